@@ -1,0 +1,97 @@
+// Start-up: formats, configuration, account set, data module, then the main window.
+#include "datastore/Common.h"
+#include "datastore/TAccountStore.h"
+#include "datastore/TMessages.h"
+#include "shell/TGlobals.h"
+#include "shell/TMaker.h"
+#include "shell/TSysSetIni.h"
+#include "shell/Tdm.h"
+#include "shell/TMessageBoxes.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMainWindow>
+#include <QTranslator>
+
+namespace {
+
+void ForceRegionalFormats() {
+    // Dates are always written yyyy-MM-dd by the program's own helpers; the locale only decides
+    // what Qt's own widgets and dialogs say.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+void LoadChinese(QApplication &app) {
+    auto *qt = new QTranslator(&app);
+    if (qt->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qt);
+    for (const QString &family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                                  QStringLiteral("WenQuanYi Zen Hei")}) {
+        if (QFontDatabase::families().contains(family)) {
+            QFont f(family);
+            f.setPointSize(10);
+            app.setFont(f);
+            break;
+        }
+    }
+}
+
+// Until the account-set form exists: a plain choice among the registered account sets.
+bool ChooseAccountSet(const QString &appPath) {
+    QStringList names;
+    TResult r = TAccountStore::ListAccountSets(appPath, Glob().iDBType, names);
+    if (!r) {
+        ShowResult(r);
+        return false;
+    }
+    bool ok = false;
+    const QString name = QInputDialog::getItem(nullptr, QStringLiteral("选择账套"), QStringLiteral("账套名称："), names,
+                                               0, false, &ok);
+    if (!ok || name.isEmpty())
+        return false;
+    Glob().sDBName = name;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    app.setApplicationName(TMaker::AppTitle);
+    ForceRegionalFormats();
+    LoadChinese(app);
+    TMessageBoxes boxes;
+    SetMessages(&boxes);
+
+    const QString appPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    TGlobals &g = Glob();
+    const TSysSetIni::TStartSwitches sw = TSysSetIni::ReadStartSwitches(appPath);
+    g.iMultiDB = sw.MultiDB;
+    g.iDBType = sw.DBType;
+    if (g.iMultiDB == DBTypeServer || g.iDBType == DBTypeServer) {
+        if (!ChooseAccountSet(appPath))
+            return 0;
+    } else {
+        g.sDBName = QStringLiteral("默认账套");
+    }
+
+    Tdm dm(appPath);
+    TResult r = dm.DataModuleCreate();
+    if (!r) {
+        ShowError(r.Message, TMsgCaption::Error);
+        return 1;
+    }
+
+    QMainWindow main;
+    main.setWindowTitle(TMaker::AppTitle + ProgramShortVersion());
+    auto *label = new QLabel(QStringLiteral("当前帐套：%1（%2）").arg(g.sDBName, g.sCompanyName), &main);
+    label->setAlignment(Qt::AlignCenter);
+    main.setCentralWidget(label);
+    main.resize(1024, 700);
+    main.showMaximized();
+    return app.exec();
+}

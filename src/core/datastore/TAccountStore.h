@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TResult.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Creating account-set files and the registry from the one schema definition, for the build,
+// the program folder and the server preparation tool.
+namespace TAccountStore {
+
+inline const QString TemplateName = QStringLiteral("diVezi.MDB");
+inline const QString RegistryName = QStringLiteral("MultiDB.MDB");
+inline const QString DefaultAccountSet = QStringLiteral("默认账套");
+inline const QString RegistryServerDb = QStringLiteral("MutilDB");
+
+// Writes a new template file: built beside the target and renamed over it, so a failure
+// leaves the old file untouched.
+TResult WriteTemplate(const QString &fileName);
+// Creates the registry file with the row of the default account set, unless it exists.
+TResult EnsureRegistry(const QString &fileName, const QDateTime &now);
+// Creates an account-set file from the template and fills it with the demo company, unless it
+// exists (data is never overwritten).
+TResult EnsureDemoAccountSet(const QString &templateFile, const QString &fileName);
+// The program folder: template refreshed, registry and default account set when missing.
+TResult AssembleProgramDir(const QString &programDir);
+
+struct TServerLogin {
+    QString Host = QStringLiteral("127.0.0.1");
+    int Port = 5432;
+    QString User;
+    QString Password;
+};
+// Prepares a PostgreSQL server for the network set-up: the registry database with its table,
+// and an account-set database from the schema with the seed rows (and the demo company when
+// asked). An existing account-set database is left alone unless replace is set.
+TResult PrepareServer(const TServerLogin &login, const QString &accountSet, const QString &note, bool demo,
+                      bool replace);
+
+// The account sets the registry lists: the registry file in the single-user set-up, the
+// registry database on the server of SysSet.ini in the network set-up.
+TResult ListAccountSets(const QString &appPath, int dbType, QStringList &names);
+
+} // namespace TAccountStore

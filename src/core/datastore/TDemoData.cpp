@@ -1,0 +1,5 @@
+#include "TDemoData.h"
+
+namespace TDemoData {
+void Fill(Tdm &) {}
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "TResult.h"
+
+#include <QList>
+#include <QString>
+
+// The message boxes and the busy window every form uses. The widget layer installs boxes on
+// screen; tests install TScriptedMessages and read what would have been shown.
+class IMessages {
+public:
+    virtual ~IMessages() = default;
+    virtual void ShowInfo(const QString &text, const QString &caption) = 0;
+    virtual void ShowWarning(const QString &text, const QString &caption) = 0;
+    virtual void ShowError(const QString &text, const QString &caption) = 0;
+    virtual bool AskYesNo(const QString &text, const QString &caption) = 0;
+    virtual void ShowTip(const QString &text, const QString &caption) = 0;
+    // The small borderless window "下载数据" with a line of text, shown while long work runs.
+    virtual void ShowBusy(const QString &text) = 0;
+    virtual void HideBusy() = 0;
+};
+
+namespace TMsgCaption {
+inline const QString Info = QStringLiteral("友情提示");
+inline const QString Warning = QStringLiteral("系统警告");
+inline const QString Error = QStringLiteral("错误提示");
+inline const QString Ask = QStringLiteral("系统询问");
+inline const QString Busy = QStringLiteral("下载数据");
+} // namespace TMsgCaption
+
+IMessages &Msg();
+// Installs the implementation; nullptr returns to the silent default. Not owned.
+void SetMessages(IMessages *messages);
+
+void ShowInfo(const QString &text, const QString &caption = TMsgCaption::Info);
+void ShowWarning(const QString &text, const QString &caption = TMsgCaption::Warning);
+void ShowError(const QString &text, const QString &caption = TMsgCaption::Error);
+bool AskYesNo(const QString &text, const QString &caption = TMsgCaption::Ask);
+void ShowTip(const QString &text, const QString &caption = TMsgCaption::Info);
+// Shows a failed result in the box its kind asks for; nothing for success.
+void ShowResult(const TResult &result);
+
+// Shows the busy window for the lifetime of the object.
+class TBusyScope {
+public:
+    explicit TBusyScope(const QString &text) { Msg().ShowBusy(text); }
+    ~TBusyScope() { Msg().HideBusy(); }
+};
+
+// Records every box and answers questions from a script (Yes when the script runs out is not
+// assumed: the default answer is No).
+class TScriptedMessages : public IMessages {
+public:
+    struct TShown {
+        QString Kind; // "info", "warning", "error", "ask", "tip"
+        QString Text;
+        QString Caption;
+    };
+    QList<TShown> Shown;
+    QList<bool> Answers;
+    QStringList BusyTexts;
+    bool BusyVisible = false;
+
+    void ShowInfo(const QString &t, const QString &c) override { Shown.append({"info", t, c}); }
+    void ShowWarning(const QString &t, const QString &c) override { Shown.append({"warning", t, c}); }
+    void ShowError(const QString &t, const QString &c) override { Shown.append({"error", t, c}); }
+    bool AskYesNo(const QString &t, const QString &c) override {
+        Shown.append({"ask", t, c});
+        return Answers.isEmpty() ? false : Answers.takeFirst();
+    }
+    void ShowTip(const QString &t, const QString &c) override { Shown.append({"tip", t, c}); }
+    void ShowBusy(const QString &t) override {
+        BusyTexts << t;
+        BusyVisible = true;
+    }
+    void HideBusy() override { BusyVisible = false; }
+    QString LastText() const { return Shown.isEmpty() ? QString() : Shown.last().Text; }
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TDecimal.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+// A database error carried to the form that reports it ("错误：" + text and the like).
+class TDbError : public std::runtime_error {
+public:
+    explicit TDbError(const QString &text) : std::runtime_error(text.toStdString()), FText(text) {}
+    const QString &Text() const { return FText; }
+
+private:
+    QString FText;
+};
+
+// A short-lived statement on the shared connection: prepared once, values bound by name,
+// failures thrown as TDbError.
+class TQuery {
+public:
+    TQuery(const QSqlDatabase &db, const QString &sql);
+
+    TQuery &Bind(const QString &name, const QVariant &value);
+    TQuery &Bind(const QString &name, const QString &value) { return Bind(name, QVariant(value)); }
+    TQuery &Bind(const QString &name, const char *value) { return Bind(name, QVariant(QString::fromUtf8(value))); }
+    TQuery &Bind(const QString &name, int value) { return Bind(name, QVariant(value)); }
+    TQuery &Bind(const QString &name, bool value) { return Bind(name, QVariant(value)); }
+    TQuery &Bind(const QString &name, const TDecimal &value) { return Bind(name, QVariant(value.ToSqlText())); }
+    TQuery &BindNull(const QString &name);
+
+    TQuery &Exec();
+    bool Next() { return FQuery.next(); }
+    QVariant Value(const QString &column) const;
+    QVariant Value(int index) const { return FQuery.value(index); }
+    QString Text(const QString &column) const { return Value(column).toString(); }
+    TDecimal Dec(const QString &column) const { return TDecimal::FromVariant(Value(column)); }
+    int NumRowsAffected() const { return FQuery.numRowsAffected(); }
+    QSqlQuery &Raw() { return FQuery; }
+
+    // One statement without values, for DDL and fixed text.
+    static void ExecText(const QSqlDatabase &db, const QString &sql);
+
+private:
+    QSqlQuery FQuery;
+    QString FSql;
+};

@@ -1,0 +1,311 @@
+#include "TSchema.h"
+
+#include "../admin/TFunModuleCatalogue.h"
+#include "../bills/TBillTypes.h"
+#include "TQuery.h"
+
+#include <QSqlQuery>
+
+const TColumnDef *TTableDef::Column(const QString &name) const {
+    for (const TColumnDef &c : Columns)
+        if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+namespace {
+
+using T = TColType;
+
+TColumnDef Txt(const QString &n, int w) { return {n, T::Text, w}; }
+TColumnDef Int(const QString &n) { return {n, T::Integer, 0}; }
+TColumnDef Cnt(const QString &n) { return {n, T::Counter, 0}; }
+TColumnDef Money(const QString &n) { return {n, T::Money, 0}; }
+TColumnDef Dbl(const QString &n) { return {n, T::Double, 0}; }
+TColumnDef YesNo(const QString &n) { return {n, T::YesNo, 0}; }
+TColumnDef Dt(const QString &n) { return {n, T::DateTime, 0}; }
+
+QList<TTableDef> MasterTables() {
+    QList<TTableDef> t;
+    t.append({"ZlCompany",
+              {Txt("CompanyName", 100), Txt("CompanyAddr", 255), Txt("CompanyMan", 50), Txt("CompanyPhone", 50),
+               Txt("CompanyFax", 50), Txt("CompanyEmail", 100), Txt("CompanyYB", 20), Txt("CompanyUrl", 255),
+               Txt("CompanyNote", 255)},
+              {}, {}, {}, {}});
+    t.append({"ZlUserInfo",
+              {Txt("UserCode", 10), Txt("UserName", 20), Txt("UserPassWord", 20), Txt("UserNote", 255),
+               Int("UseState"), Txt("UserWenTi", 50), Txt("UserDaan", 50)},
+              {"UserCode"}, {}, {}, {}});
+    t.append({"ZlFunModule",
+              {Int("MainKey"), Int("UpKey"), Txt("ModuleEnName", 50), Txt("ModuleChName", 100), Int("IfForm")},
+              {"MainKey"}, {}, {}, {}});
+    t.append({"ZlUserModule",
+              {Txt("UserCode", 10), Int("MainKey"), Int("UpKey"), Txt("ModuleEnName", 50), Txt("ModuleChName", 100),
+               Int("IfForm"), Int("CanPop")},
+              {"UserCode", "MainKey"}, {}, {}, {}});
+    t.append({"ZlSpInfo",
+              {Txt("SpCode", 50), Txt("SpName", 50), Txt("SpKg", 50), Int("ClassID"), Txt("SpDw", 255),
+               Money("SpPrice"), Money("SpOutPrice"), Money("SpCosPrice"), Dbl("SpCount"), Dbl("SpLow"), Dbl("SpHi"),
+               Txt("SpColor", 50), Txt("SpPinPai", 50), Txt("SpSN", 50), Txt("SpNote", 255), Txt("SpState", 255),
+               Txt("OperMan", 255), Dt("InputDate"), Dt("LastModDate")},
+              {"SpCode"}, {}, {}, {{"ClassID"}, {"SpName"}}});
+    t.append({"ZlCustom",
+              {Txt("CusCode", 50), Txt("CusName", 50), Txt("CusMan", 50), Txt("CusAddr", 50), Txt("CusPhone", 50),
+               Txt("CusEmail", 50), Txt("CusUrl", 50), Txt("CusFax", 50), Txt("CusNote", 50), Txt("CusBank", 255),
+               Txt("CusAccNo", 255), Txt("CusTaxNo", 255), Txt("CusType", 50), Txt("CusState", 255),
+               Money("YsMoney"), Money("YfMoney"), Money("CusPrice"), Int("ClassID"), Txt("OperMan", 255),
+               Dt("InputDate"), Dt("LastModDate")},
+              {"CusCode"}, {}, {}, {{"ClassID"}}});
+    t.append({"ZlEmployee",
+              {Txt("EmpCode", 50), Txt("EmpName", 50), Txt("EmpSex", 50), Txt("EmpPhone", 50), Txt("EmpAddr", 50),
+               Dt("EmpInDate"), Txt("EmpNote", 50), Txt("EmpState", 255), Int("ClassID"), Txt("OperMan", 255),
+               Dt("InputDate"), Dt("LastModDate")},
+              {"EmpCode"}, {}, {}, {{"ClassID"}}});
+    for (const char *cls : {"ZlSpClass", "ZlCustomClass", "ZlEmployeeClass"})
+        t.append({cls, {Cnt("MainID"), Int("ParentID"), Txt("ClassName", 50)}, {}, {}, {}, {{"ParentID"}}});
+    t.append({"ZlCKInfo",
+              {Cnt("ID"), Txt("CKName", 50), Txt("CKMan", 50), Txt("CKLinkMan", 50), Txt("CKPhone", 50),
+               Txt("CKAddr", 50), Txt("CKNote", 50), Txt("OperMan", 50), Dt("InputDate"), Dt("LastDate")},
+              {}, {}, {}, {}});
+    t.append({"ZlBank",
+              {Cnt("iID"), Txt("BankName", 50), Txt("BankCode", 50), Txt("BankAddr", 50), Txt("BankMan", 50),
+               Money("BankInitMoney"), Money("BankMoney"), Txt("BankNote", 255), Txt("OperMan", 50), Dt("InputDate"),
+               Dt("LastDate")},
+              {}, {}, {}, {}});
+    t.append({"ZlFeeClass", {Cnt("ID"), Txt("FeeName", 255), Txt("OperMan", 255), Dt("InputDate")}, {}, {}, {}, {}});
+    t.append({"ZlSpColor", {Txt("SpColor", 50)}, {}, {}, {}, {}});
+    t.append({"ZlSpPinPai", {Txt("SpPinPai", 50)}, {}, {}, {}, {}});
+    t.append({"ZlSpKg", {Txt("SpKg", 50)}, {}, {}, {}, {}});
+    return t;
+}
+
+TTableDef BillHeader(const TBillTypeInfo &b) {
+    TTableDef t;
+    t.Name = b.Table;
+    t.PrimaryKey = {"BillCode"};
+    t.Indexes = {{"dDate"}};
+    t.Columns = {Txt("BillCode", b.BillCodeWidth), Dt("dDate"), YesNo("IsSH"), Txt("SHMan", 50),
+                 Txt("OperMan", 255), Dt("InputDate"), Dt("LastDate")};
+    auto &c = t.Columns;
+    switch (b.Header) {
+    case THeaderLayout::Trade:
+        c << Txt(b.HandlerColumn, 255) << Txt("UnitCode", 255) << Txt("TheUnit", 255) << Txt("UnitAddr", 255)
+          << Txt("UnitPhone", 255) << Txt("UnitMan", 255) << Int("CKid") << Txt("DBillCode", 255)
+          << Money("BillMoney") << Money("GetedMoney") << Money("NotGetMoney") << YesNo("IsOver") << YesNo("IsPrint")
+          << YesNo("IsFp") << Txt("FpCode", 50) << Txt(b.NoteColumn, 255);
+        t.Indexes << QStringList{"UnitCode"};
+        break;
+    case THeaderLayout::Department:
+        c << Txt("JhMan", 255) << Int("DeptID") << Txt("DeptName", 50) << Int("CKid") << Txt("OldBillCode", 255)
+          << Money("BillMoney") << Money("GetedMoney") << Txt("JhNote", 255);
+        break;
+    case THeaderLayout::Lending:
+        c << Txt("JhMan", 255) << Txt("CusCode", 50) << Txt("CusName", 50) << Int("CKid") << Txt("OldBillCode", 255)
+          << Money("BillMoney") << Money("GetedMoney") << Txt("JhNote", 255);
+        break;
+    case THeaderLayout::Warehouse:
+        c << Txt(b.HandlerColumn, 255) << Txt(b.NoteColumn, 255) << Txt(b.RemarkColumn, 255) << Int("CKid")
+          << YesNo("IsPrint");
+        break;
+    case THeaderLayout::Transfer:
+        c << Txt("DBMan", 255) << Txt("DBNote", 255) << Int("OutCK") << Txt("OutCKName", 50) << Int("InCK")
+          << Txt("InCKName", 50) << YesNo("IsPrint");
+        break;
+    case THeaderLayout::Settlement:
+        c << Txt(b.HandlerColumn, 255) << Txt("UnitCode", 255) << Txt("TheUnit", 255) << Money("GetedMoney")
+          << Money(b.SettleMoneyColumn) << Txt(b.NoteColumn, 255) << Int("BankID") << Txt("BankName", 50)
+          << Txt("BankCode", 50);
+        t.Indexes << QStringList{"UnitCode"};
+        break;
+    case THeaderLayout::IncomeExpense:
+        c << Txt(b.HandlerColumn, 255) << Money("BillMoney") << Txt(b.NoteColumn, 255) << Txt(b.RemarkColumn, 255)
+          << Int("BankID") << Txt("BankName", 50) << Txt("BankCode", 50) << YesNo("IsPrint");
+        break;
+    }
+    return t;
+}
+
+TTableDef BillDetail(const TBillTypeInfo &b) {
+    TTableDef t;
+    t.Name = b.DetailTable();
+    t.Parent = b.Table;
+    t.Uniques = {{"BillCode", "SH"}};
+    t.Columns = {Txt("BillCode", b.BillCodeWidth), Int("SH")};
+    auto &c = t.Columns;
+    auto goods = [&c] {
+        c << Txt("SpCode", 255) << Txt("SpName", 255) << Txt("SpKg", 255) << Txt("SpDw", 255) << Txt("SpColor", 50);
+    };
+    switch (b.Detail) {
+    case TDetailLayout::GoodsWithPrice:
+        goods();
+        c << Money("SpQty") << Money("SpPrice") << Money("SpMoney") << Txt("SpNote", 255);
+        if (b.Header == THeaderLayout::Trade)
+            c << Money("JK") << Money("JKPrice");
+        t.Indexes = {{"SpCode"}};
+        break;
+    case TDetailLayout::GoodsWithoutPrice:
+        goods();
+        c << Dbl("SpQty") << Txt("SpNote", 255);
+        t.Indexes = {{"SpCode"}};
+        break;
+    case TDetailLayout::StockTaking:
+        goods();
+        c << Dbl("SpQty") << Txt("SpNote", 255) << Money("SpSysQty") << Money("SpPDQty");
+        t.Indexes = {{"SpCode"}};
+        break;
+    case TDetailLayout::SettlementRows:
+        c << Txt("BusBillCode", 255) << Txt("BillType", 255) << Money("ThisGet") << Txt("GetNote", 255)
+          << Money("BillMoney") << Money("GetedMoney") << Money("NotGetMoney");
+        t.Indexes = {{"BusBillCode"}};
+        break;
+    case TDetailLayout::FeeRows:
+        c << Txt("FeeName", 255) << Money("FeeMoney") << Txt("FeeNote", 255);
+        break;
+    }
+    return t;
+}
+
+QList<TTableDef> BuildAccountTables() {
+    QList<TTableDef> t = MasterTables();
+    for (const TBillTypeInfo &b : BillTypes()) {
+        t.append(BillHeader(b));
+        t.append(BillDetail(b));
+    }
+    t.append({"StockInfo",
+              {Int("StockID"), Txt("SpCode", 50), Txt("SpName", 50), Txt("SpKg", 50), Txt("SpDW", 50),
+               Txt("SpColor", 50), Money("SpCount"), Money("SpCosQty"), Money("SpMoney")},
+              {}, {{"StockID", "SpCode"}}, {}, {{"SpCode"}}});
+    return t;
+}
+
+QString ColumnDDL(const TColumnDef &c, const TDialect &d) {
+    if (c.Type == TColType::Counter)
+        return d.CounterColumn(c.Name);
+    QString type = d.ColumnType(c.Type, c.Width);
+    type.replace(QStringLiteral("%COL%"), c.Name);
+    return c.Name + QLatin1Char(' ') + type;
+}
+
+} // namespace
+
+namespace TSchema {
+
+const QList<TTableDef> &AccountTables() {
+    static const QList<TTableDef> tables = BuildAccountTables();
+    return tables;
+}
+
+const TTableDef &RegistryTable() {
+    static const TTableDef t{"MultiDBTable",
+                             {Txt("DBName", 50), Txt("DBData", 30), Txt("DBNote", 255), Txt("DBPwd", 50)},
+                             {"DBName"}, {}, {}, {}};
+    return t;
+}
+
+const TTableDef *FindTable(const QString &name) {
+    for (const TTableDef &t : AccountTables())
+        if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    if (RegistryTable().Name.compare(name, Qt::CaseInsensitive) == 0)
+        return &RegistryTable();
+    return nullptr;
+}
+
+QStringList CreateStatements(const TTableDef &t, const TDialect &d) {
+    QStringList parts;
+    for (const TColumnDef &c : t.Columns)
+        parts << ColumnDDL(c, d);
+    if (!t.PrimaryKey.isEmpty())
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(t.PrimaryKey.join(QStringLiteral(", ")));
+    for (const QStringList &u : t.Uniques)
+        parts << QStringLiteral("UNIQUE (%1)").arg(u.join(QStringLiteral(", ")));
+    if (!t.Parent.isEmpty())
+        parts << QStringLiteral("FOREIGN KEY (BillCode) REFERENCES %1 (BillCode) ON DELETE CASCADE").arg(t.Parent);
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.Name, parts.join(QStringLiteral(",\n  ")));
+    for (const QStringList &ix : t.Indexes)
+        out << QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%3)")
+                   .arg(t.Name, ix.join(QStringLiteral("_")), ix.join(QStringLiteral(", ")));
+    return out;
+}
+
+QStringList AccountDDL(const TDialect &d) {
+    QStringList out;
+    if (d.IsServer())
+        out << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
+    for (const TTableDef &t : AccountTables())
+        out << CreateStatements(t, d);
+    return out;
+}
+
+void CreateAccountSet(const QSqlDatabase &db, const TDialect &d) {
+    QSqlDatabase conn = db;
+    if (!conn.transaction())
+        throw TDbError(QStringLiteral("无法开始事务"));
+    try {
+        for (const QString &sql : AccountDDL(d))
+            TQuery::ExecText(db, sql);
+        SeedAccountSet(db, d);
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+    if (!conn.commit())
+        throw TDbError(QStringLiteral("无法提交事务"));
+}
+
+void CreateRegistry(const QSqlDatabase &db, const TDialect &d) {
+    QStringList ddl;
+    if (d.IsServer())
+        ddl << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
+    ddl << CreateStatements(RegistryTable(), d);
+    for (const QString &sql : ddl)
+        TQuery::ExecText(db, sql);
+}
+
+void SeedAccountSet(const QSqlDatabase &db, const TDialect &) {
+    TQuery(db, QStringLiteral("INSERT INTO ZlCompany (CompanyName, CompanyAddr, CompanyMan, CompanyPhone, CompanyFax, "
+                              "CompanyEmail, CompanyYB, CompanyUrl, CompanyNote) VALUES ('', '', '', '', '', '', '', "
+                              "'', '')"))
+        .Exec();
+    TQuery(db, QStringLiteral("INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UserNote, UseState, UserWenTi, "
+                              "UserDaan) VALUES (:c, :n, '', :note, 1, '', '')"))
+        .Bind("c", "admin")
+        .Bind("n", QStringLiteral("超级管理员"))
+        .Bind("note", QStringLiteral("系统内置管理员"))
+        .Exec();
+    TQuery fun(db, QStringLiteral("INSERT INTO ZlFunModule (MainKey, UpKey, ModuleEnName, ModuleChName, IfForm) "
+                                  "VALUES (:k, :u, :e, :c, :f)"));
+    TQuery right(db, QStringLiteral("INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, ModuleChName, "
+                                    "IfForm, CanPop) VALUES ('admin', :k, :u, :e, :c, :f, 1)"));
+    for (const TFunModuleRow &r : FunModuleCatalogue()) {
+        for (TQuery *q : {&fun, &right}) {
+            q->Bind("k", r.MainKey).Bind("u", r.UpKey).Bind("e", r.ModuleEnName).Bind("c", r.ModuleChName);
+            q->Bind("f", r.IfForm).Exec();
+        }
+    }
+}
+
+QStringList ExistingTables(const QSqlDatabase &db, const TDialect &d) {
+    const QString sql = d.IsServer()
+                            ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                                             "current_schema() AND table_type = 'BASE TABLE'")
+                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
+    TQuery q(db, sql);
+    q.Exec();
+    QStringList names;
+    while (q.Next())
+        names << q.Value(0).toString().toLower();
+    return names;
+}
+
+QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {
+    const QStringList have = ExistingTables(db, d);
+    QStringList missing;
+    for (const TTableDef &t : AccountTables())
+        if (!have.contains(t.Name.toLower()))
+            missing << t.Name;
+    return missing;
+}
+
+} // namespace TSchema

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "TDialect.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct TColumnDef {
+    QString Name;
+    TColType Type;
+    int Width = 0; // text columns: the most characters; 0 for other kinds
+};
+
+struct TTableDef {
+    QString Name;
+    QList<TColumnDef> Columns;
+    QStringList PrimaryKey;   // empty: none (a counter column is its own key)
+    QList<QStringList> Uniques;
+    QString Parent;           // detail tables: the header whose BillCode their rows follow
+    QList<QStringList> Indexes;
+
+    const TColumnDef *Column(const QString &name) const; // without regard to case
+};
+
+// The one definition of an account set's tables and of the account-set registry, from which
+// the DDL of both engines is produced.
+namespace TSchema {
+
+const QList<TTableDef> &AccountTables();
+const TTableDef &RegistryTable();
+const TTableDef *FindTable(const QString &name);
+
+QStringList CreateStatements(const TTableDef &table, const TDialect &dialect);
+// Everything an empty database needs to become an account set (extensions, tables, indexes).
+QStringList AccountDDL(const TDialect &dialect);
+
+// Create the tables and the seed rows of a new account set / registry. Throw TDbError.
+void CreateAccountSet(const QSqlDatabase &db, const TDialect &dialect);
+void CreateRegistry(const QSqlDatabase &db, const TDialect &dialect);
+
+// The seed rows: the one company row, the built-in operator admin with every right, and the
+// module catalogue.
+void SeedAccountSet(const QSqlDatabase &db, const TDialect &dialect);
+
+// Names of the tables the database holds, lower-cased.
+QStringList ExistingTables(const QSqlDatabase &db, const TDialect &dialect);
+// Account tables the database lacks (empty when it is a complete account set).
+QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &dialect);
+
+} // namespace TSchema

@@ -1,0 +1,9 @@
+#include "TGlobals.h"
+
+namespace {
+TGlobals GGlobals;
+}
+
+TGlobals &Glob() { return GGlobals; }
+
+void ResetGlobals() { GGlobals = TGlobals(); }

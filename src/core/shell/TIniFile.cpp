@@ -1,0 +1,166 @@
+#include "TIniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+TIniFile::TIniFile(const QString &fileName) : FFileName(fileName) {}
+
+bool TIniFile::Exists() const { return QFileInfo::exists(FFileName); }
+
+QList<TIniFile::TSection> TIniFile::Load() const {
+    QList<TSection> sections;
+    QFile f(FFileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return sections;
+    QByteArray bytes = f.readAll();
+    f.close();
+    // Files are written as UTF-8; a file from elsewhere in the legacy code page still reads.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder gbk("GB18030");
+        if (gbk.isValid())
+            text = gbk(bytes);
+        else
+            text = QString::fromLatin1(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int current = -1;
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            QString name = line.mid(1, line.size() - 2).trimmed();
+            current = FindSection(sections, name);
+            if (current < 0) {
+                sections.append({name, {}});
+                current = int(sections.size()) - 1;
+            }
+            continue;
+        }
+        if (current < 0)
+            continue;
+        int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        TSection &sec = sections[current];
+        int k = FindKey(sec, key);
+        if (k < 0)
+            sec.Entries.append({key, value});
+        else
+            sec.Entries[k].Value = value; // the first occurrence keeps its place, the last value wins
+    }
+    return sections;
+}
+
+bool TIniFile::Save(const QList<TSection> &sections) const {
+    QString out;
+    for (const TSection &sec : sections) {
+        out += QLatin1Char('[') + sec.Name + QStringLiteral("]\r\n");
+        for (const TEntry &e : sec.Entries)
+            out += e.Key + QLatin1Char('=') + e.Value + QStringLiteral("\r\n");
+        out += QStringLiteral("\r\n");
+    }
+    // Written through a temporary file and renamed, so a crash never leaves half a file.
+    QSaveFile f(FFileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(out.toUtf8());
+    return f.commit();
+}
+
+int TIniFile::FindSection(const QList<TSection> &sections, const QString &name) {
+    for (int i = 0; i < sections.size(); ++i)
+        if (sections[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TIniFile::FindKey(const TSection &section, const QString &key) {
+    for (int i = 0; i < section.Entries.size(); ++i)
+        if (section.Entries[i].Key.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool TIniFile::SectionExists(const QString &section) const { return FindSection(Load(), section) >= 0; }
+
+bool TIniFile::ValueExists(const QString &section, const QString &key) const {
+    auto sections = Load();
+    int s = FindSection(sections, section);
+    return s >= 0 && FindKey(sections[s], key) >= 0;
+}
+
+QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const {
+    auto sections = Load();
+    int s = FindSection(sections, section);
+    if (s < 0)
+        return def;
+    int k = FindKey(sections[s], key);
+    return k < 0 ? def : sections[s].Entries[k].Value;
+}
+
+int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const {
+    QString v = ReadString(section, key, QString());
+    bool ok = false;
+    int n = v.trimmed().toInt(&ok, 10);
+    return ok ? n : def;
+}
+
+QStringList TIniFile::ReadSection(const QString &section) const {
+    QStringList keys;
+    auto sections = Load();
+    int s = FindSection(sections, section);
+    if (s >= 0)
+        for (const TEntry &e : sections[s].Entries)
+            keys << e.Key;
+    return keys;
+}
+
+bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
+    auto sections = Load();
+    int s = FindSection(sections, section);
+    if (s < 0) {
+        sections.append({section, {}});
+        s = int(sections.size()) - 1;
+    }
+    int k = FindKey(sections[s], key);
+    if (k < 0)
+        sections[s].Entries.append({key, value});
+    else
+        sections[s].Entries[k].Value = value;
+    return Save(sections);
+}
+
+bool TIniFile::WriteInteger(const QString &section, const QString &key, int value) {
+    return WriteString(section, key, QString::number(value));
+}
+
+bool TIniFile::EraseSection(const QString &section) {
+    auto sections = Load();
+    int s = FindSection(sections, section);
+    if (s < 0)
+        return true;
+    sections.removeAt(s);
+    return Save(sections);
+}
+
+bool TIniFile::WriteSection(const QString &section, const QList<QPair<QString, QString>> &values) {
+    auto sections = Load();
+    int s = FindSection(sections, section);
+    TSection sec{section, {}};
+    for (const auto &kv : values)
+        sec.Entries.append({kv.first, kv.second});
+    if (s < 0)
+        sections.append(sec);
+    else
+        sections[s] = sec;
+    return Save(sections);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The program's own name and the maker's contact points, used in messages and the about box.
+namespace TMaker {
+inline const QString AppTitle = QStringLiteral("岑渥仓库管理软件");
+inline const QString WebAddress = QStringLiteral("http://www.cenwo.com");
+} // namespace TMaker

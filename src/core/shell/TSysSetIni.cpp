@@ -1,0 +1,82 @@
+#include "TSysSetIni.h"
+
+#include "TGlobals.h"
+
+#include <QList>
+#include <QPair>
+
+namespace TSysSetIni {
+
+QString PathIn(const QString &appPath) { return appPath + FileName; }
+
+TStartSwitches ReadStartSwitches(const QString &appPath) {
+    TStartSwitches sw;
+    TIniFile ini(PathIn(appPath));
+    if (ini.SectionExists(SecSys)) {
+        sw.MultiDB = ini.ReadInteger(SecSys, QStringLiteral("MultiDB"), DBTypeAccess);
+        sw.DBType = ini.ReadInteger(SecSys, QStringLiteral("DBType"), DBTypeAccess);
+    }
+    if (sw.DBType == DBTypeServer)
+        sw.MultiDB = DBTypeServer;
+    return sw;
+}
+
+bool CreateIfMissing(const QString &appPath) {
+    TIniFile ini(PathIn(appPath));
+    if (ini.Exists())
+        return false;
+    using KV = QList<QPair<QString, QString>>;
+    ini.WriteSection(SecFloat, KV{{"PriceSet", "0.00"}, {"CountSet", "0."}, {"MoneySet", "0.00"}});
+    ini.WriteSection(SecSys, KV{{"UpdataCnt", "0"},
+                                {"SelectPrice", "1"},
+                                {"MultiDB", "326"},
+                                {"OutIfTip", "0"},
+                                {"IfZeroStock", "0"},
+                                {"NoOutStock", "0"},
+                                {"StartWarning", "0"},
+                                {"IfLogin", "0"},
+                                {"AutoBackup", "0"},
+                                {"FirstRun", "0"},
+                                {"HelpTip", "0"},
+                                {"DBType", "326"},
+                                {"LastLoginUser", "admin"}});
+    ini.WriteSection(SecServer, KV{{"LinkFlag", "1"}, {"ServerIP", "127.0.0.1"}, {"LoginNetName", "sa"}, {"PWD", ""}});
+    return true;
+}
+
+void ReadIntoGlobals(const QString &appPath) {
+    CreateIfMissing(appPath);
+    TIniFile ini(PathIn(appPath));
+    TGlobals &g = Glob();
+    g.sPriceFormat = ini.ReadString(SecFloat, "PriceSet", "0.00");
+    g.sMoneyFormat = ini.ReadString(SecFloat, "MoneySet", "0.00");
+    g.sCountFormat = ini.ReadString(SecFloat, "CountSet", "0.00");
+    g.iMultiDB = ini.ReadInteger(SecSys, "MultiDB", DBTypeAccess);
+    g.iOutIfTip = ini.ReadInteger(SecSys, "OutIfTip", 0);
+    g.iIfZeroStock = ini.ReadInteger(SecSys, "IfZeroStock", 0);
+    g.iNoOutStock = ini.ReadInteger(SecSys, "NoOutStock", 0);
+    g.iStartWarning = ini.ReadInteger(SecSys, "StartWarning", 0);
+    g.iIfLogin = ini.ReadInteger(SecSys, "IfLogin", 0);
+    g.iAutoBackup = ini.ReadInteger(SecSys, "AutoBackup", 0);
+    g.sLastLoginUser = ini.ReadString(SecSys, "LastLoginUser", "admin");
+    g.iFirstRun = ini.ReadInteger(SecSys, "FirstRun", 0);
+    g.iHelpTip = ini.ReadInteger(SecSys, "HelpTip", 0);
+    g.iDBType = ini.ReadInteger(SecSys, "DBType", DBTypeAccess);
+}
+
+QString CountSetForSettingsForm(const QString &appPath) {
+    return TIniFile(PathIn(appPath)).ReadString(SecFloat, "CountSet", "0.");
+}
+
+TServerCfg ReadServerCfg(const QString &appPath) {
+    TIniFile ini(PathIn(appPath));
+    TServerCfg c;
+    c.LinkFlag = ini.ReadInteger(SecServer, "LinkFlag", 1);
+    c.ServerIP = ini.ReadString(SecServer, "ServerIP", "127.0.0.1").trimmed();
+    c.ServerPort = ini.ReadString(SecServer, "ServerPort", "5432").trimmed();
+    c.LoginNetName = ini.ReadString(SecServer, "LoginNetName", "sa").trimmed();
+    c.PWD = ini.ReadString(SecServer, "PWD", "").trimmed();
+    return c;
+}
+
+} // namespace TSysSetIni

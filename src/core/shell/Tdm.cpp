@@ -1,0 +1,287 @@
+#include "Tdm.h"
+
+#include "../datastore/TMessages.h"
+#include "../datastore/TQuery.h"
+#include "../datastore/TSchema.h"
+#include "TGlobals.h"
+#include "TMaker.h"
+#include "TSysSetIni.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QtEndian>
+
+namespace {
+
+QAtomicInt GConnCounter;
+Tdm *GInstance = nullptr;
+
+// A cheap look at the file header: catches files that are not SQLite databases at all and
+// files cut short (the header records how many pages the database has).
+QString CheckSQLiteHeader(const QString &fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取账套文件：%1").arg(f.errorString());
+    const qint64 size = f.size();
+    if (size == 0)
+        return QStringLiteral("账套文件是空文件。");
+    QByteArray h = f.read(100);
+    if (h.size() < 100 || !h.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return QStringLiteral("账套文件不是有效的数据库文件（文件已损坏或格式不对）。");
+    const auto *p = reinterpret_cast<const uchar *>(h.constData());
+    quint32 pageSize = qFromBigEndian<quint16>(p + 16);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = qFromBigEndian<quint32>(p + 28);
+    const quint32 changeCounter = qFromBigEndian<quint32>(p + 24);
+    const quint32 validFor = qFromBigEndian<quint32>(p + 92);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("账套文件不是有效的数据库文件（文件已损坏或格式不对）。");
+    if (pages > 0 && changeCounter == validFor && qint64(pages) * pageSize > size)
+        return QStringLiteral("账套文件不完整（文件已被截断或损坏）。");
+    if (size % pageSize != 0)
+        return QStringLiteral("账套文件不完整（文件已被截断或损坏）。");
+    return {};
+}
+
+} // namespace
+
+Tdm::Tdm(const QString &appPath, QObject *parent)
+    : QObject(parent), FAppPath(appPath), FConnName(QStringLiteral("ADOCon_%1").arg(GConnCounter.fetchAndAddOrdered(1))) {
+    if (!FAppPath.endsWith(QLatin1Char('/')))
+        FAppPath += QLatin1Char('/');
+    GInstance = this;
+}
+
+Tdm::~Tdm() {
+    Close();
+    if (GInstance == this)
+        GInstance = nullptr;
+}
+
+Tdm *Tdm::Instance() { return GInstance; }
+
+QSqlDatabase Tdm::ADOCon() const { return QSqlDatabase::database(FConnName, false); }
+
+bool Tdm::Connected() const { return QSqlDatabase::contains(FConnName) && ADOCon().isOpen(); }
+
+void Tdm::Close() {
+    if (QSqlDatabase::contains(FConnName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(FConnName, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(FConnName);
+    }
+}
+
+QString Tdm::AccountFileName() const {
+    return FAppPath + QStringLiteral("data/") + Glob().sDBName.trimmed() + QStringLiteral(".MDB");
+}
+
+TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDatabase &)> &setup,
+                      const QString &failPrefix) {
+    Close();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, FConnName);
+        if (!db.isValid()) {
+            error = QStringLiteral("没有找到数据库驱动 %1。").arg(driver);
+        } else {
+            setup(db);
+            db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            if (!db.open()) {
+                error = db.lastError().text();
+            } else {
+                try {
+                    if (!FDialect.IsServer())
+                        TQuery::ExecText(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+                    const QStringList missing = TSchema::MissingAccountTables(db, FDialect);
+                    if (!missing.isEmpty())
+                        error = QStringLiteral("数据库不是有效的账套，缺少数据表：%1").arg(missing.join(QStringLiteral("、")));
+                } catch (const TDbError &e) {
+                    error = e.Text();
+                }
+            }
+        }
+    }
+    if (!error.isEmpty()) {
+        Close();
+        return TResult::Fail(failPrefix + QLatin1Char('\n') + error);
+    }
+    return TResult::Success();
+}
+
+TResult Tdm::ConnToAccess() { return OpenAccountFile(AccountFileName()); }
+
+TResult Tdm::OpenAccountFile(const QString &fileName) {
+    FDialect = TDialect(TDBEngine::SQLite);
+    const QString failPrefix = QStringLiteral("连接系统数据库发生错误，不能启动应用程序，请您重新启动！");
+    if (!QFileInfo(fileName).isFile())
+        return TResult::Fail(QStringLiteral("账套文件不存在，不能启动应用程序！请您与软件开发商联系 ") +
+                             TMaker::WebAddress + QStringLiteral("。"));
+    const QString headerProblem = CheckSQLiteHeader(fileName);
+    if (!headerProblem.isEmpty())
+        return TResult::Fail(failPrefix + QLatin1Char('\n') + headerProblem);
+    return OpenWith(
+        FDialect.DriverName(),
+        [&fileName](QSqlDatabase &db) {
+            db.setDatabaseName(fileName);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        },
+        failPrefix);
+}
+
+TResult Tdm::ConnToMSSQL2000() {
+    const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(FAppPath);
+    TBusyScope busy(QStringLiteral("正在从数据库读取数据...因使用环境因素，需少许时间，请稍后！ "));
+    bool portOk = false;
+    int port = cfg.ServerPort.toInt(&portOk);
+    if (!portOk || port <= 0 || port > 65535)
+        port = 5432;
+    return OpenServerDatabase(cfg.ServerIP.isEmpty() ? QStringLiteral("127.0.0.1") : cfg.ServerIP, port,
+                              cfg.LoginNetName, cfg.PWD, Glob().sDBName.trimmed());
+}
+
+TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &user, const QString &password,
+                                const QString &dbName) {
+    FDialect = TDialect(TDBEngine::PostgreSQL);
+    return OpenWith(
+        FDialect.DriverName(),
+        [&](QSqlDatabase &db) {
+            db.setHostName(host);
+            db.setPort(port);
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setDatabaseName(dbName);
+            db.setConnectOptions(QStringLiteral("connect_timeout=8"));
+        },
+        QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。"));
+}
+
+TResult Tdm::DataModuleCreate() {
+    TGlobals &g = Glob();
+    g.sAppPath = FAppPath;
+    g.sHelpFile = FAppPath + QStringLiteral("help/index.html");
+    TResult r;
+    if (g.iDBType == DBTypeAccess)
+        r = ConnToAccess();
+    else if (g.iDBType == DBTypeServer)
+        r = ConnToMSSQL2000();
+    else
+        r = TResult::Fail(QStringLiteral("配置文件 SysSet.ini 中的数据库类型 DBType=%1 无效（单机版为 326，网络版为 "
+                                         "929），不能启动应用程序。请改正后重新启动。")
+                              .arg(g.iDBType));
+    if (!r)
+        return r;
+    try {
+        StartupSettingsRead();
+    } catch (const TDbError &e) {
+        Close();
+        return TResult::Fail(QStringLiteral("连接系统数据库发生错误，不能启动应用程序，请您重新启动！\n") + e.Text());
+    }
+    return r;
+}
+
+void Tdm::StartupSettingsRead() {
+    TGlobals &g = Glob();
+    TQuery q(ADOCon(), QStringLiteral("SELECT * FROM ZlCompany"));
+    q.Exec();
+    if (q.Next()) {
+        g.sCompanyName = q.Text("CompanyName");
+        g.sCompanyAddr = q.Text("CompanyAddr");
+        g.sCompanyPhone = q.Text("CompanyPhone");
+        g.sCompanyFax = q.Text("CompanyFax");
+        g.sCompanyMan = q.Text("CompanyMan");
+        g.sCompanyEmail = q.Text("CompanyEmail");
+    }
+    const int dbType = g.iDBType;
+    TSysSetIni::ReadIntoGlobals(FAppPath);
+    // The engine in use was chosen at program start and stays for the run.
+    g.iDBType = dbType;
+}
+
+bool Tdm::HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue) const {
+    const QString sql = FDialect.FirstRow(QStringLiteral("SELECT * FROM ") + tableName.trimmed() +
+                                          QStringLiteral(" WHERE ") + fieldName.trimmed() + QLatin1Char('=') +
+                                          TDialect::Quote(fieldValue.trimmed()));
+    TQuery q(ADOCon(), sql);
+    q.Exec();
+    return q.Next();
+}
+
+QString Tdm::GetBillCode(const QString &tableName, const QString &fieldName, const QString &billCodeHeader) const {
+    const QString table = tableName.trimmed();
+    const QString field = fieldName.trimmed();
+    const QString prefix = billCodeHeader.trimmed();
+    if (table.isEmpty() || field.isEmpty() || prefix.isEmpty())
+        return {};
+    const QString stem = prefix + Now().date().toString(QStringLiteral("yyyyMMdd"));
+    TQuery q(ADOCon(), QStringLiteral("SELECT MAX(") + field + QStringLiteral(") AS MAXNO FROM ") + table +
+                           QStringLiteral(" WHERE ") + field + QStringLiteral(" LIKE ") +
+                           TDialect::Quote(stem + QLatin1Char('%')));
+    q.Exec();
+    QString maxNo;
+    if (q.Next())
+        maxNo = q.Value(0).toString().trimmed();
+    if (maxNo.isEmpty())
+        return stem + QStringLiteral("-00001");
+    const QString seqText = maxNo.mid(12, 5);
+    bool ok = seqText.size() == 5;
+    for (QChar ch : seqText)
+        ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+    if (!ok)
+        throw TDbError(QStringLiteral("单据编号“%1”的流水号不是数字，不能生成新的单据编号。").arg(maxNo));
+    const int next = seqText.toInt() + 1;
+    if (next > 99999)
+        throw TDbError(QStringLiteral("今天的单据编号（%1）已用完：每种单据每天最多 99999 张，请明天再录入。").arg(stem));
+    return stem + QLatin1Char('-') + QString::number(next).rightJustified(5, QLatin1Char('0'));
+}
+
+TDecimal Tdm::GetCosPrice(const QString &spCode) const {
+    try {
+        TQuery q(ADOCon(), QStringLiteral("SELECT SUM(SpCosQty) AS CosQty, SUM(SpMoney) AS CosMoney FROM StockInfo "
+                                          "WHERE SpCode=:sCode"));
+        q.Bind("sCode", spCode.trimmed()).Exec();
+        if (!q.Next())
+            return {};
+        const TDecimal qty = q.Dec("CosQty");
+        const TDecimal money = q.Dec("CosMoney");
+        if (qty > TDecimal())
+            return money / qty;
+    } catch (const TDbError &) {
+    }
+    return {};
+}
+
+QString Tdm::GetCKInfo(int ckID) const {
+    try {
+        TQuery q(ADOCon(), QStringLiteral("SELECT ID, CKName FROM ZlCKInfo WHERE ID=:iID"));
+        q.Bind("iID", ckID).Exec();
+        if (q.Next())
+            return q.Text("ID") + QLatin1Char(')') + q.Text("CKName").trimmed();
+    } catch (const TDbError &) {
+    }
+    return {};
+}
+
+QString Tdm::GetZlClassCodeAndName(const QString &tableName, int id) const {
+    static const QStringList classTables = {"ZlSpClass", "ZlCustomClass", "ZlEmployeeClass"};
+    QString table;
+    for (const QString &t : classTables)
+        if (t.compare(tableName.trimmed(), Qt::CaseInsensitive) == 0)
+            table = t;
+    if (table.isEmpty())
+        return {};
+    try {
+        TQuery q(ADOCon(), QStringLiteral("SELECT ClassName FROM ") + table + QStringLiteral(" WHERE MainID=:iID"));
+        q.Bind("iID", id).Exec();
+        if (q.Next())
+            return QString::number(id) + QLatin1Char(')') + q.Text("ClassName").trimmed();
+    } catch (const TDbError &) {
+    }
+    return {};
+}

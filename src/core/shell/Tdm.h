@@ -1,0 +1,70 @@
+#pragma once
+
+#include "../datastore/TDecimal.h"
+#include "../datastore/TDialect.h"
+#include "../datastore/TResult.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <functional>
+
+// The data module: owns the one connection of the run and the services every form shares.
+class Tdm : public QObject {
+    Q_OBJECT
+public:
+    // appPath: the program folder with its trailing '/'. The instance becomes Tdm::Instance().
+    explicit Tdm(const QString &appPath, QObject *parent = nullptr);
+    ~Tdm() override;
+
+    static Tdm *Instance();
+
+    // Connect by iDBType, then read the settings into the global values.
+    TResult DataModuleCreate();
+    TResult ConnToAccess();
+    TResult ConnToMSSQL2000();
+    // The same connections with the location given directly (tools and tests).
+    TResult OpenAccountFile(const QString &fileName);
+    TResult OpenServerDatabase(const QString &host, int port, const QString &user, const QString &password,
+                               const QString &dbName);
+    // Settings read of start-up: company values, SysSet.ini (created when missing), switches.
+    void StartupSettingsRead();
+    void Close();
+
+    QSqlDatabase ADOCon() const;
+    bool Connected() const;
+    const TDialect &Dialect() const { return FDialect; }
+    const QString &AppPath() const { return FAppPath; }
+    // The account-set file of the single-user set-up.
+    QString AccountFileName() const;
+
+    // True when the table has a row whose column equals the text. Throws TDbError.
+    bool HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue) const;
+
+    // Next bill code for the prefix and today's date. Throws TDbError (database error, or a
+    // stored code whose sequence is not a number, or the daily sequence used up).
+    QString GetBillCode(const QString &tableName, const QString &fieldName, const QString &billCodeHeader) const;
+    // Average purchase cost over all warehouses; 0 without purchases or on error.
+    TDecimal GetCosPrice(const QString &spCode) const;
+
+    // "1)主仓库"; empty when there is no such warehouse or on error.
+    QString GetCKInfo(int ckID) const;
+    // "3)华东区"; empty when not found or on error. tableName is one of the three class tables.
+    QString GetZlClassCodeAndName(const QString &tableName, int id) const;
+
+    // The clock that numbering and bookkeeping use; tests set it.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    // One open transaction at a time: audits and imports refuse while one is open.
+    bool InTransaction() const { return FTransactionDepth > 0; }
+    void NoteTransaction(int delta) { FTransactionDepth += delta; }
+
+private:
+    TResult OpenWith(const QString &driver, const std::function<void(QSqlDatabase &)> &setup,
+                     const QString &failPrefix);
+
+    QString FAppPath;
+    QString FConnName;
+    TDialect FDialect;
+    int FTransactionDepth = 0;
+};

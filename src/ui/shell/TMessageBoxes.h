@@ -1,0 +1,24 @@
+#pragma once
+
+#include "datastore/TMessages.h"
+
+class QWidget;
+class QLabel;
+
+// The message boxes and busy window on screen.
+class TMessageBoxes : public IMessages {
+public:
+    TMessageBoxes();
+    ~TMessageBoxes() override;
+    void ShowInfo(const QString &text, const QString &caption) override;
+    void ShowWarning(const QString &text, const QString &caption) override;
+    void ShowError(const QString &text, const QString &caption) override;
+    bool AskYesNo(const QString &text, const QString &caption) override;
+    void ShowTip(const QString &text, const QString &caption) override;
+    void ShowBusy(const QString &text) override;
+    void HideBusy() override;
+
+private:
+    QWidget *FBusy = nullptr;
+    QLabel *FBusyText = nullptr;
+};

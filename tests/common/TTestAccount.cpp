@@ -1,0 +1,178 @@
+#include "TTestAccount.h"
+
+#include "datastore/TAccountStore.h"
+#include "datastore/TDemoData.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "datastore/TSchema.h"
+#include "shell/TGlobals.h"
+#include "shell/TIniFile.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace TTestEngines {
+
+QString Host() { return qEnvironmentVariable("WMS_TEST_PGHOST", QStringLiteral("127.0.0.1")); }
+int Port() { return qEnvironmentVariableIntValue("WMS_TEST_PGPORT"); }
+QString User() { return qEnvironmentVariable("WMS_TEST_PGUSER", QStringLiteral("postgres")); }
+QString Password() { return qEnvironmentVariable("WMS_TEST_PGPASSWORD"); }
+bool ServerAvailable() { return Port() > 0; }
+
+QStringList Available() {
+    QStringList e{QStringLiteral("sqlite")};
+    if (ServerAvailable())
+        e << QStringLiteral("pg");
+    return e;
+}
+
+void AddRows() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : Available())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+} // namespace TTestEngines
+
+namespace TTestServer {
+
+namespace {
+template <typename F> bool WithAdmin(F work, QString *error) {
+    static QAtomicInt n;
+    const QString conn = QStringLiteral("wms_test_admin_%1").arg(n.fetchAndAddOrdered(1));
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+        db.setHostName(TTestEngines::Host());
+        db.setPort(TTestEngines::Port());
+        db.setUserName(TTestEngines::User());
+        db.setPassword(TTestEngines::Password());
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (!db.open()) {
+            ok = false;
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = work(db, error);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+} // namespace
+
+bool CreateDatabase(const QString &name, QString *error) {
+    return WithAdmin(
+        [&name](QSqlDatabase &db, QString *err) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
+            if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(name))) {
+                if (err)
+                    *err = q.lastError().text();
+                return false;
+            }
+            return true;
+        },
+        error);
+}
+
+void DropDatabase(const QString &name) {
+    WithAdmin(
+        [&name](QSqlDatabase &db, QString *) {
+            QSqlQuery q(db);
+            return q.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        },
+        nullptr);
+}
+
+} // namespace TTestServer
+
+TTestAccount::TTestAccount(const QString &engine, bool demo) : FEngine(engine) {
+    ResetGlobals();
+    static QAtomicInt counter;
+    QDir(FDir.path()).mkpath(QStringLiteral("data"));
+    TGlobals &g = Glob();
+    if (IsServer()) {
+        FDbName = QStringLiteral("wmstest_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddOrdered(1));
+        if (!TTestServer::CreateDatabase(FDbName, &FError))
+            return;
+        TIniFile ini(AppPath() + QStringLiteral("SysSet.ini"));
+        ini.WriteString("SysSet", "DBType", "929");
+        ini.WriteString("Servercfg", "ServerIP", TTestEngines::Host());
+        ini.WriteString("Servercfg", "ServerPort", QString::number(TTestEngines::Port()));
+        ini.WriteString("Servercfg", "LoginNetName", TTestEngines::User());
+        ini.WriteString("Servercfg", "PWD", TTestEngines::Password());
+        g.iDBType = DBTypeServer;
+        g.sDBName = FDbName;
+        Tdm creator(AppPath());
+        // A raw connection makes the tables; the data module then opens the finished account set.
+        {
+            const QString conn = QStringLiteral("wms_test_create");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+                db.setHostName(TTestEngines::Host());
+                db.setPort(TTestEngines::Port());
+                db.setUserName(TTestEngines::User());
+                db.setPassword(TTestEngines::Password());
+                db.setDatabaseName(FDbName);
+                if (!db.open()) {
+                    FError = db.lastError().text();
+                } else {
+                    try {
+                        TSchema::CreateAccountSet(db, TDialect(TDBEngine::PostgreSQL));
+                    } catch (const TDbError &e) {
+                        FError = e.Text();
+                    }
+                    db.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(conn);
+        }
+        if (!FError.isEmpty())
+            return;
+    } else {
+        FDbName = QStringLiteral("测试账套");
+        g.iDBType = DBTypeAccess;
+        g.sDBName = FDbName;
+        TResult r = TAccountStore::WriteTemplate(AppPath() + QStringLiteral("data/") + FDbName + QStringLiteral(".MDB"));
+        if (!r) {
+            FError = r.Message;
+            return;
+        }
+    }
+    FDm = std::make_unique<Tdm>(AppPath());
+    TResult r = FDm->DataModuleCreate();
+    if (!r) {
+        FError = r.Message;
+        return;
+    }
+    if (demo) {
+        try {
+            TDemoData::Fill(*FDm);
+        } catch (const TDbError &e) {
+            FError = e.Text();
+            return;
+        }
+    }
+    FOk = true;
+}
+
+TTestAccount::~TTestAccount() {
+    if (FDm)
+        FDm->Close();
+    FDm.reset();
+    if (IsServer() && !FDbName.isEmpty())
+        TTestServer::DropDatabase(FDbName);
+}
+
+QVariant TTestAccount::Scalar(const QString &sql) {
+    TQuery q(FDm->ADOCon(), sql);
+    q.Exec();
+    return q.Next() ? q.Value(0) : QVariant();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "shell/Tdm.h"
+
+#include <QTemporaryDir>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The engines the core suites run on: the file database always, the server when the test
+// script has started a throwaway cluster (WMS_TEST_PGPORT and friends in the environment).
+namespace TTestEngines {
+QStringList Available();
+bool ServerAvailable();
+// For initTestCase_data(): a global column "engine" with one row per available engine.
+void AddRows();
+QString Host();
+int Port();
+QString User();
+QString Password();
+} // namespace TTestEngines
+
+// A fresh account set in a temporary program folder, open through a data module, on the engine
+// named ("sqlite" or "pg"). Globals are reset and set for it. The server database is dropped
+// when the object goes.
+class TTestAccount {
+public:
+    explicit TTestAccount(const QString &engine, bool demo = false);
+    ~TTestAccount();
+
+    bool Ok() const { return FOk; }
+    const QString &Error() const { return FError; }
+    Tdm &Dm() { return *FDm; }
+    QString AppPath() const { return FDir.path() + QLatin1Char('/'); }
+    QString DbName() const { return FDbName; }
+    bool IsServer() const { return FEngine == QLatin1String("pg"); }
+
+    // Runs SQL and returns the first column of the first row (tests' quick reads).
+    QVariant Scalar(const QString &sql);
+
+private:
+    QString FEngine;
+    QTemporaryDir FDir;
+    QString FDbName;
+    std::unique_ptr<Tdm> FDm;
+    bool FOk = false;
+    QString FError;
+};
+
+// Creates and drops server databases for tests.
+namespace TTestServer {
+bool CreateDatabase(const QString &name, QString *error);
+void DropDatabase(const QString &name);
+} // namespace TTestServer
