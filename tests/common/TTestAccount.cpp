@@ -71,7 +71,6 @@ bool CreateDatabase(const QString &name, QString *error) {
     return WithAdmin(
         [&name](QSqlDatabase &db, QString *err) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
             if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(name))) {
                 if (err)
                     *err = q.lastError().text();

@@ -1,0 +1,374 @@
+// The data module on both engines: connection failures and their messages, the start-up read,
+// HaveValue, the dialect's statements, and the schema the template carries.
+#include "TTestAccount.h"
+#include "datastore/TAccountStore.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "datastore/TSchema.h"
+#include "datastore/TTransactionGuard.h"
+#include "shell/TGlobals.h"
+#include "shell/TIniFile.h"
+#include "shell/TMaker.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString AccessFail = QStringLiteral("连接系统数据库发生错误，不能启动应用程序，请您重新启动！\n");
+const QString ServerFail = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\n");
+
+QByteArray FileHash(const QString &file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+} // namespace
+
+class TestDataModule : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TTestEngines::AddRows(); }
+
+    void startupReadsCompanyAndCreatesIni() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        QVERIFY(QFile::exists(acc.AppPath() + "SysSet.ini"));
+        QCOMPARE(Glob().sAppPath, acc.AppPath());
+        QCOMPARE(Glob().iDBType, acc.IsServer() ? DBTypeServer : DBTypeAccess);
+        // Company values come from the one ZlCompany row, column names in any letter case.
+        TQuery(acc.Dm().ADOCon(), "UPDATE ZlCompany SET CompanyName=:n, CompanyEMail=:m, COMPANYADDR=:a")
+            .Bind("n", QStringLiteral("恒达五金"))
+            .Bind("m", "a@b.cn")
+            .Bind("a", QStringLiteral("苏州"))
+            .Exec();
+        acc.Dm().StartupSettingsRead();
+        QCOMPARE(Glob().sCompanyName, QStringLiteral("恒达五金"));
+        QCOMPARE(Glob().sCompanyEmail, QStringLiteral("a@b.cn"));
+        QCOMPARE(Glob().sCompanyAddr, QStringLiteral("苏州"));
+        // The file database's folder had no SysSet.ini, so it was created ("0." for quantities);
+        // the server fixture wrote one without FloatSet, so the read default applies.
+        QCOMPARE(Glob().sCountFormat, acc.IsServer() ? QStringLiteral("0.00") : QStringLiteral("0."));
+    }
+
+    void seedRows() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlCompany").toInt(), 1);
+        QCOMPARE(acc.Scalar("SELECT UserName FROM ZlUserInfo WHERE UserCode='admin' AND UseState=1").toString(),
+                 QStringLiteral("超级管理员"));
+        QCOMPARE(acc.Scalar("SELECT COALESCE(UserPassWord,'') FROM ZlUserInfo WHERE UserCode='admin'").toString(),
+                 QString());
+        const int modules = acc.Scalar("SELECT COUNT(*) FROM ZlFunModule").toInt();
+        QVERIFY(modules > 100);
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='admin' AND CanPop=1").toInt(), modules);
+        QCOMPARE(acc.Scalar("SELECT IfForm FROM ZlFunModule WHERE ModuleEnName='MMCKJH'").toInt(), 1);
+    }
+
+    void schemaHasEveryTableAndColumn() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        QCOMPARE(TSchema::AccountTables().size(), 55);
+        QVERIFY(TSchema::MissingAccountTables(acc.Dm().ADOCon(), acc.Dm().Dialect()).isEmpty());
+        for (const TTableDef &t : TSchema::AccountTables()) {
+            TQuery q(acc.Dm().ADOCon(), "SELECT * FROM " + t.Name + " WHERE 1=2");
+            q.Exec();
+            const QSqlRecord rec = q.Raw().record();
+            QVERIFY2(!q.Next(), qPrintable(t.Name));
+            QCOMPARE(rec.count(), t.Columns.size());
+            for (const TColumnDef &c : t.Columns)
+                QVERIFY2(rec.indexOf(c.Name) >= 0, qPrintable(t.Name + "." + c.Name));
+        }
+        // Spot checks of the layouts.
+        for (const char *col : {"SpQty", "SpPrice", "SpMoney", "JK", "JKPrice"})
+            QVERIFY(TSchema::FindTable("CKJH_2")->Column(col));
+        QVERIFY(TSchema::FindTable("SCRK_2")->Column("SpMoney") && !TSchema::FindTable("SCRK_2")->Column("JK"));
+        QVERIFY(TSchema::FindTable("KCPD_2")->Column("SpSysQty") && TSchema::FindTable("KCPD_2")->Column("SpPDQty"));
+        QVERIFY(TSchema::FindTable("JHFK")->Column("FKMoney") && TSchema::FindTable("SXSK")->Column("SKMoney"));
+        QVERIFY(TSchema::FindTable("CKDB")->Column("OutCKName") && TSchema::FindTable("CKDB")->Column("InCK"));
+        QCOMPARE(TSchema::FindTable("CKJH")->Column("BillCode")->Width, 20);
+        QCOMPARE(TSchema::FindTable("CKTH")->Column("BillCode")->Width, 255);
+    }
+
+    void keysCascadeAndCase() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const QSqlDatabase db = acc.Dm().ADOCon();
+        auto fails = [&db](const QString &sql) {
+            try {
+                TQuery::ExecText(db, sql);
+            } catch (const TDbError &) {
+                return true;
+            }
+            return false;
+        };
+        TQuery::ExecText(db, "INSERT INTO CKJH (BillCode, IsSH) VALUES ('JH.20240101-00001', FALSE)");
+        QVERIFY(fails("INSERT INTO CKJH (BillCode, IsSH) VALUES ('jh.20240101-00001', FALSE)")); // unique, any case
+        TQuery::ExecText(db, "INSERT INTO CKJH_2 (BillCode, SH, SpCode) VALUES ('JH.20240101-00001', 1, 'A')");
+        TQuery::ExecText(db, "INSERT INTO CKJH_2 (BillCode, SH, SpCode) VALUES ('JH.20240101-00001', 2, 'B')");
+        QVERIFY(fails("INSERT INTO CKJH_2 (BillCode, SH) VALUES ('JH.20240101-00001', 2)")); // (BillCode, SH)
+        QVERIFY(fails("INSERT INTO CKJH_2 (BillCode, SH) VALUES ('JH.NOHEADER', 1)"));       // no orphan lines
+        TQuery::ExecText(db, "INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (1, 'A', 1)");
+        QVERIFY(fails("INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (1, 'a', 1)"));
+        QVERIFY(fails(QStringLiteral("INSERT INTO ZlSpColor (SpColor) VALUES ('%1')").arg(QString(51, QChar(0x7EA2)))));
+        // The lines go with their header.
+        TQuery::ExecText(db, "DELETE FROM CKJH WHERE BillCode='JH.20240101-00001'");
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM CKJH_2").toInt(), 0);
+        // Text compares without regard to case, in = and LIKE alike.
+        TQuery::ExecText(db, "INSERT INTO ZlSpInfo (SpCode, SpName) VALUES ('Ab-01', 'Hammer')");
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlSpInfo WHERE SpCode='AB-01'").toInt(), 1);
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlSpInfo WHERE SpName LIKE '%HAMM%'").toInt(), 1);
+    }
+
+    void haveValue() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        QVERIFY(!dm.HaveValue("ZlCustom", "CusCode", "C01")); // empty table
+        TQuery(dm.ADOCon(), "INSERT INTO ZlCustom (CusCode, CusName) VALUES (:c, :n)")
+            .Bind("c", "O'Neil")
+            .Bind("n", QStringLiteral("欧尼尔'贸易"))
+            .Exec();
+        QVERIFY(dm.HaveValue(" ZlCustom ", " CusCode ", " O'Neil "));
+        QVERIFY(dm.HaveValue("ZlCustom", "CusName", QStringLiteral("欧尼尔'贸易")));
+        QVERIFY(dm.HaveValue("ZlCustom", "CusCode", "o'neil"));
+        QVERIFY(!dm.HaveValue("ZlCustom", "CusCode", "O'Neil' OR '1'='1"));
+        QVERIFY_THROWS_EXCEPTION(TDbError, dm.HaveValue("NoSuchTable", "X", "1"));
+    }
+
+    void dateRangeCoversWholeDays() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        const QList<QDateTime> moments = {
+            QDateTime(QDate(2012, 1, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(2012, 2, 1), QTime(0, 0)),
+            QDateTime(QDate(2012, 2, 29), QTime(23, 59, 59, 500)), QDateTime(QDate(2012, 3, 1), QTime(0, 0)),
+            QDateTime(QDate(2012, 2, 15), QTime(12, 0))};
+        int n = 0;
+        for (const QDateTime &m : moments) {
+            TQuery(dm.ADOCon(), "INSERT INTO SXCH (BillCode, dDate, IsSH) VALUES (:c, :d, :s)")
+                .Bind("c", QString::number(++n))
+                .Bind("d", m.toString("yyyy-MM-dd hh:mm:ss.zzz"))
+                .Bind("s", n % 2 == 0)
+                .Exec();
+        }
+        const QString range = dm.Dialect().DateRange("dDate", QDate(2012, 2, 1), QDate(2012, 2, 29));
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM SXCH WHERE " + range).toInt(), 3);
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM SXCH WHERE IsSH=" + dm.Dialect().Bool(true)).toInt(), 2);
+        const QString iif = dm.Dialect().Iif("IsSH=" + dm.Dialect().Bool(true), dm.Dialect().Text("已审核"),
+                                             dm.Dialect().Text("未审核"));
+        QCOMPARE(acc.Scalar("SELECT " + iif + " FROM SXCH WHERE BillCode='2'").toString(), QStringLiteral("已审核"));
+        QCOMPARE(acc.Scalar(dm.Dialect().FirstRow("SELECT BillCode FROM SXCH ORDER BY BillCode DESC")).toString(),
+                 QStringLiteral("5"));
+        // A date written by the program reads back as the same moment on either engine.
+        QCOMPARE(TDialect::ToDateTime(acc.Scalar("SELECT dDate FROM SXCH WHERE BillCode='5'")),
+                 QDateTime(QDate(2012, 2, 15), QTime(12, 0)));
+    }
+
+    void transactionGuardRollsBack() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        try {
+            TTransactionGuard guard(dm);
+            QVERIFY(dm.InTransaction());
+            TQuery::ExecText(dm.ADOCon(), "INSERT INTO ZlSpColor (SpColor) VALUES ('红')");
+            TQuery::ExecText(dm.ADOCon(), "INSERT INTO NoSuchTable VALUES (1)");
+            guard.Commit();
+            QFAIL("the second statement must fail");
+        } catch (const TDbError &) {
+        }
+        QVERIFY(!dm.InTransaction());
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlSpColor").toInt(), 0);
+        {
+            TTransactionGuard guard(dm);
+            TQuery::ExecText(dm.ADOCon(), "INSERT INTO ZlSpColor (SpColor) VALUES ('蓝')");
+            guard.Commit();
+        }
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlSpColor").toInt(), 1);
+    }
+
+    void lookups() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        TQuery(dm.ADOCon(), "INSERT INTO ZlCKInfo (CKName) VALUES (:n)").Bind("n", QStringLiteral(" 主仓库 ")).Exec();
+        TQuery(dm.ADOCon(), "INSERT INTO ZlSpClass (ParentID, ClassName) VALUES (0, :n)")
+            .Bind("n", QStringLiteral("五金"))
+            .Exec();
+        const int ck = acc.Scalar("SELECT MAX(ID) FROM ZlCKInfo").toInt();
+        const int cls = acc.Scalar("SELECT MAX(MainID) FROM ZlSpClass").toInt();
+        QCOMPARE(dm.GetCKInfo(ck), QString::number(ck) + QStringLiteral(")主仓库"));
+        QCOMPARE(dm.GetCKInfo(ck + 100), QString());
+        QCOMPARE(dm.GetZlClassCodeAndName("zlspclass", cls), QString::number(cls) + QStringLiteral(")五金"));
+        QCOMPARE(dm.GetZlClassCodeAndName("ZlCustomClass", cls), QString());
+        QCOMPARE(dm.GetZlClassCodeAndName("ZlSpInfo; DROP TABLE ZlSpInfo", cls), QString());
+    }
+};
+
+// Failures of the file database: each gives its message and leaves the file as it was.
+class TestAccessFailures : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString App() const { return FDir.path() + "/"; }
+    QString File() const { return App() + "data/坏账套.MDB"; }
+
+private slots:
+    void initTestCase() { QDir(FDir.path()).mkpath("data"); }
+    void init() {
+        ResetGlobals();
+        Glob().sDBName = QStringLiteral("  坏账套 ");
+        QFile::remove(File());
+    }
+
+    void missingFile() {
+        Tdm dm(App());
+        const TResult r = dm.DataModuleCreate();
+        QVERIFY(!r.Ok);
+        QCOMPARE(r.Message, QStringLiteral("账套文件不存在，不能启动应用程序！请您与软件开发商联系 ") + TMaker::WebAddress +
+                                QStringLiteral("。"));
+        QVERIFY(!QFile::exists(File()));
+        QVERIFY(!QFile::exists(App() + "SysSet.ini")); // nothing read, nothing written
+    }
+
+    void badFiles_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("detail");
+        QByteArray tpl;
+        {
+            QTemporaryDir d;
+            TAccountStore::WriteTemplate(d.path() + "/t.MDB");
+            QFile f(d.path() + "/t.MDB");
+            f.open(QIODevice::ReadOnly);
+            tpl = f.readAll();
+        }
+        QByteArray emptyDb;
+        {
+            QTemporaryDir d;
+            QSqlDatabase::addDatabase("QSQLITE", "mk").setDatabaseName(d.path() + "/e.db");
+            {
+                QSqlDatabase db = QSqlDatabase::database("mk");
+                TQuery::ExecText(db, "CREATE TABLE Other (x INTEGER)");
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("mk");
+            QFile f(d.path() + "/e.db");
+            f.open(QIODevice::ReadOnly);
+            emptyDb = f.readAll();
+        }
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("账套文件是空文件。");
+        QTest::newRow("text") << QByteArray(4096, 'x') << QStringLiteral("账套文件不是有效的数据库文件（文件已损坏或格式不对）。");
+        QTest::newRow("truncated") << tpl.left(tpl.size() / 2) << QStringLiteral("账套文件不完整（文件已被截断或损坏）。");
+        QTest::newRow("cut mid-page") << tpl.left(tpl.size() - 100) << QStringLiteral("账套文件不完整（文件已被截断或损坏）。");
+        QTest::newRow("other database") << emptyDb << QStringLiteral("数据库不是有效的账套，缺少数据表：ZlCompany");
+    }
+    void badFiles() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, detail);
+        {
+            QFile f(File());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = FileHash(File());
+        Tdm dm(App());
+        const TResult r = dm.DataModuleCreate();
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Message.startsWith(AccessFail + detail), qPrintable(r.Message));
+        QVERIFY(!dm.Connected());
+        QCOMPARE(FileHash(File()), before);
+        QVERIFY(!QFile::exists(App() + "SysSet.ini"));
+    }
+
+    void unknownDatabaseKind() {
+        Glob().iDBType = 5;
+        Tdm dm(App());
+        const TResult r = dm.DataModuleCreate();
+        QVERIFY(!r.Ok);
+        QVERIFY(r.Message.contains("DBType=5"));
+        QVERIFY(!dm.Connected());
+    }
+};
+
+// Failures of the server connection: unreachable, wrong login, missing database.
+class TestServerFailures : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString App() const { return FDir.path() + "/"; }
+    void Config(const QString &port, const QString &user, const QString &pwd) {
+        QFile::remove(App() + "SysSet.ini");
+        TIniFile ini(App() + "SysSet.ini");
+        ini.WriteString("Servercfg", "ServerIP", "127.0.0.1");
+        ini.WriteString("Servercfg", "ServerPort", port);
+        ini.WriteString("Servercfg", "LoginNetName", user);
+        ini.WriteString("Servercfg", "PWD", pwd);
+    }
+
+private slots:
+    void failures_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("db");
+        QTest::newRow("nobody listens") << "1" << "postgres" << "x" << "MutilDB";
+        if (TTestEngines::ServerAvailable()) {
+            const QString port = QString::number(TTestEngines::Port());
+            QTest::newRow("wrong password") << port << TTestEngines::User() << "wrong" << "postgres";
+            QTest::newRow("missing database") << port << TTestEngines::User() << TTestEngines::Password()
+                                              << QStringLiteral("没有这个账套");
+            QTest::newRow("not an account set") << port << TTestEngines::User() << TTestEngines::Password()
+                                                << "postgres";
+        }
+    }
+    void failures() {
+        QFETCH(QString, port);
+        QFETCH(QString, user);
+        QFETCH(QString, pwd);
+        QFETCH(QString, db);
+        ResetGlobals();
+        Config(port, user, pwd);
+        Glob().iDBType = DBTypeServer;
+        Glob().sDBName = db;
+        TScriptedMessages msgs;
+        SetMessages(&msgs);
+        Tdm dm(App());
+        const TResult r = dm.DataModuleCreate();
+        SetMessages(nullptr);
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Message.startsWith(ServerFail) && r.Message.size() > ServerFail.size(), qPrintable(r.Message));
+        QVERIFY(!dm.Connected());
+        QCOMPARE(msgs.BusyTexts.size(), 1); // the busy window while connecting, gone afterwards
+        QVERIFY(!msgs.BusyVisible);
+    }
+};
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    {
+        TestDataModule t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestAccessFailures t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestServerFailures t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+#include "tst_DataModule.moc"
