@@ -18,6 +18,11 @@ public:
         return false;
     }
     void ShowTip(const QString &t, const QString &c) override { Print("tip", t, c); }
+    bool InputQuery(const QString &c, const QString &p, QString &v, bool) override {
+        Print("input", p, c);
+        v.clear();
+        return false;
+    }
     void ShowBusy(const QString &) override {}
     void HideBusy() override {}
 };
@@ -35,6 +40,9 @@ void ShowWarning(const QString &text, const QString &caption) { Msg().ShowWarnin
 void ShowError(const QString &text, const QString &caption) { Msg().ShowError(text, caption); }
 bool AskYesNo(const QString &text, const QString &caption) { return Msg().AskYesNo(text, caption); }
 void ShowTip(const QString &text, const QString &caption) { Msg().ShowTip(text, caption); }
+bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) {
+    return Msg().InputQuery(caption, prompt, value, password);
+}
 
 void ShowResult(const TResult &result) {
     if (result.Ok || result.Message.isEmpty())

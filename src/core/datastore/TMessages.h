@@ -15,6 +15,8 @@ public:
     virtual void ShowError(const QString &text, const QString &caption) = 0;
     virtual bool AskYesNo(const QString &text, const QString &caption) = 0;
     virtual void ShowTip(const QString &text, const QString &caption) = 0;
+    // An input box: returns false when cancelled (value then empty). password hides the typing.
+    virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) = 0;
     // The small borderless window "下载数据" with a line of text, shown while long work runs.
     virtual void ShowBusy(const QString &text) = 0;
     virtual void HideBusy() = 0;
@@ -36,6 +38,7 @@ void ShowInfo(const QString &text, const QString &caption = TMsgCaption::Info);
 void ShowWarning(const QString &text, const QString &caption = TMsgCaption::Warning);
 void ShowError(const QString &text, const QString &caption = TMsgCaption::Error);
 bool AskYesNo(const QString &text, const QString &caption = TMsgCaption::Ask);
+bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password = false);
 void ShowTip(const QString &text, const QString &caption = TMsgCaption::Info);
 // Shows a failed result in the box its kind asks for; nothing for success.
 void ShowResult(const TResult &result);
@@ -52,12 +55,15 @@ public:
 class TScriptedMessages : public IMessages {
 public:
     struct TShown {
-        QString Kind; // "info", "warning", "error", "ask", "tip"
+        QString Kind; // "info", "warning", "error", "ask", "tip", "input" (Text is the prompt)
         QString Text;
         QString Caption;
     };
     QList<TShown> Shown;
     QList<bool> Answers;
+    // Answers of input boxes, in order; a missing entry (or std::nullopt-like empty list) cancels.
+    QStringList Inputs;
+    QList<bool> InputCancels; // true at a position: that input box is cancelled
     QStringList BusyTexts;
     bool BusyVisible = false;
 
@@ -69,6 +75,14 @@ public:
         return Answers.isEmpty() ? false : Answers.takeFirst();
     }
     void ShowTip(const QString &t, const QString &c) override { Shown.append({"tip", t, c}); }
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool) override {
+        Shown.append({"input", prompt, caption});
+        const bool cancel = !InputCancels.isEmpty() && InputCancels.takeFirst();
+        value = Inputs.isEmpty() ? QString() : Inputs.takeFirst();
+        if (cancel)
+            value.clear();
+        return !cancel;
+    }
     void ShowBusy(const QString &t) override {
         BusyTexts << t;
         BusyVisible = true;

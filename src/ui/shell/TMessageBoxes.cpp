@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -28,6 +30,14 @@ bool TMessageBoxes::AskYesNo(const QString &t, const QString &c) {
     QMessageBox box(QMessageBox::Question, c, t, QMessageBox::Yes | QMessageBox::No, Parent());
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool TMessageBoxes::InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) {
+    bool ok = false;
+    const QString v = QInputDialog::getText(Parent(), caption, prompt,
+                                            password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    value = ok ? v : QString();
+    return ok;
 }
 
 void TMessageBoxes::ShowBusy(const QString &text) {

@@ -15,6 +15,7 @@ public:
     void ShowError(const QString &text, const QString &caption) override;
     bool AskYesNo(const QString &text, const QString &caption) override;
     void ShowTip(const QString &text, const QString &caption) override;
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override;
     void ShowBusy(const QString &text) override;
     void HideBusy() override;
 

@@ -1,0 +1,111 @@
+#include "TfrmBase.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTextEdit>
+
+namespace {
+QPointer<QWidget> GMainForm;
+
+QString PlainCaption(QString text) {
+    text.remove(QLatin1Char('&'));
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)))
+        text.chop(1);
+    return text;
+}
+} // namespace
+
+QWidget *MainFormWidget() { return GMainForm; }
+void SetMainFormWidget(QWidget *w) { GMainForm = w; }
+
+void CentreOver(QWidget *window, QWidget *over) {
+    QRect area;
+    if (over && over->isVisible())
+        area = over->frameGeometry();
+    else if (QScreen *s = window->screen() ? window->screen() : QApplication::primaryScreen())
+        area = s->availableGeometry();
+    if (area.isValid())
+        window->move(area.center() - window->rect().center());
+}
+
+TfrmBase::TfrmBase(QWidget *parent) : QDialog(parent ? parent : MainFormWidget()) {
+    qApp->installEventFilter(this);
+}
+
+bool TfrmBase::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != this || !isActiveWindow())
+        return false;
+    if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+        qobject_cast<QAbstractItemView *>(w->parentWidget()))
+        return false;
+    if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view() && combo->view()->isVisible())
+        return false;
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        button->click();
+        return true;
+    }
+    focusNextChild();
+    return true;
+}
+
+void TfrmBase::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (!FCentred) {
+        FCentred = true;
+        ApplyAccessibleNames(this);
+        CentreOver(this, MainFormWidget());
+    }
+}
+
+void ApplyAccessibleNames(QWidget *root) {
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (QWidget *buddy = label->buddy(); buddy && buddy->accessibleName().isEmpty())
+            buddy->setAccessibleName(PlainCaption(label->text()));
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->accessibleName().isEmpty() && !b->text().isEmpty())
+            b->setAccessibleName(PlainCaption(b->text()));
+}
+
+void ClearInputs(QWidget *form) {
+    for (QLineEdit *e : form->findChildren<QLineEdit *>())
+        if (!qobject_cast<QComboBox *>(e->parentWidget()) && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+            e->clear();
+    for (QPlainTextEdit *e : form->findChildren<QPlainTextEdit *>())
+        e->clear();
+    for (QTextEdit *e : form->findChildren<QTextEdit *>())
+        e->clear();
+    for (QDateTimeEdit *e : form->findChildren<QDateTimeEdit *>())
+        e->setDateTime(QDateTime::currentDateTime());
+}
+
+void SetViewOnly(QWidget *form) {
+    for (QWidget *w : form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QString n = w->objectName();
+        if (n.compare(QLatin1String("btnClose"), Qt::CaseInsensitive) == 0 ||
+            n.compare(QLatin1String("btnPrint"), Qt::CaseInsensitive) == 0)
+            continue;
+        // Containers stay enabled so that the two buttons inside them stay usable.
+        if (w->findChild<QWidget *>(QStringLiteral("btnClose")) || w->findChild<QWidget *>(QStringLiteral("btnPrint"))) {
+            SetViewOnly(w);
+            continue;
+        }
+        w->setEnabled(false);
+    }
+}
