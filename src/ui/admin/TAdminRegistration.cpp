@@ -1,0 +1,2 @@
+// Registrations of the operator and rights forms.
+void RegisterAdminForms() {}

@@ -1,0 +1,4 @@
+#include "TRightsUi.h"
+
+void MenuPop(QMenuBar *) {}
+void ModuleIfTrue(QWidget *, const QString &) {}

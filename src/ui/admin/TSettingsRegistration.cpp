@@ -1,0 +1,2 @@
+// Registrations of the settings dialogs.
+void RegisterSettingsForms() {}

@@ -1,0 +1,16 @@
+#include "TFormRegistry.h"
+
+// Each group of forms registers its pages and actions in a function of its own.
+void RegisterLoginForms();
+void RegisterSettingsForms();
+void RegisterAdminForms();
+
+void RegisterAllForms() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterLoginForms();
+    RegisterSettingsForms();
+    RegisterAdminForms();
+}
