@@ -70,28 +70,28 @@ const TDemoGoods Goods[] = {
      "铬钒钢，绝缘柄", true},
     {"SD002", "活动扳手", "10寸", "手动工具", "把", "32.00", "45.00", "银色", "精工", "692381500028", 10, 200,
      "开口0-30mm", true},
-    {"SD003", "十字螺丝刀", "PH2×150mm", "手动工具", "把", "8.60", "13.50", "黄色", "金锐", "692381500035", 30,
-     500, "磁性刀头", true},
-    {"SD004", "钢卷尺", "5m×19mm", "手动工具", "个", "12.80", "19.90", "黄色", "金锐", "692381500042", 20, 300,
-     "自锁式", true},
-    {"DD001", "充电式电钻", "12V 双电池", "电动工具", "台", "268.00", "359.00", "蓝色", "恒力", "692381500103",
-     2, 50, "含充电器及钻头套装", true},
+    {"SD003", "十字螺丝刀", "PH2×150mm", "手动工具", "把", "8.60", "13.50", "黄色", "金锐", "692381500035",
+     30, 500, "磁性刀头", true},
+    {"SD004", "钢卷尺", "5m×19mm", "手动工具", "个", "12.80", "19.90", "黄色", "金锐", "692381500042", 20,
+     300, "自锁式", true},
+    {"DD001", "充电式电钻", "12V 双电池", "电动工具", "台", "268.00", "359.00", "蓝色", "恒力",
+     "692381500103", 2, 50, "含充电器及钻头套装", true},
     {"DD002", "角磨机", "100mm 850W", "电动工具", "台", "185.00", "249.00", "黑色", "恒力", "692381500110", 5,
      50, "", true},
-    {"DD003", "电锤", "26mm 800W", "电动工具", "台", "420.00", "560.00", "蓝色", "恒力", "692381500127", 3, 30,
-     "三功能", true},
+    {"DD003", "电锤", "26mm 800W", "电动工具", "台", "420.00", "560.00", "蓝色", "恒力", "692381500127", 3,
+     30, "三功能", true},
     {"JG001", "六角螺栓", "M8×30", "紧固件", "盒", "15.00", "22.00", "银色", "固特", "692381500301", 20, 300,
      "镀锌，100只/盒", true},
     {"JG002", "膨胀螺丝", "M10×80", "紧固件", "盒", "26.00", "36.00", "银色", "固特", "692381500318", 20, 300,
      "50套/盒", true},
-    {"JG003", "自攻螺钉", "ST4.2×25", "紧固件", "盒", "9.50", "14.00", "黑色", "固特", "692381500325", 30, 500,
-     "500只/盒", true},
+    {"JG003", "自攻螺钉", "ST4.2×25", "紧固件", "盒", "9.50", "14.00", "黑色", "固特", "692381500325", 30,
+     500, "500只/盒", true},
     {"LB001", "劳保手套", "均码 十三针", "劳保用品", "双", "1.20", "2.00", "白色", "安达", "692381500509", 50,
      1000, "涤棉线手套", true},
-    {"LB002", "安全帽", "ABS V型", "劳保用品", "顶", "18.00", "28.00", "黄色", "安达", "692381500516", 10, 100,
-     "", true},
-    {"LB003", "防尘口罩", "KN90 耳戴式", "劳保用品", "个", "2.50", "4.00", "白色", "安达", "692381500523", 0, 0,
-     "厂家停产，已改用新型号", false},
+    {"LB002", "安全帽", "ABS V型", "劳保用品", "顶", "18.00", "28.00", "黄色", "安达", "692381500516", 10,
+     100, "", true},
+    {"LB003", "防尘口罩", "KN90 耳戴式", "劳保用品", "个", "2.50", "4.00", "白色", "安达", "692381500523", 0,
+     0, "厂家停产，已改用新型号", false},
 };
 
 struct TDemoPartner {
@@ -118,8 +118,8 @@ const TDemoPartner Partners[] = {
     {"KH002", "昆山美家装饰材料有限公司", "批发客户", "沈丽萍", "昆山市开发区前进东路66号", "0512-57712345",
      "0512-57712346", "meijia@example.com", "www.meijia.example.com", "中国农业银行昆山支行",
      "10538101040012345", "91320583MA1N8K2R5D", "", "1"},
-    {"KH003", "吴江顺发机电维修部", "零售客户", "钱国平", "苏州市吴江区松陵镇中山北路12号", "13862101234",
-     "", "shunfa@example.com", "", "江苏吴江农村商业银行", "0706671281234567", "92320509MA1P4L7Q3E", "现款结算",
+    {"KH003", "吴江顺发机电维修部", "零售客户", "钱国平", "苏州市吴江区松陵镇中山北路12号", "13862101234", "",
+     "shunfa@example.com", "", "江苏吴江农村商业银行", "0706671281234567", "92320509MA1P4L7Q3E", "现款结算",
      "1"},
     {"KH004", "无锡新联物业管理有限公司", "零售客户", "孙晓东", "无锡市梁溪区中山路333号", "0510-82701234",
      "0510-82701235", "xinlian@example.com", "www.xinlian.example.com", "交通银行无锡分行",
@@ -127,15 +127,15 @@ const TDemoPartner Partners[] = {
     {"GY001", "上海精工五金工具有限公司", "厂家直供", "马志刚", "上海市嘉定区南翔镇蕰北公路1755号",
      "021-59121234", "021-59121235", "sales@jinggong.example.com", "www.jinggong.example.com",
      "招商银行上海嘉定支行", "121908765410201", "91310114MA1GT3XY8C", "手动工具主力供应商", "1"},
-    {"GY002", "永康市恒力电动工具厂", "厂家直供", "应春雷", "浙江省永康市经济开发区花街路9号", "0579-87161234",
-     "0579-87161235", "hengli@example.com", "www.hengli.example.com", "中国银行永康支行", "368258301234",
-     "91330784MA28D5NQ1F", "", "1"},
+    {"GY002", "永康市恒力电动工具厂", "厂家直供", "应春雷", "浙江省永康市经济开发区花街路9号",
+     "0579-87161234", "0579-87161235", "hengli@example.com", "www.hengli.example.com", "中国银行永康支行",
+     "368258301234", "91330784MA28D5NQ1F", "", "1"},
     {"GY003", "温州固特标准件有限公司", "供应商", "林海", "浙江省温州市龙湾区永中街道标准件园区8幢",
      "0577-86881234", "0577-86881235", "gute@example.com", "", "中国工商银行温州龙湾支行",
      "1203280109001234567", "91330303MA2AR1LL6G", "", "1"},
-    {"GY004", "常州安达劳保用品有限公司", "供应商", "许红梅", "常州市武进区湖塘镇广电西路58号", "0519-86311234",
-     "0519-86311235", "anda@example.com", "www.anda.example.com", "江苏银行常州武进支行", "80100188000123456",
-     "91320412MA1WJ6P0XH", "", "1"},
+    {"GY004", "常州安达劳保用品有限公司", "供应商", "许红梅", "常州市武进区湖塘镇广电西路58号",
+     "0519-86311234", "0519-86311235", "anda@example.com", "www.anda.example.com", "江苏银行常州武进支行",
+     "80100188000123456", "91320412MA1WJ6P0XH", "", "1"},
 };
 
 struct TDemoEmployee {
@@ -151,10 +151,13 @@ struct TDemoEmployee {
 };
 
 const TDemoEmployee Employees[] = {
-    {"YG001", "张伟", "男", "采购部", "13912760011", "苏州市吴中区东吴北路100号", "2016-03-01", "采购主管", "在职"},
-    {"YG002", "李娜", "女", "销售部", "13912760022", "苏州市姑苏区十全街56号", "2017-06-15", "销售经理", "在职"},
+    {"YG001", "张伟", "男", "采购部", "13912760011", "苏州市吴中区东吴北路100号", "2016-03-01", "采购主管",
+     "在职"},
+    {"YG002", "李娜", "女", "销售部", "13912760022", "苏州市姑苏区十全街56号", "2017-06-15", "销售经理",
+     "在职"},
     {"YG003", "刘洋", "男", "销售部", "13912760033", "苏州市相城区元和街道", "2019-09-02", "", "离职"},
-    {"YG004", "王建国", "男", "仓储部", "13912760044", "苏州市吴中区长桥街道", "2015-11-20", "仓库主管", "在职"},
+    {"YG004", "王建国", "男", "仓储部", "13912760044", "苏州市吴中区长桥街道", "2015-11-20", "仓库主管",
+     "在职"},
     {"YG005", "赵丽", "女", "仓储部", "13912760055", "苏州市高新区狮山路28号", "2020-04-08", "", "在职"},
     {"YG006", "陈刚", "男", "生产部", "13912760066", "苏州市吴中区木渎镇", "2018-07-01", "", "在职"},
     {"YG007", "周敏", "女", "财务部", "13912760077", "苏州市姑苏区干将西路", "2016-03-01", "会计", "在职"},
@@ -185,10 +188,10 @@ struct TDemoLine {
 
 struct TDemoBill {
     const char *Type;
-    int Month; // 0 this month, -1 the month before
-    int Day;   // day of that month; days after today become today
-    const char *Partner;
-    const char *Warehouse; // CKid, or the source of a transfer
+    int Month;               // 0 this month, -1 the month before
+    int Day;                 // day of that month; days after today become today
+    const char *Partner;     // partner code; the department name on the internal bills
+    const char *Warehouse;   // CKid, or the source of a transfer
     const char *InWarehouse; // the destination of a transfer
     const char *Handler;
     const char *Note;
@@ -198,6 +201,7 @@ struct TDemoBill {
 
 // In date order: every outbound line finds the goods already on hand in its warehouse.
 std::vector<TDemoBill> DemoBills() {
+    // clang-format off
     return {
         {"CKJH", -1, 3, "GY001", "主仓库", nullptr, "张伟", "月初备货", true,
          {{"SD001", "100"}, {"SD002", "60"}, {"SD003", "200"}, {"SD004", "120"}}},
@@ -225,13 +229,17 @@ std::vector<TDemoBill> DemoBills() {
          {{"DD001", "10", "265.00"}, {"DD002", "10"}}},
         {"SXCH", 0, 5, "KH004", "二号仓库", nullptr, "李娜", "物业年度劳保采购", true,
          {{"LB001", "300"}, {"LB002", "35"}, {"SD001", "10"}}},
-        {"SXCH", 0, 7, "KH001", "主仓库", nullptr, "李娜", "", true, {{"DD001", "8"}, {"DD003", "6"}}},
+        {"SXCH", 0, 7, "KH001", "主仓库", nullptr, "李娜", "", true,
+         {{"DD001", "8"}, {"DD003", "6"}}},
         // Drafts: saved, not yet audited.
-        {"SXCH", 0, 8, "KH003", "主仓库", nullptr, "李娜", "客户待确认", false, {{"SD002", "5"}}},
+        {"SXCH", 0, 8, "KH003", "主仓库", nullptr, "李娜", "客户待确认", false,
+         {{"SD002", "5"}}},
         {"CKJH", 0, 9, "GY003", "二号仓库", nullptr, "张伟", "货未到", false,
          {{"JG002", "40", "25.50"}, {"JG003", "100"}}},
-        {"SPRK", 0, 10, nullptr, "二号仓库", nullptr, "赵丽", "样品入库", false, {{"LB001", "20"}}},
+        {"SPRK", 0, 10, nullptr, "二号仓库", nullptr, "赵丽", "样品入库", false,
+         {{"LB001", "20"}}},
     };
+    // clang-format on
 }
 
 const char *const CompanyColumns[][2] = {
@@ -254,9 +262,13 @@ const char *const BankInitMoney = "50000";
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-QString U(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
+QString U(const char *text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
 
-TDecimal Dec(const char *text) { return TDecimal::Parse(QString::fromLatin1(text)).value(); }
+TDecimal Dec(const char *text) {
+    return TDecimal::Parse(QString::fromLatin1(text)).value();
+}
 
 QString Ean13(const char *body) {
     const QString digits = QString::fromLatin1(body);
@@ -289,8 +301,9 @@ public:
         QStringList marks;
         for (int i = 0; i < FColumns.size(); ++i)
             marks << QStringLiteral(":v%1").arg(i);
-        TQuery q(dm.ADOCon(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(table, FColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        TQuery q(dm.ADOCon(),
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(table, FColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
         for (int i = 0; i < FValues.size(); ++i)
             q.Bind(marks[i], FValues[i]);
         q.Exec();
@@ -331,7 +344,8 @@ void WriteCompany(TContext &c) {
 }
 
 // Writes a class tree, parents before children, and returns the numbers the database gave.
-template <size_t N> QHash<QString, int> WriteClasses(TContext &c, const QString &table, const TDemoClass (&rows)[N]) {
+template <size_t N>
+QHash<QString, int> WriteClasses(TContext &c, const QString &table, const TDemoClass (&rows)[N]) {
     QHash<QString, int> ids;
     for (const TDemoClass &r : rows) {
         const QString name = U(r.Name);
@@ -471,7 +485,11 @@ void WriteMoneyItems(TContext &c) {
         .Set("LastDate", c.Time(c.Now))
         .Insert(c.Dm, QStringLiteral("ZlBank"));
     for (const char *fee : FeeItems)
-        TRow().Set("FeeName", fee).Set("OperMan", c.Oper).Set("InputDate", c.Time(c.Now)).Insert(c.Dm, QStringLiteral("ZlFeeClass"));
+        TRow()
+            .Set("FeeName", fee)
+            .Set("OperMan", c.Oper)
+            .Set("InputDate", c.Time(c.Now))
+            .Insert(c.Dm, QStringLiteral("ZlFeeClass"));
 }
 
 // The business moment of a bill: the given day of this or the previous month, never after
@@ -498,7 +516,8 @@ TDecimal UsualPrice(const TBillTypeInfo &type, const TDemoGoods &g, const TDemoP
 // and, for an audited bill, each line's stock effect. Returns the bill code.
 QString WriteGoodsBill(TContext &c, const TDemoBill &b, const QDateTime &moment) {
     const TBillTypeInfo *type = FindBillType(U(b.Type));
-    if (!type || (type->Detail != TDetailLayout::GoodsWithPrice && type->Detail != TDetailLayout::GoodsWithoutPrice))
+    if (!type ||
+        (type->Detail != TDetailLayout::GoodsWithPrice && type->Detail != TDetailLayout::GoodsWithoutPrice))
         throw TDbError(QStringLiteral("演示数据：不支持的单据类型 %1。").arg(U(b.Type)));
     const bool priced = type->Detail == TDetailLayout::GoodsWithPrice;
     const TDemoPartner *partner = b.Partner ? c.PartnerByCode.value(U(b.Partner)) : nullptr;
@@ -622,8 +641,9 @@ QString WriteGoodsBill(TContext &c, const TDemoBill &b, const QDateTime &moment)
 
     if (b.Audited) {
         for (const TLine &l : lines) {
-            const TStockLine stock{U(l.Goods->Code), U(l.Goods->Name), U(l.Goods->Kg), U(l.Goods->Dw),
-                                   U(l.Goods->Colour), l.Qty, l.Money};
+            const TStockLine stock{U(l.Goods->Code), U(l.Goods->Name),   U(l.Goods->Kg),
+                                   U(l.Goods->Dw),   U(l.Goods->Colour), l.Qty,
+                                   l.Money};
             TStockLedger::ApplyLine(c.Dm, *type, wh, stock, TStockDirection::Apply);
         }
     }

@@ -39,8 +39,8 @@ void ApplyLine(Tdm &dm, const TBillTypeInfo &type, const TBillWarehouses &wh, co
     case TStockEffect::None:
         return;
     case TStockEffect::Transfer:
-        ChangeStock(dm, wh.OutCK, line, -(qty * dir), zero, zero, false);
         ChangeStock(dm, wh.InCK, line, qty * dir, zero, zero, false);
+        ChangeStock(dm, wh.OutCK, line, -(qty * dir), zero, zero, false);
         return;
     case TStockEffect::In:
     case TStockEffect::Out:
