@@ -7,14 +7,13 @@
 #include "shell/TSysSetIni.h"
 #include "shell/Tdm.h"
 #include "shell/TMessageBoxes.h"
+#include "shell/TfrmMain.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMainWindow>
 #include <QTranslator>
 
 namespace {
@@ -86,12 +85,9 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    QMainWindow main;
-    main.setWindowTitle(TMaker::AppTitle + ProgramShortVersion());
-    auto *label = new QLabel(QStringLiteral("当前帐套：%1（%2）").arg(g.sDBName, g.sCompanyName), &main);
-    label->setAlignment(Qt::AlignCenter);
-    main.setCentralWidget(label);
-    main.resize(1024, 700);
+    g.sUserCode = QStringLiteral("admin");
+    g.sUserName = QStringLiteral("超级管理员");
+    TfrmMain main;
     main.showMaximized();
     return app.exec();
 }

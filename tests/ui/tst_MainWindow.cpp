@@ -1,0 +1,149 @@
+// The main window: menus by name, pages one per form class, the home page's links with the
+// rights check, closing with its question and the automatic backup.
+#include "TTestAccount.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "shell/TFormRegistry.h"
+#include "shell/TGlobals.h"
+#include "shell/TIniFile.h"
+#include "shell/TMainMenu.h"
+#include "shell/TfrmMain.h"
+#include "shell/TfrmPage.h"
+#include "shell/TfrmUI.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+int GCreated = 0;
+class TFakePage : public TfrmPage {
+public:
+    explicit TFakePage(const QString &caption) {
+        setWindowTitle(caption);
+        ++GCreated;
+    }
+};
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    TScriptedMessages FMsgs;
+    std::unique_ptr<TTestAccount> FAcc;
+
+private slots:
+    void initTestCase() {
+        SetMessages(&FMsgs);
+        TFormRegistry &r = TFormRegistry::Instance();
+        r.RegisterPage("mmGYDetail", "TfrmGYGHDetail", [] { return new TFakePage(QStringLiteral(" 供应商供货明细表 ")); });
+        r.RegisterPage("mmSPDetail", "TfrmGYGHDetail", [] { return new TFakePage(QStringLiteral("供应商供货明细表")); });
+        r.RegisterPage("mmCKJH", "TfrmCKJH", [] { return new TFakePage(QStringLiteral("采购入库单管理")); });
+        r.RegisterPage("mmSRDJ", "TfrmSRDJ", [] { return new TFakePage(QStringLiteral("收入单据管理")); });
+    }
+    void init() {
+        FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
+        QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
+        Glob().sUserCode = QStringLiteral("admin");
+        Glob().sUserName = QStringLiteral("超级管理员");
+        FMsgs.Shown.clear();
+        FMsgs.Answers.clear();
+        GCreated = 0;
+    }
+    void cleanup() { FAcc.reset(); }
+
+    void menusByName() {
+        TfrmMain main;
+        for (const TMainMenu::TItem &i : TMainMenu::Items()) {
+            if (i.Level == 0) {
+                auto *m = main.menuBar()->findChild<QMenu *>(i.Name);
+                QVERIFY2(m, qPrintable(i.Name));
+                QCOMPARE(m->title(), i.Caption);
+                QCOMPARE(m->menuAction()->isVisible(), !i.Hidden);
+                continue;
+            }
+            QAction *a = main.Entry(i.Name);
+            QVERIFY2(a, qPrintable(i.Name));
+            QCOMPARE(a->objectName(), i.Name);
+            QCOMPARE(a->text(), i.Caption);
+            QCOMPARE(a->isVisible(), !i.Hidden);
+        }
+        QVERIFY(main.windowTitle().startsWith(QStringLiteral("岑渥仓库管理软件")));
+        QCOMPARE(main.Tabs()->count(), 1);
+        QCOMPARE(main.Tabs()->tabText(0), QStringLiteral("软件首页"));
+    }
+
+    void onePagePerFormClass() {
+        TfrmMain main;
+        main.RunEntry("mmGYDetail");
+        main.RunEntry("mmCKJH");
+        main.RunEntry("mmSPDetail"); // the same form class: re-activated, not opened again
+        QCOMPARE(GCreated, 2);
+        QCOMPARE(main.Tabs()->count(), 3);
+        QCOMPARE(main.Tabs()->currentIndex(), 1);
+        QCOMPARE(main.Tabs()->tabText(1), QStringLiteral("供应商供货明细表"));
+        main.RunEntry("mmRest"); // nothing registered yet: nothing happens
+        QCOMPARE(main.Tabs()->count(), 3);
+        // A double click on the tab strip closes the active page; the one before becomes active.
+        QTest::mouseDClick(main.Tabs(), Qt::LeftButton, {}, main.Tabs()->tabRect(1).center());
+        QCOMPARE(main.Tabs()->count(), 2);
+        QCOMPARE(main.Tabs()->currentIndex(), 0);
+        // Closing all pages leaves the home page, which refuses.
+        main.RunEntry("mmGYDetail");
+        main.RunEntry("mmClose");
+        QCOMPARE(main.Tabs()->count(), 1);
+        QVERIFY(main.ActivePage() == main.HomePage());
+    }
+
+    void homePageLinksCheckRights() {
+        TfrmMain main;
+        main.Entry("mmCKJH")->setEnabled(false);
+        main.HomePage()->LinkClicked(QUrl("file:///nav/$ckjh$"));
+        QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限。"));
+        QCOMPARE(FMsgs.Shown.last().Caption, QStringLiteral("系统警告"));
+        main.Entry("mmCustomClass")->setEnabled(false);
+        main.HomePage()->LinkClicked(QUrl("$zlcustomclass$"));
+        QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限"));
+        main.HomePage()->LinkClicked(QUrl("$zlbank$")); // hidden entry: refused
+        QCOMPARE(FMsgs.Shown.size(), 3);
+        main.HomePage()->LinkClicked(QUrl("$srdj$")); // shown entry under the hidden heading: runs
+        QCOMPARE(FMsgs.Shown.size(), 3);
+        QCOMPARE(main.Tabs()->count(), 2);
+        QVERIFY(!main.HomePage()->close());
+    }
+
+    void closingAsksAndBacksUp() {
+        QDir(FAcc->AppPath()).mkpath("Backup");
+        Glob().iOutIfTip = 0;
+        Glob().iAutoBackup = 1;
+        TfrmMain main;
+        main.show();
+        FMsgs.Answers = {false};
+        QVERIFY(!main.close());
+        QCOMPARE(FMsgs.LastText(), QStringLiteral("是否真的要退出岑渥仓库管理软件？"));
+        QVERIFY(QDir(FAcc->AppPath() + "Backup").entryList(QDir::Files).isEmpty());
+        QVERIFY(FAcc->Dm().Connected());
+        FMsgs.Answers = {true};
+        QVERIFY(main.close());
+        QCOMPARE(QDir(FAcc->AppPath() + "Backup").entryList(QDir::Files).size(), 1);
+        QVERIFY(!FAcc->Dm().Connected());
+    }
+
+    void switchingKindWritesTheFile() {
+        TfrmMain main;
+        FMsgs.Answers = {false};
+        main.RunEntry("N3");
+        TIniFile ini(FAcc->AppPath() + "SysSet.ini");
+        QCOMPARE(ini.ReadInteger("SysSet", "DBType", 0), 326);
+        FMsgs.Answers = {true};
+        main.RunEntry("N3");
+        QCOMPARE(ini.ReadInteger("SysSet", "DBType", 0), 929);
+        QCOMPARE(FMsgs.LastText(), QStringLiteral("已成功升级到网络版，请重新启动软件。"));
+        QCOMPARE(Glob().iDBType, 326); // nothing changes until the next start
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_MainWindow.moc"
