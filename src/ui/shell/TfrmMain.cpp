@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -46,6 +47,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), FTabs(new QTabBar), F
 
     BuildStatusBar();
     BuildMenu();
+    setMinimumSize(960, 640);
+    if (QScreen *screen = QApplication::primaryScreen())
+        resize(screen->availableGeometry().size()); // maximised also without a window manager
     MenuPop(menuBar());
 
     FHome = new TfrmUI([this](const QString &entry, bool check) {
