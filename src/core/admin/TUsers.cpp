@@ -1,0 +1,269 @@
+#include "TUsers.h"
+
+#include "../shell/TLogin.h"
+
+#include "../datastore/TQuery.h"
+#include "../datastore/TTransactionGuard.h"
+#include "../shell/TGlobals.h"
+#include "../shell/Tdm.h"
+#include "TRights.h"
+
+namespace TUsers {
+
+namespace {
+
+bool IsAsciiLetterOrDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+TUserRow ReadRow(const TQuery &q) {
+    TUserRow r;
+    r.Code = q.Text("UserCode").trimmed();
+    r.Name = q.Text("UserName").trimmed();
+    r.Password = q.Text("UserPassWord").trimmed();
+    r.Note = q.Text("UserNote").trimmed();
+    r.UseState = q.Value("UseState").toInt();
+    r.WenTi = q.Text("UserWenTi").trimmed();
+    r.Daan = q.Text("UserDaan").trimmed();
+    return r;
+}
+
+TResult Refuse(const char *text, TUserField field, TUserField *focus) {
+    if (focus)
+        *focus = field;
+    return TResult::Warn(QString::fromUtf8(text));
+}
+
+TResult Done(const char *text) {
+    return TResult{true, QString::fromUtf8(text), TMsgKind::Info};
+}
+
+TUserInput Trimmed(const TUserInput &in) {
+    TUserInput t = in;
+    for (QString *s : {&t.Code, &t.Name, &t.Password1, &t.Password2, &t.State, &t.Note, &t.WenTi, &t.Daan})
+        *s = s->trimmed();
+    return t;
+}
+
+int UseStateOf(const QString &stateText) {
+    return stateText == StateInUse ? 1 : 0;
+}
+
+} // namespace
+
+const QStringList &RecoveryQuestions() { return TLoginText::Questions; }
+
+QString StateText(int useState) {
+    return useState == 1 ? StateInUse : StateStopped;
+}
+
+bool IsCodeChar(QChar c) {
+    return IsAsciiLetterOrDigit(c);
+}
+
+bool IsPasswordChar(QChar c) {
+    return IsAsciiLetterOrDigit(c) || c == u'!' || c == u'.' || c == u'_' || c == u'~';
+}
+
+QList<TUserRow> List(Tdm &dm) {
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT * FROM ZlUserInfo ORDER BY UserCode"));
+    q.Exec();
+    QList<TUserRow> rows;
+    while (q.Next())
+        rows.append(ReadRow(q));
+    return rows;
+}
+
+std::optional<TUserRow> Find(Tdm &dm, const QString &code) {
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT * FROM ZlUserInfo WHERE UserCode=:sCode"));
+    q.Bind("sCode", code.trimmed()).Exec();
+    if (!q.Next())
+        return std::nullopt;
+    return ReadRow(q);
+}
+
+TResult ReadForEdit(Tdm &dm, const QString &code, TUserRow &row) {
+    try {
+        std::optional<TUserRow> found = Find(dm, code);
+        if (!found)
+            return TResult::Warn(QStringLiteral("没有此用户信息。"));
+        row = *found;
+    } catch (const TDbError &e) {
+        return TResult::Fail(QStringLiteral("错误：") + e.Text());
+    }
+    return TResult::Success();
+}
+
+TResult Check(Tdm &dm, const TUserInput &input, bool isNew, TUserField *focus) {
+    if (focus)
+        *focus = TUserField::None;
+    const TUserInput in = Trimmed(input);
+    if (in.Code.isEmpty())
+        return Refuse("用户编码不能为空。", TUserField::Code, focus);
+    if (in.Name.isEmpty())
+        return Refuse("用户名称不能为空。", TUserField::Name, focus);
+    if (isNew) {
+        if (in.WenTi.isEmpty())
+            return Refuse("请输入密码提示问题，用于找回密码。", TUserField::WenTi, focus);
+        if (in.Daan.isEmpty())
+            return Refuse("请输入密码提示问题的回答，用于找回客码。", TUserField::Daan, focus);
+    }
+    if (in.Password1 != in.Password2)
+        return Refuse("两次输入的用户密码不一致，请重新输入。", TUserField::Password2, focus);
+    if (in.State.isEmpty())
+        return Refuse("请选择该用户的状态。", TUserField::State, focus);
+    if (in.State == StateStopped && TBuiltinUser::IsAdminCode(in.Code))
+        return Refuse("系统内置帐号，不能停用。", TUserField::State, focus);
+    if (isNew) {
+        bool exists = false;
+        try {
+            exists = Find(dm, in.Code).has_value();
+        } catch (const TDbError &) {
+            return TResult::Fail(QStringLiteral("添加用户失败，请关闭该窗口重试。"));
+        }
+        if (exists)
+            return Refuse("系统已存在相同的用户编码，请重新输入。", TUserField::Code, focus);
+        if (TBuiltinUser::IsAdminCode(in.Code) || in.Name == TBuiltinUser::Name)
+            return Refuse("该用户为系统内置帐户，不能添加，请重新输入。", TUserField::Code, focus);
+    }
+    return TResult::Success();
+}
+
+TResult Add(Tdm &dm, const TUserInput &input, TUserField *focus) {
+    if (TResult r = Check(dm, input, true, focus); !r)
+        return r;
+    const TUserInput in = Trimmed(input);
+    try {
+        struct TModule {
+            int MainKey, UpKey, IfForm;
+            QString EnName, ChName;
+        };
+        QList<TModule> modules;
+        {
+            TQuery q(dm.ADOCon(), QStringLiteral("SELECT * FROM ZlFunModule"));
+            q.Exec();
+            while (q.Next())
+                modules.append({q.Value("MainKey").toInt(), q.Value("UpKey").toInt(),
+                                q.Value("IfForm").toInt(), q.Text("ModuleEnName").trimmed(),
+                                q.Text("ModuleChName").trimmed()});
+        }
+        TTransactionGuard guard(dm);
+        {
+            TQuery(dm.ADOCon(),
+                   QStringLiteral("INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UseState, "
+                                  "UserWenTi, UserDaan, UserNote) VALUES (:c, :n, :p, :s, :w, :d, :note)"))
+                .Bind("c", in.Code)
+                .Bind("n", in.Name)
+                .Bind("p", in.Password1)
+                .Bind("s", UseStateOf(in.State))
+                .Bind("w", in.WenTi)
+                .Bind("d", in.Daan)
+                .Bind("note", in.Note)
+                .Exec();
+            TQuery q(dm.ADOCon(),
+                     QStringLiteral("INSERT INTO ZlUserModule(UserCode, MainKey, UpKey, ModuleEnName, "
+                                    "ModuleChName, IfForm, CanPop)VALUES(:sUserCode, :iMainKey, :iUpKey, "
+                                    ":sModuleEnName, :sModuleChName,:iIfForm, :iCanPop)"));
+            for (const TModule &m : modules)
+                q.Bind("sUserCode", in.Code)
+                    .Bind("iMainKey", m.MainKey)
+                    .Bind("iUpKey", m.UpKey)
+                    .Bind("sModuleEnName", m.EnName)
+                    .Bind("sModuleChName", m.ChName)
+                    .Bind("iIfForm", m.IfForm)
+                    .Bind("iCanPop", 0)
+                    .Exec();
+        }
+        guard.Commit();
+    } catch (const TDbError &) {
+        return TResult::Fail(QStringLiteral("添加用户失败，请关闭该窗口重试。"));
+    }
+    return Done("添加用户成功，请返回用户帐户管理界面赋予该用户权限。");
+}
+
+TResult Change(Tdm &dm, const TUserInput &input, TUserField *focus) {
+    if (TResult r = Check(dm, input, false, focus); !r)
+        return r;
+    const TUserInput in = Trimmed(input);
+    const TResult failed = TResult::Fail(QStringLiteral("修改用户失败，请关闭该窗口重试"));
+    try {
+        const std::optional<TUserRow> stored = Find(dm, in.Code);
+        if (!stored) // deleted meanwhile on another workstation
+            return failed;
+        TQuery q(dm.ADOCon(),
+                 QStringLiteral("UPDATE ZlUserInfo SET UserName=:n, UserPassWord=:p, UseState=:s, "
+                                "UserWenTi=:w, UserDaan=:d, UserNote=:note WHERE UserCode=:c"));
+        q.Bind("n", in.Name)
+            .Bind("p", in.Password1.isEmpty() ? stored->Password : in.Password1)
+            .Bind("s", UseStateOf(in.State))
+            .Bind("w", in.WenTi.isEmpty() ? stored->WenTi : in.WenTi)
+            .Bind("d", in.Daan.isEmpty() ? stored->Daan : in.Daan)
+            .Bind("note", in.Note)
+            .Bind("c", in.Code)
+            .Exec();
+        if (q.NumRowsAffected() == 0)
+            return failed;
+    } catch (const TDbError &) {
+        return failed;
+    }
+    return Done("修改用户成功，请您记住该用户的新信息。");
+}
+
+TResult Delete(Tdm &dm, const QString &code) {
+    if (TBuiltinUser::IsAdminCode(code))
+        return TResult::Warn(QStringLiteral("系统内置的管理员帐号不能删除。"));
+    if (dm.InTransaction())
+        return TResult::Warn(QStringLiteral("系统正忙。。。请稍后再试。"));
+    try {
+        TTransactionGuard guard(dm);
+        const QString c = code.trimmed();
+        TQuery(dm.ADOCon(), QStringLiteral("DELETE FROM ZlUserInfo WHERE UserCode=:sUserCode"))
+            .Bind("sUserCode", c)
+            .Exec();
+        TQuery(dm.ADOCon(), QStringLiteral("DELETE FROM ZlUserModule WHERE UserCode=:sUserCode"))
+            .Bind("sUserCode", c)
+            .Exec();
+        guard.Commit();
+    } catch (const TDbError &) {
+        return TResult::Fail(QStringLiteral("删除失败，请重试。"));
+    }
+    return Done("已成功删除该操作员。");
+}
+
+TResult ChangeCurrentPassword(Tdm &dm, const QString &code, const QString &loginPassword,
+                              const QString &oldPassword, const QString &newPassword,
+                              const QString &newPassword2, TPasswordField *focus) {
+    if (focus)
+        *focus = TPasswordField::None;
+    const auto refuse = [focus](const char *text, TPasswordField field) {
+        if (focus)
+            *focus = field;
+        return TResult::Warn(QString::fromUtf8(text));
+    };
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return refuse("当前用户不能为空。", TPasswordField::CurrentUser);
+    if (oldPassword != loginPassword)
+        return refuse("旧密码不正确。", TPasswordField::OldPassword);
+    // The login trims what is typed, so a password stored with blanks around it could never
+    // be typed again.
+    const QString password = newPassword.trimmed();
+    if (password != newPassword2.trimmed())
+        return refuse("两次输入的新密码不一致，请重新输入。", TPasswordField::NewPassword2);
+    const QString failPrefix = QStringLiteral("修改失败，错误信息：");
+    try {
+        TQuery q(dm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET UserPassWord=:p WHERE UserCode=:sCode"));
+        q.Bind("p", password).Bind("sCode", c).Exec();
+        if (q.NumRowsAffected() == 0)
+            return TResult::Fail(failPrefix + QStringLiteral("没有此用户信息。"));
+    } catch (const TDbError &e) {
+        return TResult::Fail(failPrefix + e.Text());
+    }
+    // The operator now knows this password: a second change in the same run asks for it.
+    if (c.compare(Glob().sUserCode.trimmed(), Qt::CaseInsensitive) == 0)
+        Glob().sUserPwd = password;
+    return Done("已成功修改当前用户密码，请您记住新密码。");
+}
+
+} // namespace TUsers
