@@ -7,6 +7,7 @@
 #include "shell/TSysSetIni.h"
 #include "shell/Tdm.h"
 #include "shell/TMessageBoxes.h"
+#include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
@@ -85,8 +86,12 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    g.sUserCode = QStringLiteral("admin");
-    g.sUserName = QStringLiteral("超级管理员");
+    {
+        TfrmLogin login;
+        login.exec();
+        if (!login.CanLogin())
+            return 0;
+    }
     TfrmMain main;
     main.showMaximized();
     return app.exec();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextEdit>
 
@@ -17,6 +18,9 @@ namespace {
 QPointer<QWidget> GMainForm;
 
 QString PlainCaption(QString text) {
+    // "确定(&Y)" reads as "确定": the mnemonic in brackets is not part of the name.
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)"));
+    text.remove(mnemonic);
     text.remove(QLatin1Char('&'));
     text = text.trimmed();
     while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)))

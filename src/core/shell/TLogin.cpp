@@ -1,0 +1,189 @@
+#include "TLogin.h"
+
+#include "../datastore/TMessages.h"
+#include "../datastore/TQuery.h"
+#include "TGlobals.h"
+#include "TIniFile.h"
+#include "TSysSetIni.h"
+#include "Tdm.h"
+
+#include <QVariant>
+
+namespace {
+
+// Text columns compare without regard to case on both engines (NOCASE, citext), so secrets are
+// compared here. A NULL never matches, as in SQL. The stored value is trimmed because the edits
+// are: a blank at either end could otherwise never be typed.
+bool SameSecret(const QVariant &stored, const QString &typed) {
+    return !stored.isNull() && stored.toString().trimmed() == typed;
+}
+
+bool SameQuestion(const QVariant &stored, const QString &typed) {
+    return !stored.isNull() && stored.toString().trimmed().compare(typed, Qt::CaseInsensitive) == 0;
+}
+
+TLoginReply Refuse(const QString &text, const QString &caption, TLoginField focus) {
+    return {TResult::Warn(text), caption, focus};
+}
+
+TLoginReply DbFailure(const QString &text) {
+    return {TResult::Fail(text), TMsgCaption::Error, TLoginField::None};
+}
+
+} // namespace
+
+TLogin::TLogin(Tdm &dm) : FDm(dm) {}
+
+TLoginStart TLogin::StartValues() {
+    const TGlobals &g = Glob();
+    if (g.iIfLogin == 1)
+        return {g.sLastLoginUser.trimmed(), false};
+    return {QStringLiteral("admin"), true};
+}
+
+QList<TLoginOperator> TLogin::Operators() const {
+    QList<TLoginOperator> list;
+    try {
+        // The code goes with each name so that two operators of the same name stay apart.
+        TQuery q(FDm.ADOCon(), QStringLiteral("SELECT UserCode, UserName FROM ZlUserInfo"));
+        q.Exec();
+        while (q.Next())
+            list.append({q.Text("UserCode").trimmed(), q.Text("UserName").trimmed()});
+    } catch (const TDbError &) {
+        list.clear();
+    }
+    return list;
+}
+
+std::optional<TLoginOperator> TLogin::FindByCode(const QString &code) const {
+    try {
+        TQuery q(FDm.ADOCon(),
+                 QStringLiteral("SELECT UserCode, UserName FROM ZlUserInfo WHERE UserCode=:sCode"));
+        q.Bind("sCode", code.trimmed()).Exec();
+        if (q.Next())
+            return TLoginOperator{q.Text("UserCode").trimmed(), q.Text("UserName").trimmed()};
+    } catch (const TDbError &) {
+    }
+    return std::nullopt;
+}
+
+TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
+                          const QString &passwordText) const {
+    const QString code = codeText.trimmed();
+    const QString name = nameText.trimmed();
+    const QString password = passwordText.trimmed();
+    if (code.isEmpty())
+        return Refuse(TLoginText::NoCode, TLoginText::Caption, TLoginField::Code);
+    if (name.isEmpty())
+        return Refuse(TLoginText::NoName, TLoginText::Caption, TLoginField::Name);
+
+    TLoginOperator who;
+    try {
+        TQuery q(
+            FDm.ADOCon(),
+            FDm.Dialect().FirstRow(QStringLiteral(
+                "SELECT UserCode, UserName, UserPassWord, UseState FROM ZlUserInfo WHERE UserCode=:sCode")));
+        q.Bind("sCode", code).Exec();
+        if (!q.Next())
+            return Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code);
+        const QVariant state = q.Value("UseState");
+        if (!state.isNull() && state.toInt() == 0)
+            return Refuse(TLoginText::Stopped, TLoginText::Caption, TLoginField::None);
+        // Any state other than 1 (NULL included) may not log in either; it reads as a wrong password.
+        if (state.isNull() || state.toInt() != 1 || !SameSecret(q.Value("UserPassWord"), password))
+            return Refuse(TLoginText::WrongPassword, TLoginText::Caption, TLoginField::Password);
+        who = {q.Text("UserCode").trimmed(), q.Text("UserName").trimmed()};
+    } catch (const TDbError &e) {
+        return DbFailure(TLoginText::DbErrorPrefix + e.Text());
+    }
+
+    // The stored code and name: the dialog shows them after its look-ups, and a name list that
+    // was not brought up to date cannot put another operator's name into the bills.
+    TGlobals &g = Glob();
+    g.sUserCode = who.Code;
+    g.sUserName = who.Name;
+    g.sUserPwd = password;
+    TIniFile(TSysSetIni::PathIn(FDm.AppPath()))
+        .WriteString(TSysSetIni::SecSys, QStringLiteral("LastLoginUser"), who.Code);
+    return {TResult::Success(), QString(), TLoginField::None};
+}
+
+std::optional<QString> TLogin::QuestionOf(const QString &code) const {
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return std::nullopt;
+    try {
+        TQuery q(FDm.ADOCon(), QStringLiteral("SELECT UserWenTi FROM ZlUserInfo WHERE UserCode=:sCode"));
+        q.Bind("sCode", c).Exec();
+        if (q.Next())
+            return q.Text("UserWenTi").trimmed();
+    } catch (const TDbError &) {
+    }
+    return std::nullopt;
+}
+
+TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questionText,
+                                 const QString &answerText) const {
+    const QString code = codeText.trimmed();
+    const QString question = questionText.trimmed();
+    const QString answer = answerText.trimmed();
+    if (code.isEmpty())
+        return Refuse(TLoginText::FindNoCode, TMsgCaption::Warning, TLoginField::Code);
+    if (question.isEmpty())
+        return Refuse(TLoginText::FindNoQuestion, TMsgCaption::Warning, TLoginField::Question);
+    if (answer.isEmpty())
+        return Refuse(TLoginText::FindNoAnswer, TMsgCaption::Warning, TLoginField::Answer);
+    try {
+        TQuery q(
+            FDm.ADOCon(),
+            QStringLiteral("SELECT UserPassWord, UserWenTi, UserDaan FROM ZlUserInfo WHERE UserCode=:sCode"));
+        q.Bind("sCode", code).Exec();
+        if (q.Next() && SameQuestion(q.Value("UserWenTi"), question) &&
+            SameSecret(q.Value("UserDaan"), answer)) {
+            const QString text = TLoginText::FindOk + q.Text("UserPassWord").trimmed();
+            return {TResult{true, text, TMsgKind::Info}, TMsgCaption::Info, TLoginField::None};
+        }
+    } catch (const TDbError &e) {
+        return DbFailure(TLoginText::FindErrorPrefix + e.Text());
+    }
+    return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
+}
+
+QString TLogin::OperatorText() {
+    return Glob().sUserCode + QLatin1Char(')') + Glob().sUserName;
+}
+
+QString TLogin::OperatorCode(const QString &operatorText) {
+    const qsizetype at = operatorText.indexOf(QLatin1Char(')'));
+    return (at < 0 ? QString() : operatorText.left(at)).trimmed();
+}
+
+TLoginReply TLogin::ChangeQuestion(const QString &operatorText, const QString &passwordText,
+                                   const QString &oldQuestionText, const QString &oldAnswerText,
+                                   const QString &newQuestionText, const QString &newAnswerText) const {
+    // Without a logged-in operator the text is ")" alone: no code means no operator.
+    const QString code = OperatorCode(operatorText);
+    if (code.isEmpty())
+        return Refuse(TLoginText::NoOperator, TMsgCaption::Warning, TLoginField::None);
+    const QString password = passwordText.trimmed();
+    const QString oldQuestion = oldQuestionText.trimmed();
+    const QString oldAnswer = oldAnswerText.trimmed();
+    try {
+        TQuery q(
+            FDm.ADOCon(),
+            QStringLiteral("SELECT UserPassWord, UserWenTi, UserDaan FROM ZlUserInfo WHERE UserCode=:sCode"));
+        q.Bind("sCode", code).Exec();
+        if (!q.Next() || !SameSecret(q.Value("UserPassWord"), password) ||
+            !SameQuestion(q.Value("UserWenTi"), oldQuestion) || !SameSecret(q.Value("UserDaan"), oldAnswer))
+            return Refuse(TLoginText::QuestionWrong, TMsgCaption::Warning, TLoginField::Password);
+        TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET UserWenTi=:sWenTi, UserDaan=:sDaan "
+                                            "WHERE UserCode=:sCode"))
+            .Bind("sWenTi", newQuestionText.trimmed())
+            .Bind("sDaan", newAnswerText.trimmed())
+            .Bind("sCode", code)
+            .Exec();
+    } catch (const TDbError &e) {
+        return DbFailure(e.Text());
+    }
+    return {TResult{true, TLoginText::QuestionChanged, TMsgKind::Info}, TMsgCaption::Info, TLoginField::None};
+}

@@ -1,0 +1,109 @@
+#include "TfrmFindPwd.h"
+
+#include "TfrmLogin.h"
+#include "shell/Tdm.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+bool IsPlainEnter(QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+} // namespace
+
+TfrmFindPwd::TfrmFindPwd(QWidget *parent) : TfrmBase(parent), FLogin(*Tdm::Instance()) {
+    setObjectName(QStringLiteral("frmFindPwd"));
+    setWindowTitle(QStringLiteral("找回密码"));
+
+    edtUserCode = new QLineEdit(this);
+    edtUserCode->setObjectName(QStringLiteral("edtUserCode"));
+    edtUserCode->setMaxLength(20);
+    edtWen = new QLineEdit(this);
+    edtWen->setObjectName(QStringLiteral("edtWen"));
+    edtWen->setMaxLength(50);
+    edtTi = new QLineEdit(this);
+    edtTi->setObjectName(QStringLiteral("edtTi"));
+    edtTi->setMaxLength(50);
+    for (QLineEdit *e : {edtUserCode, edtWen, edtTi})
+        e->setMinimumWidth(260);
+
+    auto *form = new QFormLayout;
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(12);
+    form->addRow(QStringLiteral("用户编码"), edtUserCode);
+    form->addRow(QStringLiteral("密码提示问题"), edtWen);
+    form->addRow(QStringLiteral("密码提示答案"), edtTi);
+
+    btnOK = new QPushButton(QStringLiteral("提交(&Y)"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {btnOK, btnClose}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(88);
+        buttons->addWidget(b);
+    }
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 20, 20, 16);
+    root->setSpacing(18);
+    root->addLayout(form);
+    root->addLayout(buttons);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmFindPwd::Submit);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmFindPwd::reject);
+    edtUserCode->setFocus();
+}
+
+// The base filters every event of the application, so these edits are seen here without filters
+// of their own.
+bool TfrmFindPwd::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == edtUserCode && event->type() == QEvent::FocusOut) {
+        CodeLeft();
+    } else if (IsPlainEnter(event) && watched == edtUserCode) {
+        edtTi->setFocus(Qt::TabFocusReason);
+        return true;
+    } else if (IsPlainEnter(event) && watched == edtTi) {
+        Submit();
+        return true;
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+void TfrmFindPwd::CodeLeft() {
+    if (edtUserCode->text().trimmed().isEmpty())
+        return;
+    if (const auto question = FLogin.QuestionOf(edtUserCode->text()))
+        edtWen->setText(*question);
+}
+
+void TfrmFindPwd::Submit() {
+    const TLoginReply reply = FLogin.FindPassword(edtUserCode->text(), edtWen->text(), edtTi->text());
+    ShowLoginReply(reply);
+    switch (reply.Focus) {
+    case TLoginField::Code:
+        edtUserCode->setFocus();
+        break;
+    case TLoginField::Question:
+        edtWen->setFocus();
+        break;
+    case TLoginField::Answer:
+        edtTi->setFocus();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,338 @@
+// Login, password recovery and the change of the recovery question on both engines: the checks
+// in their order and texts, exact passwords and answers, and what a success leaves behind.
+#include "TTestAccount.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "shell/TGlobals.h"
+#include "shell/TIniFile.h"
+#include "shell/TLogin.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(TLoginField)
+Q_DECLARE_METATYPE(TMsgKind)
+
+namespace {
+const QString Birthday = QStringLiteral("我的生日是多少");
+
+void AddOperator(TTestAccount &acc, const QString &code, const QString &name, const QString &password,
+                 int state, const QString &question = QString(), const QString &answer = QString()) {
+    TQuery(acc.Dm().ADOCon(),
+           "INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UseState, UserWenTi, UserDaan) "
+           "VALUES (:c, :n, :p, :s, :q, :a)")
+        .Bind("c", code)
+        .Bind("n", name)
+        .Bind("p", password)
+        .Bind("s", state)
+        .Bind("q", question)
+        .Bind("a", answer)
+        .Exec();
+}
+
+// admin (empty password), u1 张三 "Secret" with a question, u2 李四 stopped, u3 in an unknown state.
+void AddStaff(TTestAccount &acc) {
+    AddOperator(acc, "u1", QStringLiteral("张三"), "Secret", 1, Birthday, "Mayday");
+    AddOperator(acc, "u2", QStringLiteral("李四"), "pw", 0);
+    AddOperator(acc, "u3", QStringLiteral("王五"), "pw", 2);
+}
+
+QString LastLoginUser(const TTestAccount &acc) {
+    return TIniFile(acc.AppPath() + "SysSet.ini").ReadString("SysSet", "LastLoginUser", "<none>");
+}
+} // namespace
+
+class TestLogin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TTestEngines::AddRows(); }
+
+    void refusals_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<TLoginField>("focus");
+        const QString admin = QStringLiteral("超级管理员");
+        const QString zs = QStringLiteral("张三");
+        QTest::newRow("empty code") << "  " << admin << "" << TLoginText::NoCode << TLoginField::Code;
+        QTest::newRow("empty name before unknown code") << "nobody"
+                                                        << " "
+                                                        << "" << TLoginText::NoName << TLoginField::Name;
+        QTest::newRow("unknown code")
+            << "nobody" << admin << "" << TLoginText::UnknownCode << TLoginField::Code;
+        QTest::newRow("stopped, wrong password")
+            << "u2" << QStringLiteral("李四") << "wrong" << TLoginText::Stopped << TLoginField::None;
+        QTest::newRow("stopped, right password")
+            << "u2" << QStringLiteral("李四") << "pw" << TLoginText::Stopped << TLoginField::None;
+        QTest::newRow("state neither 0 nor 1")
+            << "u3" << QStringLiteral("王五") << "pw" << TLoginText::WrongPassword << TLoginField::Password;
+        QTest::newRow("wrong password")
+            << "u1" << zs << "Secret1" << TLoginText::WrongPassword << TLoginField::Password;
+        QTest::newRow("lower case") << "u1" << zs << "secret" << TLoginText::WrongPassword
+                                    << TLoginField::Password;
+        QTest::newRow("upper case") << "u1" << zs << "SECRET" << TLoginText::WrongPassword
+                                    << TLoginField::Password;
+        QTest::newRow("empty edit, password set")
+            << "u1" << zs << "" << TLoginText::WrongPassword << TLoginField::Password;
+        QTest::newRow("typed for an empty password")
+            << "admin" << admin << "x" << TLoginText::WrongPassword << TLoginField::Password;
+    }
+    void refusals() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(TLoginField, focus);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddStaff(acc);
+        const QString lastBefore = LastLoginUser(acc);
+
+        const TLoginReply r = TLogin(acc.Dm()).Login(code, name, password);
+        QVERIFY(!r.Result.Ok);
+        QCOMPARE(r.Result.Message, message);
+        QCOMPARE(r.Result.Kind, TMsgKind::Warning);
+        QCOMPARE(r.Caption, QStringLiteral("提示"));
+        QCOMPARE(r.Focus, focus);
+        QVERIFY(Glob().sUserCode.isEmpty() && Glob().sUserName.isEmpty());
+        QCOMPARE(LastLoginUser(acc), lastBefore);
+    }
+
+    void success_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("userCode");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("userPwd");
+        QTest::newRow("empty stored password") << "admin" << QStringLiteral("超级管理员") << ""
+                                               << "admin" << QStringLiteral("超级管理员") << "";
+        QTest::newRow("blanks around") << "  u1 " << QStringLiteral(" 张三 ") << " Secret  "
+                                       << "u1" << QStringLiteral("张三") << "Secret";
+        // The stored code and name are the operator's, whatever the dialog still shows.
+        QTest::newRow("code in other case, stale name") << "U1" << QStringLiteral("超级管理员") << "Secret"
+                                                        << "u1" << QStringLiteral("张三") << "Secret";
+    }
+    void success() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, userCode);
+        QFETCH(QString, userName);
+        QFETCH(QString, userPwd);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddStaff(acc);
+        TIniFile(acc.AppPath() + "SysSet.ini").WriteString("SysSet", "LastLoginUser", "someone");
+
+        const TLoginReply r = TLogin(acc.Dm()).Login(code, name, password);
+        QVERIFY2(r.Result.Ok, qPrintable(r.Result.Message));
+        QVERIFY(r.Result.Message.isEmpty());
+        QCOMPARE(Glob().sUserCode, userCode);
+        QCOMPARE(Glob().sUserName, userName);
+        QCOMPARE(Glob().sUserPwd, userPwd);
+        QCOMPARE(LastLoginUser(acc), userCode);
+    }
+
+    void lookups() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddStaff(acc);
+        AddOperator(acc, "u4", QStringLiteral(" 张三 "), "", 1); // same name, stored with blanks
+        TLogin login(acc.Dm());
+
+        // A code typed with blanks or in another case is found; the stored code replaces it.
+        for (const QString &typed : {QStringLiteral("  u1 "), QStringLiteral("U1")}) {
+            const auto op = login.FindByCode(typed);
+            QVERIFY2(op, qPrintable(typed));
+            QCOMPARE(op->Code, QStringLiteral("u1"));
+            QCOMPARE(op->Name, QStringLiteral("张三"));
+        }
+        QVERIFY(!login.FindByCode("nobody"));
+        QVERIFY(!login.FindByCode(""));
+
+        // Every operator with its own code, names trimmed: the two 张三 stay apart.
+        QStringList seen;
+        for (const TLoginOperator &op : login.Operators())
+            seen << op.Code + ")" + op.Name;
+        seen.sort();
+        QCOMPARE(seen, (QStringList{QStringLiteral("admin)超级管理员"), QStringLiteral("u1)张三"),
+                                    QStringLiteral("u2)李四"), QStringLiteral("u3)王五"),
+                                    QStringLiteral("u4)张三")}));
+    }
+
+    void startValues_data() {
+        QTest::addColumn<int>("ifLogin");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("fillNames");
+        QTest::newRow("not remembered") << 0 << "u1"
+                                        << "admin" << true;
+        QTest::newRow("remembered") << 1 << "u1"
+                                    << "u1" << false;
+        QTest::newRow("remembered, empty") << 1 << ""
+                                           << "" << false;
+    }
+    void startValues() {
+        QFETCH(int, ifLogin);
+        QFETCH(QString, last);
+        QFETCH(QString, code);
+        QFETCH(bool, fillNames);
+        ResetGlobals();
+        Glob().iIfLogin = ifLogin;
+        Glob().sLastLoginUser = last;
+        const TLoginStart s = TLogin::StartValues();
+        QCOMPARE(s.Code, code);
+        QCOMPARE(s.FillNames, fillNames);
+    }
+
+    void findPassword_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<TLoginField>("focus");
+        const QString found = TLoginText::FindOk + "Secret";
+        const QString info = QStringLiteral("友情提示");
+        const QString warn = QStringLiteral("系统警告");
+        QTest::newRow("right") << "u1" << Birthday << "Mayday" << true << found << info << TLoginField::None;
+        QTest::newRow("right, blanks, code case") << " U1 "
+                                                  << " " + Birthday + " "
+                                                  << " Mayday " << true << found << info << TLoginField::None;
+        QTest::newRow("answer in other case")
+            << "u1" << Birthday << "mayday" << false << TLoginText::FindFailed << warn << TLoginField::None;
+        QTest::newRow("wrong answer")
+            << "u1" << Birthday << "June" << false << TLoginText::FindFailed << warn << TLoginField::None;
+        QTest::newRow("question typed differently")
+            << "u1" << QStringLiteral("我的生日是什么") << "Mayday" << false << TLoginText::FindFailed << warn
+            << TLoginField::None;
+        QTest::newRow("unknown code") << "nobody" << Birthday << "Mayday" << false << TLoginText::FindFailed
+                                      << warn << TLoginField::None;
+        QTest::newRow("no code") << " " << Birthday << "Mayday" << false << TLoginText::FindNoCode << warn
+                                 << TLoginField::Code;
+        QTest::newRow("no question") << "u1"
+                                     << " "
+                                     << "Mayday" << false << TLoginText::FindNoQuestion << warn
+                                     << TLoginField::Question;
+        QTest::newRow("no answer") << "u1" << Birthday << "" << false << TLoginText::FindNoAnswer << warn
+                                   << TLoginField::Answer;
+    }
+    void findPassword() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, code);
+        QFETCH(QString, question);
+        QFETCH(QString, answer);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        QFETCH(QString, caption);
+        QFETCH(TLoginField, focus);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddStaff(acc);
+        TLogin login(acc.Dm());
+        QCOMPARE(login.QuestionOf(" u1 ").value_or("<none>"), Birthday);
+        QVERIFY(!login.QuestionOf("nobody"));
+
+        const TLoginReply r = login.FindPassword(code, question, answer);
+        QCOMPARE(r.Result.Ok, ok);
+        QCOMPARE(r.Result.Message, message);
+        QCOMPARE(r.Result.Kind, ok ? TMsgKind::Info : TMsgKind::Warning);
+        QCOMPARE(r.Caption, caption);
+        QCOMPARE(r.Focus, focus);
+    }
+
+    void changeQuestion_data() {
+        QTest::addColumn<QString>("operatorText");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("oldQuestion");
+        QTest::addColumn<QString>("oldAnswer");
+        QTest::addColumn<QString>("message");
+        const QString wrong = TLoginText::QuestionWrong;
+        QTest::newRow("right") << QStringLiteral("u1)张三") << " Secret " << Birthday << " Mayday "
+                               << TLoginText::QuestionChanged;
+        QTest::newRow("password in other case")
+            << QStringLiteral("u1)张三") << "secret" << Birthday << "Mayday" << wrong;
+        QTest::newRow("answer in other case")
+            << QStringLiteral("u1)张三") << "Secret" << Birthday << "MAYDAY" << wrong;
+        QTest::newRow("old question differs")
+            << QStringLiteral("u1)张三") << "Secret" << QStringLiteral("我的家乡在那里") << "Mayday" << wrong;
+        QTest::newRow("no operator") << ")"
+                                     << "Secret" << Birthday << "Mayday" << TLoginText::NoOperator;
+        QTest::newRow("empty operator") << ""
+                                        << "Secret" << Birthday << "Mayday" << TLoginText::NoOperator;
+    }
+    void changeQuestion() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, operatorText);
+        QFETCH(QString, password);
+        QFETCH(QString, oldQuestion);
+        QFETCH(QString, oldAnswer);
+        QFETCH(QString, message);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddStaff(acc);
+        const bool ok = message == TLoginText::QuestionChanged;
+
+        const TLoginReply r = TLogin(acc.Dm()).ChangeQuestion(operatorText, password, oldQuestion, oldAnswer,
+                                                              QStringLiteral(" 我的家乡在那里 "), " Suzhou ");
+        QCOMPARE(r.Result.Ok, ok);
+        QCOMPARE(r.Result.Message, message);
+        QCOMPARE(r.Caption, ok ? QStringLiteral("友情提示") : QStringLiteral("系统警告"));
+        QCOMPARE(acc.Scalar("SELECT UserWenTi FROM ZlUserInfo WHERE UserCode='u1'").toString(),
+                 ok ? QStringLiteral("我的家乡在那里") : Birthday);
+        QCOMPARE(acc.Scalar("SELECT UserDaan FROM ZlUserInfo WHERE UserCode='u1'").toString(),
+                 ok ? QStringLiteral("Suzhou") : QStringLiteral("Mayday"));
+        // Nobody else's row moves.
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlUserInfo WHERE UserDaan='Suzhou'").toInt(), ok ? 1 : 0);
+    }
+
+    void operatorText() {
+        ResetGlobals();
+        Glob().sUserCode = "admin";
+        Glob().sUserName = QStringLiteral("超级管理员");
+        QCOMPARE(TLogin::OperatorText(), QStringLiteral("admin)超级管理员"));
+        QCOMPARE(TLogin::OperatorCode(TLogin::OperatorText()), QStringLiteral("admin"));
+        QCOMPARE(TLogin::OperatorCode(QStringLiteral(" a1 )名)字")), QStringLiteral("a1"));
+        QCOMPARE(TLogin::OperatorCode("admin"), QString());
+        ResetGlobals();
+        QCOMPARE(TLogin::OperatorText(), QStringLiteral(")"));
+    }
+
+    void databaseErrors() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        TQuery::ExecText(acc.Dm().ADOCon(), "ALTER TABLE ZlUserInfo RENAME TO ZlUserGone");
+        TLogin login(acc.Dm());
+
+        const TLoginReply find = login.FindPassword("admin", Birthday, "x");
+        QVERIFY(find.Result.Message.startsWith(TLoginText::FindErrorPrefix));
+        QVERIFY(find.Result.Message.size() > TLoginText::FindErrorPrefix.size());
+        QCOMPARE(find.Result.Kind, TMsgKind::Error);
+        QCOMPARE(find.Caption, QStringLiteral("错误提示"));
+
+        const TLoginReply in = login.Login("admin", QStringLiteral("超级管理员"), "");
+        QVERIFY(!in.Result.Ok);
+        QVERIFY(in.Result.Message.startsWith(TLoginText::DbErrorPrefix));
+        QCOMPARE(in.Result.Kind, TMsgKind::Error);
+        QVERIFY(Glob().sUserCode.isEmpty());
+
+        const TLoginReply change = login.ChangeQuestion("admin)x", "", "", "", Birthday, "a");
+        QVERIFY(!change.Result.Ok);
+        QCOMPARE(change.Result.Kind, TMsgKind::Error);
+        QCOMPARE(change.Caption, QStringLiteral("错误提示"));
+
+        // Look-ups fail quietly: the dialogs keep what they show.
+        QVERIFY(!login.FindByCode("admin"));
+        QVERIFY(!login.QuestionOf("admin"));
+        QVERIFY(login.Operators().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogin)
+#include "tst_Login.moc"
