@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class QTableView;
+class TGridSource;
+class TGridModel;
+class QLabel;
+
+// The grid of every list, register and report page: read-only, whole rows, odd rows tinted,
+// a footer row with "合计" and column sums, title-click sorting (ORDER BY, with the marker),
+// movable and resizable columns whose layout is kept in GridDB/<form>.db, and the number
+// patterns of the settings. Rows are read from the source as the grid scrolls.
+class TDBGrid : public QWidget {
+    Q_OBJECT
+public:
+    // How a column shows its values.
+    enum TColKind { Text, Count, Price, Money, Date, DateTime, Integer };
+
+    explicit TDBGrid(QWidget *parent = nullptr);
+    ~TDBGrid() override;
+
+    // The source is shared with the page that owns the statement; the grid reads from it.
+    void SetSource(std::shared_ptr<TGridSource> source);
+    TGridSource *Source() const;
+    // Re-reads the source (after the page changed its condition): rows, footer, current row kept
+    // at the top.
+    void Reload();
+
+    // Column appearance by field name (case ignored): kind, title (default: the field name or
+    // its alias), width, hidden.
+    void SetColumnKind(const QString &field, TColKind kind);
+    void SetColumnTitle(const QString &field, const QString &title);
+    void SetColumnHidden(const QString &field, bool hidden);
+    void SetOddRowTint(bool on);
+
+    // The footer: "合计" under the first column, sums under the columns whose titles (case
+    // ignored) are listed, comma-separated.
+    void SetFooterSums(const QString &titles);
+
+    int CurrentRow() const;   // -1 when empty
+    void SetCurrentRow(int row);
+    int RowCount() const;
+    QVariant Value(int row, const QString &field) const;
+    QVariant CurrentValue(const QString &field) const;
+    // Text as shown (with the column's format).
+    QString DisplayText(int row, int column) const;
+    QStringList VisibleTitles() const;
+
+    // Column layout: order, widths, hidden — restored from / saved to an INI file, section
+    // "DBGridParams". Without a file every column is 100 pixels wide.
+    void RestoreLayout(const QString &fileName);
+    void SaveLayout(const QString &fileName) const;
+    // Widths from the content (the description's byte-length rule).
+    void FitColumns();
+
+    // Writes the rows as shown (titles, formats, every row of the source) to a spreadsheet:
+    // .xlsx by its ending, the legacy .xls otherwise. False on any error.
+    bool ExportTo(const QString &fileName, const QString &sheetName) const;
+
+    QTableView *View() const;
+
+signals:
+    void RowDoubleClicked(int row);
+    void CurrentRowChanged(int row);
+    void ContextMenuRequested(const QPoint &globalPos);
+
+private:
+    struct TPrivate;
+    std::unique_ptr<TPrivate> d;
+};
+
+// GetDBGridCol / SaveDBGridCol / DBGridEhSum / FitGridColumns / GridToXls under the names forms use.
+void GetDBGridCol(const QString &fileName, TDBGrid *grid);
+void SaveDBGridCol(const QString &fileName, TDBGrid *grid);
+void DBGridEhSum(TDBGrid *grid, const QString &fieldTitles);
+void FitGridColumns(TDBGrid *grid);
+bool GridToXls(TDBGrid *grid, const QString &fileName);
