@@ -1,18 +1,18 @@
 // Start-up: formats, configuration, account set, data module, then the main window.
 #include "datastore/Common.h"
-#include "datastore/TAccountStore.h"
 #include "datastore/TMessages.h"
 #include "shell/TGlobals.h"
 #include "shell/TMaker.h"
 #include "shell/TSysSetIni.h"
 #include "shell/Tdm.h"
 #include "shell/TMessageBoxes.h"
+#include "shell/TFormRegistry.h"
 #include "shell/TfrmLogin.h"
+#include "shell/TfrmSelectDB.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -40,23 +40,6 @@ void LoadChinese(QApplication &app) {
     }
 }
 
-// Until the account-set form exists: a plain choice among the registered account sets.
-bool ChooseAccountSet(const QString &appPath) {
-    QStringList names;
-    TResult r = TAccountStore::ListAccountSets(appPath, Glob().iDBType, names);
-    if (!r) {
-        ShowResult(r);
-        return false;
-    }
-    bool ok = false;
-    const QString name = QInputDialog::getItem(nullptr, QStringLiteral("选择账套"), QStringLiteral("账套名称："), names,
-                                               0, false, &ok);
-    if (!ok || name.isEmpty())
-        return false;
-    Glob().sDBName = name;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -73,7 +56,11 @@ int main(int argc, char **argv) {
     g.iMultiDB = sw.MultiDB;
     g.iDBType = sw.DBType;
     if (g.iMultiDB == DBTypeServer || g.iDBType == DBTypeServer) {
-        if (!ChooseAccountSet(appPath))
+        g.sAppPath = appPath;
+        RegisterAllForms();
+        TfrmSelectDB form(appPath, g.iDBType);
+        form.exec();
+        if (!form.CanLogin())
             return 0;
     } else {
         g.sDBName = QStringLiteral("默认账套");
@@ -83,6 +70,11 @@ int main(int argc, char **argv) {
     TResult r = dm.DataModuleCreate();
     if (!r) {
         ShowError(r.Message, TMsgCaption::Error);
+        // In the network set-up the user can correct the server settings for the next start.
+        if (g.iDBType == DBTypeServer) {
+            RegisterAllForms();
+            TFormRegistry::Instance().Run(QStringLiteral("mmNetConn"));
+        }
         return 1;
     }
 

@@ -1,5 +1,6 @@
 #include "TAccountStore.h"
 
+#include "../shell/TAccountSets.h"
 #include "../shell/TGlobals.h"
 #include "../shell/TSysSetIni.h"
 #include "../shell/Tdm.h"
@@ -81,7 +82,7 @@ void InsertRegistryRow(QSqlDatabase &db, const QString &name, const QString &not
     q.Bind("n", name)
         .Bind("d", now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
         .Bind("note", note)
-        .Bind("p", QStringLiteral("123456"))
+        .Bind("p", TAccountSets::DefaultPassword)
         .Exec();
 }
 

@@ -63,3 +63,12 @@ void ShowResult(const TResult &result) {
         break;
     }
 }
+
+void ShowOutcome(const TResult &result) {
+    if (result.Message.isEmpty())
+        return;
+    if (result.Ok)
+        ShowInfo(result.Message);
+    else
+        ShowResult(result);
+}

@@ -42,6 +42,9 @@ bool InputQuery(const QString &caption, const QString &prompt, QString &value, b
 void ShowTip(const QString &text, const QString &caption = TMsgCaption::Info);
 // Shows a failed result in the box its kind asks for; nothing for success.
 void ShowResult(const TResult &result);
+// Shows any result that carries a message: failures as ShowResult does, a success with a
+// message as information.
+void ShowOutcome(const TResult &result);
 
 // Shows the busy window for the lifetime of the object.
 class TBusyScope {

@@ -1,0 +1,194 @@
+#include "TSysSettings.h"
+
+#include "../datastore/TQuery.h"
+#include "../datastore/TTransactionGuard.h"
+#include "../shell/TIniFile.h"
+#include "../shell/TSysSetIni.h"
+#include "../shell/Tdm.h"
+
+#include <QList>
+#include <QPair>
+#include <algorithm>
+
+namespace TSysSettings {
+
+namespace {
+
+using TKeyValues = QList<QPair<QString, QString>>;
+
+// Writes the keys in the order given and stops at the first that cannot be written, so a
+// failure is never reported as saved.
+TResult WriteKeys(const QString &appPath, const QString &section, const TKeyValues &values,
+                  const QString &done) {
+    TIniFile ini(TSysSetIni::PathIn(appPath));
+    for (const auto &kv : values)
+        if (!ini.WriteString(section, kv.first, kv.second))
+            return TResult::Fail(
+                QStringLiteral("保存失败，错误信息：不能写入配置文件 %1。").arg(ini.FileName()));
+    return {true, done, TMsgKind::Info};
+}
+
+QString Flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+TResult ReadCompany(Tdm &dm, TCompany &company) {
+    company = {};
+    try {
+        TQuery q(dm.ADOCon(), QStringLiteral("SELECT * FROM ZlCompany"));
+        q.Exec();
+        if (q.Next()) {
+            company.Name = q.Text("CompanyName");
+            company.Addr = q.Text("CompanyAddr");
+            company.Man = q.Text("CompanyMan");
+            company.Phone = q.Text("CompanyPhone");
+            company.Fax = q.Text("CompanyFax");
+            company.Email = q.Text("CompanyEmail");
+            company.YB = q.Text("CompanyYB");
+            company.Url = q.Text("CompanyUrl");
+            company.Note = q.Text("CompanyNote");
+        }
+    } catch (const TDbError &e) {
+        company = {};
+        return TResult::Fail(QStringLiteral("错误：") + e.Text());
+    }
+    return TResult::Success();
+}
+
+TResult SaveCompany(Tdm &dm, const TCompany &company, QString *focus) {
+    if (company.Name.trimmed().isEmpty()) {
+        if (focus)
+            *focus = QStringLiteral("edtName");
+        return TResult::Warn(QStringLiteral("企业名称不能为空，这里将作为所有报表的标题信息打印。"));
+    }
+    try {
+        TTransactionGuard guard(dm);
+        // The table holds the one company row; it is created when missing.
+        TQuery count(dm.ADOCon(), QStringLiteral("SELECT COUNT(*) FROM ZlCompany"));
+        count.Exec();
+        const bool empty = !count.Next() || count.Value(0).toInt() == 0;
+        const QString sql =
+            empty ? QStringLiteral("INSERT INTO ZlCompany (CompanyName, CompanyAddr, CompanyMan, "
+                                   "CompanyPhone, CompanyFax, CompanyEmail, CompanyYB, CompanyUrl, "
+                                   "CompanyNote) VALUES (:sName, :sAddr, :sMan, :sPhone, :sFax, "
+                                   ":sEmail, :sYB, :sUrl, :sNote)")
+                  : QStringLiteral("UPDATE ZlCompany SET CompanyName=:sName, CompanyAddr=:sAddr, "
+                                   "CompanyMan=:sMan, CompanyPhone=:sPhone, CompanyFax=:sFax, "
+                                   "CompanyEmail=:sEmail, CompanyYB=:sYB, CompanyUrl=:sUrl, "
+                                   "CompanyNote=:sNote");
+        TQuery q(dm.ADOCon(), sql);
+        q.Bind("sName", company.Name.trimmed())
+            .Bind("sAddr", company.Addr.trimmed())
+            .Bind("sMan", company.Man.trimmed())
+            .Bind("sPhone", company.Phone.trimmed())
+            .Bind("sFax", company.Fax.trimmed())
+            .Bind("sEmail", company.Email.trimmed())
+            .Bind("sYB", company.YB.trimmed())
+            .Bind("sUrl", company.Url.trimmed())
+            .Bind("sNote", company.Note.trimmed())
+            .Exec();
+        guard.Commit();
+    } catch (const TDbError &e) {
+        return TResult::Fail(QStringLiteral("保存失败，错误信息：") + e.Text());
+    }
+    if (focus)
+        focus->clear();
+    return {true, QStringLiteral("保存成功。"), TMsgKind::Info};
+}
+
+int DecimalsOf(const QString &pattern) {
+    const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
+    const qsizetype n = dot < 0 ? pattern.size() : pattern.size() - (dot + 1);
+    return int(std::clamp<qsizetype>(n, 0, MaxDecimals));
+}
+
+QString PatternOf(int decimals) {
+    return QStringLiteral("0.") + QString(qBound(0, decimals, MaxDecimals), QLatin1Char('0'));
+}
+
+TDecimals ReadDecimals(const QString &appPath) {
+    const TIniFile ini(TSysSetIni::PathIn(appPath));
+    TDecimals d;
+    d.Price =
+        DecimalsOf(ini.ReadString(TSysSetIni::SecFloat, QStringLiteral("PriceSet"), QStringLiteral("0.00")));
+    // The form's own default for quantities: no decimals.
+    d.Count = DecimalsOf(TSysSetIni::CountSetForSettingsForm(appPath));
+    d.Money =
+        DecimalsOf(ini.ReadString(TSysSetIni::SecFloat, QStringLiteral("MoneySet"), QStringLiteral("0.00")));
+    return d;
+}
+
+TResult SaveDecimals(const QString &appPath, const TDecimals &decimals) {
+    return WriteKeys(appPath, TSysSetIni::SecFloat,
+                     {{QStringLiteral("PriceSet"), PatternOf(decimals.Price)},
+                      {QStringLiteral("CountSet"), PatternOf(decimals.Count)},
+                      {QStringLiteral("MoneySet"), PatternOf(decimals.Money)}},
+                     QStringLiteral("保存成功"));
+}
+
+TSwitches ReadSwitches(const QString &appPath) {
+    const TIniFile ini(TSysSetIni::PathIn(appPath));
+    auto on = [&ini](const char *key) {
+        return ini.ReadInteger(TSysSetIni::SecSys, QLatin1String(key), 0) != 0;
+    };
+    TSwitches s;
+    s.OutIfTip = on("OutIfTip");
+    s.IfZeroStock = on("IfZeroStock");
+    s.NoOutStock = on("NoOutStock");
+    s.StartWarning = on("StartWarning");
+    s.IfLogin = on("IfLogin");
+    s.AutoBackup = on("AutoBackup");
+    return s;
+}
+
+TResult SaveSwitches(const QString &appPath, const TSwitches &s) {
+    return WriteKeys(appPath, TSysSetIni::SecSys,
+                     {{QStringLiteral("OutIfTip"), Flag(s.OutIfTip)},
+                      {QStringLiteral("IfZeroStock"), Flag(s.IfZeroStock)},
+                      {QStringLiteral("NoOutStock"), Flag(s.NoOutStock)},
+                      {QStringLiteral("StartWarning"), Flag(s.StartWarning)},
+                      {QStringLiteral("IfLogin"), Flag(s.IfLogin)},
+                      {QStringLiteral("AutoBackup"), Flag(s.AutoBackup)}},
+                     QStringLiteral("保存成功"));
+}
+
+TServer ReadServer(const QString &appPath) {
+    const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(appPath);
+    return {cfg.LinkFlag == 1, cfg.ServerIP, cfg.ServerPort, cfg.LoginNetName, cfg.PWD};
+}
+
+TResult SaveServer(const QString &appPath, const TServer &server, QString *focus) {
+    auto refuse = [focus](const QString &text, const char *control) {
+        if (focus)
+            *focus = QLatin1String(control);
+        return TResult::Warn(text);
+    };
+    const QString ip = server.ServerIP.trimmed();
+    const QString port = server.ServerPort.trimmed();
+    const QString user = server.LoginNetName.trimmed();
+    if (ip.isEmpty())
+        return refuse(QStringLiteral("服务器名或IP地址不能为空。"), "edtIP");
+    if (port.isEmpty())
+        return refuse(QStringLiteral("请输入服务器端口号。"), "edtPort");
+    // The connection falls back to the standard port on anything else, which would reach
+    // another server than the one typed.
+    bool ok = false;
+    const int portNo = port.toInt(&ok, 10);
+    if (!ok || portNo < 1 || portNo > 65535)
+        return refuse(QStringLiteral("服务器端口号必须是1到65535之间的数字。"), "edtPort");
+    if (user.isEmpty())
+        return refuse(QStringLiteral("数据库用户名不能为空。默认为：sa"), "edtName");
+    if (focus)
+        focus->clear();
+    return WriteKeys(appPath, TSysSetIni::SecServer,
+                     {{QStringLiteral("LinkFlag"), server.Local ? QStringLiteral("1") : QStringLiteral("2")},
+                      {QStringLiteral("ServerIP"), ip},
+                      {QStringLiteral("ServerPort"), port},
+                      {QStringLiteral("LoginNetName"), user},
+                      {QStringLiteral("PWD"), server.PWD.trimmed()}},
+                     QStringLiteral("服务器配置信息保存成功，请重新启动本软件。"));
+}
+
+} // namespace TSysSettings

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "shell/TfrmBase.h"
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The server settings dialog ("服务器配置程序"): section Servercfg of SysSet.ini, which the
+// network set-up connects with. Also shown by start-up after a failed server connection.
+class TfrmNetConfig : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit TfrmNetConfig(const QString &appPath, QWidget *parent = nullptr);
+
+    void btnSaveClick();
+
+private:
+    void LoadSettings();
+
+    QString FAppPath;
+    QRadioButton *btnLocal = nullptr;
+    QRadioButton *btnNet = nullptr;
+    QLineEdit *edtIP = nullptr;
+    QLineEdit *edtPort = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtPwd = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnCancel = nullptr;
+};
