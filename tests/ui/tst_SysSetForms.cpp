@@ -1,7 +1,7 @@
 // The system settings dialog and the server settings dialog: pages loaded, saved and re-read,
 // refusals with the cursor on the field, and the radio buttons' effect on the server edit.
 #include "TTestAccount.h"
-#include "admin/TfrmServerSet.h"
+#include "admin/TfrmNetConfig.h"
 #include "admin/TfrmSysSet.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"

@@ -1,5 +1,5 @@
 // Registrations of the settings dialogs.
-#include "TfrmServerSet.h"
+#include "TfrmNetConfig.h"
 #include "TfrmSysSet.h"
 #include "datastore/TMessages.h"
 #include "shell/TFormRegistry.h"

@@ -1,4 +1,4 @@
-#include "TfrmServerSet.h"
+#include "TfrmNetConfig.h"
 
 #include "admin/TSysSettings.h"
 #include "datastore/TMessages.h"
