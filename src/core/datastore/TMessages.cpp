@@ -68,7 +68,7 @@ void ShowOutcome(const TResult &result) {
     if (result.Message.isEmpty())
         return;
     if (result.Ok)
-        ShowInfo(result.Message);
+        ShowResult({false, result.Message, result.Kind == TMsgKind::None ? TMsgKind::Info : result.Kind});
     else
         ShowResult(result);
 }

@@ -43,7 +43,7 @@ void ShowTip(const QString &text, const QString &caption = TMsgCaption::Info);
 // Shows a failed result in the box its kind asks for; nothing for success.
 void ShowResult(const TResult &result);
 // Shows any result that carries a message: failures as ShowResult does, a success with a
-// message as information.
+// message in the box its kind asks for (information when it names none).
 void ShowOutcome(const TResult &result);
 
 // Shows the busy window for the lifetime of the object.

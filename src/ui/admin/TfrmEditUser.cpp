@@ -36,13 +36,6 @@ bool IsControlKey(const QKeyEvent *key) {
            text == QLatin1String("\r") || text == QLatin1String("\n");
 }
 
-void ShowOutcome(const TResult &r) {
-    if (r.Ok && !r.Message.isEmpty())
-        ShowInfo(r.Message);
-    else
-        ShowResult(r);
-}
-
 } // namespace
 
 TfrmEditUser::TfrmEditUser(QWidget *parent) : QDialog(parent ? parent : MainFormWidget()) {

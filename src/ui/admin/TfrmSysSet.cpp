@@ -19,13 +19,6 @@
 
 namespace {
 
-void ShowOutcome(const TResult &r) {
-    if (r.Ok && !r.Message.isEmpty())
-        ShowResult({false, r.Message, r.Kind});
-    else
-        ShowResult(r);
-}
-
 QFormLayout *MakeForm(QWidget *page) {
     auto *form = new QFormLayout(page);
     form->setContentsMargins(18, 16, 18, 16);

@@ -26,13 +26,6 @@ namespace {
 enum TNodeRole { RoleMainKey = Qt::UserRole, RoleUpKey, RoleIfForm, RoleEnName };
 enum TGridColumn { ColCode, ColName, ColState, ColNote, ColCount };
 
-void ShowOutcome(const TResult &r) {
-    if (r.Ok && !r.Message.isEmpty())
-        ShowInfo(r.Message);
-    else
-        ShowResult(r);
-}
-
 } // namespace
 
 TfrmUserManager::TfrmUserManager(QWidget *parent) : TfrmPage(parent) {

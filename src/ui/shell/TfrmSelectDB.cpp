@@ -13,13 +13,6 @@
 
 namespace {
 
-void ShowOutcome(const TResult &r) {
-    if (r.Ok && !r.Message.isEmpty())
-        ShowResult({false, r.Message, r.Kind});
-    else
-        ShowResult(r);
-}
-
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text) {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
