@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../datastore/TResult.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,13 +18,148 @@ enum class TStockEffect {
     Count     // + the signed difference of a stock-taking line in CKid
 };
 
+// How a grid cell is shown: texts as they are, numbers with the patterns of the settings.
+enum class TCellKind { Text, Count, Price, Money };
+// What can be typed into an editable cell.
+enum class TKeyFilter {
+    Any,
+    Unsigned, // digits, ".", Backspace, Tab, Enter
+    Signed    // the same and "-"
+};
+
+// One column of the entry window's line grid. Column 0 is always the line number.
+struct TGridColumn {
+    QString Title;
+    int Width = 0;
+    QString Field = {}; // the detail column it is saved to; empty for a column that is only shown
+    TCellKind Kind = TCellKind::Text;
+    bool Editable = false;
+    TKeyFilter Keys = TKeyFilter::Any;
+};
+
+// One column of a register's list grid.
+struct TRegisterColumn {
+    QString Field;
+    QString Title;
+    bool Hidden = false;
+    int Width = 0;
+};
+
+// An item of a register's field list: the column and the caption shown.
+struct TFieldObj {
+    QString FEnName;
+    QString FChName;
+};
+
+// The boxes of an entry window's header, by what they hold.
+enum class THeaderBox {
+    Code,
+    Date,
+    Handler,
+    Warehouse,
+    OutWarehouse,
+    Partner,
+    SourceCode,
+    Note,
+    Remark,
+    Account,
+    Total,
+    Grid
+};
+
+struct THeaderLabel {
+    THeaderBox Box;
+    QString Caption;
+};
+
+// The checks before a save, in the order a bill type runs them.
+enum class TCheckStep {
+    Code,
+    Handler,
+    Partner,
+    Warehouse,
+    OutWarehouse,
+    SameWarehouse,
+    Account,
+    PositiveTotal,
+    Exists,
+    Lines
+};
+
+// The texts one bill type shows. They differ in small words from type to type, so every type
+// carries its own. An empty text where a refusal is expected means "stop without a message".
+struct TBillMessages {
+    // checks of the entry window
+    QString NoPartner;
+    QString NoWarehouse; // for a transfer: the destination
+    QString NoOutWarehouse;
+    QString SameWarehouse;
+    QString NoAccount;
+    QString ZeroTotal;
+    QString LinesIncomplete;
+    // save and audit of the entry window
+    QString SavePrefix; // before the error text of a failed save; empty: the save has no message of its own
+    TMsgKind SaveKind = TMsgKind::Warning;
+    QString NotSaved;
+    QString EntryBusy;
+    TMsgKind EntryBusyKind = TMsgKind::Warning;
+    QString EntryAuditPrefix; // before the error text of a failed audit
+    TMsgKind EntryAuditKind = TMsgKind::Error;
+    // register
+    QString EmptyEdit;
+    QString EmptyView;
+    QString EmptyDelete;
+    QString EmptyAudit;
+    QString EmptyUnAudit;
+    TMsgKind EmptyAuditKind = TMsgKind::Info;
+    QString EditAudited;
+    QString DeleteAudited;
+    QString BlankCodeEdit;
+    QString BlankCodeView;
+    QString DeleteAsk;
+    QString DeleteFailPrefix;
+    QString AlreadyAudited;
+    QString AlreadyDraft;
+    QString Settled; // un-audit refused: a payment or receipt refers to the bill
+    QString RegisterBusy;
+    TMsgKind RegisterBusyKind = TMsgKind::Info;
+    QString AuditOk;
+    QString AuditFailPrefix;
+    QString UnAuditOk;
+    QString UnAuditFailPrefix;
+};
+
+// Texts that are the same for every bill type.
+namespace TBillTexts {
+inline const QString BlankCode = QStringLiteral("单据编号不能为空。");
+inline const QString NoHandler = QStringLiteral("请选择经手人。");
+inline const QString CodeExists = QStringLiteral("本单据已经保存，请新增另一张单据。");
+inline const QString Deleted = QStringLiteral("已成功删除本张单据信息。");
+inline const QString NoPrintData = QStringLiteral("没有数据可打印。");
+inline const QString OpenFailed = QStringLiteral("打开窗体失败。");
+inline const QString DeleteLineAsk = QStringLiteral("是否真的要删除选中的信息行？删除后不能恢复。");
+inline const QString DuplicateLine = QStringLiteral("表格中已存在相同的行信息，请重新选择。");
+inline const QString SaveFailed = QStringLiteral("保存失改。");
+inline const QString AuditOffer = QStringLiteral("本单据尚未（审核）将保存为草稿，是否现在（审核）该单据？");
+inline const QString SavedAsDraft = QStringLiteral("单据已成功保存为草稿。");
+inline const QString EntryAuditOk = QStringLiteral("单据（审核）成功！");
+inline const QString EntryAuditFailed = QStringLiteral("单据（审核）失败！");
+inline const QString NoSearchField = QStringLiteral("请选择查询字段。");
+inline const QString Reading = QStringLiteral("正在从数据库读取数据...因使用环境因素，需少许时间，请稍后！ ");
+// Refusals that only arise with several workstations or a changed window.
+inline const QString NotFound = QStringLiteral("系统找不到该单据，可能已被其他用户删除，请刷新后再试。");
+inline const QString UnsavedChanges = QStringLiteral("单据内容已修改但尚未保存，请先保存后再审核。");
+inline const QString CodesTaken =
+    QStringLiteral("单据编号已被其他用户占用，重新编号多次仍未成功，请稍后再保存。");
+} // namespace TBillTexts
+
 // One bill type: everything the entry window, the register, the ledger and the schema need to
 // know about it. The nineteen types are rows of one catalogue.
 struct TBillTypeInfo {
-    QString Table;         // header table, also the type code: "CKJH"
-    QString Prefix;        // code prefix: "JH."
-    QString Name;          // "采购入库单"
-    QString NewTitle;      // caption of the entry window for a new bill
+    QString Table;    // header table, also the type code: "CKJH"
+    QString Prefix;   // code prefix: "JH."
+    QString Name;     // "采购入库单"
+    QString NewTitle; // caption of the entry window for a new bill
     THeaderLayout Header;
     TDetailLayout Detail;
     QString HandlerColumn; // 经手人
@@ -34,11 +171,55 @@ struct TBillTypeInfo {
     bool PurchaseCost; // the audit also moves SpMoney and SpCosQty
     int CostSign;      // +1 purchase receipt, -1 purchase return, 0 otherwise
 
+    // Entry window
+    QString EditTitle;
+    QString ViewTitle;
+    QString ModuleName; // rights of the menu entry and the controls: "mmCKJH"
+    QString ReportKind; // print layout of one bill: "btCKJH"; empty when there is none
+    QString GoodsKind;  // what the goods pick fills in: "JH", "TH", "SX", "ST", "RK", "CK", "DB"
+    QList<THeaderLabel> HeaderLabels; // in reading order, which is also the tab order
+    THeaderBox FirstFocus = THeaderBox::Handler;
+    bool GridEditorOnEnter = false; // Enter in the last header box opens the cell editor
+    QList<TGridColumn> GridColumns; // column 0 first
+    QList<int> GridEnterColumns;    // where Enter goes in a row, from column 1 to the last
+    QList<TCheckStep> CheckSteps;
+    QList<int> RequiredCells;     // cells a line with a code must have
+    int LineKeyColumn = -1;       // a line is saved when column 1 and this cell are not blank
+    int TotalGridColumn = -1;     // the cell summed into the total; -1 without a total
+    QList<int> TotalRequires;     // cells a line needs to count in the total
+    bool LoadWithPatterns = true; // loaded numbers with the settings' patterns, else plain
+
+    // Where the header boxes are stored (empty: the type has no such box)
+    QString PartnerKeyColumn;
+    QString PartnerNameColumn;
+    QString WarehouseColumn; // CKid; the destination InCK of a transfer
+    QString WarehouseNameColumn;
+    QString OutWarehouseColumn;
+    QString OutWarehouseNameColumn;
+    QString SourceCodeColumn;
+    QString TotalColumn;
+
+    // Register
+    QString RegisterCaption;
+    QList<TRegisterColumn> RegisterColumns;
+    QList<TFieldObj> SearchFields;
+    QString AmountColumn; // summed in the footer; empty for no footer sum
+    QString AmountCaption;
+    QString SettledByTable; // payment or receipt lines whose BusBillCode keeps the bill audited
+
+    TBillMessages Msg;
+
     QString DetailTable() const { return Table + QStringLiteral("_2"); }
     // +1 for inbound, -1 for outbound, 0 for no single direction.
     int StockSign() const;
     bool HasStockEffect() const { return Stock != TStockEffect::None; }
+    const TGridColumn *GridColumnOf(const QString &field) const;
+    int GridIndexOf(const QString &field) const; // -1 when no grid column is saved to the field
+    QString HeaderLabel(THeaderBox box) const;
 };
+
+// Grid rows of every entry window, the title row included.
+inline constexpr int BillGridRows = 50;
 
 const QList<TBillTypeInfo> &BillTypes();
 // The type of a header table, compared without regard to case; nullptr when unknown.

@@ -1,0 +1,101 @@
+#include "TBillSearch.h"
+
+#include "../datastore/Common.h"
+
+namespace TBillSearch {
+
+TSearchObj CurrentMonth(const QDate &today) {
+    TSearchObj s;
+    s.BeginDate = QDate(today.year(), today.month(), 1);
+    s.EndDate = MonthLastDay(today);
+    return s;
+}
+
+QString Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search) {
+    QString where = QStringLiteral(" WHERE ") +
+                    dialect.DateRange(QStringLiteral("dDate"), search.BeginDate, search.EndDate);
+    const QString value = search.FieldValue.trimmed();
+    if (!value.isEmpty()) {
+        // Column names only ever come from the type's own field list.
+        for (const TFieldObj &f : type.SearchFields) {
+            if (f.FEnName.compare(search.FieldName.trimmed(), Qt::CaseInsensitive) != 0)
+                continue;
+            where += search.Like
+                         ? QStringLiteral(" AND %1 LIKE %2").arg(f.FEnName, TDialect::LikeContains(value))
+                         : QStringLiteral(" AND %1=%2").arg(f.FEnName, TDialect::Quote(value));
+            break;
+        }
+    }
+    if (search.Bs == TBillState::bsComfir)
+        where += QStringLiteral(" AND IsSH=") + dialect.Bool(true);
+    else if (search.Bs == TBillState::bsCancel)
+        where += QStringLiteral(" AND IsSH=") + dialect.Bool(false);
+    return where;
+}
+
+QString Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search) {
+    return QStringLiteral("SELECT * FROM ") + type.Table + Condition(type, dialect, search);
+}
+
+const QStringList &YearItems() {
+    static const QStringList items = {"上一年", "下一年", "前年", "去年", "今年"};
+    return items;
+}
+
+const QStringList &MonthItems() {
+    static const QStringList items = [] {
+        QStringList l;
+        for (int m = 1; m <= 12; ++m)
+            l << QString::number(m) + QStringLiteral("月份");
+        l << QStringLiteral("全年") << QStringLiteral("上半年") << QStringLiteral("下半年");
+        return l;
+    }();
+    return items;
+}
+
+QString MonthItem(const QDate &date) {
+    return QString::number(date.month()) + QStringLiteral("月份");
+}
+
+bool ChooseYear(TSearchObj &search, const QString &item, const QDate &today) {
+    const int base = search.BeginDate.isValid() ? search.BeginDate.year() : today.year();
+    int year = 0;
+    if (item == QStringLiteral("今年"))
+        year = today.year();
+    else if (item == QStringLiteral("去年"))
+        year = today.year() - 1;
+    else if (item == QStringLiteral("前年"))
+        year = today.year() - 2;
+    else if (item == QStringLiteral("上一年"))
+        year = base - 1;
+    else if (item == QStringLiteral("下一年"))
+        year = base + 1;
+    else
+        return false;
+    search.BeginDate = QDate(year, 1, 1);
+    search.EndDate = QDate(year, 12, 31);
+    return true;
+}
+
+bool ChooseMonth(TSearchObj &search, const QString &item) {
+    const int year = search.BeginDate.isValid() ? search.BeginDate.year() : QDate::currentDate().year();
+    const int i = MonthItems().indexOf(item);
+    if (i < 0)
+        return false;
+    if (i < 12) {
+        search.BeginDate = QDate(year, i + 1, 1);
+        search.EndDate = MonthLastDay(search.BeginDate);
+    } else if (i == 12) {
+        search.BeginDate = QDate(year, 1, 1);
+        search.EndDate = QDate(year, 12, 31);
+    } else if (i == 13) {
+        search.BeginDate = QDate(year, 1, 1);
+        search.EndDate = QDate(year, 6, 30);
+    } else {
+        search.BeginDate = QDate(year, 7, 1);
+        search.EndDate = QDate(year, 12, 31);
+    }
+    return true;
+}
+
+} // namespace TBillSearch

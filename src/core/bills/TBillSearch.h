@@ -1,0 +1,47 @@
+#pragma once
+
+#include "../datastore/TDialect.h"
+#include "TBillTypes.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// Which bills a register lists. bsOver and bsNotOver exist in the type but no register sets them.
+enum class TBillState { bsComfir, bsCancel, bsAll, bsOver, bsNotOver };
+
+// The search state of a register: a period of whole days, an optional field condition and the
+// audit state.
+struct TSearchObj {
+    QDate BeginDate;
+    QDate EndDate;
+    QString FieldName;
+    QString FieldValue;
+    bool Like = false; // substring match; false: exact
+    TBillState Bs = TBillState::bsAll;
+};
+
+namespace TBillSearch {
+
+// The state a register opens with and returns to on refresh: this month, every bill.
+TSearchObj CurrentMonth(const QDate &today);
+
+// " WHERE ..." for the register's statement: the period on dDate, the field condition (only
+// for a field of the type's field list and a value that is not blank) and the audit state.
+QString Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
+// The whole statement of the register's list.
+QString Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
+
+// The items of the two period lists, as the register shows them.
+const QStringList &YearItems();
+const QStringList &MonthItems();
+// "6月份" for a day in June: the month list's item of the date.
+QString MonthItem(const QDate &date);
+
+// The period of a year item: 今年, 去年 and 前年 count from today, 上一年 and 下一年 from the
+// year of the current begin date. False (and nothing changed) for an unknown item.
+bool ChooseYear(TSearchObj &search, const QString &item, const QDate &today);
+// The period of a month item within the year of the current begin date.
+bool ChooseMonth(TSearchObj &search, const QString &item);
+
+} // namespace TBillSearch

@@ -1,0 +1,876 @@
+// Saving, changing, deleting, auditing and un-auditing goods bills, on both engines: what is
+// written, what each refusal says, what the stock rows become, and what two workstations
+// sharing one server can and cannot do to the same bill.
+#include "TTestAccount.h"
+#include "bills/TBillStore.h"
+#include "datastore/TQuery.h"
+#include "datastore/TTransactionGuard.h"
+#include "shell/TGlobals.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+const QDateTime Moment(QDate(2024, 3, 5), QTime(10, 0));
+
+QString Name(const QString &code) {
+    static const QHash<QString, QString> names = {
+        {"G01", "羊角锤"}, {"G02", "螺丝刀"}, {"G03", "钢卷尺"}, {"G04", "扳手"}};
+    return names.value(code);
+}
+
+// A grid row as the window holds it: line number, goods, quantity, price; the amount is filled
+// in by the recalculation, as the grid does.
+QStringList Line(int sh, const QString &code, const QString &qty, const QString &price,
+                 const QString &note = {}) {
+    return {QString::number(sh), code, Name(code), "16oz", "把", qty, price, QString(), note};
+}
+
+const TBillTypeInfo &Type(const QString &table) {
+    return *FindBillType(table);
+}
+
+TBillInput Bill(const TBillTypeInfo &t, const QList<QStringList> &lines) {
+    TBillInput b;
+    b.Code = t.Prefix + "20240305-00001";
+    b.Date = QDate(2024, 3, 4);
+    b.Handler = "李四";
+    b.Partner = "GY001)上海精工五金";
+    b.PartnerAddr = "上海市嘉定区";
+    b.PartnerPhone = "021-59121234";
+    b.PartnerMan = "马志刚";
+    b.Warehouse = "1)主仓库";
+    b.SourceCode = "PO-7";
+    b.Note = "月初备货";
+    b.Rows = TBillStore::GridRows(t, lines);
+    TBillStore::Recalc(t, b.Rows);
+    return b;
+}
+
+// An account set with two warehouses, a fixed clock and an operator.
+class TFixture {
+public:
+    explicit TFixture(const QString &engine) : Acc(engine) {
+        if (!Acc.Ok())
+            return;
+        Glob().sUserName = "张三";
+        Acc.Dm().Now = [] { return Moment; };
+        Exec("INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')");
+        Exec("INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓库')");
+    }
+    bool Ok() const { return Acc.Ok(); }
+    QString Error() const { return Acc.Error(); }
+    Tdm &Dm() { return Acc.Dm(); }
+    void Exec(const QString &sql) { TQuery::ExecText(Dm().ADOCon(), sql); }
+    QVariant Scalar(const QString &sql) { return Acc.Scalar(sql); }
+
+    void SetStock(int wh, const QString &code, const char *count, const char *money = "0",
+                  const char *cosQty = "0") {
+        TQuery(Dm().ADOCon(), "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount, SpMoney, SpCosQty) "
+                              "VALUES (:w, :c, :n, :q, :m, :k)")
+            .Bind("w", wh)
+            .Bind("c", code)
+            .Bind("n", Name(code))
+            .Bind("q", QString(count))
+            .Bind("m", QString(money))
+            .Bind("k", QString(cosQty))
+            .Exec();
+    }
+    // "count/money/cost quantity" of a stock row; "-" when there is none.
+    QString Stock(int wh, const QString &code) {
+        TQuery q(Dm().ADOCon(),
+                 "SELECT SpCount, SpMoney, SpCosQty FROM StockInfo WHERE StockID=:w AND SpCode=:c");
+        q.Bind("w", wh).Bind("c", code).Exec();
+        if (!q.Next())
+            return "-";
+        return q.Dec("SpCount").ToSqlText() + "/" + q.Dec("SpMoney").ToSqlText() + "/" +
+               q.Dec("SpCosQty").ToSqlText();
+    }
+    QSqlRecord Header(const QString &table, const QString &code) {
+        QSqlQuery q(Dm().ADOCon());
+        q.prepare("SELECT * FROM " + table + " WHERE BillCode=:c");
+        q.bindValue(":c", code);
+        q.exec();
+        return q.next() ? q.record() : QSqlRecord();
+    }
+    // "SH code quantity price amount note" per stored line, in line order.
+    QStringList Lines(const QString &table, const QString &code) {
+        TQuery q(Dm().ADOCon(), "SELECT * FROM " + table + "_2 WHERE BillCode=:c ORDER BY SH");
+        q.Bind("c", code).Exec();
+        QStringList out;
+        while (q.Next())
+            out << QStringList{q.Text("SH"),
+                               q.Text("SpCode"),
+                               q.Dec("SpQty").ToSqlText(),
+                               q.Dec("SpPrice").ToSqlText(),
+                               q.Dec("SpMoney").ToSqlText(),
+                               q.Text("SpNote")}
+                       .join(' ');
+        return out;
+    }
+    bool Audited(const QString &table, const QString &code) {
+        return Header(table, code).value("IsSH").toBool();
+    }
+
+    TTestAccount Acc;
+};
+
+QString Money(const QVariant &v) {
+    return TDecimal::FromVariant(v).ToSqlText();
+}
+
+} // namespace
+
+class TestBillStore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TTestEngines::AddRows(); }
+
+    // ---- the grid ----
+
+    void recalc_data() {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("plain") << "2"
+                               << "3.5"
+                               << "0.00"
+                               << "7.00"
+                               << "7.0000";
+        QTest::newRow("shown rounded, total exact") << "0.333"
+                                                    << "3"
+                                                    << "0.00"
+                                                    << "1.00"
+                                                    << "0.9990";
+        QTest::newRow("not a number counts as 0") << "2x"
+                                                  << "3.5"
+                                                  << "0.00"
+                                                  << "0.00"
+                                                  << "0.0000";
+        QTest::newRow("three decimals") << "1.5"
+                                        << "0.125"
+                                        << "0.000"
+                                        << "0.188"
+                                        << "0.1875";
+    }
+    void recalc() {
+        QFETCH(QString, qty);
+        QFETCH(QString, price);
+        QFETCH(QString, pattern);
+        QFETCH(QString, amount);
+        QFETCH(QString, total);
+        ResetGlobals();
+        Glob().sMoneyFormat = pattern;
+        const TBillTypeInfo &t = Type("CKJH");
+        QList<QStringList> rows =
+            TBillStore::GridRows(t, {Line(1, "G01", qty, price), Line(2, "G02", "4", "")});
+        rows[1][7] = "99"; // a line whose price was emptied keeps its amount but leaves the total
+        QCOMPARE(TBillStore::Recalc(t, rows).ToSqlText(), total);
+        QCOMPARE(rows[0][7], amount);
+        QCOMPARE(rows[1][7], QString("99"));
+        QCOMPARE(rows.size(), BillGridRows - 1);
+        QCOMPARE(rows[2][0], QString("3")); // empty rows numbered on
+    }
+
+    void stockTakingDifference() {
+        ResetGlobals();
+        const TBillTypeInfo &t = Type("KCPD");
+        QList<QStringList> rows = {{"1", "G01", "羊角锤", "", "把", "8", "10.5", "", ""},
+                                   {"2", "G02", "螺丝刀", "", "把", "", "3", "", ""}};
+        TBillStore::Recalc(t, rows);
+        QCOMPARE(rows[0][7], QString("-2.50"));
+        QCOMPARE(rows[1][7], QString()); // no counted quantity, no difference
+    }
+
+    // ---- saving ----
+
+    void saveNew() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        TBillInput b = Bill(t, {Line(1, "G01", "2", "3.5", "急用"), Line(2, "G02", "0.333", "3")});
+        b.Rows[2] = Line(3, "G03", "", ""); // a coded line without an amount is not a line of the bill
+        b.Rows[4] = {"5", " ", "", "", "", "9", "9", "81", ""};
+        QVERIFY(!store.CheckBill(b, TOpType::otAdd)); // ...and fails the check
+        const TSaveResult r = store.SaveNew(b);
+        QVERIFY2(r, qPrintable(r.Result.Message));
+        QCOMPARE(r.Code, QString("JH.20240305-00001"));
+
+        const QSqlRecord h = f.Header("CKJH", r.Code);
+        QCOMPARE(TDialect::ToDateTime(h.value("dDate")), QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+        QCOMPARE(h.value("JhMan").toString(), QString("李四"));
+        QCOMPARE(h.value("UnitCode").toString() + "|" + h.value("TheUnit").toString(),
+                 QString("GY001|上海精工五金"));
+        QCOMPARE(h.value("UnitAddr").toString() + "|" + h.value("UnitPhone").toString() + "|" +
+                     h.value("UnitMan").toString(),
+                 QString("上海市嘉定区|021-59121234|马志刚"));
+        QCOMPARE(h.value("CKid").toInt(), 1);
+        QCOMPARE(h.value("DBillCode").toString(), QString("PO-7"));
+        QCOMPARE(h.value("JhNote").toString(), QString("月初备货"));
+        QCOMPARE(Money(h.value("BillMoney")), QString("7.9990")); // exact, not the rounded 7.00 + 1.00
+        QCOMPARE(Money(h.value("GetedMoney")), QString("0.0000"));
+        QCOMPARE(Money(h.value("NotGetMoney")), QString("7.9990"));
+        for (const char *flag : {"IsSH", "IsOver", "IsPrint", "IsFp"}) {
+            QVERIFY2(!h.value(flag).isNull() && !h.value(flag).toBool(), flag);
+        }
+        QVERIFY(h.value("SHMan").isNull());
+        QCOMPARE(h.value("OperMan").toString(), QString("张三"));
+        QCOMPARE(TDialect::ToDateTime(h.value("InputDate")), Moment);
+        QCOMPARE(TDialect::ToDateTime(h.value("LastDate")), Moment);
+        QCOMPARE(f.Lines("CKJH", r.Code),
+                 QStringList({"1 G01 2.0000 3.5000 7.0000 急用", "2 G02 0.3330 3.0000 0.9990 "}));
+
+        // The next bill of the day takes the next code, whatever the code box said.
+        const TSaveResult r2 = store.SaveNew(b);
+        QCOMPARE(r2.Code, QString("JH.20240305-00002"));
+        QCOMPARE(f.Lines("CKJH", r2.Code).size(), 2);
+    }
+
+    void saveEdit() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("SXCH");
+        TBillStore store(f.Dm(), t);
+        Glob().sCountFormat = "0.0";
+        const TSaveResult r = store.SaveNew(
+            Bill(t, {Line(1, "G01", "1.25", "10"), Line(2, "G02", "2", "10"), Line(3, "G03", "3", "10")}));
+        QVERIFY2(r, qPrintable(r.Result.Message));
+        f.Exec("UPDATE SXCH SET GetedMoney=5 WHERE BillCode='" + r.Code + "'");
+        QVERIFY(store.DeleteLine(r.Code, 2));
+        QCOMPARE(f.Lines("SXCH", r.Code).size(), 2);
+
+        // Reopened: lines 1 and 3, the empty rows numbered 4, 5, ...
+        const std::optional<TSavedBill> saved = store.Load(r.Code);
+        QVERIFY(saved);
+        TBillInput b = saved->Input;
+        QCOMPARE(b.Partner, QString("GY001)上海精工五金"));
+        QCOMPARE(b.Warehouse, QString("1)主仓库"));
+        QCOMPARE(b.Date, QDate(2024, 3, 4));
+        QCOMPARE(saved->Total.ToSqlText(), QString("42.5000")); // the deleted line left the total
+        QCOMPARE(Money(f.Header("SXCH", r.Code).value("NotGetMoney")), QString("37.5000"));
+        b.Rows = TBillStore::GridRows(t, b.Rows);
+        // The patterns are a minimum: 1.25 is not shown as 1.3, or saving again would change it.
+        QCOMPARE(b.Rows[0], QStringList({"1", "G01", "羊角锤", "16oz", "把", "1.25", "10.00", "12.50", ""}));
+        QCOMPARE(b.Rows[1][5], QString("3.0"));
+        QVERIFY(store.SameAsSaved(b));
+        QCOMPARE(b.Rows[1][0] + b.Rows[2][0], QString("34"));
+
+        f.Dm().Now = [] { return Moment.addDays(1); };
+        Glob().sUserName = "王五";
+        b.Handler = "赵六";
+        b.Warehouse = "2)二号仓库";
+        b.Rows[0][5] = "1.5";
+        b.Rows[2] = Line(4, "G04", "1", "0.25");
+        TBillStore::Recalc(t, b.Rows);
+        const TCheckResult check =
+            store.CheckBill(b, TOpType::otEdit); // an existing code is fine when editing
+        QVERIFY2(check, qPrintable(check.Result.Message));
+        QVERIFY2(store.SaveEdit(b), "edit");
+
+        QCOMPARE(f.Lines("SXCH", r.Code),
+                 QStringList({"1 G01 1.5000 10.0000 15.0000 ", "3 G03 3.0000 10.0000 30.0000 ",
+                              "4 G04 1.0000 0.2500 0.2500 "}));
+        const QSqlRecord h = f.Header("SXCH", r.Code);
+        QCOMPARE(h.value("SXMan").toString(), QString("赵六"));
+        QCOMPARE(h.value("CKid").toInt(), 2);
+        QCOMPARE(Money(h.value("BillMoney")), QString("45.2500"));
+        QCOMPARE(Money(h.value("GetedMoney")), QString("5.0000")); // settled amounts are not the window's
+        QCOMPARE(Money(h.value("NotGetMoney")), QString("40.2500"));
+        QCOMPARE(h.value("OperMan").toString(), QString("王五"));
+        QCOMPARE(TDialect::ToDateTime(h.value("InputDate")), Moment);
+        QCOMPARE(TDialect::ToDateTime(h.value("LastDate")), Moment.addDays(1));
+        QCOMPARE(f.Scalar("SELECT COUNT(*) FROM SXCH").toInt(), 1);
+    }
+
+    void saveRefusesTextThatIsNotANumber() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        TBillInput b = Bill(t, {Line(1, "G01", "1", "2"), Line(2, "G02", "1.2.3", "2")});
+        b.Rows[1][7] = "0.00";
+        const TSaveResult r = store.SaveNew(b);
+        QVERIFY(!r);
+        QCOMPARE(r.Result.Message, QString("提示：表格第2行“数量”的内容“1.2.3”不是有效的数字。"));
+        QCOMPARE(r.Result.Kind, TMsgKind::Warning);
+        QCOMPARE(f.Scalar("SELECT COUNT(*) FROM CKJH").toInt(), 0);
+        // A type whose save has no message of its own reports the failure without text.
+        const TBillTypeInfo &rk = Type("SPRK");
+        TBillInput q = Bill(rk, {{"1", "G01", "羊角锤", "", "把", "x", ""}});
+        const TSaveResult r2 = TBillStore(f.Dm(), rk).SaveNew(q);
+        QVERIFY(!r2);
+        QVERIFY(r2.Result.Message.isEmpty());
+    }
+
+    // Another workstation stores a bill between the numbering and the insert: the save takes the
+    // next code and reports it.
+    void collisionRenumbers() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        f.Exec("INSERT INTO CKJH (BillCode, IsSH, JhMan) VALUES ('JH.20240305-00001', FALSE, '别人')");
+        int calls = 0;
+        const auto draw = store.NextCode;
+        store.NextCode = [&] { return ++calls == 1 ? QString("JH.20240305-00001") : draw(); };
+        const TSaveResult r = store.SaveNew(Bill(t, {Line(1, "G01", "1", "2")}));
+        QVERIFY2(r, qPrintable(r.Result.Message));
+        QCOMPARE(r.Code, QString("JH.20240305-00002"));
+        QCOMPARE(calls, 2);
+        QCOMPARE(f.Header("CKJH", "JH.20240305-00001").value("JhMan").toString(), QString("别人"));
+        QCOMPARE(f.Lines("CKJH", "JH.20240305-00001").size(), 0);
+        QCOMPARE(f.Lines("CKJH", r.Code).size(), 1);
+
+        // A code that stays taken ends in a refusal, with nothing stored.
+        store.NextCode = [] { return QString("JH.20240305-00001"); };
+        const TSaveResult stuck = store.SaveNew(Bill(t, {Line(1, "G01", "1", "2")}));
+        QVERIFY(!stuck);
+        QCOMPARE(stuck.Result.Message, TBillTexts::CodesTaken);
+        QCOMPARE(f.Scalar("SELECT COUNT(*) FROM CKJH").toInt(), 2);
+        QCOMPARE(f.Scalar("SELECT COUNT(*) FROM CKJH_2").toInt(), 1);
+    }
+
+    // ---- the checks before a save ----
+
+    void checkBill_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("message");
+        const int code = int(TCheckStep::Code), handler = int(TCheckStep::Handler),
+                  partner = int(TCheckStep::Partner), warehouse = int(TCheckStep::Warehouse),
+                  exists = int(TCheckStep::Exists), lines = int(TCheckStep::Lines);
+        for (const char *table : {"CKJH", "CKTH", "SXCH", "SXTH"}) {
+            auto row = [table](const char *change, int step, const QString &message) {
+                QTest::addRow("%s %s", table, change) << QString(table) << QString(change) << step << message;
+            };
+            const TBillMessages &m = Type(table).Msg;
+            row("blank code", code, "单据编号不能为空。");
+            row("blank handler", handler, "请选择经手人。");
+            row("blank partner", partner, m.NoPartner);
+            row("blank warehouse", warehouse, m.NoWarehouse);
+            row("code exists", exists, "本单据已经保存，请新增另一张单据。");
+            row("no lines", lines, m.LinesIncomplete);
+            row("line without amount", lines, m.LinesIncomplete);
+            row("line without name", lines, m.LinesIncomplete);
+            // The purchase receipt alone accepts a line whose price was emptied after the amount.
+            row("line without price", QString(table) == "CKJH" ? -1 : lines, m.LinesIncomplete);
+            row("partner and warehouse blank", partner, m.NoPartner); // the order of the checks
+        }
+        QTest::newRow("CKJH partner text") << "CKJH"
+                                           << "none" << -1 << QString();
+        QTest::newRow("messages of the types") << "SXTH"
+                                               << "blank partner" << partner << "请选择销退的客户名称。";
+        QTest::newRow("CKJH warehouse") << "CKJH"
+                                        << "blank warehouse" << warehouse << "请选择进货仓。";
+        QTest::newRow("SXCH lines") << "SXCH"
+                                    << "no lines" << lines << "表格中的商品资料填写不完整。如数量，单价等";
+    }
+    void checkBill() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, table);
+        QFETCH(QString, change);
+        QFETCH(int, step);
+        QFETCH(QString, message);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type(table);
+        TBillStore store(f.Dm(), t);
+        TBillInput b = Bill(t, {Line(1, "G01", "2", "3"), Line(2, "G02", "1", "4")});
+        if (change == "blank code")
+            b.Code = "  ";
+        else if (change == "blank handler")
+            b.Handler.clear();
+        else if (change == "blank partner")
+            b.Partner.clear();
+        else if (change == "blank warehouse")
+            b.Warehouse.clear();
+        else if (change == "partner and warehouse blank")
+            b.Partner = b.Warehouse = " ";
+        else if (change == "code exists")
+            f.Exec("INSERT INTO " + table + " (BillCode, IsSH) VALUES ('" + b.Code + "', FALSE)");
+        else if (change == "no lines")
+            b.Rows = TBillStore::GridRows(t, {});
+        else if (change == "line without amount")
+            b.Rows[1][7].clear();
+        else if (change == "line without name")
+            b.Rows[1][2].clear();
+        else if (change == "line without price")
+            b.Rows[1][6].clear();
+        const TCheckResult r = store.CheckBill(b, TOpType::otAdd);
+        if (step < 0) {
+            QVERIFY2(r, qPrintable(r.Result.Message));
+            return;
+        }
+        QVERIFY(!r);
+        QCOMPARE(r.Result.Message, message);
+        QCOMPARE(r.Result.Kind, TMsgKind::Warning);
+        QCOMPARE(int(r.Step), step);
+        if (change == "code exists") // editing the stored bill is no second save
+            QVERIFY(store.CheckBill(b, TOpType::otEdit));
+    }
+
+    // ---- audit and un-audit ----
+
+    // Each of the four types from the register: what the stock rows become, the texts, and the
+    // way back to exactly where they were.
+    void auditEffects_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("afterG01"); // warehouse 1 held 10 / 100.00 / 10
+        QTest::addColumn<QString>("afterG02"); // warehouse 1 held nothing
+        QTest::newRow("CKJH") << "CKJH"
+                              << "12.5000/130.8500/12.5000"
+                              << "3.0000/3.6999/3.0000";
+        QTest::newRow("CKTH") << "CKTH"
+                              << "7.5000/69.1500/7.5000"
+                              << "-3.0000/-3.6999/-3.0000";
+        QTest::newRow("SXCH") << "SXCH"
+                              << "7.5000/100.0000/10.0000"
+                              << "-3.0000/0.0000/0.0000";
+        QTest::newRow("SXTH") << "SXTH"
+                              << "12.5000/100.0000/10.0000"
+                              << "3.0000/0.0000/0.0000";
+    }
+    void auditEffects() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, table);
+        QFETCH(QString, afterG01);
+        QFETCH(QString, afterG02);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        f.SetStock(1, "G01", "10", "100", "10");
+        f.SetStock(2, "G01", "50", "500", "50"); // another warehouse stays as it is
+        const TBillTypeInfo &t = Type(table);
+        const TBillMessages &m = t.Msg;
+        TBillStore store(f.Dm(), t);
+        const TSaveResult saved =
+            store.SaveNew(Bill(t, {Line(1, "G01", "2.5", "12.34"), Line(2, "G02", "3", "1.2333")}));
+        QVERIFY2(saved, qPrintable(saved.Result.Message));
+
+        TResult r = store.UnAudit(saved.Code);
+        QCOMPARE(r.Message, m.AlreadyDraft);
+        QCOMPARE(f.Stock(1, "G01"), QString("10.0000/100.0000/10.0000"));
+
+        r = store.Audit(saved.Code, TAuditSource::Register);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QCOMPARE(r.Message, m.AuditOk);
+        QCOMPARE(r.Kind, TMsgKind::Info);
+        QCOMPARE(f.Stock(1, "G01"), afterG01);
+        QCOMPARE(f.Stock(1, "G02"), afterG02);
+        QCOMPARE(f.Stock(2, "G01"), QString("50.0000/500.0000/50.0000"));
+        QVERIFY(f.Audited(table, saved.Code));
+        QCOMPARE(f.Header(table, saved.Code).value("SHMan").toString(), QString("张三"));
+
+        r = store.Audit(saved.Code, TAuditSource::Register);
+        QVERIFY(!r.Ok);
+        QCOMPARE(r.Message, m.AlreadyAudited);
+        QCOMPARE(f.Stock(1, "G01"), afterG01);
+
+        Glob().sUserName = "王五";
+        r = store.UnAudit(saved.Code);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QCOMPARE(r.Message, m.UnAuditOk);
+        QCOMPARE(f.Stock(1, "G01"), QString("10.0000/100.0000/10.0000"));
+        QCOMPARE(f.Stock(1, "G02"), QString("0.0000/0.0000/0.0000")); // the row stays, at zero
+        QVERIFY(!f.Audited(table, saved.Code));
+        QCOMPARE(f.Header(table, saved.Code).value("SHMan").toString(), QString("王五"));
+
+        // Audit, un-audit, audit again: one application of the quantities.
+        QVERIFY(store.Audit(saved.Code, TAuditSource::Entry).Ok);
+        QCOMPARE(f.Stock(1, "G01"), afterG01);
+        // Saving and auditing never touch the settled amount.
+        QCOMPARE(Money(f.Header(table, saved.Code).value("GetedMoney")), QString("0.0000"));
+    }
+
+    // The entry window's audit applies the stored lines, so the un-audit always takes back
+    // what the audit did, whatever the grid shows by then.
+    void auditAppliesStoredLines() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        TBillInput b = Bill(t, {Line(1, "G01", "4", "5"), Line(2, "G02", "1", "1")});
+        const TSaveResult saved = store.SaveNew(b);
+        QVERIFY(saved);
+        b.Code = saved.Code;
+        QVERIFY(store.SameAsSaved(b));
+
+        TBillInput changed = b;
+        changed.Rows[0][5] = "40"; // typed after the save
+        TBillStore::Recalc(t, changed.Rows);
+        QVERIFY(!store.SameAsSaved(changed));
+        TBillInput note = b;
+        note.Note = "改了备注";
+        QVERIFY(!store.SameAsSaved(note));
+        TBillInput cleared = b;
+        cleared.Rows[1][1].clear(); // a cleared code: the stored line stays and would be audited
+        QVERIFY(!store.SameAsSaved(cleared));
+        TBillInput moved = b;
+        moved.Warehouse = "2)二号仓库";
+        QVERIFY(!store.SameAsSaved(moved));
+
+        QVERIFY(store.Audit(saved.Code, TAuditSource::Entry).Ok);
+        QCOMPARE(f.Stock(1, "G01"), QString("4.0000/20.0000/4.0000"));
+        QVERIFY(store.UnAudit(saved.Code).Ok);
+        QCOMPARE(f.Stock(1, "G01"), QString("0.0000/0.0000/0.0000"));
+
+        // Saving the changed grid first makes the two agree again.
+        QVERIFY(store.SaveEdit(changed));
+        QVERIFY(store.SameAsSaved(changed));
+        QVERIFY(store.Audit(saved.Code, TAuditSource::Entry).Ok);
+        QCOMPARE(f.Stock(1, "G01"), QString("40.0000/200.0000/40.0000"));
+    }
+
+    void auditRefusals_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        const int warn = int(TMsgKind::Warning), info = int(TMsgKind::Info);
+        QTest::newRow("CKJH not saved") << "CKJH"
+                                        << "entry, not saved"
+                                        << "单据尚未保存，不能执行审核操作。" << warn;
+        QTest::newRow("SXTH not saved") << "SXTH"
+                                        << "entry, not saved"
+                                        << "本单据尚未保存，不能执行审核操作。" << warn;
+        QTest::newRow("CKJH entry busy") << "CKJH"
+                                         << "entry, busy"
+                                         << "系统正忙...请稍后再试。" << warn;
+        QTest::newRow("SXCH register busy") << "SXCH"
+                                            << "register, busy"
+                                            << "系统正在忙...请稍后再试。" << info;
+        QTest::newRow("CKTH un-audit busy") << "CKTH"
+                                            << "un-audit, busy"
+                                            << "系统正在忙...请稍后再试。" << info;
+        QTest::newRow("CKJH gone") << "CKJH"
+                                   << "register, not saved" << TBillTexts::NotFound << warn;
+        QTest::newRow("CKJH paid") << "CKJH"
+                                   << "un-audit, settled"
+                                   << "单据去审失败，已发生付款记录，此单据不能去审。" << warn;
+        QTest::newRow("CKTH paid") << "CKTH"
+                                   << "un-audit, settled"
+                                   << "单据去审失败，已有付款记录，不能去审。" << warn;
+        QTest::newRow("SXCH received") << "SXCH"
+                                       << "un-audit, settled"
+                                       << "单据去审失败，已有收款记录，不能去审。" << warn;
+        QTest::newRow("SXTH received") << "SXTH"
+                                       << "un-audit, settled"
+                                       << "单据去审失败，已有收款记录，不能去审。" << warn;
+        QTest::newRow("CKJH entry audited") << "CKJH"
+                                            << "entry, audited"
+                                            << "单据已经处于审核状态，不需再执行此操作。" << warn;
+    }
+    void auditRefusals() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, table);
+        QFETCH(QString, situation);
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type(table);
+        TBillStore store(f.Dm(), t);
+        const TSaveResult saved = store.SaveNew(Bill(t, {Line(1, "G01", "4", "5")}));
+        QVERIFY(saved);
+        const bool unAudit = situation.startsWith("un-audit") || situation == "entry, audited";
+        if (unAudit)
+            QVERIFY(store.Audit(saved.Code, TAuditSource::Register).Ok);
+        const QString stockBefore = f.Stock(1, "G01");
+        const QString code = situation.endsWith("not saved") ? t.Prefix + "20240305-00009" : saved.Code;
+        if (situation.endsWith("settled")) {
+            const QString pay = t.SettledByTable.left(4);
+            f.Exec("INSERT INTO " + pay + " (BillCode, IsSH) VALUES ('P1', FALSE)"); // a draft refers to it
+            f.Exec("INSERT INTO " + t.SettledByTable +
+                   " (BillCode, SH, BusBillCode, ThisGet) VALUES ('P1', 1, '" + saved.Code + "', 20)");
+        }
+        TResult r;
+        {
+            std::optional<TTransactionGuard> busy;
+            if (situation.endsWith("busy"))
+                busy.emplace(f.Dm());
+            if (situation.startsWith("un-audit"))
+                r = store.UnAudit(code);
+            else
+                r = store.Audit(code,
+                                situation.startsWith("entry") ? TAuditSource::Entry : TAuditSource::Register);
+        }
+        QVERIFY(!r.Ok);
+        QCOMPARE(r.Message, message);
+        QCOMPARE(int(r.Kind), kind);
+        QCOMPARE(f.Stock(1, "G01"), stockBefore);
+        QCOMPARE(f.Audited(table, saved.Code), unAudit);
+    }
+
+    // Two workstations, one after the other: the second finds the bill audited and stock moves once.
+    void secondWorkstationFindsTheState() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("SXCH");
+        TBillStore a(f.Dm(), t);
+        const TSaveResult saved = a.SaveNew(Bill(t, {Line(1, "G01", "3", "5")}));
+        QVERIFY(saved);
+        Tdm other(f.Acc.AppPath());
+        const TResult open =
+            f.Acc.IsServer()
+                ? other.OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
+                                           TTestEngines::Password(), f.Acc.DbName())
+                : other.OpenAccountFile(f.Dm().AccountFileName());
+        QVERIFY2(open, qPrintable(open.Message));
+        TBillStore b(other, t);
+        QVERIFY(a.Audit(saved.Code, TAuditSource::Register).Ok);
+        QCOMPARE(b.Audit(saved.Code, TAuditSource::Register).Message, t.Msg.AlreadyAudited);
+        QCOMPARE(f.Stock(1, "G01"), QString("-3.0000/0.0000/0.0000"));
+        // Opened for editing before the audit, saved after it: refused, nothing changes.
+        TBillInput stale = Bill(t, {Line(1, "G01", "30", "5")});
+        stale.Code = saved.Code;
+        QCOMPARE(b.SaveEdit(stale).Message, t.Msg.EditAudited);
+        QCOMPARE(b.DeleteLine(saved.Code, 1).Message, t.Msg.EditAudited);
+        QCOMPARE(f.Lines("SXCH", saved.Code), QStringList({"1 G01 3.0000 5.0000 15.0000 "}));
+        QCOMPARE(b.Delete(saved.Code).Message, t.Msg.DeleteAudited);
+        QVERIFY(b.UnAudit(saved.Code).Ok);
+        QCOMPARE(a.UnAudit(saved.Code).Message, t.Msg.AlreadyDraft);
+        QCOMPARE(f.Stock(1, "G01"), QString("0.0000/0.0000/0.0000"));
+        other.Close();
+    }
+
+    // Two workstations audit the same bill at the same moment on one server: exactly one posts it.
+    void twoWorkstationsRaceToAudit() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != "pg")
+            QSKIP("workstations share a bill only on the server");
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        const TSaveResult saved =
+            store.SaveNew(Bill(t, {Line(1, "G01", "4", "5"), Line(2, "G02", "1", "2")}));
+        QVERIFY(saved);
+
+        // A third session holds the bill's row, so both audits are queued behind it and then
+        // released together.
+        const QString lockName = "race_lock";
+        {
+            QSqlDatabase lock = QSqlDatabase::addDatabase("QPSQL", lockName);
+            lock.setHostName(TTestEngines::Host());
+            lock.setPort(TTestEngines::Port());
+            lock.setUserName(TTestEngines::User());
+            lock.setPassword(TTestEngines::Password());
+            lock.setDatabaseName(f.Acc.DbName());
+            QVERIFY2(lock.open(), qPrintable(lock.lastError().text()));
+            QVERIFY(lock.transaction());
+            QSqlQuery q(lock);
+            QVERIFY(q.exec("SELECT BillCode FROM CKJH WHERE BillCode='" + saved.Code + "' FOR UPDATE"));
+        }
+        Tdm dm1(f.Acc.AppPath()), dm2(f.Acc.AppPath());
+        TResult results[2];
+        auto work = [&](Tdm &dm, TResult &out) {
+            // The connection belongs to the thread that opens it.
+            const TResult open =
+                dm.OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
+                                      TTestEngines::Password(), f.Acc.DbName());
+            out = open ? TBillStore(dm, t).Audit(saved.Code, TAuditSource::Register) : open;
+            dm.Close();
+        };
+        std::thread w1(work, std::ref(dm1), std::ref(results[0]));
+        std::thread w2(work, std::ref(dm2), std::ref(results[1]));
+        int waiting = 0;
+        for (int i = 0; i < 500 && waiting < 2; ++i) {
+            QThread::msleep(20);
+            waiting = f.Scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
+                               "wait_event_type='Lock'")
+                          .toInt();
+        }
+        {
+            QSqlDatabase lock = QSqlDatabase::database(lockName, false);
+            lock.commit();
+            lock.close();
+        }
+        QSqlDatabase::removeDatabase(lockName);
+        w1.join();
+        w2.join();
+        QCOMPARE(waiting, 2);
+        const int wins = int(results[0].Ok) + int(results[1].Ok);
+        QCOMPARE(wins, 1);
+        const TResult &loser = results[0].Ok ? results[1] : results[0];
+        QCOMPARE(loser.Message, t.Msg.AlreadyAudited);
+        QCOMPARE(f.Stock(1, "G01"), QString("4.0000/20.0000/4.0000"));
+        QCOMPARE(f.Stock(1, "G02"), QString("1.0000/2.0000/1.0000"));
+    }
+
+    // ---- the stock settings ----
+
+    void stockSettings_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("ifZero");
+        QTest::addColumn<bool>("noOut");
+        QTest::addColumn<QString>("onHand");  // G01 in warehouse 1 before the audit
+        QTest::addColumn<QString>("qty");     // of G01; G02 (1 unit) comes first on the bill
+        QTest::addColumn<QString>("message"); // empty: the audit passes
+        QTest::newRow("negative allowed") << "SXCH" << false << false << "2"
+                                          << "5"
+                                          << "";
+        QTest::newRow("down to zero") << "SXCH" << true << false << "2"
+                                      << "2"
+                                      << "";
+        QTest::newRow("below zero")
+            << "SXCH" << true << false << "2"
+            << "5"
+            << "货品[G01 羊角锤]在仓库[主仓库]的库存不足（现有 2，出库 5），不允许负库存，审核失败。";
+        QTest::newRow("purchase return")
+            << "CKTH" << true << false << "1.5"
+            << "2"
+            << "货品[G01 羊角锤]在仓库[主仓库]的库存不足（现有 1.5，出库 2），不允许负库存，审核失败。";
+        QTest::newRow("nothing on hand")
+            << "SXCH" << false << true << "0"
+            << "1"
+            << "货品[G01 羊角锤]在仓库[主仓库]的库存为 0，库存小于等于零时不允许出库，审核失败。";
+        QTest::newRow("some on hand") << "SXCH" << false << true << "2"
+                                      << "5"
+                                      << "";
+        QTest::newRow("inbound untouched") << "SXTH" << true << true << "-4"
+                                           << "1"
+                                           << "";
+    }
+    void stockSettings() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, table);
+        QFETCH(bool, ifZero);
+        QFETCH(bool, noOut);
+        QFETCH(QString, onHand);
+        QFETCH(QString, qty);
+        QFETCH(QString, message);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        Glob().iIfZeroStock = ifZero;
+        Glob().iNoOutStock = noOut;
+        f.SetStock(1, "G01", qPrintable(onHand), "30", "3");
+        f.SetStock(1, "G02", "10", "10", "10");
+        const TBillTypeInfo &t = Type(table);
+        TBillStore store(f.Dm(), t);
+        const TSaveResult saved =
+            store.SaveNew(Bill(t, {Line(1, "G02", "1", "1"), Line(2, "G01", qty, "1")}));
+        QVERIFY(saved);
+        const QString g01 = f.Stock(1, "G01"), g02 = f.Stock(1, "G02");
+        const TResult r = store.Audit(saved.Code, TAuditSource::Register);
+        if (message.isEmpty()) {
+            QVERIFY2(r.Ok, qPrintable(r.Message));
+            return;
+        }
+        QVERIFY(!r.Ok);
+        QCOMPARE(r.Message, message);
+        QCOMPARE(r.Kind, TMsgKind::Warning);
+        QCOMPARE(f.Stock(1, "G01"), g01); // the whole audit is rolled back, the line before too
+        QCOMPARE(f.Stock(1, "G02"), g02);
+        QVERIFY(!f.Audited(table, saved.Code));
+    }
+
+    // Un-auditing a receipt whose goods were sold meanwhile would leave stock negative.
+    void unAuditHonoursNoNegativeStock() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        Glob().iIfZeroStock = 1;
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        const TSaveResult saved = store.SaveNew(Bill(t, {Line(1, "G01", "10", "2")}));
+        QVERIFY(store.Audit(saved.Code, TAuditSource::Register).Ok);
+        f.Exec("UPDATE StockInfo SET SpCount=3 WHERE SpCode='G01'");
+        const TResult r = store.UnAudit(saved.Code);
+        QCOMPARE(r.Message, QString("货品[G01 羊角锤]在仓库[主仓库]的库存不足（现有 3，去审需减少 "
+                                    "10），不允许负库存，去审失败。"));
+        QVERIFY(f.Audited("CKJH", saved.Code));
+        QCOMPARE(f.Stock(1, "G01"), QString("3.0000/20.0000/10.0000"));
+    }
+
+    // ---- deleting ----
+
+    void deleteDraftWithItsLines() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKTH");
+        TBillStore store(f.Dm(), t);
+        const TSaveResult saved =
+            store.SaveNew(Bill(t, {Line(1, "G01", "1", "2"), Line(2, "G02", "1", "2")}));
+        QVERIFY(saved);
+        QVERIFY(store.Audit(saved.Code, TAuditSource::Register).Ok);
+        TResult r = store.Delete(saved.Code);
+        QCOMPARE(r.Message, QString("已审核的单据不能删除，请去审后再删除。"));
+        QCOMPARE(f.Lines("CKTH", saved.Code).size(), 2);
+        QCOMPARE(store.CanEdit(saved.Code).Message, QString("已审核的单据不能修改，请去审后再修改。"));
+
+        QVERIFY(store.UnAudit(saved.Code).Ok);
+        QVERIFY(store.CanEdit(saved.Code));
+        r = store.Delete(saved.Code);
+        QVERIFY(r.Ok);
+        QCOMPARE(r.Message, QString("已成功删除本张单据信息。"));
+        QCOMPARE(f.Scalar("SELECT COUNT(*) FROM CKTH").toInt(), 0);
+        QCOMPARE(f.Scalar("SELECT COUNT(*) FROM CKTH_2").toInt(), 0);
+        QCOMPARE(store.Delete(saved.Code).Message, TBillTexts::NotFound);
+        QCOMPARE(store.CanEdit(saved.Code).Message, TBillTexts::NotFound);
+        QCOMPARE(store.CanEdit(" ").Message, QString("单据编号不能为空。"));
+        QVERIFY(!store.CanView(saved.Code) && store.CanView(saved.Code).Message.isEmpty());
+
+        // The next bill of the day receives the freed code and only its own line.
+        const TSaveResult again = store.SaveNew(Bill(t, {Line(1, "G03", "7", "1")}));
+        QCOMPARE(again.Code, saved.Code);
+        QCOMPARE(f.Lines("CKTH", again.Code), QStringList({"1 G03 7.0000 1.0000 7.0000 "}));
+        QVERIFY(store.Audit(again.Code, TAuditSource::Register).Ok);
+        QCOMPARE(f.Stock(1, "G03"), QString("-7.0000/-7.0000/-7.0000"));
+        QCOMPARE(f.Stock(1, "G01"), QString("0.0000/0.0000/0.0000"));
+    }
+
+    // ---- the other goods layouts go through the same code ----
+
+    void transferAndStockTaking() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &db = Type("CKDB");
+        TBillStore transfer(f.Dm(), db);
+        TBillInput b = Bill(db, {{"1", "G01", "羊角锤", "16oz", "把", "4", "整箱"}});
+        b.Warehouse = "2)二号仓库";
+        b.OutWarehouse = "2)二号仓库";
+        QCOMPARE(transfer.CheckBill(b, TOpType::otAdd).Result.Message,
+                 QString("调出与调入仓库相同，不能执行操作，请重新选择。"));
+        b.OutWarehouse = "1)主仓库";
+        QVERIFY(transfer.CheckBill(b, TOpType::otAdd));
+        const TSaveResult moved = transfer.SaveNew(b);
+        QVERIFY2(moved, qPrintable(moved.Result.Message));
+        const QSqlRecord h = f.Header("CKDB", moved.Code);
+        QCOMPARE(h.value("InCK").toInt() * 10 + h.value("OutCK").toInt(), 21);
+        QCOMPARE(h.value("InCKName").toString() + h.value("OutCKName").toString(), QString("二号仓库主仓库"));
+        QVERIFY(transfer.Audit(moved.Code, TAuditSource::Register).Ok);
+        QCOMPARE(f.Stock(1, "G01"), QString("-4.0000/0.0000/0.0000"));
+        QCOMPARE(f.Stock(2, "G01"), QString("4.0000/0.0000/0.0000"));
+        QCOMPARE(transfer.UnAudit(moved.Code).Message, QString("单据去核成功。"));
+        QCOMPARE(f.Stock(2, "G01"), QString("0.0000/0.0000/0.0000"));
+
+        const TBillTypeInfo &pd = Type("KCPD");
+        TBillStore taking(f.Dm(), pd);
+        TBillInput c = Bill(pd, {{"1", "G02", "螺丝刀", "", "把", "8", "10.25", "", ""}});
+        const TSaveResult counted = taking.SaveNew(c);
+        QVERIFY2(counted, qPrintable(counted.Result.Message));
+        QCOMPARE(f.Scalar("SELECT SpQty FROM KCPD_2").toDouble(), -2.25);
+        QVERIFY(taking.Audit(counted.Code, TAuditSource::Entry).Ok);
+        QCOMPARE(f.Stock(1, "G02"), QString("-2.2500/0.0000/0.0000"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBillStore)
+#include "tst_BillStore.moc"
