@@ -28,10 +28,20 @@ QList<TClassRow> Load(Tdm &dm, const QString &table, QString *error = nullptr);
 // The id list of a class and all classes below it, depth first in tree order: "5,7,9,8".
 QString DescendantIds(const QList<TClassRow> &rows, int classId);
 
+// The refusals a change makes on the selection alone, before the form asks for a name (the
+// changes below make them again). selectedId as below.
+TResult CanAddSameLevel(int selectedId);
+TResult CanAddSubLevel(int selectedId);
+TResult CanModify(int selectedId);
+TResult CanDelete(int selectedId);
+
 // The four changes. selectedId: -1 no node, 0 the root, otherwise the class; parentOfSelected:
 // 0 when the selected class is top-level. name: as typed (stored untrimmed); an empty or
 // blank name means the input box was cancelled: nothing happens, no message.
-TResult AddSameLevel(Tdm &dm, const QString &table, int selectedId, int parentOfSelected, const QString &name);
+// Success of a change is Ok with its message (kind Info); a refusal or failure is not Ok with
+// its message; a cancelled or unchanged name is not Ok without a message (nothing written).
+TResult AddSameLevel(Tdm &dm, const QString &table, int selectedId, int parentOfSelected,
+                     const QString &name);
 TResult AddSubLevel(Tdm &dm, const QString &table, int selectedId, const QString &name);
 TResult Modify(Tdm &dm, const QString &table, int selectedId, const QString &oldName, const QString &newName);
 TResult Delete(Tdm &dm, const QString &table, const QString &refTable, int selectedId);

@@ -4,6 +4,7 @@
 void RegisterLoginForms();
 void RegisterSettingsForms();
 void RegisterAdminForms();
+void RegisterClassForms();
 
 void RegisterAllForms() {
     static bool done = false;
@@ -13,4 +14,5 @@ void RegisterAllForms() {
     RegisterLoginForms();
     RegisterSettingsForms();
     RegisterAdminForms();
+    RegisterClassForms();
 }
