@@ -1,29 +1,58 @@
 #pragma once
 
 #include "TDecimal.h"
+#include "TSheetWriter.h"
 
+#include <QHash>
+#include <QList>
+#include <QMetaType>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 // The rows behind a list grid: a base statement, the condition of the last refresh and the
 // sort order, read a page at a time so that a list of a million rows opens at once and keeps
 // its memory constant. Column sums come from one aggregate statement over the same rows.
 // Throws TDbError.
+//
+// Row order. Every page is read with an ORDER BY, so that pages read at different times fit
+// together on both engines (PostgreSQL gives no order at all without one):
+// - no sort chosen: the statement's own ORDER BY when it has one at its top level; otherwise the
+//   result's columns from the first on (the key column of a master table or register comes
+//   first, so lists show in code order);
+// - a sort chosen: that column (NULL first when ascending, last when descending, on both
+//   engines), ties in the order above, so a sort behaves like a stable sort of the listed rows.
+// The columns that only break ties keep each engine's own place for NULL, which lets the
+// server walk its indexes.
+// Columns are named in ORDER BY by their position, never by text. A page in the second half of
+// the list is read from the end in the reversed order, so the last page is as quick as the first.
 class TGridSource {
 public:
     TGridSource(const QSqlDatabase &db, const QString &baseSql);
 
+    // Rows read per statement, and how many such pages stay in memory.
+    static constexpr int PageRows = 200;
+    static constexpr int CachePages = 24;
+
     const QString &BaseSql() const { return FBaseSql; }
-    // The base statement cut before its first WHERE (any case), as the lists' refresh does.
+    // The base statement cut before its first WHERE (any case), as the lists' refresh does. The
+    // WHERE must be a word of its own at the statement's top level (not inside brackets or
+    // quotes); the text keeps its letter case so that quoted names and texts survive.
     QString StatementWithout() const;
-    // A condition text that starts with " WHERE ..." (or is empty for every row).
+    // A condition text that starts with " WHERE ..." (or is empty for every row); it applies
+    // from the next Open. Until the first call the base statement runs as given, its own
+    // condition included.
     void SetWhere(const QString &where);
     const QString &Where() const { return FWhere; }
+    // The statement that selects the rows: the base statement, or after SetWhere the base cut
+    // before its WHERE with the condition appended.
+    QString Statement() const;
     // Sorts by a column of the result (checked against the result's columns; anything else is
-    // ignored); an empty column returns to the statement's own order.
+    // ignored); an empty column returns to the statement's own order. Set before Open, the
+    // column is checked when the statement has run.
     void SetOrder(const QString &column, bool descending);
     QString OrderColumn() const { return FOrderColumn; }
     bool OrderDescending() const { return FOrderDesc; }
@@ -33,25 +62,102 @@ public:
     bool IsOpen() const { return FOpen; }
     QStringList FieldNames() const { return FFields; }
     int FieldIndex(const QString &name) const; // without regard to case; -1 when absent
+    // The value type the driver reports for a column (invalid when unknown).
+    QMetaType FieldType(int column) const;
     int RowCount() const { return FRowCount; }
-    // Rows [first, first + count), each a list of values in field order.
+    // Rows [first, first + count), each a list of values in field order. Decimal columns come
+    // as numbers on both engines; read into TDecimal they are exact to four decimals.
     QList<QVariantList> Rows(int first, int count) const;
     QVariant Value(int row, const QString &field) const;
-    // Sums of the named columns over every row of the current condition, exact.
+    QVariant Value(int row, int column) const;
+    // Sums of the named columns over every row of the current condition, exact to four decimals
+    // (each value is rounded to four decimals first). A name that is not a column sums to zero.
     QVector<TDecimal> Sums(const QStringList &fields) const;
+    // The same by field index; an index out of range sums to zero.
+    QVector<TDecimal> SumsAt(const QList<int> &columns) const;
 
     // The full statement of the current condition and order (for export and printing).
     QString CurrentSql() const;
+    // One pass over every row of the current condition and order, for export and printing:
+    // each call fills the next row and returns false after the last. The pages in memory are
+    // neither used nor disturbed.
+    std::function<bool(QVariantList &row)> ReadAll() const;
 
 private:
+    QList<QVariantList> ReadRows(int first, int count) const;
+    const QList<QVariantList> &Page(int page) const;
+    QString OrderClause(bool reversed = false) const;
+    bool CanReverse() const;
+    QString Wrapped() const;
+    void DropPages() const;
+
     QSqlDatabase FDb;
     QString FBaseSql;
     QString FWhere;
+    bool FWhereSet = false;
     QString FOrderColumn;
     bool FOrderDesc = false;
     bool FOpen = false;
+    bool FOwnOrder = false; // the statement has an ORDER BY of its own
     QStringList FFields;
+    QList<QMetaType> FTypes;
     int FRowCount = 0;
-    mutable int FCacheFirst = -1;
-    mutable QList<QVariantList> FCache;
+    mutable QHash<int, QList<QVariantList>> FPages;
+    mutable QList<int> FPageUse; // least recently used first
 };
+
+// How a grid column shows its values (the grid's column kinds, in the same order).
+enum class TGridColKind { Text, Count, Price, Money, Date, DateTime, Integer };
+
+// What a grid shows and exports, decided here so that the widget only draws it.
+namespace TGridText {
+// The number pattern of a kind from the settings (sCountFormat, sPriceFormat, sMoneyFormat);
+// "0" for whole numbers; empty for text and dates.
+QString Pattern(TGridColKind kind);
+// Decimals a number kind shows; -1 for text and dates.
+int Decimals(TGridColKind kind);
+bool IsNumber(TGridColKind kind);
+// The kind of a column no page has set: dates for date-time values (by the driver's type, or by
+// the schema's column of that name, since SQLite reports its dates as text); text otherwise.
+TGridColKind DefaultKind(const TGridSource &source, int column);
+// A value as the grid shows it: numbers with the kind's pattern, dates as yyyy-MM-dd (with
+// hh:mm:ss for a date-time whose time is not midnight), other values as text. NULL is empty.
+QString CellText(const QVariant &value, TGridColKind kind);
+// A footer sum with the column's pattern (text columns: two decimals).
+QString SumText(const TDecimal &sum, TGridColKind kind);
+// The length of a text in bytes of the legacy Chinese code page: a character outside ASCII
+// counts 2.
+int ByteLength(const QString &text);
+// Column widths in characters by the fitting rule: the start width is the title's byte length,
+// or 10 when the current row's value is empty; every row's trimmed text raises it; 2 is added.
+// columns are field indexes of the source. A footer text (per column, may be empty) raises the
+// width too, so that a total is never cut.
+QList<int> FitWidths(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
+                     const QStringList &titles, int currentRow, const QStringList &footers = {});
+// The footer of a grid: for each of the columns (field indexes) whose title or field name is in
+// the comma-separated list (case ignored), the exact sum as shown. Errors give no sums.
+QHash<int, QString> FooterSums(const TGridSource &source, const QList<int> &columns,
+                               const QList<TGridColKind> &kinds, const QStringList &titles,
+                               const QString &sumTitles);
+// The rows of the source as a sheet: the columns (field indexes) in the order given, their
+// titles, numbers as numbers rounded to the decimals shown, everything else as shown. The rows
+// are read in one pass while the sheet is written.
+TSheet Sheet(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
+             const QStringList &titles, const QString &sheetName);
+} // namespace TGridText
+
+// A grid's column layout as kept in GridDB/<form>.db, section "DBGridParams":
+//   Count=<columns>
+//   Col1=<width>,<hidden 0|1>,<field name>    (one key per column, in the order shown)
+// The field name comes last so that it may itself hold commas.
+struct TGridLayoutColumn {
+    QString Field;
+    int Width = 100;
+    bool Hidden = false;
+};
+namespace TGridLayout {
+inline const QString Section = QStringLiteral("DBGridParams");
+// False when the file is missing, unreadable or its section is incomplete or malformed.
+bool Read(const QString &fileName, QList<TGridLayoutColumn> &columns);
+bool Write(const QString &fileName, const QList<TGridLayoutColumn> &columns);
+} // namespace TGridLayout

@@ -22,12 +22,16 @@ public:
     explicit TDBGrid(QWidget *parent = nullptr);
     ~TDBGrid() override;
 
-    // The source is shared with the page that owns the statement; the grid reads from it.
+    // The source is shared with the page that owns the statement; the grid reads from it. A source
+    // that is not open yet is opened (TDbError reaches the caller).
     void SetSource(std::shared_ptr<TGridSource> source);
     TGridSource *Source() const;
-    // Re-reads the source (after the page changed its condition): rows, footer, current row kept
-    // at the top.
+    // Re-reads the source (after the page changed its condition): the statement runs again
+    // (TDbError reaches the caller), rows and footer are read anew, and the first row becomes
+    // current at the top, as after opening a query; column layout and sort stay.
     void Reload();
+    // The same after a row was added or changed: the current row and the scroll position stay.
+    void ReloadKeepingRow();
 
     // Column appearance by field name (case ignored): kind, title (default: the field name or
     // its alias), width, hidden.
@@ -35,25 +39,38 @@ public:
     void SetColumnTitle(const QString &field, const QString &title);
     void SetColumnHidden(const QString &field, bool hidden);
     void SetOddRowTint(bool on);
+    TColKind ColumnKind(const QString &field) const;
+    QString ColumnTitle(const QString &field) const;
 
     // The footer: "合计" under the first column, sums under the columns whose titles (case
     // ignored) are listed, comma-separated.
     void SetFooterSums(const QString &titles);
+    // What the footer shows under a column (field index); empty when nothing.
+    QString FooterText(int column) const;
+    // Where that footer cell is, in the grid's coordinates (empty when not shown).
+    QRect FooterCellRect(int column) const;
+    QWidget *Footer() const;
 
-    int CurrentRow() const;   // -1 when empty
+    // What a click on a column's title does (field index): ascending, then alternating; another
+    // column starts again at ascending.
+    void SortByColumn(int column);
+
+    int CurrentRow() const; // -1 when empty
     void SetCurrentRow(int row);
     int RowCount() const;
     QVariant Value(int row, const QString &field) const;
     QVariant CurrentValue(const QString &field) const;
-    // Text as shown (with the column's format).
+    // Text as shown (with the column's format); column is the field index.
     QString DisplayText(int row, int column) const;
     QStringList VisibleTitles() const;
 
     // Column layout: order, widths, hidden — restored from / saved to an INI file, section
-    // "DBGridParams". Without a file every column is 100 pixels wide.
+    // "DBGridParams". Without a file every column is 100 pixels wide. Nothing happens while the
+    // source is not open; a file that cannot be read leaves the grid as it is.
     void RestoreLayout(const QString &fileName);
     void SaveLayout(const QString &fileName) const;
-    // Widths from the content (the description's byte-length rule).
+    // Widths from the content: the longest text of each shown column over every row, counted in
+    // bytes of the legacy Chinese code page (a Chinese character counts two).
     void FitColumns();
 
     // Writes the rows as shown (titles, formats, every row of the source) to a spreadsheet:

@@ -1,0 +1,402 @@
+#include "TBenchData.h"
+
+#include "datastore/TAccountStore.h"
+#include "datastore/TDecimal.h"
+#include "datastore/TQuery.h"
+#include "datastore/TSchema.h"
+#include "datastore/TTransactionGuard.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cstdio>
+
+namespace {
+
+QString Env(const char *bench, const char *test, const QString &def) {
+    const QString b = qEnvironmentVariable(bench);
+    if (!b.isEmpty())
+        return b;
+    const QString t = qEnvironmentVariable(test);
+    return t.isEmpty() ? def : t;
+}
+QString PgHost() {
+    return Env("WMS_BENCH_PGHOST", "WMS_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+}
+int PgPort() {
+    return Env("WMS_BENCH_PGPORT", "WMS_TEST_PGPORT", QString()).toInt();
+}
+QString PgUser() {
+    return Env("WMS_BENCH_PGUSER", "WMS_TEST_PGUSER", QStringLiteral("postgres"));
+}
+QString PgPassword() {
+    return Env("WMS_BENCH_PGPASSWORD", "WMS_TEST_PGPASSWORD", QString());
+}
+
+// Runs work on a connection of its own to the named server database.
+template <typename F> bool OnServer(const QString &dbName, F work, QString *error) {
+    static QAtomicInt n;
+    const QString conn = QStringLiteral("wms_bench_%1").arg(n.fetchAndAddOrdered(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+        db.setHostName(PgHost());
+        db.setPort(PgPort());
+        db.setUserName(PgUser());
+        db.setPassword(PgPassword());
+        db.setDatabaseName(dbName);
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            try {
+                work(db);
+                ok = true;
+            } catch (const TDbError &e) {
+                if (error)
+                    *error = e.Text();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
+// The same pseudo-random sequence on every run.
+class TRandom {
+public:
+    quint32 Next() {
+        FState = FState * 1664525u + 1013904223u;
+        return FState >> 8;
+    }
+    int Below(int n) { return int(Next() % quint32(n)); }
+    template <typename T, size_t N> const T &Pick(const T (&list)[N]) { return list[Below(int(N))]; }
+
+private:
+    quint32 FState = 20240101u;
+};
+
+// Rows inserted a batch at a time, each batch one prepared statement with positional values.
+class TBatchInsert {
+public:
+    TBatchInsert(const QSqlDatabase &db, const QString &table, const QStringList &columns, int batch = 100)
+        : FDb(db), FTable(table), FColumns(columns), FBatch(batch) {}
+
+    void Add(const QVariantList &row) {
+        FRows << row;
+        if (FRows.size() == FBatch)
+            Flush();
+    }
+    void Finish() {
+        if (!FRows.isEmpty())
+            Flush();
+    }
+
+private:
+    QString Sql(int rows) const {
+        const QString one = QLatin1Char('(') +
+                            QStringList(FColumns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                            QLatin1Char(')');
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(FTable, FColumns.join(QLatin1Char(','))) +
+               QStringList(rows, one).join(QLatin1Char(','));
+    }
+    void Flush() {
+        std::unique_ptr<QSqlQuery> partial;
+        QSqlQuery *q = nullptr;
+        if (FRows.size() == FBatch) {
+            if (!FFull) {
+                FFull = std::make_unique<QSqlQuery>(FDb);
+                if (!FFull->prepare(Sql(FBatch)))
+                    throw TDbError(FFull->lastError().text());
+            }
+            q = FFull.get();
+        } else {
+            partial = std::make_unique<QSqlQuery>(FDb);
+            if (!partial->prepare(Sql(int(FRows.size()))))
+                throw TDbError(partial->lastError().text());
+            q = partial.get();
+        }
+        int i = 0;
+        for (const QVariantList &row : FRows)
+            for (const QVariant &v : row)
+                q->bindValue(i++, v);
+        if (!q->exec())
+            throw TDbError(q->lastError().text());
+        FRows.clear();
+    }
+
+    QSqlDatabase FDb;
+    QString FTable;
+    QStringList FColumns;
+    int FBatch;
+    QList<QVariantList> FRows;
+    std::unique_ptr<QSqlQuery> FFull;
+};
+
+QHash<QString, int> ClassIds(const QSqlDatabase &db, const QString &table) {
+    QHash<QString, int> ids;
+    TQuery q(db, QStringLiteral("SELECT MainID, ClassName FROM ") + table);
+    q.Exec();
+    while (q.Next())
+        ids.insert(q.Value(1).toString(), q.Value(0).toInt());
+    return ids;
+}
+
+// A class tree written level by level; returns the ids of the lowest level.
+QList<int> WriteTree(const QSqlDatabase &db, const QString &table, const QStringList &top, int perLevel,
+                     int levels) {
+    QStringList parents;
+    QHash<QString, int> ids;
+    QStringList level = top;
+    for (int depth = 0; depth < levels; ++depth) {
+        TBatchInsert ins(db, table, {QStringLiteral("ParentID"), QStringLiteral("ClassName")});
+        for (const QString &name : level) {
+            const QString parent = name.section(QLatin1Char('-'), 0, -2);
+            ins.Add({depth == 0 ? 0 : ids.value(parent), name});
+        }
+        ins.Finish();
+        ids = ClassIds(db, table);
+        if (depth + 1 == levels)
+            break;
+        QStringList next;
+        for (const QString &name : level)
+            for (int k = 1; k <= perLevel; ++k)
+                next << name + QStringLiteral("-%1").arg(k);
+        level = next;
+    }
+    QList<int> leaves;
+    for (const QString &name : level)
+        leaves << ids.value(name);
+    return leaves;
+}
+
+const char *const Adjectives[] = {"精密", "重型", "轻型",   "不锈钢", "镀锌",
+                                  "加长", "迷你", "工业级", "专业",   "经济型"};
+const char *const Nouns[] = {"钢丝钳",   "活动扳手", "螺丝刀",   "钢卷尺", "充电式电钻", "角磨机",   "羊角锤",
+                             "钢锯条",   "六角螺栓", "螺母",     "平垫片", "劳保手套",   "防尘口罩", "安全帽",
+                             "绝缘胶带", "砂纸",     "麻花钻头", "水平仪", "尼龙扎带",   "抽芯铆钉"};
+const char *const Sizes[] = {"M6×20",   "M8×30",     "M10×40", "8寸",   "10寸",   "12寸",  "5m×19mm",
+                             "3m×16mm", "PH2×150mm", "100mm",  "125mm", "φ6mm",   "φ8mm",  "φ10mm",
+                             "500g",    "1kg",       "L号",    "XL号",  "标准型", "加厚型"};
+const char *const Units[] = {"个", "把", "台", "盒", "包", "套", "米", "卷", "只", "副"};
+const char *const Colours[] = {"红色", "黄色", "蓝色", "黑色", "白色", "银色"};
+const char *const Brands[] = {"精工", "恒力", "金锐", "固特", "安达", "宏达", "东成", "长城"};
+const char *const Cities[] = {"苏州", "无锡", "常州", "南京", "杭州", "宁波", "上海", "合肥", "济南", "青岛"};
+const char *const Trades[] = {"五金", "机电", "建材", "工具", "工贸", "实业", "商贸", "贸易"};
+const char *const Surnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙"};
+const char *const Given[] = {"伟", "芳", "娜", "敏", "静", "强", "磊",
+                             "军", "洋", "勇", "艳", "杰", "涛", "明"};
+const char *const TopClasses[] = {"手动工具", "电动工具", "紧固件",   "劳保用品", "五金配件",
+                                  "测量工具", "焊接设备", "气动工具", "园林工具", "清洁用品"};
+
+QString U(const char *s) {
+    return QString::fromUtf8(s);
+}
+
+} // namespace
+
+// ---- TBenchAccount ----
+
+QStringList TBenchAccount::Engines() {
+    QStringList e{QStringLiteral("sqlite")};
+    if (PgPort() > 0)
+        e << QStringLiteral("pg");
+    return e;
+}
+
+TBenchAccount::TBenchAccount(const QString &engine) : FEngine(engine) {
+    FDm = std::make_unique<Tdm>(FDir.path() + QLatin1Char('/'));
+    if (engine == QLatin1String("pg")) {
+        FDbName = QStringLiteral("wmsbench_%1").arg(QCoreApplication::applicationPid());
+        const bool created = OnServer(
+            QStringLiteral("postgres"),
+            [this](QSqlDatabase &db) {
+                TQuery::ExecText(db,
+                                 QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(FDbName));
+                TQuery::ExecText(
+                    db,
+                    QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(FDbName));
+            },
+            &FError);
+        if (!created ||
+            !OnServer(
+                FDbName,
+                [](QSqlDatabase &db) { TSchema::CreateAccountSet(db, TDialect(TDBEngine::PostgreSQL)); },
+                &FError))
+            return;
+        const TResult r = FDm->OpenServerDatabase(PgHost(), PgPort(), PgUser(), PgPassword(), FDbName);
+        FOk = r.Ok;
+        FError = r.Message;
+        return;
+    }
+    QDir(FDir.path()).mkpath(QStringLiteral("data"));
+    const QString file = FDir.filePath(QStringLiteral("data/bench.MDB"));
+    TResult r = TAccountStore::WriteTemplate(file);
+    if (r.Ok)
+        r = FDm->OpenAccountFile(file);
+    FOk = r.Ok;
+    FError = r.Message;
+}
+
+TBenchAccount::~TBenchAccount() {
+    if (FDm)
+        FDm->Close();
+    FDm.reset();
+    if (!FDbName.isEmpty())
+        OnServer(
+            QStringLiteral("postgres"),
+            [this](QSqlDatabase &db) {
+                TQuery::ExecText(db,
+                                 QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(FDbName));
+            },
+            nullptr);
+}
+
+// ---- TBenchData ----
+
+namespace TBenchData {
+
+QString SearchWord() {
+    return U("角磨机");
+}
+
+TCounts Fill(Tdm &dm, int goods) {
+    const QSqlDatabase db = dm.ADOCon();
+    const TDialect &dialect = dm.Dialect();
+    TRandom rnd;
+    TCounts counts;
+    const QString oper = QStringLiteral("超级管理员");
+    const QDateTime base(QDate(2023, 1, 1), QTime(8, 0));
+
+    TTransactionGuard guard(dm);
+
+    QStringList top;
+    for (const char *t : TopClasses)
+        top << U(t);
+    const QList<int> goodsLeaves = WriteTree(db, QStringLiteral("ZlSpClass"), top, 5, 3);
+    counts.GoodsClasses = int(top.size() * (1 + 5 + 25));
+
+    const QList<int> partnerLeaves =
+        WriteTree(db, QStringLiteral("ZlCustomClass"), {U("客户"), U("供应商")}, 3, 2);
+    const QList<int> departments =
+        WriteTree(db, QStringLiteral("ZlEmployeeClass"),
+                  {U("采购部"), U("销售部"), U("仓储部"), U("生产部"), U("财务部")}, 0, 1);
+
+    {
+        TBatchInsert ins(db, QStringLiteral("ZlCKInfo"),
+                         {"CKName", "CKMan", "CKPhone", "CKAddr", "OperMan", "InputDate", "LastDate"});
+        ins.Add({U("主仓库"), U("王建国"), "0512-65550001", U("苏州市工业园区星海街8号"), oper,
+                 dialect.DateTimeValue(base), dialect.DateTimeValue(base)});
+        ins.Add({U("分仓库"), U("李志强"), "0512-65550002", U("苏州市吴中区东吴北路99号"), oper,
+                 dialect.DateTimeValue(base), dialect.DateTimeValue(base)});
+        ins.Finish();
+        counts.Warehouses = 2;
+    }
+
+    {
+        TBatchInsert ins(db, QStringLiteral("ZlSpInfo"),
+                         {"SpCode", "SpName", "SpKg", "ClassID", "SpDw", "SpPrice", "SpOutPrice",
+                          "SpCosPrice", "SpCount", "SpLow", "SpHi", "SpColor", "SpPinPai", "SpSN", "SpNote",
+                          "SpState", "OperMan", "InputDate", "LastModDate"});
+        for (int i = 1; i <= goods; ++i) {
+            const TDecimal price = TDecimal::FromRaw(int64_t(100 + rnd.Below(99900)) * 100);
+            const TDecimal out = (price * TDecimal::FromRaw(13000)).Round(2);
+            const QDateTime at = base.addDays(i % 700).addSecs(rnd.Below(36000));
+            ins.Add(
+                {QStringLiteral("SP%1").arg(i, 7, 10, QLatin1Char('0')),
+                 QString(U(rnd.Pick(Adjectives)) + U(rnd.Pick(Nouns)) + QString::number(rnd.Below(90) + 10)),
+                 U(rnd.Pick(Sizes)), goodsLeaves[rnd.Below(int(goodsLeaves.size()))], U(rnd.Pick(Units)),
+                 price.ToSqlText(), out.ToSqlText(), price.ToSqlText(), 0, 5, 500, U(rnd.Pick(Colours)),
+                 U(rnd.Pick(Brands)),
+                 QStringLiteral("69%1").arg(qulonglong(rnd.Next()) * 977 % 100000000000ull, 11, 10,
+                                            QLatin1Char('0')),
+                 i % 7 == 0 ? U("常用商品，注意库存") : QString(), i % 20 == 0 ? U("停用") : U("启用"), oper,
+                 dialect.DateTimeValue(at), dialect.DateTimeValue(at)});
+        }
+        ins.Finish();
+        counts.Goods = goods;
+    }
+
+    {
+        TBatchInsert ins(db, QStringLiteral("ZlCustom"),
+                         {"CusCode", "CusName", "CusMan", "CusAddr", "CusPhone", "CusState", "YsMoney",
+                          "YfMoney", "CusPrice", "ClassID", "OperMan", "InputDate", "LastModDate"});
+        const int partners = qMax(1, goods / 10);
+        for (int i = 1; i <= partners; ++i) {
+            const QString city = U(rnd.Pick(Cities));
+            ins.Add({QStringLiteral("C%1").arg(i, 6, 10, QLatin1Char('0')),
+                     QString(city + U(rnd.Pick(Trades)) + QString::number(i) + U("有限公司")),
+                     QString(U(rnd.Pick(Surnames)) + U(rnd.Pick(Given))),
+                     QString(city + U("市") + QString::number(rnd.Below(900) + 1) + U("号")),
+                     QStringLiteral("1%1").arg(rnd.Next() % 1000000000u, 10, 10, QLatin1Char('0')), U("启用"),
+                     TDecimal().ToSqlText(), TDecimal().ToSqlText(), TDecimal::FromInt(1).ToSqlText(),
+                     partnerLeaves[rnd.Below(int(partnerLeaves.size()))], oper, dialect.DateTimeValue(base),
+                     dialect.DateTimeValue(base)});
+        }
+        ins.Finish();
+        counts.Partners = partners;
+    }
+
+    {
+        TBatchInsert ins(db, QStringLiteral("ZlEmployee"),
+                         {"EmpCode", "EmpName", "EmpSex", "EmpPhone", "EmpInDate", "EmpState", "ClassID",
+                          "OperMan", "InputDate", "LastModDate"});
+        const int staff = qBound(20, goods / 500, 2000);
+        for (int i = 1; i <= staff; ++i)
+            ins.Add({QStringLiteral("E%1").arg(i, 4, 10, QLatin1Char('0')),
+                     QString(U(rnd.Pick(Surnames)) + U(rnd.Pick(Given))), i % 2 ? U("男") : U("女"),
+                     QStringLiteral("139%1").arg(rnd.Next() % 100000000u, 8, 10, QLatin1Char('0')),
+                     dialect.DateTimeValue(base.addDays(-rnd.Below(3000))), U("在职"),
+                     departments[rnd.Below(int(departments.size()))], oper, dialect.DateTimeValue(base),
+                     dialect.DateTimeValue(base)});
+        ins.Finish();
+        counts.Employees = staff;
+    }
+
+    guard.Commit();
+    // Both engines plan by statistics, which fresh tables lack until analysed.
+    TQuery::ExecText(db, QStringLiteral("ANALYZE"));
+    return counts;
+}
+
+} // namespace TBenchData
+
+// ---- TBenchTable ----
+
+void TBenchTable::Add(const QString &engine, const QString &step, double ms) {
+    if (!FEngines.contains(engine))
+        FEngines << engine;
+    if (!FSteps.contains(step))
+        FSteps << step;
+    FMs.insert({engine, step}, ms);
+}
+
+void TBenchTable::Print(const QString &title) const {
+    std::printf("\n%s (milliseconds)\n", qPrintable(title));
+    std::printf("%-44s", "");
+    for (const QString &e : FEngines)
+        std::printf("%12s", qPrintable(e));
+    std::printf("\n");
+    for (const QString &s : FSteps) {
+        // Pad by display width: a Chinese character takes two columns.
+        int width = 0;
+        for (QChar c : s)
+            width += c.unicode() < 0x80 ? 1 : 2;
+        std::printf("%s%*s", qPrintable(s), qMax(0, 44 - width), "");
+        for (const QString &e : FEngines) {
+            auto it = FMs.constFind({e, s});
+            if (it == FMs.constEnd())
+                std::printf("%12s", "-");
+            else
+                std::printf("%12.1f", *it);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}

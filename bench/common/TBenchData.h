@@ -1,0 +1,74 @@
+#pragma once
+
+#include "shell/Tdm.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// Large account sets for the benchmarks. An empty account set in a temporary program folder,
+// as an SQLite file or as a PostgreSQL database (dropped again at the end), opened through the
+// data module; the server comes from WMS_BENCH_PGHOST/PORT/USER/PASSWORD, or from the test
+// suite's WMS_TEST_PG... values when those are set.
+class TBenchAccount {
+public:
+    explicit TBenchAccount(const QString &engine);
+    ~TBenchAccount();
+
+    // "sqlite", and "pg" when a server is configured.
+    static QStringList Engines();
+
+    bool Ok() const { return FOk; }
+    const QString &Error() const { return FError; }
+    const QString &Engine() const { return FEngine; }
+    Tdm &Dm() { return *FDm; }
+
+private:
+    QString FEngine;
+    QTemporaryDir FDir;
+    QString FDbName;
+    std::unique_ptr<Tdm> FDm;
+    bool FOk = false;
+    QString FError;
+};
+
+// Fills an empty account set: goods in a class tree of a few hundred classes (three levels),
+// a tenth as many partners in their own classes, staff in departments, two warehouses. The
+// same data on every run (a fixed pseudo-random sequence); one transaction, rows inserted in
+// batches through prepared statements. Bills are for later benchmarks to add. Throws TDbError.
+namespace TBenchData {
+struct TCounts {
+    int Goods = 0;
+    int GoodsClasses = 0;
+    int Partners = 0;
+    int Employees = 0;
+    int Warehouses = 0;
+};
+TCounts Fill(Tdm &dm, int goods);
+// A word that occurs in about one goods name in fifty, for searches.
+QString SearchWord();
+} // namespace TBenchData
+
+// Milliseconds of named steps per engine, printed as a small table.
+class TBenchTable {
+public:
+    void Add(const QString &engine, const QString &step, double ms);
+    void Print(const QString &title) const;
+
+private:
+    QStringList FEngines;
+    QStringList FSteps;
+    QHash<QPair<QString, QString>, double> FMs;
+};
+
+// Runs work and returns its milliseconds.
+template <typename F> double TimeMs(F work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}

@@ -1,0 +1,685 @@
+#include "TGridSource.h"
+
+#include "../shell/TGlobals.h"
+#include "../shell/TIniFile.h"
+#include "Common.h"
+#include "TDialect.h"
+#include "TQuery.h"
+#include "TSchema.h"
+
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Positions of the statement's text at its top level: outside quotes, comments and brackets.
+// Calls visit(position) for each such character until visit returns false.
+template <typename F> void ScanTopLevel(const QString &sql, F visit) {
+    int depth = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Quoted text or name; a doubled quote stays inside.
+            for (++i; i < n; ++i) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c)
+                        ++i;
+                    else
+                        break;
+                }
+            }
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            --depth;
+            continue;
+        }
+        if (depth == 0 && !visit(i))
+            return;
+    }
+}
+
+bool WordAt(const QString &sql, qsizetype at, QLatin1StringView word) {
+    if (at > 0 && IsWordChar(sql[at - 1]))
+        return false;
+    if (QStringView(sql).mid(at, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return false;
+    const qsizetype after = at + word.size();
+    return after >= sql.size() || !IsWordChar(sql[after]);
+}
+
+qsizetype TopLevelWord(const QString &sql, QLatin1StringView word) {
+    qsizetype found = -1;
+    ScanTopLevel(sql, [&](qsizetype i) {
+        if (WordAt(sql, i, word)) {
+            found = i;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+bool HasTopLevelOrderBy(const QString &sql) {
+    bool found = false;
+    ScanTopLevel(sql, [&](qsizetype i) {
+        if (!WordAt(sql, i, QLatin1StringView("ORDER")))
+            return true;
+        qsizetype j = i + 5;
+        while (j < sql.size() && sql[j].isSpace())
+            ++j;
+        found = WordAt(sql, j, QLatin1StringView("BY"));
+        return !found;
+    });
+    return found;
+}
+
+// PostgreSQL folds unquoted names to lower case; the schema's own spelling is given back so
+// that both engines name the columns alike.
+QString SchemaSpelling(const QString &name) {
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> h;
+        for (const TTableDef &t : TSchema::AccountTables())
+            for (const TColumnDef &c : t.Columns)
+                h.insert(c.Name.toLower(), c.Name);
+        return h;
+    }();
+    if (name != name.toLower())
+        return name;
+    return names.value(name, name);
+}
+
+bool IsServer(const QSqlDatabase &db) {
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+// SQLite names the second column of a name in a sub-select "name:1"; the statement itself
+// calls it by the name, and so does the grid.
+QString WithoutDuplicateMark(const QString &name, const QStringList &before) {
+    const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return name;
+    bool number = false;
+    name.mid(colon + 1).toInt(&number);
+    const QString base = name.left(colon);
+    return number && before.contains(base, Qt::CaseInsensitive) ? base : name;
+}
+
+// The server hands exact decimals over as text; rows carry numbers as numbers on both engines,
+// as the file database gives them (sums and exports go through TDecimal and stay exact).
+QVariant Normalized(const QVariant &v, const QMetaType &type) {
+    if (type.id() != QMetaType::Double || v.typeId() != QMetaType::QString || v.isNull())
+        return v;
+    bool ok = false;
+    const double d = v.toString().toDouble(&ok);
+    return ok ? QVariant(d) : v;
+}
+
+int64_t RawSum(const QVariant &v) {
+    if (v.isNull() || !v.isValid())
+        return 0;
+    bool ok = false;
+    const qlonglong whole = v.toString().toLongLong(&ok);
+    if (ok)
+        return whole;
+    const auto d = TDecimal::Parse(v.toString());
+    return d ? d->Raw() / TDecimal::Scale : 0;
+}
+
+} // namespace
+
+TGridSource::TGridSource(const QSqlDatabase &db, const QString &baseSql) : FDb(db), FBaseSql(baseSql) {}
+
+QString TGridSource::StatementWithout() const {
+    const qsizetype at = TopLevelWord(FBaseSql, QLatin1StringView("WHERE"));
+    return at < 0 ? FBaseSql : FBaseSql.left(at);
+}
+
+void TGridSource::SetWhere(const QString &where) {
+    FWhere = where;
+    FWhereSet = true;
+}
+
+QString TGridSource::Statement() const {
+    QString s = FWhereSet ? StatementWithout() + FWhere : FBaseSql;
+    s = s.trimmed();
+    while (s.endsWith(QLatin1Char(';')))
+        s = s.chopped(1).trimmed();
+    return s;
+}
+
+void TGridSource::SetOrder(const QString &column, bool descending) {
+    const QString name = column.trimmed();
+    if (name.isEmpty()) {
+        FOrderColumn.clear();
+        FOrderDesc = false;
+    } else if (!FOpen) {
+        FOrderColumn = name; // checked by Open
+        FOrderDesc = descending;
+    } else {
+        const int k = FieldIndex(name);
+        if (k < 0)
+            return;
+        FOrderColumn = FFields[k];
+        FOrderDesc = descending;
+    }
+    DropPages();
+}
+
+void TGridSource::Open() {
+    FOpen = false;
+    FFields.clear();
+    FTypes.clear();
+    FRowCount = 0;
+    DropPages();
+    const QString stmt = Statement();
+    FOwnOrder = HasTopLevelOrderBy(stmt);
+    {
+        QSqlQuery q(FDb);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t LIMIT 0")))
+            throw TDbError(q.lastError().text());
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            FFields << SchemaSpelling(WithoutDuplicateMark(rec.fieldName(i), FFields));
+            FTypes << rec.field(i).metaType();
+        }
+    }
+    {
+        QSqlQuery q(FDb);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t")) ||
+            !q.next())
+            throw TDbError(q.lastError().text());
+        FRowCount = q.value(0).toInt();
+    }
+    if (!FOrderColumn.isEmpty()) {
+        const int k = FieldIndex(FOrderColumn);
+        if (k < 0) {
+            FOrderColumn.clear();
+            FOrderDesc = false;
+        } else {
+            FOrderColumn = FFields[k];
+        }
+    }
+    FOpen = true;
+}
+
+int TGridSource::FieldIndex(const QString &name) const {
+    const QString n = name.trimmed();
+    for (int i = 0; i < FFields.size(); ++i)
+        if (FFields[i].compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QMetaType TGridSource::FieldType(int column) const {
+    return column >= 0 && column < FTypes.size() ? FTypes[column] : QMetaType();
+}
+
+QString TGridSource::OrderClause(bool reversed) const {
+    QStringList terms;
+    const int k = FOrderColumn.isEmpty() ? -1 : FieldIndex(FOrderColumn);
+    if (k >= 0) {
+        const bool desc = FOrderDesc != reversed;
+        terms << QString::number(k + 1) +
+                     (desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    }
+    // Ties (and the whole order when the statement has none) by the columns from the first on.
+    if (!FOwnOrder || k >= 0)
+        for (int i = 0; i < FFields.size(); ++i)
+            if (i != k)
+                terms << QString::number(i + 1) + (reversed ? QStringLiteral(" DESC") : QString());
+    return terms.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+bool TGridSource::CanReverse() const {
+    return !FOwnOrder || FieldIndex(FOrderColumn) >= 0;
+}
+
+QString TGridSource::Wrapped() const {
+    return QStringLiteral("SELECT * FROM (") + Statement() + QStringLiteral(") AS wms_t");
+}
+
+QString TGridSource::CurrentSql() const {
+    return Wrapped() + OrderClause();
+}
+
+void TGridSource::DropPages() const {
+    FPages.clear();
+    FPageUse.clear();
+}
+
+QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
+    QList<QVariantList> rows;
+    if (count <= 0)
+        return rows;
+    // A row in the second half is read from the end, in the reversed order, so that the last
+    // page costs what the first does (an OFFSET walks every row it skips). Every order we set is
+    // total up to rows that are alike in every column, so the reversal is exact.
+    const bool reversed = CanReverse() && first > FRowCount / 2;
+    int offset = first;
+    if (reversed) {
+        offset = FRowCount - (first + count);
+        if (offset < 0) {
+            count += offset;
+            offset = 0;
+        }
+        if (count <= 0)
+            return rows;
+    }
+    QSqlQuery q(FDb);
+    q.setForwardOnly(true);
+    if (!q.prepare(Wrapped() + OrderClause(reversed) + QStringLiteral(" LIMIT :n OFFSET :m")))
+        throw TDbError(q.lastError().text());
+    q.bindValue(QStringLiteral(":n"), count);
+    q.bindValue(QStringLiteral(":m"), offset);
+    if (!q.exec())
+        throw TDbError(q.lastError().text());
+    const int n = q.record().count();
+    rows.reserve(count);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << Normalized(q.value(i), FTypes.value(i));
+        rows << row;
+    }
+    if (reversed)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+const QList<QVariantList> &TGridSource::Page(int page) const {
+    auto it = FPages.find(page);
+    if (it != FPages.end()) {
+        FPageUse.removeOne(page);
+        FPageUse << page;
+        return *it;
+    }
+    QList<QVariantList> rows = ReadRows(page * PageRows, PageRows);
+    while (FPageUse.size() >= CachePages)
+        FPages.remove(FPageUse.takeFirst());
+    FPageUse << page;
+    return *FPages.insert(page, rows);
+}
+
+QList<QVariantList> TGridSource::Rows(int first, int count) const {
+    if (!FOpen)
+        return {};
+    first = qMax(0, first);
+    count = qMin(count, FRowCount - first);
+    if (count <= 0)
+        return {};
+    // A long range is read at once rather than through (and out of) the pages in memory.
+    if (count > PageRows * 4)
+        return ReadRows(first, count);
+    QList<QVariantList> rows;
+    rows.reserve(count);
+    for (int r = first; r < first + count; ++r) {
+        const QList<QVariantList> &page = Page(r / PageRows);
+        const int at = r % PageRows;
+        if (at >= page.size())
+            break; // rows deleted elsewhere since the count
+        rows << page[at];
+    }
+    return rows;
+}
+
+QVariant TGridSource::Value(int row, int column) const {
+    if (!FOpen || row < 0 || row >= FRowCount || column < 0 || column >= FFields.size())
+        return {};
+    const QList<QVariantList> &page = Page(row / PageRows);
+    const int at = row % PageRows;
+    return at < page.size() ? page[at].value(column) : QVariant();
+}
+
+QVariant TGridSource::Value(int row, const QString &field) const {
+    return Value(row, FieldIndex(field));
+}
+
+QVector<TDecimal> TGridSource::Sums(const QStringList &fields) const {
+    QList<int> columns;
+    for (const QString &f : fields)
+        columns << FieldIndex(f);
+    return SumsAt(columns);
+}
+
+QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
+    QVector<TDecimal> sums(columns.size());
+    if (!FOpen)
+        return sums;
+    // Each value rounded to ten-thousandths and added as a whole number: exact on both engines
+    // (SQLite keeps NUMERIC values as binary fractions, and some columns are floating point).
+    const bool server = IsServer(FDb);
+    QStringList exprs;
+    QList<int> places;
+    for (int i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        if (c < 0 || c >= FFields.size())
+            continue;
+        const QString col = QStringLiteral("c%1").arg(c + 1);
+        exprs << (server ? QStringLiteral("SUM(ROUND(CAST(%1 AS NUMERIC)*10000))").arg(col)
+                         : QStringLiteral("SUM(CAST(ROUND(%1*10000) AS INTEGER))").arg(col));
+        places << i;
+    }
+    if (exprs.isEmpty())
+        return sums;
+    // A column list on the common table expression names every column by position, whatever the
+    // statement calls it (aliases, names that occur twice).
+    QStringList names;
+    for (int i = 0; i < FFields.size(); ++i)
+        names << QStringLiteral("c%1").arg(i + 1);
+    const QString sql = QStringLiteral("WITH wms_t(") + names.join(QLatin1Char(',')) +
+                        QStringLiteral(") AS (") + Statement() + QStringLiteral(") SELECT ") +
+                        exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM wms_t");
+    QSqlQuery q(FDb);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(sql) || !q.next())
+        throw TDbError(q.lastError().text());
+    for (int j = 0; j < places.size(); ++j)
+        sums[places[j]] = TDecimal::FromRaw(RawSum(q.value(j)));
+    return sums;
+}
+
+std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {
+    auto q = std::make_shared<QSqlQuery>(FDb);
+    q->setForwardOnly(true);
+    if (!q->exec(CurrentSql()))
+        throw TDbError(q->lastError().text());
+    const int n = q->record().count();
+    const QList<QMetaType> types = FTypes;
+    return [q, n, types](QVariantList &row) {
+        if (!q->next())
+            return false;
+        row.clear();
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << Normalized(q->value(i), types.value(i));
+        return true;
+    };
+}
+
+// ---- What a grid shows ----
+
+namespace TGridText {
+
+QString Pattern(TGridColKind kind) {
+    switch (kind) {
+    case TGridColKind::Count:
+        return Glob().sCountFormat;
+    case TGridColKind::Price:
+        return Glob().sPriceFormat;
+    case TGridColKind::Money:
+        return Glob().sMoneyFormat;
+    case TGridColKind::Integer:
+        return QStringLiteral("0");
+    default:
+        return {};
+    }
+}
+
+bool IsNumber(TGridColKind kind) {
+    return kind == TGridColKind::Count || kind == TGridColKind::Price || kind == TGridColKind::Money ||
+           kind == TGridColKind::Integer;
+}
+
+TGridColKind DefaultKind(const TGridSource &source, int column) {
+    static const QSet<QString> dateColumns = [] {
+        QSet<QString> dates, others;
+        for (const TTableDef &t : TSchema::AccountTables())
+            for (const TColumnDef &c : t.Columns)
+                (c.Type == TColType::DateTime ? dates : others).insert(c.Name.toLower());
+        return dates - others;
+    }();
+    const QMetaType type = source.FieldType(column);
+    if (type.id() == QMetaType::QDateTime || type.id() == QMetaType::QDate ||
+        dateColumns.contains(source.FieldNames().value(column).toLower()))
+        return TGridColKind::DateTime;
+    return TGridColKind::Text;
+}
+
+int Decimals(TGridColKind kind) {
+    return IsNumber(kind) ? TDecimal::DecimalsOfPattern(Pattern(kind)) : -1;
+}
+
+namespace {
+bool IsDigits(QStringView s) {
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return !s.isEmpty();
+}
+
+// Stored dates are text "yyyy-MM-dd hh:mm:ss" (perhaps with a 'T' or fractions) on the file
+// database; they are cut rather than parsed, which a long list would feel.
+std::optional<QString> StoredDateText(const QString &s, bool withTime) {
+    const QStringView v(s);
+    if (s.size() < 10 || !IsDigits(v.mid(0, 4)) || v[4] != QLatin1Char('-') || !IsDigits(v.mid(5, 2)) ||
+        v[7] != QLatin1Char('-') || !IsDigits(v.mid(8, 2)))
+        return std::nullopt;
+    if (s.size() == 10)
+        return s;
+    if (s.size() < 19 || (v[10] != QLatin1Char(' ') && v[10] != QLatin1Char('T')) ||
+        !IsDigits(v.mid(11, 2)) || v[13] != QLatin1Char(':') || !IsDigits(v.mid(14, 2)) ||
+        v[16] != QLatin1Char(':') || !IsDigits(v.mid(17, 2)))
+        return std::nullopt;
+    if (!withTime || v.mid(11, 8) == QLatin1String("00:00:00"))
+        return s.left(10);
+    return s.left(10) + QLatin1Char(' ') + s.mid(11, 8);
+}
+
+QString DateTimeText(const QVariant &value, bool withTime) {
+    if (value.typeId() == QMetaType::QString)
+        if (auto text = StoredDateText(value.toString(), withTime))
+            return *text;
+    const QDateTime dt = TDialect::ToDateTime(value);
+    if (!dt.isValid())
+        return value.toString();
+    if (withTime && dt.time() != QTime(0, 0))
+        return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return dt.toString(QStringLiteral("yyyy-MM-dd"));
+}
+} // namespace
+
+QString CellText(const QVariant &value, TGridColKind kind) {
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (kind) {
+    case TGridColKind::Count:
+    case TGridColKind::Price:
+    case TGridColKind::Money:
+    case TGridColKind::Integer: {
+        const QMetaType::Type t = QMetaType::Type(value.typeId());
+        if (t == QMetaType::QString && !TDecimal::Parse(value.toString()))
+            return value.toString(); // not a number: shown as it is
+        return FormatMoneyText(TDecimal::FromVariant(value), Pattern(kind));
+    }
+    case TGridColKind::Date:
+        return DateTimeText(value, false);
+    case TGridColKind::DateTime:
+        return DateTimeText(value, true);
+    case TGridColKind::Text:
+        break;
+    }
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
+        return DateTimeText(value, true);
+    return value.toString();
+}
+
+QString SumText(const TDecimal &sum, TGridColKind kind) {
+    return FormatMoneyText(sum, IsNumber(kind) ? Pattern(kind) : QStringLiteral("0.00"));
+}
+
+int ByteLength(const QString &text) {
+    int n = 0;
+    for (QChar c : text)
+        n += c.unicode() < 0x80 ? 1 : 2;
+    return n;
+}
+
+QList<int> FitWidths(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
+                     const QStringList &titles, int currentRow, const QStringList &footers) {
+    QList<int> widths;
+    for (int i = 0; i < columns.size(); ++i) {
+        const TGridColKind kind = kinds.value(i, TGridColKind::Text);
+        const bool empty = CellText(source.Value(currentRow, columns[i]), kind).isEmpty();
+        widths << (empty ? 10 : ByteLength(titles.value(i)));
+    }
+    if (source.IsOpen() && source.RowCount() > 0) {
+        auto next = source.ReadAll();
+        QVariantList row;
+        while (next(row)) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const QString text =
+                    CellText(row.value(columns[i]), kinds.value(i, TGridColKind::Text)).trimmed();
+                if (!text.isEmpty())
+                    widths[i] = qMax(widths[i], ByteLength(text));
+            }
+        }
+    }
+    for (int i = 0; i < widths.size(); ++i)
+        widths[i] = qMax(widths[i], ByteLength(footers.value(i))) + 2;
+    return widths;
+}
+
+QHash<int, QString> FooterSums(const TGridSource &source, const QList<int> &columns,
+                               const QList<TGridColKind> &kinds, const QStringList &titles,
+                               const QString &sumTitles) {
+    QStringList wanted;
+    for (const QString &t : sumTitles.split(QLatin1Char(',')))
+        if (!t.trimmed().isEmpty())
+            wanted << t.trimmed().toUpper();
+    QList<int> sumColumns;
+    QList<int> at;
+    const QStringList fields = source.FieldNames();
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString title = titles.value(i).trimmed().toUpper();
+        const QString field = fields.value(columns[i]).toUpper();
+        if (wanted.contains(title) || wanted.contains(field)) {
+            sumColumns << columns[i];
+            at << i;
+        }
+    }
+    QHash<int, QString> texts;
+    if (sumColumns.isEmpty())
+        return texts;
+    try {
+        const QVector<TDecimal> sums = source.SumsAt(sumColumns);
+        for (int j = 0; j < at.size(); ++j)
+            texts.insert(sumColumns[j], SumText(sums[j], kinds.value(at[j], TGridColKind::Text)));
+    } catch (const TDbError &) {
+        // A footer that cannot be summed stays empty, as the lists have always done.
+    }
+    return texts;
+}
+
+TSheet Sheet(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
+             const QStringList &titles, const QString &sheetName) {
+    TSheet sheet;
+    sheet.Name = sheetName;
+    sheet.Titles = titles;
+    for (int i = 0; i < columns.size(); ++i)
+        sheet.NumberDecimals << Decimals(kinds.value(i, TGridColKind::Text));
+    if (!source.IsOpen() || source.RowCount() == 0)
+        return sheet;
+    auto next = source.ReadAll();
+    const QList<int> decimals = sheet.NumberDecimals;
+    sheet.MoreRows = [next, columns, kinds, decimals](QVariantList &out) {
+        QVariantList row;
+        if (!next(row))
+            return false;
+        out.clear();
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = row.value(columns[i]);
+            const TGridColKind kind = kinds.value(i, TGridColKind::Text);
+            if (decimals[i] < 0 || v.isNull() || !v.isValid()) {
+                out << (v.isNull() || !v.isValid() ? QVariant() : QVariant(CellText(v, kind)));
+                continue;
+            }
+            if (v.typeId() == QMetaType::QString && !TDecimal::Parse(v.toString())) {
+                out << v.toString();
+                continue;
+            }
+            // The number the grid shows, not more: sums in the sheet agree with what was seen.
+            out << TDecimal::FromVariant(v).Round(decimals[i]).ToSqlText();
+        }
+        return true;
+    };
+    return sheet;
+}
+
+} // namespace TGridText
+
+// ---- Column layout files ----
+
+namespace TGridLayout {
+
+bool Read(const QString &fileName, QList<TGridLayoutColumn> &columns) {
+    columns.clear();
+    TIniFile ini(fileName);
+    if (!ini.Exists() || !ini.SectionExists(Section))
+        return false;
+    bool ok = false;
+    const int count = ini.ReadString(Section, QStringLiteral("Count"), QString()).toInt(&ok);
+    if (!ok || count < 0)
+        return false;
+    QList<TGridLayoutColumn> read;
+    for (int i = 1; i <= count; ++i) {
+        const QString value = ini.ReadString(Section, QStringLiteral("Col%1").arg(i), QString());
+        const qsizetype c1 = value.indexOf(QLatin1Char(','));
+        const qsizetype c2 = c1 < 0 ? -1 : value.indexOf(QLatin1Char(','), c1 + 1);
+        if (c2 < 0)
+            return false;
+        bool wOk = false;
+        const int width = value.left(c1).trimmed().toInt(&wOk);
+        const QString hidden = value.mid(c1 + 1, c2 - c1 - 1).trimmed();
+        const QString field = value.mid(c2 + 1).trimmed();
+        if (!wOk || width < 0 || width > 10000 ||
+            (hidden != QLatin1String("0") && hidden != QLatin1String("1")) || field.isEmpty())
+            return false;
+        read.append({field, width, hidden == QLatin1String("1")});
+    }
+    columns = read;
+    return true;
+}
+
+bool Write(const QString &fileName, const QList<TGridLayoutColumn> &columns) {
+    QList<QPair<QString, QString>> values;
+    values.append({QStringLiteral("Count"), QString::number(columns.size())});
+    for (int i = 0; i < columns.size(); ++i)
+        values.append({QStringLiteral("Col%1").arg(i + 1), QStringLiteral("%1,%2,%3")
+                                                               .arg(columns[i].Width)
+                                                               .arg(columns[i].Hidden ? 1 : 0)
+                                                               .arg(columns[i].Field)});
+    return TIniFile(fileName).WriteSection(Section, values);
+}
+
+} // namespace TGridLayout

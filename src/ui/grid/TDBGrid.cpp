@@ -1,0 +1,504 @@
+#include "TDBGrid.h"
+
+#include "TGridModel.h"
+#include "datastore/TGridSource.h"
+#include "datastore/TQuery.h"
+#include "datastore/TSheetWriter.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DefaultColumnWidth = 100;
+
+TGridColKind CoreKind(TDBGrid::TColKind kind) {
+    return TGridColKind(int(kind));
+}
+
+// The footer row: a strip inside the view between the rows and the horizontal scroll bar, as
+// wide as the rows' area, with one cell under each shown column at the column's place, so it
+// follows scrolling, moving and resizing.
+class TGridFooter : public QWidget {
+public:
+    TGridFooter(TDBGrid *grid, QTableView *view) : QWidget(view), FGrid(grid), FView(view) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        const QHeaderView *h = FView->horizontalHeader();
+        const QPoint origin = mapTo(FGrid, QPoint(0, 0));
+        for (int v = 0; v < h->count(); ++v) {
+            const int logical = h->logicalIndex(v);
+            const QRect cell = FGrid->FooterCellRect(logical).translated(-origin);
+            if (cell.isEmpty() || cell.right() < 0 || cell.left() > width())
+                continue;
+            p.fillRect(cell, palette().button());
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawRect(cell.adjusted(0, 0, -1, -1));
+            const QString text = FGrid->FooterText(logical);
+            if (text.isEmpty())
+                continue;
+            const bool number = text != QStringLiteral("合计");
+            const QRect inner = cell.adjusted(4, 0, -4, 0);
+            p.setPen(palette().color(QPalette::ButtonText));
+            p.drawText(inner, (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+        }
+    }
+
+private:
+    TDBGrid *FGrid;
+    QTableView *FView;
+};
+
+// The table view keeps room for the footer under its rows.
+class TGridView : public QTableView {
+public:
+    using QTableView::QTableView;
+    void SetFooter(QWidget *footer, int height) {
+        FFooter = footer;
+        FFooterHeight = height;
+        updateGeometries();
+    }
+
+protected:
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        const QMargins m = viewportMargins();
+        if (m.bottom() != FFooterHeight)
+            setViewportMargins(m.left(), m.top(), m.right(), FFooterHeight);
+        if (FFooter) {
+            const QRect vp = viewport()->geometry();
+            FFooter->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), FFooterHeight);
+            FFooter->setVisible(FFooterHeight > 0);
+        }
+    }
+
+private:
+    QWidget *FFooter = nullptr;
+    int FFooterHeight = 0;
+};
+
+} // namespace
+
+struct TDBGrid::TPrivate {
+    TGridView *View = nullptr;
+    TGridModel *Model = nullptr;
+    TGridFooter *FooterWidget = nullptr;
+    // Appearance by lower-case field name, kept for whatever statement the source runs.
+    QHash<QString, TColKind> Kinds;
+    QHash<QString, QString> Titles;
+    QHash<QString, bool> Hidden;
+    bool FooterOn = false;
+    QString SumTitles;
+    mutable bool SumsDirty = true;
+    mutable QHash<int, QString> Sums;
+    int SortSection = -1;
+    bool SortDesc = false;
+
+    TGridSource *Src() const { return Model->Source(); }
+    bool Open() const { return Src() && Src()->IsOpen(); }
+    QHeaderView *Header() const { return View->horizontalHeader(); }
+    QStringList Fields() const { return Open() ? Src()->FieldNames() : QStringList(); }
+
+    // Field indexes of the shown columns, in the order shown.
+    QList<int> VisibleColumns() const {
+        QList<int> cols;
+        const QHeaderView *h = Header();
+        for (int v = 0; v < h->count(); ++v) {
+            const int logical = h->logicalIndex(v);
+            if (!h->isSectionHidden(logical))
+                cols << logical;
+        }
+        return cols;
+    }
+    QList<TGridColKind> KindsOf(const QList<int> &cols) const {
+        QList<TGridColKind> kinds;
+        for (int c : cols)
+            kinds << Model->Kind(c);
+        return kinds;
+    }
+    QStringList TitlesOf(const QList<int> &cols) const {
+        QStringList titles;
+        for (int c : cols)
+            titles << Model->Title(c);
+        return titles;
+    }
+
+    // After the source brought new columns: the kinds, titles and hidden columns the page set,
+    // every column 100 pixels wide, the sort marker where the source sorts.
+    void ApplyColumns() {
+        const QStringList fields = Fields();
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString key = fields[i].toLower();
+            auto k = Kinds.constFind(key);
+            Model->SetKind(i, k != Kinds.constEnd() ? CoreKind(*k) : TGridText::DefaultKind(*Src(), i));
+            auto t = Titles.constFind(key);
+            if (t != Titles.constEnd())
+                Model->SetTitle(i, *t);
+            Header()->resizeSection(i, DefaultColumnWidth);
+            View->setColumnHidden(i, Hidden.value(key, false));
+        }
+        SyncSortMarker();
+    }
+
+    void SyncSortMarker() {
+        SortSection =
+            Open() && !Src()->OrderColumn().isEmpty() ? Src()->FieldIndex(Src()->OrderColumn()) : -1;
+        SortDesc = SortSection >= 0 && Src()->OrderDescending();
+        ShowSortMarker();
+    }
+    void ShowSortMarker() {
+        const Qt::SortOrder order = SortDesc ? Qt::DescendingOrder : Qt::AscendingOrder;
+        if (Header()->sortIndicatorSection() != SortSection || Header()->sortIndicatorOrder() != order)
+            Header()->setSortIndicator(SortSection, order);
+    }
+
+    void EnsureSums() const {
+        if (!SumsDirty)
+            return;
+        SumsDirty = false;
+        Sums.clear();
+        if (!FooterOn || !Open())
+            return;
+        QList<int> all;
+        for (int i = 0; i < Fields().size(); ++i)
+            all << i; // hidden columns are summed too; they show once they are shown
+        Sums = TGridText::FooterSums(*Src(), all, KindsOf(all), TitlesOf(all), SumTitles);
+    }
+    void FooterChanged() {
+        SumsDirty = true;
+        FooterWidget->update();
+    }
+};
+
+TDBGrid::TDBGrid(QWidget *parent) : QWidget(parent), d(std::make_unique<TPrivate>()) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    d->View = new TGridView(this);
+    d->View->setObjectName(QStringLiteral("GridView"));
+    d->Model = new TGridModel(this);
+    d->View->setModel(d->Model);
+    d->View->setSelectionBehavior(QAbstractItemView::SelectRows);
+    d->View->setSelectionMode(QAbstractItemView::SingleSelection);
+    d->View->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    d->View->setSortingEnabled(false); // sorting goes through the source's ORDER BY
+    d->View->setWordWrap(false);
+    d->View->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    d->View->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView *vh = d->View->verticalHeader();
+    vh->hide();
+    vh->setSectionResizeMode(QHeaderView::Fixed);
+    vh->setDefaultSectionSize(fontMetrics().height() + 6);
+    QHeaderView *h = d->Header();
+    h->setDefaultSectionSize(DefaultColumnWidth);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(true);
+    h->setHighlightSections(false);
+    h->setStretchLastSection(false);
+    h->setSortIndicator(-1, Qt::AscendingOrder);
+    layout->addWidget(d->View);
+    d->FooterWidget = new TGridFooter(this, d->View);
+    d->FooterWidget->setObjectName(QStringLiteral("GridFooter"));
+    d->FooterWidget->hide();
+
+    connect(h, &QHeaderView::sectionClicked, this, [this](int logical) { SortByColumn(logical); });
+    // The header flips its own marker on a click; the source's order decides what it shows.
+    connect(h, &QHeaderView::sortIndicatorChanged, this, [this] { d->ShowSortMarker(); });
+    auto repaintFooter = [this] { d->FooterWidget->update(); };
+    connect(h, &QHeaderView::sectionResized, this, repaintFooter);
+    connect(h, &QHeaderView::sectionMoved, this, repaintFooter);
+    connect(h, &QHeaderView::geometriesChanged, this, repaintFooter);
+    connect(h, &QHeaderView::sectionCountChanged, this, repaintFooter);
+    connect(d->View->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
+    connect(d->View, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit RowDoubleClicked(i.row()); });
+    connect(d->View->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                emit CurrentRowChanged(current.isValid() ? current.row() : -1);
+            });
+    connect(d->View, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { emit ContextMenuRequested(d->View->viewport()->mapToGlobal(pos)); });
+}
+
+TDBGrid::~TDBGrid() {
+    // The view and the footer go after this body, and their last signals must not reach d.
+    d->View->horizontalHeader()->disconnect(this);
+    d->View->horizontalScrollBar()->disconnect(this);
+    d->View->selectionModel()->disconnect(this);
+    d->View->disconnect(this);
+}
+
+QTableView *TDBGrid::View() const {
+    return d->View;
+}
+QWidget *TDBGrid::Footer() const {
+    return d->FooterWidget;
+}
+TGridSource *TDBGrid::Source() const {
+    return d->Src();
+}
+
+void TDBGrid::SetSource(std::shared_ptr<TGridSource> source) {
+    if (source && !source->IsOpen())
+        source->Open();
+    d->Model->SetSource(std::move(source));
+    d->ApplyColumns();
+    d->FooterChanged();
+    SetCurrentRow(0);
+}
+
+void TDBGrid::Reload() {
+    if (!d->Src())
+        return;
+    d->Src()->Open();
+    if (d->Model->SourceChanged())
+        d->ApplyColumns();
+    else
+        d->SyncSortMarker();
+    d->FooterChanged();
+    SetCurrentRow(0);
+    d->View->scrollToTop();
+}
+
+void TDBGrid::ReloadKeepingRow() {
+    if (!d->Src())
+        return;
+    const int row = CurrentRow();
+    const int scroll = d->View->verticalScrollBar()->value();
+    d->Src()->Open();
+    if (d->Model->SourceChanged())
+        d->ApplyColumns();
+    d->FooterChanged();
+    SetCurrentRow(qMin(row, RowCount() - 1));
+    d->View->verticalScrollBar()->setValue(scroll);
+}
+
+void TDBGrid::SetColumnKind(const QString &field, TColKind kind) {
+    d->Kinds.insert(field.trimmed().toLower(), kind);
+    const int i = d->Open() ? d->Src()->FieldIndex(field) : -1;
+    if (i >= 0)
+        d->Model->SetKind(i, CoreKind(kind));
+    d->FooterChanged();
+}
+
+TDBGrid::TColKind TDBGrid::ColumnKind(const QString &field) const {
+    const int i = d->Open() ? d->Src()->FieldIndex(field) : -1;
+    if (i >= 0)
+        return TColKind(int(d->Model->Kind(i)));
+    return d->Kinds.value(field.trimmed().toLower(), Text);
+}
+
+void TDBGrid::SetColumnTitle(const QString &field, const QString &title) {
+    d->Titles.insert(field.trimmed().toLower(), title);
+    const int i = d->Open() ? d->Src()->FieldIndex(field) : -1;
+    if (i >= 0)
+        d->Model->SetTitle(i, title);
+    d->FooterChanged();
+}
+
+QString TDBGrid::ColumnTitle(const QString &field) const {
+    const int i = d->Open() ? d->Src()->FieldIndex(field) : -1;
+    return i >= 0 ? d->Model->Title(i) : d->Titles.value(field.trimmed().toLower(), field);
+}
+
+void TDBGrid::SetColumnHidden(const QString &field, bool hidden) {
+    d->Hidden.insert(field.trimmed().toLower(), hidden);
+    const int i = d->Open() ? d->Src()->FieldIndex(field) : -1;
+    if (i >= 0)
+        d->View->setColumnHidden(i, hidden);
+    d->FooterWidget->update();
+}
+
+void TDBGrid::SetOddRowTint(bool on) {
+    d->Model->SetOddRowTint(on);
+}
+
+void TDBGrid::SetFooterSums(const QString &titles) {
+    d->SumTitles = titles;
+    d->FooterOn = true;
+    d->View->SetFooter(d->FooterWidget, d->View->verticalHeader()->defaultSectionSize() + 2);
+    d->FooterChanged();
+}
+
+QString TDBGrid::FooterText(int column) const {
+    if (!d->FooterOn || !d->Open() || column < 0 || column >= d->Model->columnCount())
+        return {};
+    d->EnsureSums();
+    auto it = d->Sums.constFind(column);
+    if (it != d->Sums.constEnd())
+        return *it;
+    const QList<int> shown = d->VisibleColumns();
+    return !shown.isEmpty() && shown.first() == column ? QStringLiteral("合计") : QString();
+}
+
+QRect TDBGrid::FooterCellRect(int column) const {
+    const QHeaderView *h = d->Header();
+    if (!d->FooterOn || column < 0 || column >= h->count() || h->isSectionHidden(column))
+        return {};
+    const QPoint at = d->FooterWidget->mapTo(this, QPoint(h->sectionViewportPosition(column), 0));
+    return QRect(at.x(), at.y(), h->sectionSize(column), d->FooterWidget->height());
+}
+
+void TDBGrid::SortByColumn(int column) {
+    if (!d->Open() || column < 0 || column >= d->Model->columnCount())
+        return;
+    if (column == d->SortSection) {
+        d->SortDesc = !d->SortDesc;
+    } else {
+        d->SortSection = column;
+        d->SortDesc = false;
+    }
+    d->Src()->SetOrder(d->Src()->FieldNames()[column], d->SortDesc);
+    d->ShowSortMarker();
+    d->Model->SourceChanged();
+    SetCurrentRow(0);
+    d->View->scrollToTop();
+}
+
+int TDBGrid::CurrentRow() const {
+    const QModelIndex i = d->View->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TDBGrid::SetCurrentRow(int row) {
+    if (row < 0 || row >= RowCount())
+        return;
+    const QList<int> shown = d->VisibleColumns();
+    const QModelIndex i = d->Model->index(row, shown.isEmpty() ? 0 : shown.first());
+    d->View->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+    d->View->scrollTo(i);
+}
+
+int TDBGrid::RowCount() const {
+    return d->Model->rowCount();
+}
+
+QVariant TDBGrid::Value(int row, const QString &field) const {
+    return d->Open() ? d->Src()->Value(row, field) : QVariant();
+}
+
+QVariant TDBGrid::CurrentValue(const QString &field) const {
+    return Value(CurrentRow(), field);
+}
+
+QString TDBGrid::DisplayText(int row, int column) const {
+    if (!d->Open())
+        return {};
+    return TGridText::CellText(d->Src()->Value(row, column), d->Model->Kind(column));
+}
+
+QStringList TDBGrid::VisibleTitles() const {
+    return d->TitlesOf(d->VisibleColumns());
+}
+
+void TDBGrid::RestoreLayout(const QString &fileName) {
+    if (!d->Open())
+        return;
+    QHeaderView *h = d->Header();
+    if (!QFileInfo::exists(fileName)) {
+        for (int i = 0; i < h->count(); ++i)
+            h->resizeSection(i, DefaultColumnWidth);
+        return;
+    }
+    QList<TGridLayoutColumn> cols;
+    if (!TGridLayout::Read(fileName, cols))
+        return;
+    int target = 0;
+    QList<int> placed;
+    for (const TGridLayoutColumn &c : cols) {
+        const int logical = d->Src()->FieldIndex(c.Field);
+        if (logical < 0 || placed.contains(logical))
+            continue; // a column the statement no longer has
+        placed << logical;
+        h->moveSection(h->visualIndex(logical), target++);
+        d->View->setColumnHidden(logical, c.Hidden);
+        d->Hidden.insert(d->Src()->FieldNames()[logical].toLower(), c.Hidden);
+        if (!c.Hidden)
+            h->resizeSection(logical, qMax(c.Width, h->minimumSectionSize()));
+    }
+    d->FooterWidget->update();
+}
+
+void TDBGrid::SaveLayout(const QString &fileName) const {
+    if (!d->Open())
+        return;
+    const QHeaderView *h = d->Header();
+    const QStringList fields = d->Fields();
+    QList<TGridLayoutColumn> cols;
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        cols.append({fields.value(logical), h->sectionSize(logical), h->isSectionHidden(logical)});
+    }
+    TGridLayout::Write(fileName, cols); // a folder that is missing simply keeps no layout
+}
+
+void TDBGrid::FitColumns() {
+    if (!d->Open())
+        return;
+    const QList<int> cols = d->VisibleColumns();
+    QStringList footers;
+    for (int c : cols)
+        footers << FooterText(c);
+    QList<int> widths;
+    try {
+        widths =
+            TGridText::FitWidths(*d->Src(), cols, d->KindsOf(cols), d->TitlesOf(cols), CurrentRow(), footers);
+    } catch (const TDbError &) {
+        return;
+    }
+    const int perChar = qMax(1, d->View->fontMetrics().averageCharWidth());
+    for (int i = 0; i < cols.size(); ++i)
+        d->Header()->resizeSection(cols[i], widths[i] * perChar);
+}
+
+bool TDBGrid::ExportTo(const QString &fileName, const QString &sheetName) const {
+    if (!d->Open())
+        return false;
+    const QList<int> cols = d->VisibleColumns();
+    try {
+        const TSheet sheet =
+            TGridText::Sheet(*d->Src(), cols, d->KindsOf(cols), d->TitlesOf(cols), sheetName);
+        return TSheetWriter::Write(fileName, sheet).Ok;
+    } catch (const TDbError &) {
+        return false;
+    }
+}
+
+void GetDBGridCol(const QString &fileName, TDBGrid *grid) {
+    if (grid)
+        grid->RestoreLayout(fileName);
+}
+
+void SaveDBGridCol(const QString &fileName, TDBGrid *grid) {
+    if (grid)
+        grid->SaveLayout(fileName);
+}
+
+void DBGridEhSum(TDBGrid *grid, const QString &fieldTitles) {
+    if (grid)
+        grid->SetFooterSums(fieldTitles);
+}
+
+void FitGridColumns(TDBGrid *grid) {
+    if (grid)
+        grid->FitColumns();
+}
+
+bool GridToXls(TDBGrid *grid, const QString &fileName) {
+    if (!grid)
+        return false;
+    return grid->ExportTo(TSheetWriter::ExportFileName(fileName), grid->window()->windowTitle());
+}

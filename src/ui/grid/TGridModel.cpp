@@ -1,0 +1,111 @@
+#include "TGridModel.h"
+
+#include "datastore/TQuery.h"
+
+TGridModel::TGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TGridModel::SetSource(std::shared_ptr<TGridSource> source) {
+    beginResetModel();
+    FSource = std::move(source);
+    FKinds.clear(); // by column number: they belonged to the columns of before
+    FTitles.clear();
+    FFields = FSource && FSource->IsOpen() ? FSource->FieldNames() : QStringList();
+    FRows = FSource && FSource->IsOpen() ? FSource->RowCount() : 0;
+    endResetModel();
+}
+
+bool TGridModel::SourceChanged() {
+    const QStringList fields = FSource && FSource->IsOpen() ? FSource->FieldNames() : QStringList();
+    const int rows = FSource && FSource->IsOpen() ? FSource->RowCount() : 0;
+    if (fields != FFields) {
+        beginResetModel();
+        FKinds.clear();
+        FTitles.clear();
+        FFields = fields;
+        FRows = rows;
+        endResetModel();
+        return true;
+    }
+    if (rows < FRows) {
+        beginRemoveRows({}, rows, FRows - 1);
+        FRows = rows;
+        endRemoveRows();
+    } else if (rows > FRows) {
+        beginInsertRows({}, FRows, rows - 1);
+        FRows = rows;
+        endInsertRows();
+    }
+    if (FRows > 0 && !FFields.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows - 1, int(FFields.size()) - 1));
+    return false;
+}
+
+void TGridModel::SetKind(int column, TGridColKind kind) {
+    FKinds.insert(column, kind);
+    if (FRows > 0 && column >= 0 && column < FFields.size())
+        emit dataChanged(index(0, column), index(FRows - 1, column));
+}
+
+void TGridModel::SetTitle(int column, const QString &title) {
+    FTitles.insert(column, title);
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString TGridModel::Title(int column) const {
+    auto it = FTitles.constFind(column);
+    if (it != FTitles.constEnd())
+        return *it;
+    return FFields.value(column);
+}
+
+void TGridModel::SetOddRowTint(bool on) {
+    if (FTint == on)
+        return;
+    FTint = on;
+    if (FRows > 0 && !FFields.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows - 1, int(FFields.size()) - 1), {Qt::BackgroundRole});
+}
+
+int TGridModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : FRows;
+}
+
+int TGridModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(FFields.size());
+}
+
+QVariant TGridModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || !FSource)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        try {
+            return TGridText::CellText(FSource->Value(index.row(), index.column()), Kind(index.column()));
+        } catch (const TDbError &) {
+            return {}; // a page that cannot be read shows empty; the next refresh reports the error
+        }
+    case Qt::TextAlignmentRole:
+        return TGridText::IsNumber(Kind(index.column())) ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                         : int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        // Odd rows as people count them: the first, the third, ...
+        if (FTint && index.row() % 2 == 0)
+            return TintColour();
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return Title(section);
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

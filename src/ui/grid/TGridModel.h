@@ -1,0 +1,47 @@
+#pragma once
+
+#include "datastore/TGridSource.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <memory>
+
+// The rows of a TGridSource for a table view. The view sees every row at once (its scroll bar
+// is true from the start); only the rows painted are read, a page at a time, through the
+// source's pages in memory. Columns are the source's fields in field order.
+class TGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TGridModel(QObject *parent = nullptr);
+
+    void SetSource(std::shared_ptr<TGridSource> source);
+    TGridSource *Source() const { return FSource.get(); }
+    const std::shared_ptr<TGridSource> &SharedSource() const { return FSource; }
+
+    // After the source ran again: a full reset when its columns changed, otherwise the row count
+    // is adjusted and every row read again, so that the view keeps its column layout.
+    // Returns true when the columns changed.
+    bool SourceChanged();
+
+    void SetKind(int column, TGridColKind kind);
+    TGridColKind Kind(int column) const { return FKinds.value(column, TGridColKind::Text); }
+    void SetTitle(int column, const QString &title);
+    QString Title(int column) const;
+    void SetOddRowTint(bool on);
+    bool OddRowTint() const { return FTint; }
+    static QColor TintColour() { return QColor(246, 246, 246); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    std::shared_ptr<TGridSource> FSource;
+    QStringList FFields; // the columns the view was last told about
+    int FRows = 0;
+    QHash<int, TGridColKind> FKinds;
+    QHash<int, QString> FTitles;
+    bool FTint = true;
+};

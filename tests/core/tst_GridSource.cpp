@@ -1,0 +1,474 @@
+// The rows behind the list grids on both engines: the statement cut before its WHERE, paging
+// and the pages in memory, counts, conditions, sorting with ties and NULLs, exact sums; and what
+// the grid shows: cell texts by kind, fitted widths, footer sums, layout files, export rows.
+#include "TTestAccount.h"
+#include "datastore/TGridSource.h"
+#include "datastore/TQuery.h"
+#include "datastore/TTransactionGuard.h"
+#include "shell/TGlobals.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TGood {
+    QString Code;
+    QString Name;
+    QString Price; // empty: NULL
+    QString Count; // empty: NULL
+    int ClassID = 0;
+};
+
+void AddGoods(TTestAccount &acc, const QList<TGood> &goods) {
+    TTransactionGuard guard(acc.Dm());
+    TQuery q(acc.Dm().ADOCon(), "INSERT INTO ZlSpInfo (SpCode, SpName, SpPrice, SpCount, ClassID) "
+                                "VALUES (:c, :n, :p, :q, :k)");
+    for (const TGood &g : goods) {
+        q.Bind("c", g.Code).Bind("n", g.Name).Bind("k", g.ClassID);
+        if (g.Price.isEmpty())
+            q.BindNull("p");
+        else
+            q.Bind("p", *TDecimal::Parse(g.Price));
+        if (g.Count.isEmpty())
+            q.BindNull("q");
+        else
+            q.Bind("q", QVariant(g.Count.toDouble()));
+        q.Exec();
+    }
+    guard.Commit();
+}
+
+// Codes G00001, G00002, ... in classes 1, 2, 3 by turns.
+void AddNumberedGoods(TTestAccount &acc, int n) {
+    QList<TGood> goods;
+    for (int i = 1; i <= n; ++i)
+        goods.append({QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0')),
+                      QStringLiteral("商品%1").arg(i),
+                      {},
+                      {},
+                      i % 3 + 1});
+    AddGoods(acc, goods);
+}
+
+QStringList Column(const QList<QVariantList> &rows, int column) {
+    QStringList out;
+    for (const QVariantList &r : rows)
+        out << r.value(column).toString();
+    return out;
+}
+
+// Six goods whose prices tie in pairs, one without a price.
+const QList<TGood> Tied = {
+    {"T01", "b", "5", "1", 1}, {"T02", "a", "3", "2", 1}, {"T03", "c", "5", "3", 2},
+    {"T04", "e", "", "4", 2},  {"T05", "d", "3", "5", 3}, {"T06", "f", "9", "6", 3},
+};
+
+} // namespace
+
+class TestGridSource : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TTestEngines::AddRows(); }
+    void cleanup() { ResetGlobals(); }
+
+    void statementCutBeforeWhere_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("no where") << "SELECT * FROM ZlSpInfo"
+                                  << "SELECT * FROM ZlSpInfo";
+        QTest::newRow("any case") << "SELECT * FROM ZlSpInfo where ClassID=1"
+                                  << "SELECT * FROM ZlSpInfo ";
+        QTest::newRow("first of two") << "SELECT * FROM CKJH WHERE a=1 AND b IN (SELECT x FROM y WHERE z=2)"
+                                      << "SELECT * FROM CKJH ";
+        QTest::newRow("inside a sub-select") << "SELECT * FROM (SELECT * FROM t WHERE x=1) s WHERE y=2"
+                                             << "SELECT * FROM (SELECT * FROM t WHERE x=1) s ";
+        QTest::newRow("in a text") << "SELECT 'where' AS w FROM t WHERE 1=1"
+                                   << "SELECT 'where' AS w FROM t ";
+        QTest::newRow("part of a name") << "SELECT SomeWhere FROM t"
+                                        << "SELECT SomeWhere FROM t";
+        QTest::newRow("case kept") << "SELECT SpCode AS \"Code\" FROM ZlSpInfo Where 1=1"
+                                   << "SELECT SpCode AS \"Code\" FROM ZlSpInfo ";
+    }
+    void statementCutBeforeWhere() {
+        QFETCH(QString, base);
+        QFETCH(QString, cut);
+        TGridSource s(QSqlDatabase(), base);
+        QCOMPARE(s.StatementWithout(), cut);
+        QCOMPARE(s.Statement(), base); // until a condition is set, the statement runs as given
+        s.SetWhere(" WHERE ClassID=3");
+        QCOMPARE(s.Statement(), cut + " WHERE ClassID=3");
+        s.SetWhere(QString());
+        QCOMPARE(s.Statement(), cut.trimmed());
+    }
+
+    void pagingAndCount() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const int n = TGridSource::PageRows * 2 + 50;
+        AddNumberedGoods(acc, n);
+        TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo");
+        QVERIFY(!s.IsOpen());
+        QVERIFY(s.Rows(0, 5).isEmpty());
+        s.Open();
+        QVERIFY(s.IsOpen());
+        QCOMPARE(s.RowCount(), n);
+        // The schema's spelling on both engines (the server folds names to lower case).
+        QCOMPARE(s.FieldNames().first(), QStringLiteral("SpCode"));
+        QCOMPARE(s.FieldIndex("spname"), 1);
+        QCOMPARE(s.FieldIndex("NoSuch"), -1);
+        // Rows read from the end first, then across a page boundary, then past the end.
+        QCOMPARE(s.Value(n - 1, "SpCode").toString(), QStringLiteral("G00450"));
+        QCOMPARE(Column(s.Rows(TGridSource::PageRows - 2, 4), 0),
+                 QStringList({"G00199", "G00200", "G00201", "G00202"}));
+        QCOMPARE(s.Value(TGridSource::PageRows, 0).toString(), QStringLiteral("G00201"));
+        QCOMPARE(s.Rows(n - 3, 10).size(), 3);
+        QVERIFY(!s.Value(n, 0).isValid());
+        QVERIFY(!s.Value(-1, 0).isValid());
+        QCOMPARE(s.Value(0, "SpName").toString(), QStringLiteral("商品1"));
+        // A long range in one statement agrees with the pages.
+        const QList<QVariantList> all = s.Rows(0, n);
+        QCOMPARE(all.size(), n);
+        QCOMPARE(all[TGridSource::PageRows][0].toString(), QStringLiteral("G00201"));
+    }
+
+    // More pages than are kept in memory, with a sort full of ties: every row exactly once, in
+    // order, whichever way the pages are visited, also after pages were dropped.
+    void pagesAgreeBeyondTheCache() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const int n = TGridSource::PageRows * (TGridSource::CachePages + 2) + 7;
+        AddNumberedGoods(acc, n);
+        TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, ClassID FROM ZlSpInfo");
+        s.SetOrder("ClassID", true);
+        s.Open();
+        QStringList expected;
+        for (int cls = 3; cls >= 1; --cls)
+            for (int i = 1; i <= n; ++i)
+                if (i % 3 + 1 == cls)
+                    expected << QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'));
+        QStringList backwards;
+        for (int r = n - 1; r >= 0; --r)
+            backwards.prepend(s.Value(r, 0).toString());
+        QCOMPARE(backwards, expected);
+        QStringList forwards;
+        for (int r = 0; r < n; ++r)
+            forwards << s.Value(r, 0).toString();
+        QCOMPARE(forwards, expected);
+        auto next = s.ReadAll();
+        QStringList once;
+        QVariantList row;
+        while (next(row))
+            once << row[0].toString();
+        QCOMPARE(once, expected);
+    }
+
+    void conditionReplacesTheStatementsOwn() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddGoods(acc, Tied);
+        TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo WHERE ClassID=3");
+        s.Open();
+        QCOMPARE(s.RowCount(), 2);
+        s.SetWhere(" WHERE ClassID=1 OR SpName LIKE " + TDialect::LikeContains("C"));
+        s.Open();
+        QCOMPARE(Column(s.Rows(0, 10), 0), QStringList({"T01", "T02", "T03"}));
+        s.SetWhere(" WHERE 1=0");
+        s.Open();
+        QCOMPARE(s.RowCount(), 0);
+        QCOMPARE(s.FieldNames().size(), 19); // an empty list still has its columns
+        QVERIFY(s.Rows(0, 10).isEmpty());
+        s.SetWhere(QString());
+        s.Open();
+        QCOMPARE(s.RowCount(), 6);
+        s.SetWhere(" WHERE NoSuchColumn=1");
+        QVERIFY_THROWS_EXCEPTION(TDbError, s.Open());
+        QVERIFY(!s.IsOpen());
+    }
+
+    void order_data() {
+        QTest::addColumn<QStringList>("sorts"); // column:a|d in turn; the last one counts
+        QTest::addColumn<QStringList>("codes");
+        const QStringList byCode{"T01", "T02", "T03", "T04", "T05", "T06"};
+        QTest::newRow("statement order: first column") << QStringList() << byCode;
+        QTest::newRow("ascending, NULL first, ties in list order")
+            << QStringList{"SpPrice:a"} << QStringList{"T04", "T02", "T05", "T01", "T03", "T06"};
+        QTest::newRow("descending, NULL last, ties still in list order")
+            << QStringList{"SpPrice:d"} << QStringList{"T06", "T01", "T03", "T02", "T05", "T04"};
+        QTest::newRow("name in any case")
+            << QStringList{"spname:a"} << QStringList{"T02", "T01", "T03", "T05", "T04", "T06"};
+        QTest::newRow("unknown column is ignored")
+            << QStringList{"SpPrice:d", "NoSuch:a"} << QStringList{"T06", "T01", "T03", "T02", "T05", "T04"};
+        QTest::newRow("empty column: back to the statement's order")
+            << QStringList{"SpPrice:d", ":a"} << byCode;
+    }
+    void order() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QStringList, sorts);
+        QFETCH(QStringList, codes);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddGoods(acc, Tied);
+        TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo");
+        s.Open();
+        QCOMPARE(Column(s.Rows(0, 10), 0), QStringList({"T01", "T02", "T03", "T04", "T05", "T06"}));
+        for (const QString &sort : sorts)
+            s.SetOrder(sort.section(':', 0, 0), sort.section(':', 1) == "d");
+        QCOMPARE(Column(s.Rows(0, 10), 0), codes);
+        QVERIFY(s.CurrentSql().contains("ORDER BY"));
+        // The order stays when the statement runs again.
+        s.Open();
+        QCOMPARE(Column(s.Rows(0, 10), 0), codes);
+    }
+
+    void orderChosenBeforeOpenIsChecked() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddGoods(acc, Tied);
+        TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpName FROM ZlSpInfo");
+        s.SetOrder("SpPrice", true); // not a column of this statement
+        s.Open();
+        QCOMPARE(s.OrderColumn(), QString());
+        s.SetOrder("SPNAME", true);
+        QCOMPARE(s.OrderColumn(), QStringLiteral("SpName"));
+        QCOMPARE(s.Value(0, 0).toString(), QStringLiteral("T06"));
+    }
+
+    void statementsOwnOrderIsKept() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddGoods(acc, Tied);
+        TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpName AS 名称 FROM ZlSpInfo ORDER BY SpName DESC");
+        s.Open();
+        QCOMPARE(s.FieldNames(), QStringList({"SpCode", "名称"}));
+        QCOMPARE(Column(s.Rows(0, 10), 0), QStringList({"T06", "T04", "T05", "T03", "T01", "T02"}));
+        s.SetOrder("SpCode", true);
+        QCOMPARE(Column(s.Rows(0, 10), 0), QStringList({"T06", "T05", "T04", "T03", "T02", "T01"}));
+    }
+
+    void sumsAreExact_data() {
+        QTest::addColumn<QStringList>("prices");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("0.1 three times") << QStringList{"0.1", "0.1", "0.1"} << "0.3000";
+        QTest::newRow("NULL left out") << QStringList{"2.5", "", "-1.25"} << "1.2500";
+        // Added as binary fractions these come to ...790.1931.
+        QTest::newRow("large amounts")
+            << QStringList{"60642222247.0869", "88498878257.8128", "98753643007.5160", "59815811329.7550",
+                           "31141759033.3582", "37661142415.9664", "32889653498.6977"}
+            << "409403109790.1930";
+        QTest::newRow("no rows") << QStringList() << "0.0000";
+    }
+    void sumsAreExact() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QStringList, prices);
+        QFETCH(QString, sum);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        QList<TGood> goods;
+        for (int i = 0; i < prices.size(); ++i)
+            goods.append({QStringLiteral("S%1").arg(i), "x", prices[i], prices[i].isEmpty() ? "" : "0.1", 1});
+        AddGoods(acc, goods);
+        goods.clear();
+        goods.append({"OTHER", "y", "1000", "1000", 2}); // outside the condition
+        AddGoods(acc, goods);
+        TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo");
+        s.SetWhere(" WHERE ClassID=1");
+        s.Open();
+        const QVector<TDecimal> sums = s.Sums({"SpPrice", "spcount", "NoSuch"});
+        QCOMPARE(sums.size(), 3);
+        QCOMPARE(sums[0].ToSqlText(), sum);
+        const int counted = int(prices.size() - prices.count(QString()));
+        QCOMPARE(sums[1], TDecimal::FromRaw(1000 * counted)); // a floating-point column, 0.1 each
+        QCOMPARE(sums[2], TDecimal());
+    }
+
+    void sumsOfColumnsWithTheSameName() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddGoods(acc, Tied);
+        TGridSource s(acc.Dm().ADOCon(), "SELECT a.SpPrice, b.SpCount AS SpPrice, a.SpCode FROM ZlSpInfo a, "
+                                         "ZlSpInfo b WHERE a.SpCode=b.SpCode");
+        s.Open();
+        QCOMPARE(s.FieldNames(), QStringList({"SpPrice", "SpPrice", "SpCode"}));
+        const QVector<TDecimal> sums = s.SumsAt({0, 1, 7});
+        QCOMPARE(sums[0].ToSqlText(), QStringLiteral("25.0000"));
+        QCOMPARE(sums[1].ToSqlText(), QStringLiteral("21.0000"));
+        QCOMPARE(sums[2], TDecimal());
+    }
+
+    // ---- What the grid shows ----
+
+    void cellText_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        const int money = int(TGridColKind::Money), price = int(TGridColKind::Price),
+                  count = int(TGridColKind::Count), date = int(TGridColKind::Date),
+                  dateTime = int(TGridColKind::DateTime), text = int(TGridColKind::Text),
+                  integer = int(TGridColKind::Integer);
+        QTest::newRow("money grouped") << QVariant(1234567.5) << money << "1,234,567.50";
+        QTest::newRow("money from text") << QVariant("-0.125") << money << "-0.12";
+        QTest::newRow("price three decimals") << QVariant("2.34567") << price << "2.346";
+        QTest::newRow("count whole, half to even") << QVariant(2.5) << count << "2";
+        QTest::newRow("integer") << QVariant(qlonglong(42)) << integer << "42";
+        QTest::newRow("not a number stays") << QVariant("abc") << money << "abc";
+        QTest::newRow("NULL is empty") << QVariant(QMetaType::fromType<double>()) << money << "";
+        QTest::newRow("date from text") << QVariant("2024-03-05 10:11:12") << date << "2024-03-05";
+        QTest::newRow("date-time at midnight")
+            << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << dateTime << "2024-03-05";
+        QTest::newRow("date-time with a time")
+            << QVariant("2024-03-05T10:11:12") << dateTime << "2024-03-05 10:11:12";
+        QTest::newRow("text") << QVariant(QStringLiteral("钢丝钳")) << text << "钢丝钳";
+        QTest::newRow("text kind shows a date-time value")
+            << QVariant(QDateTime(QDate(2024, 1, 2), QTime(8, 0))) << text << "2024-01-02 08:00:00";
+    }
+    void cellText() {
+        QFETCH(QVariant, value);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        Glob().sMoneyFormat = "#,##0.00";
+        Glob().sPriceFormat = "0.000";
+        Glob().sCountFormat = "0.";
+        QCOMPARE(TGridText::CellText(value, TGridColKind(kind)), text);
+    }
+
+    void byteLength_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("ascii") << "SD001" << 5;
+        QTest::newRow("chinese") << QStringLiteral("钢丝钳") << 6;
+        QTest::newRow("mixed") << QStringLiteral("8寸") << 3;
+        QTest::newRow("full-width sign") << QStringLiteral("￥5") << 3;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void byteLength() {
+        QFETCH(QString, text);
+        QFETCH(int, bytes);
+        QCOMPARE(TGridText::ByteLength(text), bytes);
+    }
+
+    void fitWidths() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Glob().sMoneyFormat = "0.00";
+        AddGoods(acc,
+                 {{"A1", QStringLiteral("活动扳手 "), "1234.5", "", 1}, {"LONGER-CODE", "b", "", "", 1}});
+        TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpName, SpPrice, SpCount FROM ZlSpInfo");
+        s.Open();
+        const QList<int> cols{0, 1, 2, 3};
+        const QList<TGridColKind> kinds{TGridColKind::Text, TGridColKind::Text, TGridColKind::Money,
+                                        TGridColKind::Count};
+        const QStringList titles{QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("进价"),
+                                 QStringLiteral("数量")};
+        // Current row A1: SpCount is empty there, so its column starts at 10, not at its title.
+        // Code: the longest code (11); name: the trimmed 活动扳手 (8) over the title (4);
+        // price: "1234.50" (7) over the title (4); each plus 2.
+        QCOMPARE(TGridText::FitWidths(s, cols, kinds, titles, 0), QList<int>({13, 10, 9, 12}));
+        // Without a current row every field counts as empty: every column starts at 10.
+        QCOMPARE(TGridText::FitWidths(s, cols, kinds, titles, -1), QList<int>({13, 12, 12, 12}));
+        // A footer text wider than the column's texts widens it.
+        QCOMPARE(TGridText::FitWidths(s, cols, kinds, titles, 0,
+                                      {QStringLiteral("合计"), "", "1234567890.12", ""}),
+                 QList<int>({13, 10, 15, 12}));
+    }
+
+    void footerSums() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddGoods(acc, Tied);
+        Glob().sMoneyFormat = "0.000";
+        TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpPrice, SpCount, SpName FROM ZlSpInfo");
+        s.Open();
+        const QList<int> cols{0, 1, 2, 3};
+        const QList<TGridColKind> kinds{TGridColKind::Text, TGridColKind::Money, TGridColKind::Text,
+                                        TGridColKind::Text};
+        const QStringList titles{"编号", "进价", "数量", "名称"};
+        // By title or by field name, case ignored, blanks around the names ignored.
+        QHash<int, QString> sums =
+            TGridText::FooterSums(s, cols, kinds, titles, QStringLiteral(" 进价 ,SPCOUNT"));
+        QCOMPARE(sums.size(), 2);
+        QCOMPARE(sums.value(1), QStringLiteral("25.000"));
+        QCOMPARE(sums.value(2), QStringLiteral("21.00"));
+        QVERIFY(TGridText::FooterSums(s, cols, kinds, titles, "nothing,here").isEmpty());
+        // A column that cannot be summed on the server gives no footer rather than an error.
+        if (acc.IsServer())
+            QVERIFY(TGridText::FooterSums(s, cols, kinds, titles, "名称").isEmpty());
+    }
+
+    void exportRowsAsShown() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddGoods(acc, {{"A1", "x", "2.345", "3", 1}, {"A2", "y", "", "1.5", 1}});
+        Glob().sMoneyFormat = "0.00";
+        TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpName, SpPrice, SpCount, InputDate FROM ZlSpInfo");
+        s.SetOrder("SpCode", true);
+        s.Open();
+        const TSheet sheet = TGridText::Sheet(s, {2, 0}, {TGridColKind::Money, TGridColKind::Text},
+                                              {"进价", "编号"}, QStringLiteral("商品"));
+        QCOMPARE(sheet.Name, QStringLiteral("商品"));
+        QCOMPARE(sheet.Titles, QStringList({"进价", "编号"}));
+        QCOMPARE(sheet.NumberDecimals, QList<int>({2, -1}));
+        QVERIFY(sheet.MoreRows);
+        QVariantList row;
+        QVERIFY(sheet.MoreRows(row));
+        QCOMPARE(row, QVariantList({QVariant(), QVariant("A2")}));
+        QVERIFY(sheet.MoreRows(row));
+        QCOMPARE(row, QVariantList({QVariant("2.3400"), QVariant("A1")})); // as shown: half to even
+        QVERIFY(!sheet.MoreRows(row));
+    }
+
+    void layoutFile() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("ZlSp.db");
+        const QList<TGridLayoutColumn> cols{
+            {"SpName", 150, false}, {"SpCode", 80, true}, {"名称,别名", 0, false}};
+        QVERIFY(TGridLayout::Write(file, cols));
+        QList<TGridLayoutColumn> read;
+        QVERIFY(TGridLayout::Read(file, read));
+        QCOMPARE(read.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(read[i].Field, cols[i].Field);
+            QCOMPARE(read[i].Width, cols[i].Width);
+            QCOMPARE(read[i].Hidden, cols[i].Hidden);
+        }
+        QVERIFY(!TGridLayout::Read(dir.filePath("missing.db"), read));
+        QVERIFY(read.isEmpty());
+    }
+
+    void brokenLayoutFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("other section") << QByteArray("[Other]\nCount=1\nCol1=100,0,SpCode\n");
+        QTest::newRow("no count") << QByteArray("[DBGridParams]\nCol1=100,0,SpCode\n");
+        QTest::newRow("count not a number") << QByteArray("[DBGridParams]\nCount=x\nCol1=100,0,SpCode\n");
+        QTest::newRow("column missing") << QByteArray("[DBGridParams]\nCount=2\nCol1=100,0,SpCode\n");
+        QTest::newRow("width not a number") << QByteArray("[DBGridParams]\nCount=1\nCol1=wide,0,SpCode\n");
+        QTest::newRow("negative width") << QByteArray("[DBGridParams]\nCount=1\nCol1=-5,0,SpCode\n");
+        QTest::newRow("hidden not 0 or 1") << QByteArray("[DBGridParams]\nCount=1\nCol1=100,yes,SpCode\n");
+        QTest::newRow("no field") << QByteArray("[DBGridParams]\nCount=1\nCol1=100,0,\n");
+        QTest::newRow("too few parts") << QByteArray("[DBGridParams]\nCount=1\nCol1=100\n");
+    }
+    void brokenLayoutFile() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("x.db"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QList<TGridLayoutColumn> read{{"keep", 1, false}};
+        QVERIFY(!TGridLayout::Read(f.fileName(), read));
+        QVERIFY(read.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGridSource)
+#include "tst_GridSource.moc"
