@@ -5,6 +5,8 @@ void RegisterLoginForms();
 void RegisterSettingsForms();
 void RegisterAdminForms();
 void RegisterClassForms();
+void RegisterBaseInfoForms();
+void RegisterPickerForms();
 
 void RegisterAllForms() {
     static bool done = false;
@@ -15,4 +17,6 @@ void RegisterAllForms() {
     RegisterSettingsForms();
     RegisterAdminForms();
     RegisterClassForms();
+    RegisterBaseInfoForms();
+    RegisterPickerForms();
 }

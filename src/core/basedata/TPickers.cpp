@@ -1,0 +1,258 @@
+#include "TPickers.h"
+
+#include "../datastore/TDialect.h"
+#include "../datastore/TGridSource.h"
+#include "../datastore/TQuery.h"
+#include "../shell/Tdm.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString ConnectFail = QStringLiteral("连接数据源失败，请重试。");
+
+TPickerDef GoodsDef() {
+    TPickerDef d;
+    d.Kind = TPickerKind::Goods;
+    d.Caption = QStringLiteral("商品选择");
+    d.Hint = QStringLiteral("双击可选中商品信息");
+    d.BaseSql = QStringLiteral(
+        "SELECT SpCode, SpName, SpKg, SpDw, SpPrice, SpOutPrice, SpState, SpColor FROM ZlSpInfo");
+    d.ClassTable = QStringLiteral("ZlSpClass");
+    d.StateColumn = QStringLiteral("SpState");
+    d.StateInUse = QStringLiteral("启用");
+    d.SearchFields = {{QStringLiteral("商品编码"), QStringLiteral("SpCode")},
+                      {QStringLiteral("商品名称"), QStringLiteral("SpName")},
+                      {QStringLiteral("规格型号"), QStringLiteral("SpKg")},
+                      {QStringLiteral("单位"), QStringLiteral("SpDw")}};
+    d.DefaultField = 1;
+    d.Columns = {{QStringLiteral("商品编码"), QStringLiteral("SpCode"), 90},
+                 {QStringLiteral("商品名称"), QStringLiteral("SpName"), 150},
+                 {QStringLiteral("规格型号"), QStringLiteral("SpKg"), 110},
+                 {QStringLiteral("单位"), QStringLiteral("SpDw"), 50},
+                 {QStringLiteral("参考进价"), QStringLiteral("SpPrice"), 80},
+                 {QStringLiteral("参考售价"), QStringLiteral("SpOutPrice"), 80},
+                 {QStringLiteral("状态"), QStringLiteral("SpState"), 50},
+                 {QStringLiteral("颜色"), QStringLiteral("SpColor"), 60}};
+    d.PriceColumns = {QStringLiteral("SpPrice"), QStringLiteral("SpOutPrice")};
+    d.ResultColumn = QStringLiteral("SpCode");
+    d.NoRowsText = QStringLiteral("没有商品信息。");
+    d.OpenFailText = ConnectFail;
+    return d;
+}
+
+TPickerDef PartnerDef() {
+    TPickerDef d;
+    d.Kind = TPickerKind::Partner;
+    d.Caption = QStringLiteral("往来单位选择");
+    d.Hint = QStringLiteral("双击可选中往来单位信息");
+    d.BaseSql = QStringLiteral(
+        "SELECT CusCode, CusName, CusMan, CusAddr, CusPhone, CusEmail, CusUrl, CusFax FROM ZlCustom");
+    d.ClassTable = QStringLiteral("ZlCustomClass");
+    d.StateColumn = QStringLiteral("CusState");
+    d.StateInUse = QStringLiteral("启用");
+    d.SearchFields = {{QStringLiteral("往来单位简码"), QStringLiteral("CusCode")},
+                      {QStringLiteral("往来单位名称"), QStringLiteral("CusName")},
+                      {QStringLiteral("联系人"), QStringLiteral("CusMan")},
+                      {QStringLiteral("联系地址"), QStringLiteral("CusAddr")},
+                      {QStringLiteral("联系电话"), QStringLiteral("CusPhone")},
+                      {QStringLiteral("电子邮箱"), QStringLiteral("CusEmail")},
+                      {QStringLiteral("网址"), QStringLiteral("CusUrl")},
+                      {QStringLiteral("传真"), QStringLiteral("CusFax")}};
+    d.DefaultField = 1;
+    d.Columns = {{QStringLiteral("往来单位简码"), QStringLiteral("CusCode"), 90},
+                 {QStringLiteral("往来单位名称"), QStringLiteral("CusName"), 210},
+                 {QStringLiteral("联系人"), QStringLiteral("CusMan"), 70},
+                 {QStringLiteral("联系地址"), QStringLiteral("CusAddr"), 220},
+                 {QStringLiteral("联系电话"), QStringLiteral("CusPhone"), 110},
+                 {QStringLiteral("电子邮箱"), QStringLiteral("CusEmail"), 170},
+                 {QStringLiteral("企业网址"), QStringLiteral("CusUrl"), 160},
+                 {QStringLiteral("传真号码"), QStringLiteral("CusFax"), 110}};
+    d.ResultColumn = QStringLiteral("CusCode");
+    d.ResultNameColumn = QStringLiteral("CusName");
+    d.NoRowsText = QStringLiteral("没有往来单位信息。");
+    d.OpenFailText = ConnectFail;
+    return d;
+}
+
+TPickerDef EmployeeDef() {
+    TPickerDef d;
+    d.Kind = TPickerKind::Employee;
+    d.Caption = QStringLiteral("员工选择");
+    d.Hint = QStringLiteral("双击可选中经手人信息");
+    d.BaseSql = QStringLiteral(
+        "SELECT EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, EmpNote FROM ZlEmployee");
+    d.ClassTable = QStringLiteral("ZlEmployeeClass");
+    d.StateColumn = QStringLiteral("EmpState");
+    d.StateInUse = QStringLiteral("在职");
+    d.SearchFields = {{QStringLiteral("工号"), QStringLiteral("EmpCode")},
+                      {QStringLiteral("姓名"), QStringLiteral("EmpName")},
+                      {QStringLiteral("性别"), QStringLiteral("EmpSex")},
+                      {QStringLiteral("电话"), QStringLiteral("EmpPhone")},
+                      {QStringLiteral("地址"), QStringLiteral("EmpAddr")}};
+    d.DefaultField = 1;
+    d.Columns = {{QStringLiteral("工号"), QStringLiteral("EmpCode"), 70},
+                 {QStringLiteral("姓名"), QStringLiteral("EmpName"), 80},
+                 {QStringLiteral("性别"), QStringLiteral("EmpSex"), 50},
+                 {QStringLiteral("联系电话"), QStringLiteral("EmpPhone"), 110},
+                 {QStringLiteral("联系地址"), QStringLiteral("EmpAddr"), 220},
+                 {QStringLiteral("入职日期"), QStringLiteral("EmpInDate"), 90},
+                 {QStringLiteral("描述"), QStringLiteral("EmpNote"), 150}};
+    d.DateColumns = {QStringLiteral("EmpInDate")};
+    d.ResultColumn = QStringLiteral("EmpName");
+    d.NoRowsText = QStringLiteral("没有经手人信息。");
+    d.OpenFailText = ConnectFail;
+    return d;
+}
+
+TPickerDef FeeDef() {
+    TPickerDef d;
+    d.Kind = TPickerKind::Fee;
+    d.Caption = QStringLiteral("费用项目选择");
+    d.BaseSql = QStringLiteral("SELECT FeeName AS 费用项目名称 FROM ZlFeeClass");
+    d.Columns = {{QStringLiteral("费用项目名称"), QStringLiteral("费用项目名称"), 290}};
+    d.ResultColumn = QStringLiteral("费用项目名称");
+    d.NoRowsText = QStringLiteral("当前没有费用项目，请在基础资料中新增。");
+    d.BlankResultText = QStringLiteral("费用项目名称非法。");
+    d.OpenFailText = QStringLiteral("获取费用项目失败。");
+    return d;
+}
+
+// The id list comes from the tree; anything but whole numbers is dropped, since it is inlined.
+QString CleanIdList(const QString &idList) {
+    QStringList ids;
+    for (const QString &part : idList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (ok)
+            ids << QString::number(id);
+    }
+    return ids.join(QLatin1Char(','));
+}
+
+QString InUse(const TPickerDef &def, const TDialect &dialect) {
+    return def.StateColumn + QLatin1Char('=') + dialect.Text(def.StateInUse);
+}
+
+} // namespace
+
+namespace TPickers {
+
+const TPickerDef &Def(TPickerKind kind) {
+    static const TPickerDef goods = GoodsDef();
+    static const TPickerDef partner = PartnerDef();
+    static const TPickerDef employee = EmployeeDef();
+    static const TPickerDef fee = FeeDef();
+    switch (kind) {
+    case TPickerKind::Goods:
+        return goods;
+    case TPickerKind::Partner:
+        return partner;
+    case TPickerKind::Employee:
+        return employee;
+    case TPickerKind::Fee:
+        break;
+    }
+    return fee;
+}
+
+QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList) {
+    QStringList parts;
+    const QString ids = def.ClassTable.isEmpty() ? QString() : CleanIdList(idList);
+    if (!ids.isEmpty())
+        parts << QStringLiteral("ClassID IN(") + ids + QLatin1Char(')');
+    // Stopped goods, stopped partners and departed staff are offered in no view of a picker:
+    // a bill must not take them up again.
+    if (!def.StateColumn.isEmpty())
+        parts << InUse(def, dialect);
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
+                        const QString &key, QString &where) {
+    const QString caption = fieldCaption.trimmed();
+    const TPickField *field = nullptr;
+    for (const TPickField &f : def.SearchFields)
+        if (f.Caption == caption)
+            field = &f;
+    if (!field)
+        return TResult::Warn(NoFieldText);
+    const QString k = key.trimmed();
+    if (k.isEmpty())
+        return TResult::Warn(NoKeyText);
+    QStringList parts;
+    if (!def.StateColumn.isEmpty())
+        parts << InUse(def, dialect);
+    parts << field->Column + QStringLiteral(" LIKE ") + TDialect::LikeContains(k);
+    where = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return TResult::Success();
+}
+
+} // namespace TPickers
+
+TPicker::TPicker(Tdm &dm, TPickerKind kind)
+    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), FDef.BaseSql)) {}
+
+TPicker::~TPicker() = default;
+
+int TPicker::RowCount() const {
+    return FSource->IsOpen() ? FSource->RowCount() : 0;
+}
+
+TResult TPicker::Run(const QString &where, const QString &failPrefix) {
+    try {
+        FSource->SetWhere(where);
+        if (FOpener)
+            FOpener();
+        else
+            FSource->Open();
+    } catch (const TDbError &e) {
+        return TResult::Fail(failPrefix + e.Text());
+    }
+    return TResult::Success();
+}
+
+TResult TPicker::Open() {
+    FClassIds.clear();
+    return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), QString()), FDef.OpenFailText);
+}
+
+TResult TPicker::ShowClass(const QString &idList) {
+    FClassIds = idList;
+    return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), idList), QString());
+}
+
+TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
+    QString where;
+    if (TResult r = TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where); !r)
+        return r;
+    return Run(where, QString());
+}
+
+TResult TPicker::Filter(const QString &fieldCaption, const QString &key) {
+    if (key.trimmed().isEmpty())
+        return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), FClassIds), QString());
+    QString where;
+    // Typing gives no warnings: without a field there is nothing to filter by.
+    if (!TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where))
+        return TResult::Success();
+    return Run(where, QString());
+}
+
+TResult TPicker::Choose(int row, QString &result) const {
+    result.clear();
+    const int count = RowCount();
+    if (count == 0 || row < 0 || row >= count)
+        return TResult::Warn(FDef.NoRowsText);
+    try {
+        QString text = FSource->Value(row, FDef.ResultColumn).toString().trimmed();
+        if (text.isEmpty() && !FDef.BlankResultText.isEmpty())
+            return TResult::Warn(FDef.BlankResultText);
+        if (!FDef.ResultNameColumn.isEmpty())
+            text += QLatin1Char(')') + FSource->Value(row, FDef.ResultNameColumn).toString().trimmed();
+        result = text;
+    } catch (const TDbError &e) {
+        return TResult::Fail(e.Text());
+    }
+    return TResult::Success();
+}

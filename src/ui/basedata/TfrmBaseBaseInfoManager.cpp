@@ -1,0 +1,392 @@
+#include "TfrmBaseBaseInfoManager.h"
+
+#include "TBaseInfoPickers.h"
+#include "TfrmBaseBaseInfoInput.h"
+#include "admin/TRightsUi.h"
+#include "basedata/TBaseInfo.h"
+#include "datastore/TGridSource.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "grid/TDBGrid.h"
+#include "shell/TGlobals.h"
+#include "shell/Tdm.h"
+#include "shell/TfrmBase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+const QString BusyText = QStringLiteral("正在从数据库读取数据...因使用环境因素，需少许时间，请稍后！");
+
+// Rows searched for a saved key after a requery: the whole list when it is small, otherwise
+// both ends (where a new row lands) and around the current row.
+constexpr int FindWindow = 2000;
+
+// The grid's kinds are the core's, in the same order.
+TDBGrid::TColKind GridKind(TGridColKind kind) {
+    return static_cast<TDBGrid::TColKind>(static_cast<int>(kind));
+}
+
+bool Usable(const QToolButton *b) {
+    return b && b->isEnabled() && !b->isHidden();
+}
+
+} // namespace
+
+TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(const TBaseInfo::TMember *member, QWidget *parent)
+    : TfrmBaseManager(parent), FMember(member) {
+    if (member) {
+        setObjectName(member->ListForm);
+        setWindowTitle(member->Caption);
+        FBaseSql = TBaseInfo::BaseSql(*member);
+    }
+
+    FToolBar = new QWidget(this);
+    FToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    auto *bar = new QHBoxLayout(FToolBar);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(1);
+    btnAdd = AddButton("btnAdd", QStringLiteral("    新增    "), QStringLiteral("打开新增记录窗体"),
+                       QStyle::SP_FileIcon);
+    btnMod = AddButton("btnMod", QStringLiteral("修改"), QStringLiteral("打开修改当前记录的窗体"),
+                       QStyle::SP_FileDialogDetailedView);
+    btnDel = AddButton("btnDel", QStringLiteral("删除"), QStringLiteral("删除记录选中的记录"),
+                       QStyle::SP_TrashIcon);
+    btnView = AddButton("btnView", QStringLiteral("查看"), QStringLiteral("打开查看当前记录的窗体"),
+                        QStyle::SP_FileDialogContentsView);
+    btnRefresh = AddButton("btnRefresh", QStringLiteral("刷新"), QStringLiteral("刷新当前数据列表"),
+                           QStyle::SP_BrowserReload);
+    btnExcel =
+        AddButton("btnExcel", QStringLiteral("导出"),
+                  QStringLiteral("把当前数据列表中的所有记录导出到EXCEL文件"), QStyle::SP_DialogSaveButton);
+    btnPrint = AddButton("btnPrint", QStringLiteral("打印"), QStringLiteral("打印当前数据列表中的所有记录"),
+                         QStyle::SP_FileDialogListView);
+    btnFirst = AddButton("btnFirst", QStringLiteral("首笔"), QStringLiteral("定位到第一条记录"),
+                         QStyle::SP_MediaSkipBackward);
+    btnUp = AddButton("btnUp", QStringLiteral("上笔"), QStringLiteral("当前记录的上一条记录"),
+                      QStyle::SP_MediaSeekBackward);
+    btnNext = AddButton("btnNext", QStringLiteral("下笔"), QStringLiteral("当前记录的下一条记录"),
+                        QStyle::SP_MediaSeekForward);
+    btnLast = AddButton("btnLast", QStringLiteral("尾笔"), QStringLiteral("定位到最后一条记录"),
+                        QStyle::SP_MediaSkipForward);
+    btnClose = AddButton("btnClose", QStringLiteral("退出"), QStringLiteral("退出当前窗体"),
+                         QStyle::SP_DialogCloseButton);
+    for (QToolButton *b : {btnAdd, btnMod, btnDel, btnView, btnRefresh, btnExcel, btnPrint, btnFirst, btnUp,
+                           btnNext, btnLast, btnClose})
+        bar->addWidget(b);
+    bar->addStretch();
+    btnRefresh->hide();
+    btnPrint->hide();
+    btnPrint->setEnabled(false);
+    if (member) {
+        btnRefresh->setVisible(member->ShowRefresh);
+        btnMod->setVisible(member->ShowMod);
+        if (!member->PrintCaption.isEmpty()) {
+            btnPrint->setText(member->PrintCaption);
+            btnPrint->setVisible(true);
+            btnPrint->setEnabled(true);
+        }
+    }
+
+    DBGrid = new TDBGrid(this);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->SetOddRowTint(true);
+
+    FLayout = new QVBoxLayout(this);
+    FLayout->setContentsMargins(2, 2, 2, 2);
+    FLayout->setSpacing(2);
+    FLayout->addWidget(FToolBar);
+    FLayout->addWidget(DBGrid, 1);
+
+    pmGrid = new QMenu(this);
+    pmGrid->setObjectName(QStringLiteral("pmGrid"));
+    AddPopupItem(QStringLiteral("新增记录"), btnAdd, QKeySequence(Qt::CTRL | Qt::Key_A));
+    AddPopupItem(QStringLiteral("修改记录"), btnMod, QKeySequence(Qt::CTRL | Qt::Key_M));
+    AddPopupItem(QStringLiteral("删除记当"), btnDel, QKeySequence(Qt::CTRL | Qt::Key_D));
+    AddPopupItem(QStringLiteral("查看记录"), btnView);
+    AddPopupItem(QStringLiteral("刷新记录"), btnRefresh);
+    pmGrid->addSeparator();
+    AddPopupItem(QStringLiteral("导出EXCEL文件"), btnExcel, QKeySequence(Qt::CTRL | Qt::Key_E));
+    AddPopupItem(QStringLiteral("打印报表"), btnPrint);
+    pmGrid->actions().constLast()->setVisible(false);
+    pmGrid->addSeparator();
+    AddPopupItem(QStringLiteral("定位到首笔记录"), btnFirst);
+    AddPopupItem(QStringLiteral("定位到上笔记录"), btnUp);
+    AddPopupItem(QStringLiteral("定位到下笔记录"), btnNext);
+    AddPopupItem(QStringLiteral("定位到尾笔记录"), btnLast);
+    pmGrid->addSeparator();
+    AddPopupItem(QStringLiteral("关闭当前窗口"), btnClose);
+
+    connect(btnAdd, &QToolButton::clicked, this, [this] { AddRecord(); });
+    connect(btnMod, &QToolButton::clicked, this, [this] { EditRecord(); });
+    connect(btnDel, &QToolButton::clicked, this, [this] { DelRecord(); });
+    connect(btnView, &QToolButton::clicked, this, [this] { ViewRecord(); });
+    connect(btnRefresh, &QToolButton::clicked, this, [this] { RefreshRecord(QString()); });
+    connect(btnExcel, &QToolButton::clicked, this, [this] { ToExcel(DBGrid, windowTitle()); });
+    connect(btnPrint, &QToolButton::clicked, this, [this] { PrintRecord(); });
+    connect(btnFirst, &QToolButton::clicked, this, [this] { GoTo(0); });
+    connect(btnUp, &QToolButton::clicked, this, [this] { GoTo(DBGrid->CurrentRow() - 1); });
+    connect(btnNext, &QToolButton::clicked, this, [this] { GoTo(DBGrid->CurrentRow() + 1); });
+    connect(btnLast, &QToolButton::clicked, this, [this] { GoTo(DBGrid->RowCount() - 1); });
+    connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(DBGrid, &TDBGrid::RowDoubleClicked, this, [this](int) {
+        if (Usable(btnView))
+            ViewRecord();
+    });
+    connect(DBGrid, &TDBGrid::ContextMenuRequested, this, [this](const QPoint &pos) { pmGrid->popup(pos); });
+    connect(&TBaseInfoEvents::Instance(), &TBaseInfoEvents::RowSaved, this,
+            &TfrmBaseBaseInfoManager::RowSaved);
+}
+
+TfrmBaseBaseInfoManager::~TfrmBaseBaseInfoManager() = default;
+
+QToolButton *TfrmBaseBaseInfoManager::AddButton(const char *name, const QString &caption, const QString &hint,
+                                                int icon) {
+    auto *b = new QToolButton(FToolBar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
+    b->setIconSize(QSize(24, 24));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(55);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+void TfrmBaseBaseInfoManager::AddPopupItem(const QString &caption, QToolButton *button,
+                                           const QKeySequence &shortcut) {
+    QAction *item = pmGrid->addAction(caption);
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(item); // the shortcut works on the page without opening the menu
+    }
+    // The item follows its button: what the operator's rights or the member hide or disable
+    // cannot be reached through the menu either.
+    connect(item, &QAction::triggered, this, [button] {
+        if (Usable(button))
+            button->click();
+    });
+}
+
+QToolButton *TfrmBaseBaseInfoManager::Button(const QString &name) const {
+    return FToolBar->findChild<QToolButton *>(name);
+}
+
+void TfrmBaseBaseInfoManager::SetBaseSql(const QString &sql) {
+    FBaseSql = sql;
+    FSource.reset();
+}
+
+bool TfrmBaseBaseInfoManager::EnsureSource() {
+    if (FSource)
+        return true;
+    Tdm *dm = Tdm::Instance();
+    if (!dm || FBaseSql.isEmpty())
+        return false;
+    FSource = std::make_shared<TGridSource>(dm->ADOCon(), FBaseSql);
+    // The grid keeps titles, kinds and sums by field name; they apply to every opening.
+    ApplyColumns();
+    return true;
+}
+
+void TfrmBaseBaseInfoManager::showEvent(QShowEvent *event) {
+    TfrmBaseManager::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    ApplyAccessibleNames(this);
+    if (FMember)
+        ModuleIfTrue(this, FMember->ModuleKey);
+    FirstShow();
+    DBGrid->RestoreLayout(LayoutFileName());
+}
+
+void TfrmBaseBaseInfoManager::FirstShow() {
+    RefreshRecord(QString());
+}
+
+void TfrmBaseBaseInfoManager::closeEvent(QCloseEvent *event) {
+    if (FSource && FSource->IsOpen())
+        DBGrid->SaveLayout(LayoutFileName());
+    TfrmBaseManager::closeEvent(event);
+}
+
+QString TfrmBaseBaseInfoManager::LayoutFileName() const {
+    return Glob().sAppPath + QStringLiteral("GridDB/") + objectName() + QStringLiteral(".db");
+}
+
+void TfrmBaseBaseInfoManager::ApplyColumns() {
+    if (!FMember)
+        return;
+    for (const TBaseInfo::TListColumn &c : FMember->Columns) {
+        DBGrid->SetColumnKind(c.Field, GridKind(c.Show));
+        if (!c.Title.isEmpty())
+            DBGrid->SetColumnTitle(c.Field, c.Title);
+        DBGrid->SetColumnHidden(c.Field, c.Hidden);
+    }
+    if (!FMember->FooterSums.isEmpty())
+        DBGrid->SetFooterSums(FMember->FooterSums);
+}
+
+void TfrmBaseBaseInfoManager::RefreshRecord(const QString &AWhere) {
+    if (!EnsureSource())
+        return;
+    TBusyScope busy(BusyText);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        // Each refresh starts again from the base statement: a search and a class filter
+        // replace each other.
+        FSource->SetWhere(AWhere);
+        if (DBGrid->Source() != FSource.get())
+            DBGrid->SetSource(FSource); // opens it
+        else
+            DBGrid->Reload();
+    } catch (const TDbError &e) {
+        ShowError(e.Text());
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmBaseBaseInfoManager::Requery(const QString &rowKey) {
+    if (!FSource || !FSource->IsOpen())
+        return;
+    const int keep = DBGrid->CurrentRow();
+    try {
+        DBGrid->ReloadKeepingRow();
+    } catch (const TDbError &e) {
+        ShowError(e.Text());
+        return;
+    }
+    const int rows = DBGrid->RowCount();
+    if (rows <= 0)
+        return;
+    int found = -1;
+    if (!rowKey.isEmpty() && FMember) {
+        const QString field = FMember->RowKey;
+        auto matches = [&](int r) {
+            return DBGrid->Value(r, field).toString().trimmed().compare(rowKey.trimmed(),
+                                                                        Qt::CaseInsensitive) == 0;
+        };
+        QList<QPair<int, int>> ranges; // [first, last] to look through, in this order
+        ranges.append({qBound(0, keep - 2, rows - 1), qBound(0, keep + 2, rows - 1)});
+        if (rows <= 2 * FindWindow) {
+            ranges.append({0, rows - 1});
+        } else {
+            ranges.append({rows - FindWindow, rows - 1});
+            ranges.append({0, FindWindow - 1});
+        }
+        for (const auto &[first, last] : ranges) {
+            for (int r = last; r >= first && found < 0; --r)
+                if (matches(r))
+                    found = r;
+            if (found >= 0)
+                break;
+        }
+    }
+    DBGrid->SetCurrentRow(found >= 0 ? found : qBound(0, keep, rows - 1));
+}
+
+void TfrmBaseBaseInfoManager::RowSaved(const QString &table, const QString &rowKey) {
+    if (FMember && table.compare(FMember->Table, Qt::CaseInsensitive) == 0)
+        Requery(rowKey);
+}
+
+QString TfrmBaseBaseInfoManager::CurrentKey() const {
+    if (!FMember || !FSource || !FSource->IsOpen() || DBGrid->CurrentRow() < 0)
+        return {};
+    return DBGrid->CurrentValue(FMember->RowKey).toString().trimmed();
+}
+
+bool TfrmBaseBaseInfoManager::HasRows() {
+    if (FSource && FSource->IsOpen() && DBGrid->RowCount() > 0)
+        return true;
+    if (FMember)
+        ShowWarning(FMember->EmptyText);
+    return false;
+}
+
+void TfrmBaseBaseInfoManager::GoTo(int row) {
+    const int rows = DBGrid->RowCount();
+    if (!FSource || !FSource->IsOpen() || rows <= 0)
+        return;
+    DBGrid->SetCurrentRow(qBound(0, row, rows - 1));
+}
+
+TfrmBaseBaseInfoInput *TfrmBaseBaseInfoManager::CreateEditForm() {
+    return FMember ? new TfrmBaseBaseInfoInput(*FMember, this) : nullptr;
+}
+
+void TfrmBaseBaseInfoManager::OpenDialog(int opt) {
+    if (!FMember)
+        return;
+    QString key;
+    if (opt != 0) {
+        if (!HasRows())
+            return;
+        key = CurrentKey();
+        if (key.isEmpty())
+            return;
+    }
+    try {
+        std::unique_ptr<TfrmBaseBaseInfoInput> dialog(CreateEditForm());
+        if (!dialog)
+            return;
+        if (opt == 0)
+            dialog->AddRecord();
+        else if (opt == 1)
+            dialog->EditRecord(key);
+        else
+            dialog->ViewRecord(key);
+    } catch (const std::exception &e) {
+        ShowError(QStringLiteral("打开窗体失败。") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmBaseBaseInfoManager::AddRecord() {
+    OpenDialog(0);
+}
+void TfrmBaseBaseInfoManager::EditRecord() {
+    OpenDialog(1);
+}
+void TfrmBaseBaseInfoManager::ViewRecord() {
+    OpenDialog(2);
+}
+
+void TfrmBaseBaseInfoManager::DelRecord() {
+    if (!FMember || !HasRows())
+        return;
+    const QString key = CurrentKey();
+    if (key.isEmpty())
+        return;
+    Tdm *dm = Tdm::Instance();
+    if (!dm)
+        return;
+    const TResult check = TBaseInfo::CheckDelete(*dm, *FMember, key);
+    if (!check.Ok) {
+        ShowResult(check);
+        return;
+    }
+    if (!AskYesNo(FMember->DeleteQuestion))
+        return;
+    const TResult done = TBaseInfo::Delete(*dm, *FMember, key);
+    if (!done.Ok) {
+        ShowResult(done);
+        return;
+    }
+    Requery();
+    ShowInfo(done.Message);
+}
+
+void TfrmBaseBaseInfoManager::PrintRecord() {}

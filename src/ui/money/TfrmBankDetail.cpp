@@ -1,0 +1,174 @@
+#include "TfrmBankDetail.h"
+
+#include "datastore/TGridSource.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "grid/TDBGrid.h"
+#include "money/TBankViews.h"
+#include "shell/Tdm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The account list is read again each time it drops down, so accounts added meanwhile appear.
+class TBankCombo : public QComboBox {
+public:
+    TBankCombo(TfrmBankDetail *page, QWidget *parent) : QComboBox(parent), FPage(page) {}
+    void showPopup() override {
+        try {
+            FPage->FillBanks();
+        } catch (const TDbError &e) {
+            ShowError(e.Text());
+        }
+        QComboBox::showPopup();
+    }
+
+private:
+    TfrmBankDetail *FPage;
+};
+
+// While the list reads, an error box says what was being made: every other message passes.
+class TPrefixedErrors : public IMessages {
+public:
+    TPrefixedErrors(IMessages &inner, const QString &prefix) : FInner(inner), FPrefix(prefix) {
+        SetMessages(this);
+    }
+    ~TPrefixedErrors() override { SetMessages(&FInner); }
+    void ShowInfo(const QString &t, const QString &c) override { FInner.ShowInfo(t, c); }
+    void ShowWarning(const QString &t, const QString &c) override { FInner.ShowWarning(t, c); }
+    void ShowError(const QString &t, const QString &c) override { FInner.ShowError(FPrefix + t, c); }
+    bool AskYesNo(const QString &t, const QString &c) override { return FInner.AskYesNo(t, c); }
+    void ShowTip(const QString &t, const QString &c) override { FInner.ShowTip(t, c); }
+    bool InputQuery(const QString &c, const QString &p, QString &v, bool pw) override {
+        return FInner.InputQuery(c, p, v, pw);
+    }
+    void ShowBusy(const QString &t) override { FInner.ShowBusy(t); }
+    void HideBusy() override { FInner.HideBusy(); }
+
+private:
+    IMessages &FInner;
+    QString FPrefix;
+};
+
+QDateEdit *DateBox(const char *name, QWidget *parent) {
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-000")) + 40);
+    return d;
+}
+
+} // namespace
+
+TfrmBankDetail::TfrmBankDetail(QWidget *parent) : TfrmBaseBaseInfoNotLeftManager(nullptr, parent) {
+    setObjectName(QStringLiteral("TfrmBankDetail"));
+    setWindowTitle(TBankViews::DetailCaption);
+    for (QToolButton *b : {btnAdd, btnMod, btnDel, btnView}) {
+        b->hide();
+        b->setEnabled(false);
+    }
+    btnRefresh->setText(QStringLiteral("    刷新    "));
+    btnRefresh->show();
+
+    dDate1 = DateBox("dDate1", this);
+    dDate2 = DateBox("dDate2", this);
+    cbbBank = new TBankCombo(this, this);
+    cbbBank->setObjectName(QStringLiteral("cbbBank"));
+    cbbBank->setMinimumContentsLength(30);
+    cbbBank->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    btnSearch = new QPushButton(QStringLiteral("查询(&S)"), this);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSearch->setAutoDefault(false);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Panel1"));
+    auto *conditions = new QHBoxLayout(bar);
+    conditions->setContentsMargins(4, 2, 4, 2);
+    conditions->setSpacing(6);
+    const QList<QPair<const char *, QWidget *>> labelled{
+        {"开始日期 ", dDate1}, {"结束日期 ", dDate2}, {"银行帐户 ", cbbBank}};
+    for (const auto &[caption, box] : labelled) {
+        auto *label = new QLabel(QString::fromUtf8(caption), bar);
+        label->setBuddy(box);
+        conditions->addWidget(label);
+        conditions->addWidget(box);
+        conditions->addSpacing(10);
+    }
+    conditions->addWidget(btnSearch);
+    conditions->addStretch(1);
+    FLayout->insertWidget(1, bar); // between the toolbar and the grid
+
+    connect(btnSearch, &QPushButton::clicked, this, &TfrmBankDetail::btnSearchClick);
+
+    Tdm *dm = Tdm::Instance();
+    const QDate today = dm ? dm->Now().date() : QDate::currentDate();
+    dDate1->setDate(TBankViews::PeriodFirst(today));
+    dDate2->setDate(TBankViews::PeriodLast(dDate1->date()));
+    try {
+        FillBanks();
+    } catch (const TDbError &e) {
+        ShowError(TBankViews::InitFailText + e.Text());
+    }
+    cbbBank->setCurrentIndex(-1);
+}
+
+void TfrmBankDetail::FillBanks() {
+    Tdm *dm = Tdm::Instance();
+    if (!dm)
+        return;
+    const QString current = cbbBank->currentText();
+    const QStringList texts = TBankViews::AccountTexts(*dm);
+    cbbBank->clear();
+    cbbBank->addItems(texts);
+    cbbBank->setCurrentIndex(cbbBank->findText(current));
+}
+
+void TfrmBankDetail::showEvent(QShowEvent *event) {
+    TfrmBaseBaseInfoNotLeftManager::showEvent(event);
+    // The columns fit the rows at every refresh, also after a saved layout was put back.
+    if (!FFitted) {
+        FFitted = true;
+        if (Source() && Source()->IsOpen())
+            DBGrid->FitColumns();
+    }
+}
+
+void TfrmBankDetail::btnSearchClick() {
+    RefreshRecord(TBankViews::AccountCondition(cbbBank->currentText()));
+}
+
+void TfrmBankDetail::ApplyColumns() {
+    // The period's statement is new at each refresh; a statement reads best in date order.
+    if (TGridSource *source = Source())
+        source->SetOrder(QStringLiteral("业务日期"), false);
+    DBGrid->SetColumnKind(QStringLiteral("业务日期"), TDBGrid::DateTime);
+    DBGrid->SetColumnKind(QStringLiteral("帐户编号"), TDBGrid::Integer);
+    DBGrid->SetColumnKind(QStringLiteral("收支金额"), TDBGrid::Money);
+    DBGrid->SetFooterSums(QStringLiteral("收支金额"));
+}
+
+void TfrmBankDetail::RefreshRecord(const QString &AWhere) {
+    Tdm *dm = Tdm::Instance();
+    if (!dm)
+        return;
+    // 刷新 lists every account: the account box says so too.
+    if (AWhere.isEmpty())
+        cbbBank->setCurrentIndex(-1);
+    SetBaseSql(TBankViews::MovementSql(dm->Dialect(), dDate1->date(), dDate2->date()));
+    {
+        TPrefixedErrors errors(Msg(), TBankViews::MovementFailText);
+        TfrmBaseBaseInfoNotLeftManager::RefreshRecord(AWhere);
+    }
+    if (Source() && Source()->IsOpen())
+        DBGrid->FitColumns();
+    else
+        DBGrid->SetSource(nullptr); // closed rather than showing another period's rows
+}
