@@ -318,7 +318,7 @@ private slots:
                                  << "SpColor" << QStringLiteral("红色") << QStringLiteral("商品颜色");
         QTest::newRow("brands") << 2 << "ZlSpPinPai"
                                 << "SpPinPai" << QStringLiteral("精工") << QStringLiteral("商品品牌");
-        QTest::newRow("specifications") << 3 << "ZlSpKg"
+        QTest::newRow("models") << 3 << "ZlSpKg"
                                         << "SpKg" << QStringLiteral("8寸") << QStringLiteral("商品规格");
     }
     void wordLists() {

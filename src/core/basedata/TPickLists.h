@@ -7,7 +7,7 @@
 
 class Tdm;
 
-// The three word lists that feed a goods row's colour, brand and specification. A goods row
+// The three word lists that feed a goods row's colour, brand and model (规格). A goods row
 // keeps the word itself, so renaming or deleting a word leaves the goods rows as they are.
 namespace TPickLists {
 

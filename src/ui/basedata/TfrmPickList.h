@@ -8,7 +8,7 @@ class QPushButton;
 class TDBGrid;
 class TGridSource;
 
-// The word list dialog of goods colours (kind 1), brands (2) and specifications (3): maintained
+// The word list dialog of goods colours (kind 1), brands (2) and models (规格, 3): maintained
 // from the menu, and chosen from in the goods dialog (a double click or Enter on a word).
 class TfrmPickList : public TfrmBase {
     Q_OBJECT
