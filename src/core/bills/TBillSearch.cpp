@@ -1,6 +1,7 @@
 #include "TBillSearch.h"
 
 #include "../datastore/Common.h"
+#include "../datastore/TSchema.h"
 
 namespace TBillSearch {
 
@@ -96,6 +97,45 @@ bool ChooseMonth(TSearchObj &search, const QString &item) {
         search.EndDate = QDate(year, 12, 31);
     }
     return true;
+}
+
+TGridColKind ColumnKind(const TBillTypeInfo &type, const QString &field) {
+    const TTableDef *table = TSchema::FindTable(type.Table);
+    const TColumnDef *c = table ? table->Column(field) : nullptr;
+    if (!c)
+        return TGridColKind::Text;
+    switch (c->Type) {
+    case TColType::Money:
+    case TColType::Double:
+        return TGridColKind::Money;
+    case TColType::DateTime:
+        return c->Name.compare(QLatin1String("dDate"), Qt::CaseInsensitive) == 0 ? TGridColKind::Date
+                                                                                 : TGridColKind::DateTime;
+    case TColType::Integer:
+    case TColType::Counter:
+        return TGridColKind::Integer;
+    case TColType::Text:
+    case TColType::YesNo:
+        break;
+    }
+    return TGridColKind::Text;
+}
+
+QList<TGridLayoutColumn> DefaultLayout(const TBillTypeInfo &type, const QStringList &fields) {
+    QList<TGridLayoutColumn> layout;
+    QStringList placed;
+    for (const TRegisterColumn &c : type.RegisterColumns) {
+        for (const QString &f : fields) {
+            if (f.compare(c.Field, Qt::CaseInsensitive) != 0 || placed.contains(f))
+                continue;
+            layout.append({f, c.Width, c.Hidden});
+            placed << f;
+        }
+    }
+    for (const QString &f : fields)
+        if (!placed.contains(f))
+            layout.append({f, 100, true});
+    return layout;
 }
 
 } // namespace TBillSearch

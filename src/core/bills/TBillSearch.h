@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TDialect.h"
+#include "../datastore/TGridSource.h"
 #include "TBillTypes.h"
 
 #include <QDate>
@@ -43,5 +44,13 @@ QString MonthItem(const QDate &date);
 bool ChooseYear(TSearchObj &search, const QString &item, const QDate &today);
 // The period of a month item within the year of the current begin date.
 bool ChooseMonth(TSearchObj &search, const QString &item);
+
+// How the register's grid shows a column of the header table: amounts with the money pattern,
+// the business date as a day, the bookkeeping times with their time.
+TGridColKind ColumnKind(const TBillTypeInfo &type, const QString &field);
+// The register's columns before the user arranges them: the type's columns in its order, with
+// their widths, the hidden ones hidden; then every other column of the statement (fields),
+// hidden.
+QList<TGridLayoutColumn> DefaultLayout(const TBillTypeInfo &type, const QStringList &fields);
 
 } // namespace TBillSearch

@@ -770,6 +770,43 @@ void TBillStore::ApplyStoredLines(const QString &code, TStockDirection direction
 
 // ---- audit and un-audit ----
 
+TEntryAuditResult TBillStore::AuditEntry(const TBillInput &bill) {
+    const TBillMessages &m = FType.Msg;
+    const QString code = bill.Code.trimmed();
+    try {
+        const std::optional<bool> audited = ReadAudited(code);
+        if (!audited)
+            return {TResult::Warn(m.NotSaved), std::nullopt};
+        if (*audited)
+            return {TResult::Warn(m.AlreadyAudited), std::nullopt};
+    } catch (const TDbError &e) {
+        return {TResult::Fail(m.EntryAuditPrefix + e.Text(), m.EntryAuditKind), std::nullopt};
+    }
+    bool saved = false;
+    if (!SameAsSaved(bill)) {
+        const TCheckResult check = CheckBill(bill, TOpType::otEdit);
+        if (!check)
+            return {check.Result, check.Step};
+        const TResult r = SaveEdit(bill);
+        if (!r)
+            return {r, std::nullopt};
+        saved = true;
+    }
+    return {Audit(code, TAuditSource::Entry), std::nullopt, saved};
+}
+
+TResult TBillStore::CanPrint(const QString &code) const {
+    try {
+        TQuery q(FDm.ADOCon(),
+                 FDm.Dialect().FirstRow(
+                     QStringLiteral("SELECT BillCode FROM %1 WHERE BillCode=:c").arg(FType.Table)));
+        q.Bind(QStringLiteral("c"), code.trimmed()).Exec();
+        return q.Next() ? TResult::Success() : TResult::Warn(TBillTexts::PrintNotSaved);
+    } catch (const TDbError &e) {
+        return TResult::Fail(TBillTexts::PrintReadFailed + e.Text());
+    }
+}
+
 TResult TBillStore::Audit(const QString &code, TAuditSource source) {
     const TBillMessages &m = FType.Msg;
     const bool entry = source == TAuditSource::Entry;
@@ -855,6 +892,17 @@ TResult TBillStore::CanView(const QString &code) const {
         return ReadAudited(code) ? TResult::Success() : TResult{false, QString(), TMsgKind::None};
     } catch (const TDbError &e) {
         return TResult::Fail(TBillTexts::OpenFailed + e.Text());
+    }
+}
+
+TResult TBillStore::CanDelete(const QString &code) const {
+    try {
+        const std::optional<bool> audited = ReadAudited(code);
+        if (!audited)
+            return NotFound();
+        return *audited ? TResult::Warn(FType.Msg.DeleteAudited) : TResult::Success();
+    } catch (const TDbError &e) {
+        return TResult::Fail(FType.Msg.DeleteFailPrefix + e.Text());
     }
 }
 

@@ -52,6 +52,14 @@ struct TSaveResult {
     explicit operator bool() const { return Result.Ok; }
 };
 
+// The entry window's audit: the check that failed when the bill had to be saved first.
+struct TEntryAuditResult {
+    TResult Result;
+    std::optional<TCheckStep> FailedCheck;
+    bool Saved = false; // the window's changes were saved before the audit
+    explicit operator bool() const { return Result.Ok; }
+};
+
 // A stored bill read back for the entry window: header boxes, the stored lines as grid rows
 // (cells formatted as the type shows them), the state and the total.
 struct TSavedBill {
@@ -106,6 +114,12 @@ public:
     // as it is. Otherwise it saves first, or refuses with TBillTexts::UnsavedChanges.
     bool SameAsSaved(const TBillInput &bill) const;
 
+    // The audit button of the entry window. A bill changed since its save is checked and saved
+    // first, so that the stored lines the audit applies are the lines the window shows.
+    TEntryAuditResult AuditEntry(const TBillInput &bill);
+    // Printing from the entry window needs the stored bill (a failure carries the text).
+    TResult CanPrint(const QString &code) const;
+
     // ---- the entry window and the register ----
 
     // Both apply the stored lines, so an un-audit always takes back what the audit did.
@@ -118,6 +132,8 @@ public:
     // nothing, say nothing).
     TResult CanEdit(const QString &code) const;
     TResult CanView(const QString &code) const;
+    // Whether the register may ask to delete the bill: refused for an audited one.
+    TResult CanDelete(const QString &code) const;
     // Deletes a draft with its lines; asks the database, not the list row, whether it is one.
     TResult Delete(const QString &code);
     // A payment or receipt line refers to the bill (CheckJHFKBill / CheckSXSKBill). Throws TDbError.

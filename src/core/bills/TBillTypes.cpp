@@ -286,6 +286,7 @@ void SalesReturn(TBillTypeInfo &t) {
     t.HeaderLabels = {{B::Code, "单据编号"},       {B::Date, "业务日期 "},   {B::Handler, "经手人"},
                       {B::Warehouse, "退货仓库 "}, {B::Partner, "销售客户"}, {B::SourceCode, "原始单号"},
                       {B::Note, "销退备注"},       {B::Total, "合计金额"}};
+    t.PartnerButton = "...";
     t.GridColumns = PricedGrid("退价");
     t.RequiredCells = {2, 5, 6, 7};
     t.RegisterCaption = "销售退货单管理";

@@ -138,6 +138,7 @@ inline const QString Deleted = QStringLiteral("已成功删除本张单据信息
 inline const QString NoPrintData = QStringLiteral("没有数据可打印。");
 inline const QString OpenFailed = QStringLiteral("打开窗体失败。");
 inline const QString DeleteLineAsk = QStringLiteral("是否真的要删除选中的信息行？删除后不能恢复。");
+inline const QString ClearGridAsk = QStringLiteral("确定要清除表格中的数据吗？");
 inline const QString DuplicateLine = QStringLiteral("表格中已存在相同的行信息，请重新选择。");
 inline const QString SaveFailed = QStringLiteral("保存失改。");
 inline const QString AuditOffer = QStringLiteral("本单据尚未（审核）将保存为草稿，是否现在（审核）该单据？");
@@ -145,6 +146,9 @@ inline const QString SavedAsDraft = QStringLiteral("单据已成功保存为草�
 inline const QString EntryAuditOk = QStringLiteral("单据（审核）成功！");
 inline const QString EntryAuditFailed = QStringLiteral("单据（审核）失败！");
 inline const QString NoSearchField = QStringLiteral("请选择查询字段。");
+inline const QString PrintNotSaved =
+    QStringLiteral("不能执行打印，系统找不到该单据，请保存本单据再执行打印。");
+inline const QString PrintReadFailed = QStringLiteral("打印出错,读取系统表失败，错误信息：");
 inline const QString Reading = QStringLiteral("正在从数据库读取数据...因使用环境因素，需少许时间，请稍后！ ");
 // Refusals that only arise with several workstations or a changed window.
 inline const QString NotFound = QStringLiteral("系统找不到该单据，可能已被其他用户删除，请刷新后再试。");
@@ -177,7 +181,8 @@ struct TBillTypeInfo {
     QString ModuleName; // rights of the menu entry and the controls: "mmCKJH"
     QString ReportKind; // print layout of one bill: "btCKJH"; empty when there is none
     QString GoodsKind;  // what the goods pick fills in: "JH", "TH", "SX", "ST", "RK", "CK", "DB"
-    QList<THeaderLabel> HeaderLabels; // in reading order, which is also the tab order
+    QList<THeaderLabel> HeaderLabels;             // in reading order, which is also the tab order
+    QString PartnerButton = QStringLiteral(">>"); // caption of the partner box's picker button
     THeaderBox FirstFocus = THeaderBox::Handler;
     bool GridEditorOnEnter = false; // Enter in the last header box opens the cell editor
     QList<TGridColumn> GridColumns; // column 0 first

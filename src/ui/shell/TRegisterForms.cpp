@@ -7,6 +7,7 @@ void RegisterAdminForms();
 void RegisterClassForms();
 void RegisterBaseInfoForms();
 void RegisterPickerForms();
+void RegisterBillForms();
 
 void RegisterAllForms() {
     static bool done = false;
@@ -19,4 +20,5 @@ void RegisterAllForms() {
     RegisterClassForms();
     RegisterBaseInfoForms();
     RegisterPickerForms();
+    RegisterBillForms();
 }

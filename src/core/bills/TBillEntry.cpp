@@ -1,0 +1,238 @@
+#include "TBillEntry.h"
+
+#include "../datastore/Common.h"
+#include "../datastore/TQuery.h"
+#include "../shell/TGlobals.h"
+#include "../shell/Tdm.h"
+
+namespace TBillEntry {
+
+namespace {
+
+QString Cell(const QStringList &row, int i) {
+    return i >= 0 && i < row.size() ? row[i].trimmed() : QString();
+}
+
+// "5", "2.5", "12.125": how a picked price is written into its cell, without the price pattern,
+// so that no decimal of the stored price is lost.
+QString Plain(const TDecimal &d) {
+    QString s = d.ToString(4);
+    while (s.contains(QLatin1Char('.')) && s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+void Put(QStringList &row, int column, const QString &text) {
+    if (column < 0)
+        return;
+    while (row.size() <= column)
+        row << QString();
+    row[column] = text;
+}
+
+} // namespace
+
+TEnterStep EnterInColumn(const TBillTypeInfo &type, int column) {
+    const QList<int> &seq = type.GridEnterColumns;
+    const qsizetype i = seq.indexOf(column);
+    if (i < 0)
+        return {};
+    if (i == 0)
+        return {TEnterStep::Pick, int(seq.value(1, column))};
+    if (i == seq.size() - 1)
+        return {TEnterStep::NextRow, seq.first()};
+    return {TEnterStep::MoveTo, seq[i + 1]};
+}
+
+bool KeyAccepted(TKeyFilter filter, QChar c) {
+    switch (filter) {
+    case TKeyFilter::Any:
+        return true;
+    case TKeyFilter::Signed:
+        if (c == QLatin1Char('-'))
+            return true;
+        [[fallthrough]];
+    case TKeyFilter::Unsigned:
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+    }
+    return false;
+}
+
+TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, QList<QStringList> &rows,
+                  int row, const QString &code, bool *filled) {
+    if (filled)
+        *filled = false;
+    const QString c = code.trimmed();
+    if (c.isEmpty() || row < 0 || row >= rows.size())
+        return TResult::Success();
+    // A goods item appears only once in a bill: its stock row would otherwise be moved twice.
+    for (const QStringList &r : rows)
+        if (Cell(r, 1) == c)
+            return TResult::Warn(TBillTexts::DuplicateLine);
+
+    const QString kind = goodsKind.trimmed().toUpper();
+    QString priceColumn;
+    if (kind == QLatin1String("JH") || kind == QLatin1String("TH"))
+        priceColumn = QStringLiteral("SpPrice");
+    else if (kind == QLatin1String("SX") || kind == QLatin1String("ST"))
+        priceColumn = QStringLiteral("SpOutPrice");
+    else if (kind != QLatin1String("RK") && kind != QLatin1String("CK") && kind != QLatin1String("DB"))
+        return TResult::Success();
+
+    try {
+        TQuery q(dm.ADOCon(),
+                 QStringLiteral("SELECT SpCode, SpName, SpColor, SpKg, SpDw%1 FROM ZlSpInfo "
+                                "WHERE SpCode=:sCode")
+                     .arg(priceColumn.isEmpty() ? QString() : QStringLiteral(", ") + priceColumn));
+        q.Bind(QStringLiteral("sCode"), c).Exec();
+        if (!q.Next())
+            return TResult::Success();
+        QStringList &r = rows[row];
+        Put(r, type.GridIndexOf(QStringLiteral("SpCode")), q.Text(QStringLiteral("SpCode")).trimmed());
+        Put(r, type.GridIndexOf(QStringLiteral("SpName")), q.Text(QStringLiteral("SpName")).trimmed());
+        Put(r, type.GridIndexOf(QStringLiteral("SpKg")), q.Text(QStringLiteral("SpKg")).trimmed());
+        Put(r, type.GridIndexOf(QStringLiteral("SpDw")), q.Text(QStringLiteral("SpDw")).trimmed());
+        Put(r, type.GridIndexOf(QStringLiteral("SpQty")), QStringLiteral("1"));
+        if (!priceColumn.isEmpty())
+            Put(r, type.GridIndexOf(QStringLiteral("SpPrice")), Plain(q.Dec(priceColumn)));
+        if (filled)
+            *filled = true;
+        return TResult::Success();
+    } catch (const TDbError &e) {
+        return TResult::Fail(QStringLiteral("错误：") + e.Text());
+    }
+}
+
+QStringList WarehouseItems(Tdm &dm) {
+    QStringList items;
+    try {
+        TQuery q(dm.ADOCon(), QStringLiteral("SELECT ID, CKName FROM ZlCKInfo"));
+        q.Exec();
+        while (q.Next())
+            items << q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed();
+    } catch (const TDbError &) {
+        // the list keeps what was read; the bill's check asks for a warehouse if none is chosen
+    }
+    return items;
+}
+
+std::optional<TPartnerInfo> PartnerInfo(Tdm &dm, const QString &code) {
+    try {
+        TQuery q(
+            dm.ADOCon(),
+            QStringLiteral("SELECT CusAddr, CusPrice, CusPhone, CusMan FROM ZlCustom WHERE CusCode=:sCode"));
+        q.Bind(QStringLiteral("sCode"), code.trimmed()).Exec();
+        if (!q.Next())
+            return std::nullopt;
+        return TPartnerInfo{q.Text(QStringLiteral("CusAddr")).trimmed(),
+                            q.Text(QStringLiteral("CusPhone")).trimmed(),
+                            q.Text(QStringLiteral("CusMan")).trimmed(), q.Dec(QStringLiteral("CusPrice"))};
+    } catch (const TDbError &) {
+        return std::nullopt;
+    }
+}
+
+QString MoneyText(const TDecimal &amount) {
+    return FormatMoneyText(amount, Glob().sMoneyFormat);
+}
+
+QString CopyText(const QStringList &titles, const QList<QStringList> &rows) {
+    QStringList lines;
+    auto add = [&lines](const QStringList &row) {
+        if (Cell(row, 1).isEmpty())
+            return;
+        QString line;
+        for (int i = 1; i < row.size(); ++i)
+            line += row[i].trimmed() + QLatin1Char('\t');
+        lines << line;
+    };
+    add(titles);
+    for (const QStringList &r : rows)
+        add(r);
+    return lines.join(QLatin1Char('\n'));
+}
+
+int NextLineNumber(const QList<QStringList> &rows) {
+    if (rows.isEmpty())
+        return 1;
+    bool ok = false;
+    const int last = Cell(rows.last(), 0).toInt(&ok);
+    return ok ? last + 1 : int(rows.size()) + 1;
+}
+
+QList<QStringList> ClearedRows(const TBillTypeInfo &type, int count) {
+    QList<QStringList> rows;
+    for (int i = 0; i < count; ++i) {
+        QStringList row;
+        for (int c = 0; c < type.GridColumns.size(); ++c)
+            row << QString();
+        row[0] = QString::number(i + 1);
+        rows << row;
+    }
+    return rows;
+}
+
+QString WindowTitle(const TBillTypeInfo &type, TOpType opt) {
+    switch (opt) {
+    case TOpType::otAdd:
+        return type.NewTitle;
+    case TOpType::otEdit:
+        return type.EditTitle;
+    case TOpType::otView:
+        break;
+    }
+    return type.ViewTitle;
+}
+
+TEntryButtons Created(TOpType opt) {
+    TEntryButtons b;
+    b.Shown = opt != TOpType::otView;
+    return b;
+}
+
+TEntryButtons AfterNewBill(TEntryButtons b) {
+    b.Add = false;
+    b.Save = true;
+    b.Audit = false;
+    return b;
+}
+
+TEntryButtons AfterSave(TEntryButtons b) {
+    b.Save = false;
+    b.Audit = true;
+    return b;
+}
+
+TEntryButtons AfterDraft(TEntryButtons b, TOpType opt) {
+    if (opt == TOpType::otAdd) {
+        b.Add = true;
+        b.Save = false;
+    }
+    return b;
+}
+
+TEntryButtons AfterAudit(TEntryButtons b, TOpType opt) {
+    if (opt == TOpType::otAdd)
+        b.Add = true;
+    b.Save = false;
+    b.Audit = false;
+    return b;
+}
+
+QStringList DisabledMenuItems(TOpType opt) {
+    switch (opt) {
+    case TOpType::otAdd:
+        return {};
+    case TOpType::otEdit:
+        // A stored bill loses lines only one at a time, each deleted at once.
+        return {QStringLiteral("mmClean")};
+    case TOpType::otView:
+        break;
+    }
+    return {QStringLiteral("mmAddSp"), QStringLiteral("mmAddRow"), QStringLiteral("mmDel"),
+            QStringLiteral("mmClean")};
+}
+
+} // namespace TBillEntry

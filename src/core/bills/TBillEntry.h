@@ -1,0 +1,88 @@
+#pragma once
+
+#include "../datastore/TDecimal.h"
+#include "../datastore/TResult.h"
+#include "TBillStore.h"
+#include "TBillTypes.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class Tdm;
+
+// What the entry window decides besides saving and auditing: the goods fill of a grid row, where
+// Enter leads in the grid, the header's pick lists, the grid menu's texts and line numbers, and
+// which buttons and menu items are usable. Grid rows are the rows below the title row, each the
+// cell texts from column 0 (the line number) on.
+namespace TBillEntry {
+
+// What Enter in a grid column does.
+struct TEnterStep {
+    enum TAction {
+        Nothing, // a column outside the type's sequence
+        Pick,    // column 1: pick the row's goods, then go to Column
+        MoveTo,  // go to Column of the same row
+        NextRow  // the last column of the sequence: column 1 of the next row, or save on the last row
+    };
+    TAction Action = Nothing;
+    int Column = -1;
+};
+TEnterStep EnterInColumn(const TBillTypeInfo &type, int column);
+
+// Whether a typed character may go into a cell with the filter (editing keys are always allowed).
+bool KeyAccepted(TKeyFilter filter, QChar c);
+
+// FillSpToGrid: puts the goods item into rows[row]: code, name, model (规格), unit, the quantity
+// "1" and, for the priced kinds ("JH", "TH": purchase price; "SX", "ST": sale price), the price as
+// a plain number; "RK", "CK" and "DB" fill no price. A code that is on any line already is
+// refused with TBillTexts::DuplicateLine and nothing changes. A code the goods table does not
+// know, and any other kind, change nothing either; filled tells whether the row was written.
+TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &kind, QList<QStringList> &rows, int row,
+                  const QString &code, bool *filled = nullptr);
+
+// FillCKInfo: every warehouse as "ID)CKName", in the order the database gives them. A failure
+// leaves the list as far as it was read.
+QStringList WarehouseItems(Tdm &dm);
+
+// SaveCusInfo: what the bill keeps of the chosen partner; nothing when the code is unknown.
+struct TPartnerInfo {
+    QString Addr;
+    QString Phone;
+    QString Man;
+    TDecimal PriceRatio; // CusPrice; kept with the bill's partner, no price is computed from it
+};
+std::optional<TPartnerInfo> PartnerInfo(Tdm &dm, const QString &code);
+
+// The total box and the amounts, with the money pattern of the settings.
+QString MoneyText(const TDecimal &amount);
+
+// "复制表格信息": one line per row (the title row included) whose column 1 is not blank: the
+// trimmed cells from column 1 on, each followed by a tab.
+QString CopyText(const QStringList &titles, const QList<QStringList> &rows);
+// "增加表格行": the line number of a row added at the end.
+int NextLineNumber(const QList<QStringList> &rows);
+// "清除表格数据" and a new bill: count empty rows numbered 1, 2, 3, ...
+QList<QStringList> ClearedRows(const TBillTypeInfo &type, int count);
+
+QString WindowTitle(const TBillTypeInfo &type, TOpType opt);
+
+// The buttons 新增, 保存 and 审核 through a bill's life in the window (打印 is always usable).
+struct TEntryButtons {
+    bool Add = false;
+    bool Save = true;
+    bool Audit = false;
+    bool Shown = true; // false: 新增, 保存 and 审核 are hidden (a bill opened for viewing)
+};
+TEntryButtons Created(TOpType opt);
+TEntryButtons AfterNewBill(TEntryButtons b);
+TEntryButtons AfterSave(TEntryButtons b);
+// "No" to the offer to audit after a save.
+TEntryButtons AfterDraft(TEntryButtons b, TOpType opt);
+TEntryButtons AfterAudit(TEntryButtons b, TOpType opt);
+// The grid menu items (by object name) that are disabled when the window is shown.
+QStringList DisabledMenuItems(TOpType opt);
+
+} // namespace TBillEntry

@@ -1,0 +1,1117 @@
+#include "TfrmBaseBillInput.h"
+
+#include "TReportHandOff.h"
+#include "admin/TRights.h"
+#include "admin/TRightsUi.h"
+#include "basedata/TfrmSelectCustom.h"
+#include "basedata/TfrmSelectEmp.h"
+#include "basedata/TfrmSelectSp.h"
+#include "datastore/Common.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "shell/TGlobals.h"
+#include "shell/Tdm.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+constexpr int HeaderBoxesPerRow = 4;
+const QColor OddRowColour(249, 249, 249);
+
+bool IsEnter(const QKeyEvent *key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// A typed character, as opposed to an editing or moving key.
+bool IsTyping(const QKeyEvent *key) {
+    return !key->text().isEmpty() && key->text().at(0).isPrint();
+}
+
+void Grey(QLineEdit *box) {
+    box->setReadOnly(true);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, box->palette().color(QPalette::Window));
+    box->setPalette(p);
+}
+
+// The line grid: a string grid whose open cell editor can be written back and closed from the
+// window's Enter handling.
+class TStringGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    bool Editing() const { return state() == QAbstractItemView::EditingState; }
+    void CloseCellEditor() {
+        if (state() != QAbstractItemView::EditingState)
+            return;
+        if (QWidget *editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+};
+
+// Cells are drawn white and light grey by turns, and typed through a plain editor that drops
+// the characters the column does not take and writes each change into the cell at once, so that
+// the recalculation on key release sees what is being typed.
+class TGridDelegate : public QStyledItemDelegate {
+public:
+    TGridDelegate(const TBillTypeInfo &type, QObject *parent) : QStyledItemDelegate(parent), FType(type) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        editor->setProperty("gridColumn", index.column());
+        connect(editor, &QLineEdit::textEdited, this,
+                [this, editor] { emit const_cast<TGridDelegate *>(this)->commitData(editor); });
+        return editor;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+        auto *e = qobject_cast<QLineEdit *>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        // A change written back while typing must not move the cursor.
+        if (e && e->text() != text)
+            e->setText(text);
+    }
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // Index row 0 is line 1: the odd lines are tinted.
+        if (index.row() % 2 == 0)
+            option->backgroundBrush = OddRowColour;
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const int column = object->property("gridColumn").toInt();
+            if (IsTyping(key) && column >= 0 && column < FType.GridColumns.size() &&
+                !TBillEntry::KeyAccepted(FType.GridColumns[column].Keys, key->text().at(0)))
+                return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    const TBillTypeInfo &FType;
+};
+
+// A warehouse list: refilled from the database each time it drops down.
+class TRefillCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> BeforePopup;
+    void showPopup() override {
+        if (BeforePopup)
+            BeforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+} // namespace
+
+TBillPickers &TfrmBaseBillInput::DefaultPickers() {
+    static TBillPickers pickers{
+        [](QWidget *parent, const QString &text) { return TfrmSelectSp::Pick(parent, text); },
+        [](QWidget *parent, const QString &text) { return TfrmSelectCustom::Pick(parent, text); },
+        [](QWidget *parent, const QString &text) { return TfrmSelectEmp::Pick(parent, text); },
+    };
+    return pickers;
+}
+
+TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
+    : TfrmBase(parent), Pickers(DefaultPickers()), FType(*FindBillType(billTable)) {
+    setObjectName(QStringLiteral("Tfrm") + FType.Table + QStringLiteral("Bill"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    FStore = std::make_unique<TBillStore>(*Tdm::Instance(), FType);
+
+    BuildHeader();
+    BuildGrid();
+    BuildButtons();
+    BuildMenu();
+
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(10, 10, 10, 10);
+    main->setSpacing(8);
+    main->addWidget(FHeaderArea);
+    main->addWidget(strGrid, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    bottom->addWidget(FTotalArea);
+    bottom->addStretch();
+    for (QPushButton *b : {btnAdd, btnSave, btnPrint, btnSh, btnClose})
+        bottom->addWidget(b);
+    main->addLayout(bottom);
+
+    // Tab order: the header boxes as they read, the grid, then the buttons.
+    QList<QWidget *> chain = FHeaderOrder;
+    chain << strGrid << btnAdd << btnSave << btnPrint << btnSh << btnClose;
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+
+    int gridWidth = 0;
+    for (const TGridColumn &c : FType.GridColumns)
+        gridWidth += c.Width;
+    resize(qMax(900, gridWidth + 60), 580);
+
+    SetMode(TOpType::otAdd);
+    dDate->setDate(QDate::currentDate());
+    InitGrid();
+    // Just created: nothing to add again, nothing saved to audit.
+    FButtons = TBillEntry::Created(FOpt);
+    ApplyButtons();
+}
+
+TfrmBaseBillInput::~TfrmBaseBillInput() = default;
+
+// ---- building the window ----
+
+void TfrmBaseBillInput::BuildHeader() {
+    FHeaderArea = new QWidget(this);
+    FHeaderArea->setObjectName(QStringLiteral("pnlHeader"));
+    auto *grid = new QGridLayout(FHeaderArea);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(8);
+
+    FTotalArea = new QWidget(this);
+    auto *totalRow = new QHBoxLayout(FTotalArea);
+    totalRow->setContentsMargins(0, 0, 0, 0);
+
+    const bool hasRemark = !FType.HeaderLabel(THeaderBox::Remark).isEmpty();
+    auto lineEdit = [this](const QString &name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(name);
+        return e;
+    };
+    auto pickButton = [this](const QString &name, const QString &caption) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(caption);
+        // The box before it takes Enter; the button is for the mouse.
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    auto withButton = [this](QWidget *box, QToolButton *button) {
+        auto *w = new QWidget(this);
+        auto *row = new QHBoxLayout(w);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        row->addWidget(box, 1);
+        row->addWidget(button);
+        return w;
+    };
+    auto warehouseList = [this](const QString &name) {
+        auto *c = new TRefillCombo(this);
+        c->setObjectName(name);
+        c->setEditable(false);
+        c->setMinimumContentsLength(10);
+        c->BeforePopup = [this, c] { FillCKInfo(c); };
+        return static_cast<QComboBox *>(c);
+    };
+
+    int placed = 0;
+    const int boxes = int(std::count_if(FType.HeaderLabels.cbegin(), FType.HeaderLabels.cend(),
+                                        [](const THeaderLabel &l) { return l.Box != THeaderBox::Total; }));
+    for (const THeaderLabel &l : FType.HeaderLabels) {
+        QWidget *box = nullptr;   // what takes the input
+        QWidget *field = nullptr; // what is laid out: the box, or the box with its button
+        switch (l.Box) {
+        case THeaderBox::Code:
+            box = field = edtCode = lineEdit(QStringLiteral("edtCode"));
+            Grey(edtCode);
+            edtCode->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("JH.20240101-00001")) +
+                                     16);
+            break;
+        case THeaderBox::Date:
+            box = field = dDate = new QDateEdit(this);
+            dDate->setObjectName(QStringLiteral("dDate"));
+            dDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            dDate->setCalendarPopup(true);
+            break;
+        case THeaderBox::Handler:
+            box = edtEmp = lineEdit(QStringLiteral("edtEmp"));
+            edtEmp->setReadOnly(true);
+            btnSelectEmp = pickButton(QStringLiteral("btnSelectEmp"), QStringLiteral(">>"));
+            field = withButton(edtEmp, btnSelectEmp);
+            connect(btnSelectEmp, &QToolButton::clicked, this, &TfrmBaseBillInput::btnSelectEmpClick);
+            break;
+        case THeaderBox::Partner:
+            box = FPartner = lineEdit(QStringLiteral("edtCustomName"));
+            FPartner->setReadOnly(true);
+            // A partner's full name is long: room for a dozen characters.
+            FPartner->setMinimumWidth(fontMetrics().horizontalAdvance(QString(16, QChar(0x4E2D))) + 12);
+            FPartnerButton = pickButton(QStringLiteral("btnSelectCustom"), FType.PartnerButton);
+            field = withButton(FPartner, FPartnerButton);
+            connect(FPartnerButton, &QToolButton::clicked, this, &TfrmBaseBillInput::btnSelectCustomClick);
+            break;
+        case THeaderBox::Warehouse:
+            box = field = FWarehouse = warehouseList(QStringLiteral("cbbInStock"));
+            break;
+        case THeaderBox::OutWarehouse:
+            box = field = FOutWarehouse = warehouseList(QStringLiteral("cbbOutStock"));
+            break;
+        case THeaderBox::Account:
+            box = field = FAccount = new QComboBox(this);
+            FAccount->setObjectName(QStringLiteral("cbbBank"));
+            break;
+        case THeaderBox::SourceCode:
+            box = field = FSourceCode = lineEdit(QStringLiteral("edtOldBillCode"));
+            break;
+        case THeaderBox::Note:
+            // A layout with a second remark keeps its note in edtNote; otherwise the note is
+            // the window's remark box.
+            box = field = FNote =
+                lineEdit(hasRemark ? QStringLiteral("edtNote") : QStringLiteral("edtRemark"));
+            if (!hasRemark)
+                edtRemark = FNote;
+            break;
+        case THeaderBox::Remark:
+            box = field = FRemark = edtRemark = lineEdit(QStringLiteral("edtRemark"));
+            break;
+        case THeaderBox::Total:
+            FTotal = lineEdit(QStringLiteral("edtMoney"));
+            Grey(FTotal);
+            FTotal->setText(QStringLiteral("0"));
+            FTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            FTotal->setMinimumWidth(140);
+            FTotal->setFocusPolicy(Qt::ClickFocus);
+            {
+                auto *label = new QLabel(l.Caption, FTotalArea);
+                label->setBuddy(FTotal);
+                totalRow->addWidget(label);
+                totalRow->addWidget(FTotal);
+            }
+            continue;
+        case THeaderBox::Grid:
+            continue;
+        }
+        auto *label = new QLabel(l.Caption, FHeaderArea);
+        label->setBuddy(box);
+        const int row = placed / HeaderBoxesPerRow;
+        const int col = (placed % HeaderBoxesPerRow) * 2;
+        // The last box of a line takes the rest of it.
+        const bool lastOfLine = (placed + 1) % HeaderBoxesPerRow == 0 || placed + 1 == boxes;
+        const int span = lastOfLine ? HeaderBoxesPerRow * 2 - col - 1 : 1;
+        grid->addWidget(label, row, col, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(field, row, col + 1, 1, span);
+        FHeaderOrder << box;
+        ++placed;
+    }
+    for (int c = 0; c < HeaderBoxesPerRow; ++c)
+        grid->setColumnStretch(c * 2 + 1, 1);
+    if (!FTotal)
+        FTotalArea->hide();
+
+    // Boxes with a last text box that leads into the grid: the one just before it in reading
+    // order that takes typing.
+    for (QWidget *w : FHeaderOrder)
+        if (w == FNote || w == FRemark || w == FSourceCode)
+            FLastHeaderBox = w;
+
+    // Never shown, so always saved empty.
+    edtFpCode = lineEdit(QStringLiteral("edtFpCode"));
+    edtFpCode->hide();
+    if (!edtRemark) {
+        edtRemark = lineEdit(QStringLiteral("edtRemark"));
+        edtRemark->hide();
+    }
+}
+
+void TfrmBaseBillInput::BuildGrid() {
+    auto *grid = new TStringGrid(this);
+    strGrid = grid;
+    strGrid->setObjectName(QStringLiteral("strGrid"));
+    strGrid->setAccessibleName(QStringLiteral("单据明细"));
+    strGrid->setItemDelegate(new TGridDelegate(FType, strGrid));
+    strGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    strGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    strGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    strGrid->setTabKeyNavigation(true);
+    strGrid->verticalHeader()->hide();
+    strGrid->verticalHeader()->setDefaultSectionSize(qMax(22, fontMetrics().height() + 8));
+    QHeaderView *h = strGrid->horizontalHeader();
+    h->setFixedHeight(30);
+    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    h->setHighlightSections(false);
+    h->setSectionsClickable(false);
+    strGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    btnSelectSP = new QToolButton(strGrid->viewport());
+    btnSelectSP->setObjectName(QStringLiteral("btnSelectSP"));
+    btnSelectSP->setText(QStringLiteral(">>"));
+    btnSelectSP->setFocusPolicy(Qt::NoFocus);
+    btnSelectSP->hide();
+
+    connect(strGrid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { CurrentCellChanged(row, column); });
+    connect(strGrid, &QTableWidget::cellClicked, this, [this](int, int) { RecalcGrid(); });
+    connect(strGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column == 1 && FOpt != TOpType::otView)
+            PickGoods(row);
+    });
+    connect(btnSelectSP, &QToolButton::clicked, this, &TfrmBaseBillInput::btnSelectSPClick);
+    connect(strGrid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceGoodsButton(); });
+    connect(strGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceGoodsButton(); });
+    connect(h, &QHeaderView::sectionResized, this, [this] { PlaceGoodsButton(); });
+}
+
+void TfrmBaseBillInput::BuildButtons() {
+    auto make = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false); // Enter follows the bill's own order; it presses only a focused button
+        b->setMinimumWidth(88);
+        return b;
+    };
+    btnAdd = make("btnAdd", QStringLiteral("新增(&A)"));
+    btnSave = make("btnSave", QStringLiteral("保存(&S)"));
+    btnPrint = make("btnPrint", QStringLiteral("打印(&P)"));
+    btnSh = make("btnSh", QStringLiteral("审核(&Y)"));
+    btnClose = make("btnClose", QStringLiteral("关闭(&C)"));
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmBaseBillInput::btnAddClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmBaseBillInput::btnSaveClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmBaseBillInput::PrintBill);
+    connect(btnSh, &QPushButton::clicked, this, &TfrmBaseBillInput::btnShClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmBaseBillInput::BuildMenu() {
+    pMenu = new QMenu(this);
+    pMenu->setObjectName(QStringLiteral("pMenu"));
+    auto add = [this](const char *name, const QString &caption, void (TfrmBaseBillInput::*slot)()) {
+        QAction *a = pMenu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    add("mmAddSp", QStringLiteral("增加信息"), &TfrmBaseBillInput::mmAddSpClick);
+    add("mmPrint", QStringLiteral("打印单据"), &TfrmBaseBillInput::PrintBill);
+    add("mmDel", QStringLiteral("删除选中行"), &TfrmBaseBillInput::mmDelClick);
+    add("N2", QStringLiteral("复制表格信息"), &TfrmBaseBillInput::mmCopyClick);
+    pMenu->addSeparator();
+    add("mmAddRow", QStringLiteral("增加表格行"), &TfrmBaseBillInput::mmAddRowClick);
+    add("mmClean", QStringLiteral("清除表格数据"), &TfrmBaseBillInput::mmCleanClick);
+    connect(strGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pMenu->popup(strGrid->viewport()->mapToGlobal(pos)); });
+}
+
+QPushButton *TfrmBaseBillInput::Button(const QString &name) const {
+    return findChild<QPushButton *>(name);
+}
+
+QAction *TfrmBaseBillInput::MenuItem(const QString &name) const {
+    for (QAction *a : pMenu->actions())
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+// ---- modes and states ----
+
+void TfrmBaseBillInput::SetMode(TOpType opt) {
+    FOpt = opt;
+    setWindowTitle(TBillEntry::WindowTitle(FType, opt));
+    FButtons = TBillEntry::Created(opt);
+    ApplyModeControls();
+    // Cells follow the mode: editable columns only while the bill may change.
+    const QList<QStringList> rows = GridTexts();
+    for (int r = 0; r < rows.size(); ++r)
+        SetRow(r, rows[r]);
+}
+
+void TfrmBaseBillInput::ApplyModeControls() {
+    const bool view = FOpt == TOpType::otView;
+    // A bill opened for viewing takes no input; printing and closing stay.
+    for (QToolButton *b : {btnSelectEmp, FPartnerButton})
+        if (b)
+            b->setEnabled(!view && !FDenied.contains(b->objectName()));
+    for (QComboBox *c : {FWarehouse, FOutWarehouse, FAccount})
+        if (c)
+            c->setEnabled(!view && !FDenied.contains(c->objectName()));
+    for (QLineEdit *e : {FSourceCode, FNote, FRemark})
+        if (e)
+            e->setReadOnly(view);
+    dDate->setReadOnly(view);
+    btnSelectSP->setEnabled(!view && !FDenied.contains(btnSelectSP->objectName()));
+    if (view)
+        btnSelectSP->hide();
+    const QStringList off = TBillEntry::DisabledMenuItems(FOpt);
+    for (QAction *a : pMenu->actions())
+        if (!a->isSeparator())
+            a->setEnabled(!off.contains(a->objectName()) && !FDenied.contains(a->objectName()));
+}
+
+void TfrmBaseBillInput::ApplyButtons() {
+    auto set = [this](QPushButton *b, bool enabled, bool shown) {
+        b->setHidden(!shown);
+        b->setEnabled(enabled && !FDenied.contains(b->objectName()));
+    };
+    set(btnAdd, FButtons.Add, FButtons.Shown);
+    set(btnSave, FButtons.Save, FButtons.Shown);
+    set(btnSh, FButtons.Audit, FButtons.Shown);
+    set(btnPrint, true, true);
+}
+
+bool TfrmBaseBillInput::ButtonUsable(const QString &name) const {
+    const QPushButton *b = Button(name);
+    return b && b->isEnabled() && !b->isHidden();
+}
+
+void TfrmBaseBillInput::showEvent(QShowEvent *event) {
+    TfrmBase::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    ModuleIfTrue(this, FType.ModuleName);
+    // The rights stay in force when the bill's course enables buttons later.
+    if (Tdm *dm = Tdm::Instance()) {
+        try {
+            FDenied = TRights::DeniedControls(*dm, Glob().sUserCode, FType.ModuleName);
+        } catch (const TDbError &) {
+            // ModuleIfTrue has reported it
+        }
+    }
+    ApplyModeControls();
+    ApplyButtons();
+    if (FOpt != TOpType::otView) {
+        QWidget *first = nullptr;
+        switch (FType.FirstFocus) {
+        case THeaderBox::Partner:
+            first = FPartner;
+            break;
+        case THeaderBox::Handler:
+            first = edtEmp;
+            break;
+        default:
+            break;
+        }
+        if (first)
+            first->setFocus();
+    }
+}
+
+// ---- opening ----
+
+void TfrmBaseBillInput::AddRecord() {
+    BeginAdd();
+    exec();
+}
+
+void TfrmBaseBillInput::EditRecord(const QString &ABillCode) {
+    if (BeginEdit(ABillCode))
+        exec();
+}
+
+void TfrmBaseBillInput::ViewRecord(const QString &ABillCode) {
+    if (BeginView(ABillCode))
+        exec();
+}
+
+bool TfrmBaseBillInput::BeginAdd() {
+    SetMode(TOpType::otAdd);
+    const bool ok = NewBill();
+    FButtons = TBillEntry::AfterNewBill(FButtons);
+    ApplyButtons();
+    return ok;
+}
+
+bool TfrmBaseBillInput::BeginEdit(const QString &ABillCode) {
+    const std::optional<TSavedBill> bill = FStore->Load(ABillCode);
+    if (!bill)
+        return false;
+    SetMode(TOpType::otEdit);
+    LoadBill(*bill);
+    ApplyButtons();
+    return true;
+}
+
+bool TfrmBaseBillInput::BeginView(const QString &ABillCode) {
+    const std::optional<TSavedBill> bill = FStore->Load(ABillCode);
+    if (!bill)
+        return false;
+    SetMode(TOpType::otView);
+    LoadBill(*bill);
+    ApplyButtons();
+    return true;
+}
+
+void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
+    const TBillInput &b = bill.Input;
+    edtCode->setText(b.Code);
+    if (b.Date.isValid())
+        dDate->setDate(b.Date);
+    edtEmp->setText(b.Handler);
+    if (FPartner) {
+        FPartner->setText(b.Partner);
+        FPartner->setCursorPosition(0);
+    }
+    FCusAddr = b.PartnerAddr;
+    FCusPhone = b.PartnerPhone;
+    FCusMan = b.PartnerMan;
+    auto choose = [this](QComboBox *c, const QString &text) {
+        if (!c)
+            return;
+        FillCKInfo(c);
+        int i = c->findText(text);
+        if (i < 0 && !text.isEmpty()) {
+            c->addItem(text);
+            i = c->count() - 1;
+        }
+        c->setCurrentIndex(i);
+    };
+    choose(FWarehouse, b.Warehouse);
+    choose(FOutWarehouse, b.OutWarehouse);
+    if (FAccount) {
+        if (FAccount->findText(b.Account) < 0 && !b.Account.isEmpty())
+            FAccount->addItem(b.Account);
+        FAccount->setCurrentIndex(FAccount->findText(b.Account));
+    }
+    if (FSourceCode)
+        FSourceCode->setText(b.SourceCode);
+    if (FNote)
+        FNote->setText(b.Note);
+    if (FRemark)
+        FRemark->setText(b.Remark);
+    if (FTotal)
+        FTotal->setText(TBillEntry::MoneyText(bill.Total));
+    const int rows = qMax(BillGridRows - 1, int(b.Rows.size()));
+    LoadRows(TBillStore::GridRows(FType, b.Rows, rows));
+}
+
+// ---- the grid ----
+
+void TfrmBaseBillInput::InitGrid() {
+    strGrid->setColumnCount(int(FType.GridColumns.size()));
+    QStringList titles;
+    for (const TGridColumn &c : FType.GridColumns)
+        titles << c.Title;
+    strGrid->setHorizontalHeaderLabels(titles);
+    for (int i = 0; i < FType.GridColumns.size(); ++i)
+        strGrid->setColumnWidth(i, FType.GridColumns[i].Width);
+    LoadRows(TBillEntry::ClearedRows(FType, BillGridRows - 1));
+}
+
+void TfrmBaseBillInput::LoadRows(const QList<QStringList> &rows) {
+    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
+    strGrid->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        SetRow(r, rows[r]);
+}
+
+void TfrmBaseBillInput::SetRow(int row, const QStringList &cells) {
+    for (int c = 0; c < strGrid->columnCount(); ++c) {
+        QTableWidgetItem *item = strGrid->item(row, c);
+        if (!item) {
+            item = new QTableWidgetItem;
+            strGrid->setItem(row, c, item);
+        }
+        Qt::ItemFlags flags = Qt::ItemIsEnabled;
+        if (c > 0) {
+            flags |= Qt::ItemIsSelectable;
+            if (FType.GridColumns.value(c).Editable && FOpt != TOpType::otView)
+                flags |= Qt::ItemIsEditable;
+        }
+        item->setFlags(flags);
+        const QString text = cells.value(c);
+        if (item->text() != text)
+            item->setText(text);
+    }
+}
+
+QList<QStringList> TfrmBaseBillInput::GridTexts() const {
+    QList<QStringList> rows;
+    for (int r = 0; r < strGrid->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < strGrid->columnCount(); ++c) {
+            const QTableWidgetItem *item = strGrid->item(r, c);
+            row << (item ? item->text() : QString());
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+void TfrmBaseBillInput::RecalcGrid() {
+    QList<QStringList> rows = GridTexts();
+    const TDecimal total = TBillStore::Recalc(FType, rows);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size() && c < strGrid->columnCount(); ++c)
+            if (QTableWidgetItem *item = strGrid->item(r, c); item && item->text() != rows[r][c])
+                item->setText(rows[r][c]);
+    if (FTotal)
+        FTotal->setText(TBillEntry::MoneyText(total));
+}
+
+void TfrmBaseBillInput::GoToCell(int row, int column) {
+    if (row < 0 || row >= strGrid->rowCount() || column < 0 || column >= strGrid->columnCount())
+        return;
+    strGrid->setFocus();
+    strGrid->setCurrentCell(row, column);
+    CurrentCellChanged(row, column);
+}
+
+void TfrmBaseBillInput::CurrentCellChanged(int row, int column) {
+    PlaceGoodsButton();
+    if (row < 0 || column < 0 || FOpt == TOpType::otView)
+        return;
+    // The cell editor is always open on a cell that can be typed into.
+    QTableWidgetItem *item = strGrid->item(row, column);
+    if (item && (item->flags() & Qt::ItemIsEditable) && !static_cast<TStringGrid *>(strGrid)->Editing())
+        strGrid->editItem(item);
+}
+
+void TfrmBaseBillInput::PlaceGoodsButton() {
+    const int row = strGrid->currentRow();
+    if (FOpt == TOpType::otView || row < 0 || strGrid->currentColumn() != 1) {
+        btnSelectSP->hide();
+        return;
+    }
+    const QRect cell = strGrid->visualRect(strGrid->model()->index(row, 1));
+    const int h = cell.height();
+    const int w = qMax(22, h);
+    // At the lower right corner of the cell, reaching 3 pixels beyond it.
+    btnSelectSP->setGeometry(cell.right() + 3 - w + 1, cell.bottom() + 3 - h + 1, w, h);
+    btnSelectSP->show();
+    btnSelectSP->raise();
+}
+
+void TfrmBaseBillInput::PickGoods(int row) {
+    if (row < 0 || row >= strGrid->rowCount() || FOpt == TOpType::otView)
+        return;
+    const QString code = Pickers.Goods ? Pickers.Goods(this, QString()).trimmed() : QString();
+    if (code.isEmpty())
+        return;
+    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
+    strGrid->setCurrentCell(row, 1);
+    FillSpToGrid(code, FType.GoodsKind);
+    const TBillEntry::TEnterStep step = TBillEntry::EnterInColumn(FType, 1);
+    GoToCell(row, step.Action == TBillEntry::TEnterStep::Pick ? step.Column : 1);
+}
+
+void TfrmBaseBillInput::FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType) {
+    Tdm *dm = Tdm::Instance();
+    const int row = strGrid->currentRow() < 0 ? 0 : strGrid->currentRow();
+    if (!dm || row >= strGrid->rowCount())
+        return;
+    QList<QStringList> rows = GridTexts();
+    bool filled = false;
+    const TResult r = TBillEntry::FillGoods(*dm, FType, AstrBillType, rows, row, AstrSpCode, &filled);
+    if (!r.Ok) {
+        ShowResult(r);
+        return;
+    }
+    if (filled)
+        SetRow(row, rows[row]);
+}
+
+void TfrmBaseBillInput::btnSelectSPClick() {
+    PickGoods(strGrid->currentRow());
+}
+
+void TfrmBaseBillInput::mmAddSpClick() {
+    PickGoods(strGrid->currentRow() < 0 ? 0 : strGrid->currentRow());
+}
+
+void TfrmBaseBillInput::mmDelClick() {
+    if (!AskYesNo(TBillTexts::DeleteLineAsk))
+        return;
+    const int row = strGrid->currentRow();
+    if (row < 0)
+        return;
+    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
+    const QString code = edtCode->text().trimmed();
+    bool numbered = false;
+    const int sh = strGrid->item(row, 0) ? strGrid->item(row, 0)->text().trimmed().toInt(&numbered) : 0;
+    if (numbered && !code.isEmpty()) {
+        // The stored line goes at once, whether or not the bill is saved again.
+        const TResult r = FStore->DeleteLine(code, sh);
+        if (!r.Ok) {
+            ShowResult(r);
+            return;
+        }
+        if (FOpt == TOpType::otEdit || FChanged.contains(code))
+            Changed(code);
+    }
+    // The lines below move up with their numbers; the grid is one row shorter.
+    strGrid->removeRow(row);
+    RecalcGrid();
+}
+
+void TfrmBaseBillInput::mmCopyClick() {
+    QStringList titles;
+    for (const TGridColumn &c : FType.GridColumns)
+        titles << c.Title;
+    QApplication::clipboard()->setText(TBillEntry::CopyText(titles, GridTexts()));
+}
+
+void TfrmBaseBillInput::mmAddRowClick() {
+    const int number = TBillEntry::NextLineNumber(GridTexts());
+    const int row = strGrid->rowCount();
+    strGrid->insertRow(row);
+    SetRow(row, {QString::number(number)});
+}
+
+void TfrmBaseBillInput::mmCleanClick() {
+    if (!AskYesNo(TBillTexts::ClearGridAsk))
+        return;
+    LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
+    RecalcGrid();
+}
+
+// ---- Enter ----
+
+bool TfrmBaseBillInput::IsGridWidget(const QWidget *w) const {
+    return w == strGrid || strGrid->isAncestorOf(w);
+}
+
+bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event) {
+    // TfrmBase turns Enter into Tab for the whole application; this window has its own order.
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != this ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (event->type() == QEvent::KeyRelease) {
+        if (IsGridWidget(w) && !key->isAutoRepeat() && w != btnSelectSP)
+            RecalcGrid();
+        return false;
+    }
+    if ((w == FWarehouse || w == FOutWarehouse || w == FAccount) && IsTyping(key))
+        return true; // a warehouse is only ever picked from the list
+    if (!IsEnter(key))
+        return false;
+    if (IsGridWidget(w) && w != btnSelectSP) {
+        GridEnter();
+        return true;
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view() && combo->view()->isVisible())
+        return false;
+    if (FHeaderOrder.contains(w)) {
+        HeaderEnter(w);
+        return true;
+    }
+    if (w->parentWidget() && FHeaderOrder.contains(w->parentWidget())) { // the date editor's line
+        HeaderEnter(w->parentWidget());
+        return true;
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        button->click();
+        return true;
+    }
+    return true;
+}
+
+void TfrmBaseBillInput::HeaderEnter(QWidget *box) {
+    if (box == edtEmp) {
+        btnSelectEmpClick();
+        return;
+    }
+    if (box == FPartner) {
+        btnSelectCustomClick();
+        return;
+    }
+    if (box == FLastHeaderBox) {
+        GoToCell(0, FType.GridEnterColumns.value(0, 1));
+        return;
+    }
+    const qsizetype i = FHeaderOrder.indexOf(box);
+    if (i >= 0 && i + 1 < FHeaderOrder.size())
+        FHeaderOrder[i + 1]->setFocus();
+    else
+        GoToCell(0, FType.GridEnterColumns.value(0, 1));
+}
+
+void TfrmBaseBillInput::GridEnter() {
+    const int row = strGrid->currentRow();
+    const int column = strGrid->currentColumn();
+    if (row < 0 || column < 0)
+        return;
+    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
+    RecalcGrid();
+    const TBillEntry::TEnterStep step = TBillEntry::EnterInColumn(FType, column);
+    switch (step.Action) {
+    case TBillEntry::TEnterStep::Nothing:
+        break;
+    case TBillEntry::TEnterStep::Pick:
+        PickGoods(row);
+        break;
+    case TBillEntry::TEnterStep::MoveTo:
+        GoToCell(row, step.Column);
+        break;
+    case TBillEntry::TEnterStep::NextRow:
+        if (row + 1 < strGrid->rowCount())
+            GoToCell(row + 1, step.Column);
+        else if (ButtonUsable(QStringLiteral("btnSave"))) // the operator's rights hold here too
+            btnSaveClick();
+        break;
+    }
+}
+
+// ---- header boxes ----
+
+void TfrmBaseBillInput::btnSelectEmpClick() {
+    if (!edtEmp || FOpt == TOpType::otView)
+        return;
+    const QString name = Pickers.Employee ? Pickers.Employee(this, QString()).trimmed() : QString();
+    edtEmp->setText(name);
+    const qsizetype i = FHeaderOrder.indexOf(edtEmp);
+    if (i >= 0 && i + 1 < FHeaderOrder.size())
+        FHeaderOrder[i + 1]->setFocus();
+}
+
+void TfrmBaseBillInput::btnSelectCustomClick() {
+    if (!FPartner || FOpt == TOpType::otView)
+        return;
+    const QString partner = Pickers.Partner ? Pickers.Partner(this, QString()).trimmed() : QString();
+    // Closing the picker without a choice empties the box: the check then asks again.
+    FPartner->setText(partner);
+    FPartner->setCursorPosition(0); // the code and the start of the name, not the name's end
+    SaveCusInfo(TextBefore(partner, QStringLiteral(")")));
+    const qsizetype i = FHeaderOrder.indexOf(FPartner);
+    if (i >= 0 && i + 1 < FHeaderOrder.size())
+        FHeaderOrder[i + 1]->setFocus();
+}
+
+void TfrmBaseBillInput::FillCKInfo(QComboBox *cbbControl) {
+    Tdm *dm = Tdm::Instance();
+    if (!cbbControl || !dm)
+        return;
+    const QString current = cbbControl->currentText();
+    const QSignalBlocker block(cbbControl);
+    cbbControl->clear();
+    cbbControl->addItems(TBillEntry::WarehouseItems(*dm));
+    cbbControl->setCurrentIndex(cbbControl->findText(current));
+}
+
+void TfrmBaseBillInput::SaveCusInfo(const QString &CusCode) {
+    Tdm *dm = Tdm::Instance();
+    if (!dm)
+        return;
+    if (const auto info = TBillEntry::PartnerInfo(*dm, CusCode)) {
+        FCusAddr = info->Addr;
+        FCusPhone = info->Phone;
+        FCusMan = info->Man;
+        FJK = info->PriceRatio.ToDouble();
+    }
+}
+
+// ---- the bill ----
+
+TBillInput TfrmBaseBillInput::Input() const {
+    TBillInput b;
+    b.Code = edtCode->text();
+    b.Date = dDate->date();
+    b.Handler = edtEmp ? edtEmp->text() : QString();
+    b.Partner = FPartner ? FPartner->text() : QString();
+    b.PartnerAddr = FCusAddr;
+    b.PartnerPhone = FCusPhone;
+    b.PartnerMan = FCusMan;
+    b.Warehouse = FWarehouse ? FWarehouse->currentText() : QString();
+    b.OutWarehouse = FOutWarehouse ? FOutWarehouse->currentText() : QString();
+    b.SourceCode = FSourceCode ? FSourceCode->text() : QString();
+    b.Note = FNote ? FNote->text() : QString();
+    b.Remark = FRemark ? FRemark->text() : QString();
+    b.Account = FAccount ? FAccount->currentText() : QString();
+    b.Rows = GridTexts();
+    return b;
+}
+
+bool TfrmBaseBillInput::NewBill() {
+    QString code;
+    try {
+        code = FStore->NextCode().trimmed();
+    } catch (const TDbError &) {
+        return false;
+    }
+    edtCode->setText(code);
+    FJK = 1;
+    FCusAddr.clear();
+    FCusPhone.clear();
+    FCusMan.clear();
+    dDate->setDate(QDate::currentDate());
+    for (QLineEdit *e : {edtEmp, FPartner, FSourceCode, FNote, FRemark, edtFpCode})
+        if (e)
+            e->clear();
+    for (QComboBox *c : {FWarehouse, FOutWarehouse, FAccount})
+        if (c)
+            c->setCurrentIndex(-1);
+    if (FTotal)
+        FTotal->setText(QStringLiteral("0"));
+    LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
+    return true;
+}
+
+void TfrmBaseBillInput::TurnTo(TCheckStep step) {
+    switch (step) {
+    case TCheckStep::Code:
+        edtCode->setFocus();
+        break;
+    case TCheckStep::Handler:
+        btnSelectEmpClick();
+        break;
+    case TCheckStep::Partner:
+        btnSelectCustomClick();
+        break;
+    case TCheckStep::Warehouse:
+    case TCheckStep::SameWarehouse:
+        if (FWarehouse) {
+            FWarehouse->setFocus();
+            FWarehouse->showPopup();
+        }
+        break;
+    case TCheckStep::OutWarehouse:
+        if (FOutWarehouse) {
+            FOutWarehouse->setFocus();
+            FOutWarehouse->showPopup();
+        }
+        break;
+    case TCheckStep::Account:
+        if (FAccount) {
+            FAccount->setFocus();
+            FAccount->showPopup();
+        }
+        break;
+    case TCheckStep::PositiveTotal:
+    case TCheckStep::Exists:
+    case TCheckStep::Lines:
+        break;
+    }
+}
+
+bool TfrmBaseBillInput::CheckBill() {
+    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
+    // What is checked and saved is what the window shows, amounts included.
+    RecalcGrid();
+    const TCheckResult check = FStore->CheckBill(Input(), FOpt);
+    if (check)
+        return true;
+    ShowResult(check.Result);
+    TurnTo(check.Step);
+    return false;
+}
+
+bool TfrmBaseBillInput::SaveNewBill() {
+    const TSaveResult r = FStore->SaveNew(Input());
+    if (!r) {
+        ShowResult(r.Result);
+        return false;
+    }
+    // The bill may have been stored under a later code than the one shown.
+    edtCode->setText(r.Code);
+    Changed(r.Code);
+    return true;
+}
+
+bool TfrmBaseBillInput::SaveEditedBill() {
+    const TResult r = FStore->SaveEdit(Input());
+    if (!r) {
+        ShowResult(r);
+        return false;
+    }
+    Changed(edtCode->text().trimmed());
+    return true;
+}
+
+bool TfrmBaseBillInput::AuditBill() {
+    if (FOpt == TOpType::otView)
+        return false;
+    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
+    RecalcGrid();
+    const TEntryAuditResult r = FStore->AuditEntry(Input());
+    if (r.Saved)
+        Changed(edtCode->text().trimmed());
+    if (!r) {
+        ShowResult(r.Result);
+        if (r.FailedCheck)
+            TurnTo(*r.FailedCheck);
+        return false;
+    }
+    FButtons = TBillEntry::AfterAudit(FButtons, FOpt);
+    ApplyButtons();
+    Changed(edtCode->text().trimmed());
+    return true;
+}
+
+void TfrmBaseBillInput::PrintBill() {
+    const QString code = edtCode->text().trimmed();
+    const TResult r = FStore->CanPrint(code);
+    if (!r) {
+        ShowResult(r);
+        return;
+    }
+    ShowBillReport(FType.ReportKind, code);
+}
+
+void TfrmBaseBillInput::btnAddClick() {
+    NewBill();
+    FButtons = TBillEntry::AfterNewBill(FButtons);
+    ApplyButtons();
+    if (FType.FirstFocus == THeaderBox::Partner && FPartner)
+        FPartner->setFocus();
+    else if (edtEmp)
+        edtEmp->setFocus();
+}
+
+void TfrmBaseBillInput::btnSaveClick() {
+    if (!CheckBill())
+        return;
+    bool saved = false;
+    if (FOpt == TOpType::otAdd)
+        saved = SaveNewBill();
+    else if (FOpt == TOpType::otEdit)
+        saved = SaveEditedBill();
+    if (!saved) {
+        ShowError(TBillTexts::SaveFailed);
+        return;
+    }
+    FButtons = TBillEntry::AfterSave(FButtons);
+    ApplyButtons();
+    if (AskYesNo(TBillTexts::AuditOffer)) {
+        if (AuditBill())
+            ShowInfo(TBillTexts::EntryAuditOk);
+        else
+            ShowError(TBillTexts::EntryAuditFailed);
+        return;
+    }
+    FButtons = TBillEntry::AfterDraft(FButtons, FOpt);
+    ApplyButtons();
+    ShowInfo(TBillTexts::SavedAsDraft);
+}
+
+void TfrmBaseBillInput::btnShClick() {
+    if (AuditBill())
+        ShowInfo(TBillTexts::EntryAuditOk);
+    else
+        ShowError(TBillTexts::EntryAuditFailed);
+}
+
+void TfrmBaseBillInput::Changed(const QString &code) {
+    if (code.isEmpty())
+        return;
+    if (!FChanged.contains(code))
+        FChanged << code;
+    emit BillChanged(code);
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "bills/TBillEntry.h"
+#include "bills/TBillStore.h"
+#include "shell/TfrmBase.h"
+
+#include <QHash>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+
+// The pickers an entry window opens. Each returns the chosen text (a goods code, "code)name", an
+// employee's name) or an empty text for no choice. Windows start with the program-wide ones;
+// tests replace those, or a window's own copy, with scripted answers.
+struct TBillPickers {
+    std::function<QString(QWidget *parent, const QString &initialText)> Goods;
+    std::function<QString(QWidget *parent, const QString &initialText)> Partner;
+    std::function<QString(QWidget *parent, const QString &initialText)> Employee;
+};
+
+// The entry window of every bill type: the header boxes of the type's layout, the line grid
+// strGrid, the buttons and the grid's menu, all from the type's catalogue row. The window
+// gathers what the operator enters and asks TBillStore to check, save and audit it. Enter does
+// not move on as in other windows: the header boxes and the grid follow the type's Enter order.
+class TfrmBaseBillInput : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit TfrmBaseBillInput(const QString &billTable, QWidget *parent = nullptr);
+    ~TfrmBaseBillInput() override;
+
+    static TBillPickers &DefaultPickers();
+    TBillPickers Pickers;
+
+    const TBillTypeInfo &BillType() const { return FType; }
+    TOpType Opt() const { return FOpt; }
+
+    // The register's commands: set the mode, fill the window and show it modally. Edit and view
+    // show nothing when the bill cannot be found; database errors reach the caller as TDbError.
+    virtual void AddRecord();
+    virtual void EditRecord(const QString &ABillCode);
+    virtual void ViewRecord(const QString &ABillCode);
+    // The same without showing, for a caller that shows the window itself.
+    bool BeginAdd();
+    bool BeginEdit(const QString &ABillCode);
+    bool BeginView(const QString &ABillCode);
+
+    virtual void InitGrid();
+    virtual bool AuditBill();
+    virtual bool SaveNewBill();
+    virtual bool SaveEditedBill();
+    virtual void PrintBill();
+    virtual bool CheckBill();
+    virtual bool NewBill();
+    virtual void FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType);
+
+    // The warehouse list: "ID)name" of every warehouse, the current choice kept when still listed.
+    void FillCKInfo(QComboBox *cbbControl);
+    // Keeps the chosen partner's address, phone, contact and price ratio.
+    void SaveCusInfo(const QString &CusCode);
+
+    // What the buttons, the pickers and the grid menu do.
+    void btnAddClick();
+    void btnSaveClick();
+    void btnShClick();
+    void btnSelectEmpClick();
+    void btnSelectCustomClick();
+    void btnSelectSPClick();
+    void mmAddSpClick();
+    void mmDelClick();
+    void mmCopyClick();
+    void mmAddRowClick();
+    void mmCleanClick();
+    // The grid recalculation: amounts and the total box.
+    void RecalcGrid();
+
+    // The bill as the window holds it.
+    TBillInput Input() const;
+    QList<QStringList> GridTexts() const;
+    // The codes of bills this window has stored or changed, for the register to show them.
+    const QStringList &ChangedCodes() const { return FChanged; }
+
+    QTableWidget *Grid() const { return strGrid; }
+    QLineEdit *CodeBox() const { return edtCode; }
+    QLineEdit *EmployeeBox() const { return edtEmp; }
+    QLineEdit *PartnerBox() const { return FPartner; }
+    QComboBox *WarehouseBox() const { return FWarehouse; }
+    QLineEdit *SourceCodeBox() const { return FSourceCode; }
+    QLineEdit *NoteBox() const { return FNote; }
+    QLineEdit *TotalBox() const { return FTotal; }
+    QDateEdit *DateBox() const { return dDate; }
+    QPushButton *Button(const QString &name) const;
+    QToolButton *GoodsButton() const { return btnSelectSP; }
+    QMenu *GridMenu() const { return pMenu; }
+    QAction *MenuItem(const QString &name) const;
+
+signals:
+    // A bill was stored, changed, audited or lost a line.
+    void BillChanged(const QString &code);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BuildHeader();
+    void BuildGrid();
+    void BuildButtons();
+    void BuildMenu();
+    void SetMode(TOpType opt);
+    void ApplyModeControls();
+    void ApplyButtons();
+    void LoadBill(const TSavedBill &bill);
+    void LoadRows(const QList<QStringList> &rows);
+    void SetRow(int row, const QStringList &cells);
+    void GoToCell(int row, int column);
+    void CurrentCellChanged(int row, int column);
+    void PlaceGoodsButton();
+    void PickGoods(int row);
+    void GridEnter();
+    void HeaderEnter(QWidget *box);
+    void TurnTo(TCheckStep step);
+    void Changed(const QString &code);
+    bool ButtonUsable(const QString &name) const;
+    bool IsGridWidget(const QWidget *w) const;
+
+    const TBillTypeInfo &FType;
+    std::unique_ptr<TBillStore> FStore;
+    TOpType FOpt = TOpType::otAdd;
+    double FJK = 1;
+    QString FCusAddr;
+    QString FCusPhone;
+    QString FCusMan;
+    TBillEntry::TEntryButtons FButtons;
+    QStringList FDenied; // controls the operator's rights keep disabled
+    QStringList FChanged;
+    bool FShown = false;
+
+    QLineEdit *edtCode = nullptr;
+    QDateEdit *dDate = nullptr;
+    QLineEdit *edtEmp = nullptr;
+    QToolButton *btnSelectEmp = nullptr;
+    QLineEdit *edtRemark = nullptr;
+    QLineEdit *edtFpCode = nullptr;
+    QLineEdit *FPartner = nullptr;
+    QToolButton *FPartnerButton = nullptr;
+    QComboBox *FWarehouse = nullptr;
+    QComboBox *FOutWarehouse = nullptr;
+    QComboBox *FAccount = nullptr;
+    QLineEdit *FSourceCode = nullptr;
+    QLineEdit *FNote = nullptr;
+    QLineEdit *FRemark = nullptr;
+    QLineEdit *FTotal = nullptr;
+    QWidget *FLastHeaderBox = nullptr; // Enter here goes into the grid
+    QList<QWidget *> FHeaderOrder;
+    QWidget *FHeaderArea = nullptr;
+    QWidget *FTotalArea = nullptr;
+    QTableWidget *strGrid = nullptr;
+    QToolButton *btnSelectSP = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnPrint = nullptr;
+    QPushButton *btnSh = nullptr;
+    QPushButton *btnClose = nullptr;
+    QMenu *pMenu = nullptr;
+};

@@ -1,0 +1,998 @@
+// The bill entry window and the bill register on the demo company: the keyboard flow of a
+// purchase receipt, the goods pick, saving with the offer to audit, the grid's menu, and the
+// register's list, search, periods, audit, un-audit, edit and delete.
+#include "TTestAccount.h"
+#include "bills/TfrmCKJH.h"
+#include "bills/TfrmCKJHBill.h"
+#include "bills/TfrmCKTHBill.h"
+#include "bills/TfrmSXCHBill.h"
+#include "bills/TfrmSXTHBill.h"
+#include "datastore/Common.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "grid/TDBGrid.h"
+#include "shell/TFormRegistry.h"
+#include "shell/TGlobals.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+void RegisterBillForms();
+
+namespace {
+
+const QString Supplier = QStringLiteral("GY001)上海精工五金工具有限公司");
+const QString Handler = QStringLiteral("张伟");
+
+std::unique_ptr<TfrmBaseBillInput> CreateEntry(const QString &table) {
+    if (table == QLatin1String("CKTH"))
+        return std::make_unique<TfrmCKTHBill>();
+    if (table == QLatin1String("SXCH"))
+        return std::make_unique<TfrmSXCHBill>();
+    if (table == QLatin1String("SXTH"))
+        return std::make_unique<TfrmSXTHBill>();
+    return std::make_unique<TfrmCKJHBill>();
+}
+
+QWidget *Focus() {
+    return QApplication::focusWidget();
+}
+
+void Enter() {
+    QTest::keyClick(Focus(), Qt::Key_Return);
+}
+
+// Typing, Chinese included (QTest only types ASCII itself).
+void Type(const QString &text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(Focus(), c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(Focus(), &press);
+        QApplication::sendEvent(Focus(), &release);
+    }
+}
+
+// Runs work on the entry window once the register has shown it modally, then closes it.
+void WhenEntryShown(const std::function<void(TfrmBaseBillInput *)> &work) {
+    QTimer::singleShot(0, [work] {
+        auto *w = qobject_cast<TfrmBaseBillInput *>(QApplication::activeModalWidget());
+        QVERIFY2(w, "no entry window shown");
+        work(w);
+        if (w->isVisible())
+            w->reject();
+    });
+}
+
+// On the round mark: only the mark and the caption take the click.
+void ClickRadio(QRadioButton *b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
+int RowOf(TDBGrid *grid, const QString &code) {
+    for (int r = 0; r < grid->RowCount(); ++r)
+        if (grid->Value(r, QStringLiteral("BillCode")).toString().trimmed() == code)
+            return r;
+    return -1;
+}
+
+QStringList Codes(TDBGrid *grid) {
+    QStringList codes;
+    for (int r = 0; r < grid->RowCount(); ++r)
+        codes << grid->Value(r, QStringLiteral("BillCode")).toString().trimmed();
+    codes.sort();
+    return codes;
+}
+
+} // namespace
+
+class TestBillForms : public QObject {
+    Q_OBJECT
+    TScriptedMessages FMsgs;
+    std::unique_ptr<TTestAccount> FAcc;
+    QStringList FGoods; // the goods picker's answers, in order
+    QString FPartner;
+    QString FEmployee;
+    int FGoodsPicks = 0;
+
+    QString Text(const QString &sql) { return FAcc->Scalar(sql).toString().trimmed(); }
+    QString Dec(const QString &sql) { return TDecimal::FromVariant(FAcc->Scalar(sql)).ToSqlText(); }
+    void Exec(const QString &sql) { TQuery::ExecText(FAcc->Dm().ADOCon(), sql); }
+    QString Stock(const QString &code) {
+        return Dec("SELECT SpCount FROM StockInfo WHERE StockID=1 AND SpCode='" + code + "'");
+    }
+    QStringList Shown() const {
+        QStringList out;
+        for (const TScriptedMessages::TShown &s : FMsgs.Shown)
+            out << s.Kind + ":" + s.Text;
+        return out;
+    }
+
+    std::unique_ptr<TfrmBaseBillInput> OpenNew(const QString &table = QStringLiteral("CKJH")) {
+        auto w = CreateEntry(table);
+        w->BeginAdd();
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("entry window not active");
+        return w;
+    }
+
+    // A purchase receipt filled in without the keyboard flow: one line per goods code.
+    std::unique_ptr<TfrmBaseBillInput> Filled(const QStringList &codes,
+                                              const QString &qty = QStringLiteral("10"),
+                                              const QString &price = QStringLiteral("5")) {
+        auto w = OpenNew();
+        w->btnSelectEmpClick();
+        w->btnSelectCustomClick();
+        w->FillCKInfo(w->WarehouseBox());
+        w->WarehouseBox()->setCurrentIndex(0);
+        FGoods = codes;
+        for (int r = 0; r < codes.size(); ++r) {
+            w->Grid()->setCurrentCell(r, 1);
+            w->btnSelectSPClick();
+            w->Grid()->item(r, 5)->setText(qty);
+            w->Grid()->item(r, 6)->setText(price);
+        }
+        w->RecalcGrid();
+        return w;
+    }
+
+    // A register page as the main window shows it.
+    std::unique_ptr<TfrmCKJH> OpenRegister() {
+        auto page = std::make_unique<TfrmCKJH>();
+        page->setAttribute(Qt::WA_DeleteOnClose, false);
+        page->resize(1200, 650);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get()))
+            qWarning("register not exposed");
+        return page;
+    }
+
+    // A stored purchase receipt of one line of SD001 into warehouse 1, saved as a draft.
+    QString SavedDraft(const QString &qty = QStringLiteral("10")) {
+        auto w = Filled({QStringLiteral("SD001")}, qty);
+        FMsgs.Answers = {false};
+        w->btnSaveClick();
+        return w->CodeBox()->text();
+    }
+
+private slots:
+    void initTestCase() {
+        SetMessages(&FMsgs);
+        TBillPickers &p = TfrmBaseBillInput::DefaultPickers();
+        p.Goods = [this](QWidget *, const QString &) {
+            ++FGoodsPicks;
+            return FGoods.isEmpty() ? QString() : FGoods.takeFirst();
+        };
+        p.Partner = [this](QWidget *, const QString &) { return FPartner; };
+        p.Employee = [this](QWidget *, const QString &) { return FEmployee; };
+    }
+    void init() {
+        FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"), true);
+        QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
+        QDir(FAcc->AppPath()).mkpath(QStringLiteral("GridDB"));
+        Glob().sUserCode = QStringLiteral("admin");
+        Glob().sUserName = QStringLiteral("超级管理员");
+        FMsgs.Shown.clear();
+        FMsgs.Answers.clear();
+        FGoods.clear();
+        FGoodsPicks = 0;
+        FPartner = Supplier;
+        FEmployee = Handler;
+    }
+    void cleanup() { FAcc.reset(); }
+
+    void registration() {
+        RegisterBillForms();
+        const QList<QPair<QString, QString>> entries{
+            {"mmCKJH", "TfrmCKJH"}, {"mmCKTH", "TfrmCKTH"}, {"mmSXCH", "TfrmSXCH"}, {"mmSXTH", "TfrmSXTH"}};
+        const QStringList captions{"采购收货单管理", "采购退货单管理", "销售出库单管理", "销售退货单管理"};
+        for (int i = 0; i < entries.size(); ++i) {
+            const auto &[entry, form] = entries[i];
+            QCOMPARE(TFormRegistry::Instance().FormClass(entry), form);
+            std::unique_ptr<QWidget> page(TFormRegistry::Instance().CreatePage(entry));
+            QCOMPARE(page->objectName(), form);
+            QCOMPARE(QString::fromLatin1(page->metaObject()->className()), form);
+            QCOMPARE(page->windowTitle(), captions[i]);
+        }
+    }
+
+    // ---- the entry window ----
+
+    void layout_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("labels"); // header labels in reading order
+        QTest::addColumn<QString>("priceTitle");
+        QTest::addColumn<QString>("partnerButton");
+        QTest::newRow("purchase receipt")
+            << "CKJH"
+            << "新建采购入库单" << QStringList{"单据编号",  "业务日期 ", "经手人",   "收货仓",
+                                               "供 应  商", "原始单号",  "采购备注", "合计金额"}
+            << "单价"
+            << ">>";
+        QTest::newRow("purchase return")
+            << "CKTH"
+            << "新建采购退货单" << QStringList{"单据编号",  "业务日期 ", "经手人",   "退货仓库 ",
+                                               "供 应  商", "原始单号",  "退货备注", "合计金额"}
+            << "退价"
+            << ">>";
+        QTest::newRow("sales delivery")
+            << "SXCH"
+            << "新建销售出货单" << QStringList{"单据编号", "业务日期 ", "经手人",   "出货仓",
+                                               "销售客户", "原始单号",  "销售备注", "合计金额"}
+            << "售价"
+            << ">>";
+        QTest::newRow("sales return")
+            << "SXTH"
+            << "新建销售退货单" << QStringList{"单据编号", "业务日期 ", "经手人",   "退货仓库 ",
+                                               "销售客户", "原始单号",  "销退备注", "合计金额"}
+            << "退价"
+            << "...";
+    }
+    void layout() {
+        QFETCH(QString, table);
+        QFETCH(QString, title);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, priceTitle);
+        QFETCH(QString, partnerButton);
+        auto w = OpenNew(table);
+        QCOMPARE(w->windowTitle(), title);
+        QStringList shown;
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->isVisible())
+                shown << l->text();
+        for (const QString &l : labels)
+            QVERIFY2(shown.contains(l), qPrintable(l));
+        QVERIFY(w->CodeBox()->text().startsWith(FindBillType(table)->Prefix));
+        QCOMPARE(w->TotalBox()->text(), QString("0"));
+        QCOMPARE(w->findChild<QToolButton *>("btnSelectCustom")->text(), partnerButton);
+        QVERIFY(w->findChild<QLineEdit *>("edtFpCode")->isHidden());
+
+        QTableWidget *g = w->Grid();
+        QCOMPARE(g->objectName(), QString("strGrid"));
+        QCOMPARE(g->columnCount(), 9);
+        QCOMPARE(g->rowCount(), 49);
+        QStringList titles;
+        for (int c = 0; c < 9; ++c)
+            titles << g->horizontalHeaderItem(c)->text();
+        QCOMPARE(titles, (QStringList{"序号", "商品编码", "商品名称", "规格型号", "单位", "数量", priceTitle,
+                                      "金额", "备注"}));
+        const QList<int> widths{40, 74, 133, 118, 60, 64, 76, 86, 159};
+        for (int c = 0; c < 9; ++c)
+            QCOMPARE(g->columnWidth(c), widths[c]);
+        QCOMPARE(g->horizontalHeader()->height(), 30);
+        QCOMPARE(g->item(0, 0)->text(), QString("1"));
+        QCOMPARE(g->item(48, 0)->text(), QString("49"));
+        // Only quantity, price and note take typing.
+        for (int c = 0; c < 9; ++c)
+            QCOMPARE(bool(g->item(0, c)->flags() & Qt::ItemIsEditable), c == 5 || c == 6 || c == 8);
+
+        QStringList buttons;
+        for (const char *name : {"btnAdd", "btnSave", "btnPrint", "btnSh", "btnClose"})
+            buttons << w->Button(name)->text();
+        QCOMPARE(buttons, (QStringList{"新增(&A)", "保存(&S)", "打印(&P)", "审核(&Y)", "关闭(&C)"}));
+        QStringList items;
+        for (QAction *a : w->GridMenu()->actions())
+            items << (a->isSeparator() ? QString("-") : a->objectName() + "=" + a->text());
+        QCOMPARE(items, (QStringList{"mmAddSp=增加信息", "mmPrint=打印单据", "mmDel=删除选中行",
+                                     "N2=复制表格信息", "-", "mmAddRow=增加表格行", "mmClean=清除表格数据"}));
+        QVERIFY(!w->Button("btnAdd")->isEnabled());
+        QVERIFY(w->Button("btnSave")->isEnabled());
+        QVERIFY(!w->Button("btnSh")->isEnabled());
+    }
+
+    // From the supplier box to the save, with Enter alone (and the pickers' answers).
+    void keyboardFlow() {
+        auto w = OpenNew();
+        QCOMPARE(Focus(), static_cast<QWidget *>(w->PartnerBox()));
+        Enter(); // opens the partner picker
+        QCOMPARE(w->PartnerBox()->text(), Supplier);
+        QCOMPARE(Focus(), static_cast<QWidget *>(w->SourceCodeBox()));
+        Type("PO-7");
+        Enter();
+        QCOMPARE(Focus(), static_cast<QWidget *>(w->NoteBox()));
+        QCOMPARE(w->NoteBox()->objectName(), QString("edtRemark"));
+        Type(QStringLiteral("月初备货"));
+        Enter();
+        QTableWidget *g = w->Grid();
+        QCOMPARE(g->currentRow(), 0);
+        QCOMPARE(g->currentColumn(), 1);
+        QVERIFY(w->GoodsButton()->isVisible());
+        // At the lower right corner of the goods cell, 3 pixels beyond it.
+        const QRect cell = g->visualItemRect(g->item(0, 1));
+        QCOMPARE(w->GoodsButton()->geometry().right(), cell.right() + 3);
+        QCOMPARE(w->GoodsButton()->geometry().bottom(), cell.bottom() + 3);
+
+        FGoods = {QStringLiteral("SD001")};
+        Enter(); // column 1: pick the goods
+        QCOMPARE(FGoodsPicks, 1);
+        QCOMPARE(g->item(0, 1)->text(), QString("SD001"));
+        QCOMPARE(g->item(0, 2)->text(), Text("SELECT SpName FROM ZlSpInfo WHERE SpCode='SD001'"));
+        QCOMPARE(g->currentColumn(), 5);
+        QVERIFY(qobject_cast<QLineEdit *>(Focus())); // the cell editor is open
+        QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
+        Type("1a-0"); // only digits and the full stop go in
+        Enter();
+        QCOMPARE(g->item(0, 5)->text(), QString("10"));
+        QCOMPARE(g->currentColumn(), 6);
+        QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
+        Type("5");
+        QCOMPARE(g->item(0, 7)->text(), QString("50.00")); // recalculated on key release
+        QCOMPARE(w->TotalBox()->text(), QString("50.00"));
+        Enter();
+        QCOMPARE(g->currentColumn(), 8);
+        Type(QStringLiteral("加急"));
+        Enter();
+        QCOMPARE(g->currentRow(), 1);
+        QCOMPARE(g->currentColumn(), 1);
+        Enter(); // the goods picker, closed without a choice: nothing moves
+        QCOMPARE(g->currentColumn(), 1);
+        QCOMPARE(g->item(1, 1)->text(), QString());
+
+        // The boxes the supplier box skipped: the handler picks with Enter, the warehouse from
+        // its list, which ignores typing.
+        w->EmployeeBox()->setFocus();
+        Enter();
+        QCOMPARE(w->EmployeeBox()->text(), Handler);
+        QCOMPARE(Focus(), static_cast<QWidget *>(w->WarehouseBox()));
+        Type("9");
+        QCOMPARE(w->WarehouseBox()->currentIndex(), -1);
+        QTest::keyClick(w->WarehouseBox(), Qt::Key_F4); // drops down, filled from the warehouses
+        QAbstractItemView *list = w->WarehouseBox()->view();
+        QVERIFY(list->isVisible());
+        QVERIFY(w->WarehouseBox()->count() >= 2);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        const QString warehouse = w->WarehouseBox()->currentText();
+        QCOMPARE(TextBefore(warehouse, ")"), Text("SELECT MIN(ID) FROM ZlCKInfo"));
+
+        // Enter in the last column of the last row saves.
+        const QString shownCode = w->CodeBox()->text();
+        g->setFocus();
+        g->setCurrentCell(48, 8);
+        FMsgs.Answers = {false};
+        Enter();
+        QCOMPARE(Shown(), (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::SavedAsDraft}));
+        const QString code = w->CodeBox()->text();
+        QCOMPARE(code, shownCode);
+        const QString head = "SELECT %1 FROM CKJH WHERE BillCode='" + code + "'";
+        QCOMPARE(Text(head.arg("JhMan")), Handler);
+        QCOMPARE(Text(head.arg("UnitCode")), QString("GY001"));
+        QCOMPARE(Text(head.arg("TheUnit")), QStringLiteral("上海精工五金工具有限公司"));
+        QCOMPARE(Text(head.arg("UnitAddr")), Text("SELECT CusAddr FROM ZlCustom WHERE CusCode='GY001'"));
+        QCOMPARE(Text(head.arg("CKid")), TextBefore(warehouse, ")"));
+        QCOMPARE(Text(head.arg("DBillCode")), QString("PO-7"));
+        QCOMPARE(Text(head.arg("JhNote")), QStringLiteral("月初备货"));
+        QCOMPARE(Dec(head.arg("BillMoney")), QString("50.0000"));
+        QCOMPARE(Dec(head.arg("NotGetMoney")), QString("50.0000"));
+        QCOMPARE(Dec(head.arg("GetedMoney")), QString("0.0000"));
+        QCOMPARE(Text(head.arg("IsSH")), QString("0"));
+        const QString line = "SELECT %1 FROM CKJH_2 WHERE BillCode='" + code + "' AND SH=1";
+        QCOMPARE(Text(line.arg("SpCode")), QString("SD001"));
+        QCOMPARE(Dec(line.arg("SpQty")), QString("10.0000"));
+        QCOMPARE(Dec(line.arg("SpPrice")), QString("5.0000"));
+        QCOMPARE(Dec(line.arg("SpMoney")), QString("50.0000"));
+        QCOMPARE(Text(line.arg("SpNote")), QStringLiteral("加急"));
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "'"), QString("1"));
+    }
+
+    // The goods pick: quantity 1 and the price of the bill's kind; the amount waits for the
+    // next click or key release; a goods item already on the bill is refused.
+    void pickGoods_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("priceColumn");
+        QTest::newRow("purchase receipt: purchase price") << "CKJH"
+                                                          << "SpPrice";
+        QTest::newRow("purchase return: purchase price") << "CKTH"
+                                                         << "SpPrice";
+        QTest::newRow("sales delivery: sale price") << "SXCH"
+                                                    << "SpOutPrice";
+        QTest::newRow("sales return: sale price") << "SXTH"
+                                                  << "SpOutPrice";
+    }
+    void pickGoods() {
+        QFETCH(QString, table);
+        QFETCH(QString, priceColumn);
+        auto w = OpenNew(table);
+        QTableWidget *g = w->Grid();
+        FGoods = {"DD001", "DD001", "DD001"};
+        const QPoint goodsCell = g->visualItemRect(g->item(0, 1)).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, goodsCell);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, goodsCell);
+        QCOMPARE(FGoodsPicks, 1);
+        const TDecimal price = TDecimal::FromVariant(
+            FAcc->Scalar(QStringLiteral("SELECT %1 FROM ZlSpInfo WHERE SpCode='DD001'").arg(priceColumn)));
+        QCOMPARE(g->item(0, 5)->text(), QString("1"));
+        QCOMPARE(TDecimal::Parse(g->item(0, 6)->text()), std::optional<TDecimal>(price));
+        QVERIFY(!g->item(0, 6)->text().contains(','));
+        QCOMPARE(g->item(0, 7)->text(), QString());
+        QCOMPARE(g->currentColumn(), 5);
+        QTest::keyRelease(Focus(), Qt::Key_Shift);
+        QCOMPARE(g->item(0, 7)->text(), TBillEntry::MoneyText(price));
+
+        // Again on the next line, and on its own line: refused, nothing changes.
+        const QList<QStringList> before = w->GridTexts();
+        g->setCurrentCell(1, 1);
+        w->btnSelectSPClick();
+        g->setCurrentCell(0, 1);
+        w->mmAddSpClick();
+        QCOMPARE(w->GridTexts(), before);
+        QCOMPARE(Shown(), (QStringList{"warning:" + TBillTexts::DuplicateLine,
+                                       "warning:" + TBillTexts::DuplicateLine}));
+        QCOMPARE(FMsgs.Shown.first().Caption, QStringLiteral("系统警告"));
+    }
+
+    // The offer to audit after a save, answered both ways.
+    void auditOffer_data() {
+        QTest::addColumn<bool>("auditNow");
+        QTest::newRow("no: a draft, audited later") << false;
+        QTest::newRow("yes: audited at once") << true;
+    }
+    void auditOffer() {
+        QFETCH(bool, auditNow);
+        const QString stockBefore = Stock("SD001");
+        auto w = Filled({"SD001"});
+        FMsgs.Answers = {auditNow};
+        w->btnSaveClick();
+        const QString code = w->CodeBox()->text();
+        const QString audited = "SELECT IsSH FROM CKJH WHERE BillCode='" + code + "'";
+        QVERIFY(!w->Button("btnSave")->isEnabled());
+        QVERIFY(w->Button("btnAdd")->isEnabled());
+        if (auditNow) {
+            QCOMPARE(Shown(),
+                     (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::EntryAuditOk}));
+            QVERIFY(!w->Button("btnSh")->isEnabled());
+        } else {
+            QCOMPARE(Shown(),
+                     (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::SavedAsDraft}));
+            QCOMPARE(Text(audited), QString("0"));
+            QCOMPARE(Stock("SD001"), stockBefore);
+            QVERIFY(w->Button("btnSh")->isEnabled());
+            FMsgs.Shown.clear();
+            QTest::mouseClick(w->Button("btnSh"), Qt::LeftButton);
+            QCOMPARE(Shown(), (QStringList{"info:" + TBillTexts::EntryAuditOk}));
+            QVERIFY(!w->Button("btnSh")->isEnabled());
+        }
+        QCOMPARE(Text(audited), QString("1"));
+        QCOMPARE(Text("SELECT SHMan FROM CKJH WHERE BillCode='" + code + "'"), QStringLiteral("超级管理员"));
+        QCOMPARE(Stock("SD001"), (TDecimal::Parse(stockBefore).value() + TDecimal::FromInt(10)).ToSqlText());
+
+        // The add button begins the next bill in the same window.
+        QTest::mouseClick(w->Button("btnAdd"), Qt::LeftButton);
+        QVERIFY(w->CodeBox()->text() != code);
+        QCOMPARE(w->Grid()->item(0, 1)->text(), QString());
+        QVERIFY(!w->Button("btnAdd")->isEnabled());
+        QVERIFY(w->Button("btnSave")->isEnabled());
+        QVERIFY(!w->Button("btnSh")->isEnabled());
+    }
+
+    // A line changed after the save is saved before the audit: the stock moves by what the
+    // window shows.
+    void auditSavesChangesFirst() {
+        const QString stockBefore = Stock("SD001");
+        auto w = Filled({"SD001"});
+        FMsgs.Answers = {false};
+        w->btnSaveClick();
+        w->Grid()->item(0, 5)->setText("12");
+        FMsgs.Shown.clear();
+        w->btnShClick();
+        QCOMPARE(Shown(), (QStringList{"info:" + TBillTexts::EntryAuditOk}));
+        const QString code = w->CodeBox()->text();
+        QCOMPARE(Dec("SELECT SpQty FROM CKJH_2 WHERE BillCode='" + code + "'"), QString("12.0000"));
+        QCOMPARE(Dec("SELECT BillMoney FROM CKJH WHERE BillCode='" + code + "'"), QString("60.0000"));
+        QCOMPARE(Stock("SD001"), (TDecimal::Parse(stockBefore).value() + TDecimal::FromInt(12)).ToSqlText());
+    }
+
+    // The failing check decides where the window turns.
+    void checkTurnsToTheBox_data() {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("handler: the employee picker opens") << "handler"
+                                                            << "请选择经手人。";
+        QTest::newRow("supplier: the partner picker opens") << "supplier"
+                                                            << "请选择供应商。";
+        QTest::newRow("warehouse: the list drops down") << "warehouse"
+                                                        << "请选择进货仓。";
+        QTest::newRow("no line") << "lines"
+                                 << "表格中的商品资料填写不完整。如，数量，单价等";
+    }
+    void checkTurnsToTheBox() {
+        QFETCH(QString, missing);
+        QFETCH(QString, message);
+        auto w = Filled({"SD001"});
+        FEmployee.clear();
+        FPartner.clear();
+        if (missing == "handler")
+            w->EmployeeBox()->clear();
+        if (missing == "supplier")
+            w->PartnerBox()->clear();
+        if (missing == "warehouse")
+            w->WarehouseBox()->setCurrentIndex(-1);
+        if (missing == "lines")
+            w->Grid()->item(0, 5)->setText("");
+        w->btnSaveClick();
+        QCOMPARE(Shown(), (QStringList{"warning:" + message}));
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE BillCode='" + w->CodeBox()->text() + "'"),
+                 QString("0"));
+        if (missing == "warehouse") {
+            QVERIFY(w->WarehouseBox()->view()->isVisible());
+            w->WarehouseBox()->hidePopup();
+        }
+        // The pickers were closed without a choice: the boxes stay empty for the next try.
+        if (missing == "handler")
+            QCOMPARE(w->EmployeeBox()->text(), QString());
+        QVERIFY(w->Button("btnSave")->isEnabled());
+    }
+
+    // The code box shows the code the bill was stored under: a window opened on one day and
+    // saved on the next gets the next day's code; a second window with the same code is refused.
+    void codeBoxShowsSavedCode() {
+        const QDateTime day1(QDate(2026, 3, 4), QTime(9, 0));
+        FAcc->Dm().Now = [&] { return day1; };
+        auto w = Filled({"SD001"});
+        QCOMPARE(w->CodeBox()->text(), QString("JH.20260304-00001"));
+        auto other = Filled({"SD002"});
+        QCOMPARE(other->CodeBox()->text(), QString("JH.20260304-00001"));
+        FMsgs.Answers = {false};
+        other->btnSaveClick();
+        FMsgs.Shown.clear();
+        w->btnSaveClick();
+        QCOMPARE(Shown(), (QStringList{"warning:" + TBillTexts::CodeExists}));
+
+        const QDateTime day2 = day1.addDays(1);
+        FAcc->Dm().Now = [&] { return day2; };
+        w->btnAddClick();
+        FAcc->Dm().Now = [&] { return day2.addDays(1); };
+        FGoods = {"SD003"};
+        w->btnSelectEmpClick();
+        w->btnSelectCustomClick();
+        w->WarehouseBox()->setCurrentIndex(0);
+        w->Grid()->setCurrentCell(0, 1);
+        w->btnSelectSPClick();
+        QCOMPARE(w->CodeBox()->text(), QString("JH.20260305-00001"));
+        FMsgs.Answers = {false};
+        w->btnSaveClick();
+        QCOMPARE(w->CodeBox()->text(), QString("JH.20260306-00001"));
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE BillCode='JH.20260306-00001'"), QString("1"));
+    }
+
+    void gridMenu() {
+        auto w = Filled({"SD001", "SD002", "SD003", "SD004", "DD001"});
+        FMsgs.Answers = {false};
+        w->btnSaveClick();
+        const QString code = w->CodeBox()->text();
+        QTableWidget *g = w->Grid();
+
+        // Deleting line 3 removes the stored line at once; 4 and 5 move up with their numbers.
+        g->setCurrentCell(2, 1);
+        FMsgs.Shown.clear();
+        FMsgs.Answers = {true};
+        w->mmDelClick();
+        QCOMPARE(Shown(), (QStringList{"ask:" + TBillTexts::DeleteLineAsk}));
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "' AND SH=3"), QString("0"));
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "'"), QString("4"));
+        QCOMPARE(g->rowCount(), 48);
+        QCOMPARE(g->item(2, 0)->text(), QString("4"));
+        QCOMPARE(g->item(2, 1)->text(), QString("SD004"));
+        QCOMPARE(w->TotalBox()->text(), QString("200.00"));
+        QCOMPARE(Dec("SELECT BillMoney FROM CKJH WHERE BillCode='" + code + "'"), QString("200.0000"));
+        // Answered No, nothing goes.
+        FMsgs.Answers = {false};
+        w->mmDelClick();
+        QCOMPARE(g->rowCount(), 48);
+
+        // A row added at the end continues the numbering.
+        w->mmAddRowClick();
+        QCOMPARE(g->rowCount(), 49);
+        QCOMPARE(g->item(48, 0)->text(), QString("50"));
+
+        // The lines with goods, the titles first, each cell followed by a tab.
+        w->mmCopyClick();
+        const QStringList lines = QApplication::clipboard()->text().split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QStringLiteral("商品编码\t商品名称\t规格型号\t单位\t数量\t单价\t金额\t备注\t"));
+        QVERIFY(lines[1].startsWith("SD001\t"));
+        QVERIFY(lines[1].endsWith("\t10\t5\t50.00\t\t"));
+
+        // Clearing asks first and numbers the rows 1, 2, 3, ... again.
+        FMsgs.Shown.clear();
+        FMsgs.Answers = {true};
+        w->mmCleanClick();
+        QCOMPARE(Shown(), (QStringList{"ask:" + TBillTexts::ClearGridAsk}));
+        QCOMPARE(g->item(0, 1)->text(), QString());
+        QCOMPARE(g->item(2, 0)->text(), QString("3"));
+        QCOMPARE(g->item(48, 0)->text(), QString("49"));
+    }
+
+    void viewAndPrint() {
+        auto w = OpenNew();
+        w->PrintBill();
+        QCOMPARE(Shown(), (QStringList{"warning:" + TBillTexts::PrintNotSaved}));
+        w.reset();
+
+        const QString code = SavedDraft();
+        TfrmCKJHBill view;
+        QVERIFY(view.BeginView(code));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.windowTitle(), QStringLiteral("查看采购入库单"));
+        for (const char *name : {"btnAdd", "btnSave", "btnSh"})
+            QVERIFY2(view.Button(name)->isHidden(), name);
+        QVERIFY(view.Button("btnPrint")->isVisible());
+        for (const char *name : {"mmAddSp", "mmAddRow", "mmDel", "mmClean"})
+            QVERIFY2(!view.MenuItem(name)->isEnabled(), name);
+        QVERIFY(view.MenuItem("mmPrint")->isEnabled());
+        QVERIFY(!view.findChild<QToolButton *>("btnSelectEmp")->isEnabled());
+        QCOMPARE(view.Grid()->item(0, 1)->text(), QString("SD001"));
+        QCOMPARE(view.Grid()->item(0, 7)->text(), QString("50.00"));
+        QCOMPARE(view.TotalBox()->text(), QString("50.00"));
+        QCOMPARE(view.Grid()->item(1, 0)->text(), QString("2"));
+        QVERIFY(!(view.Grid()->item(0, 5)->flags() & Qt::ItemIsEditable));
+        FMsgs.Shown.clear();
+        view.PrintBill(); // a stored bill goes on to the report window
+        QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
+
+        TfrmCKJHBill edit;
+        QVERIFY(edit.BeginEdit(code));
+        QCOMPARE(edit.windowTitle(), QStringLiteral("编辑采购入库单"));
+        QCOMPARE(edit.EmployeeBox()->text(), Handler);
+        QCOMPARE(TextBefore(edit.WarehouseBox()->currentText(), ")"), Text("SELECT MIN(ID) FROM ZlCKInfo"));
+        QVERIFY(!edit.MenuItem("mmClean")->isEnabled());
+        QVERIFY(edit.MenuItem("mmDel")->isEnabled());
+        QVERIFY(!TfrmCKJHBill().BeginEdit("JH.nothing"));
+    }
+
+    // Controls the operator may not use stay disabled through the bill's course, and neither
+    // Enter nor the register's menu reaches them.
+    void rightsHold() {
+        for (const char *control : {"btnSave", "btnSh"})
+            Exec(QStringLiteral(
+                     "UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='admin' AND ModuleEnName='%1' AND "
+                     "UpKey IN (SELECT MainKey FROM ZlUserModule WHERE UserCode='admin' AND "
+                     "ModuleEnName='mmCKJH')")
+                     .arg(control));
+        auto w = Filled({"SD001"});
+        QVERIFY(!w->Button("btnSave")->isEnabled());
+        QTableWidget *g = w->Grid();
+        g->setFocus();
+        g->setCurrentCell(48, 8);
+        Enter();
+        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE BillCode='" + w->CodeBox()->text() + "'"),
+                 QString("0"));
+        w->btnAddClick();
+        QVERIFY(!w->Button("btnSave")->isEnabled());
+        w.reset();
+
+        auto page = OpenRegister();
+        QVERIFY(!page->Button("btnSh")->isEnabled());
+        QVERIFY(page->Button("btnNoSh")->isEnabled());
+        const QString audited = Text("SELECT COUNT(*) FROM CKJH WHERE IsSH=1");
+        for (int r = 0; r < page->Grid()->RowCount(); ++r) {
+            page->Grid()->SetCurrentRow(r);
+            page->PopupMenu()->actions().at(14)->trigger(); // 审核当前单据
+        }
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE IsSH=1"), audited);
+        QCOMPARE(Shown(), QStringList());
+    }
+
+    // ---- the register ----
+
+    void registerLists() {
+        auto page = OpenRegister();
+        TDBGrid *grid = page->Grid();
+        QCOMPARE(grid->objectName(), QString("DBGridMain"));
+        const QDate today = QDate::currentDate();
+        const QString first = QDate(today.year(), today.month(), 1).toString("yyyy-MM-dd");
+        const QString last = MonthLastDay(today).toString("yyyy-MM-dd");
+        QVERIFY(grid->RowCount() > 0);
+        QCOMPARE(QString::number(grid->RowCount()),
+                 Text("SELECT COUNT(*) FROM CKJH WHERE dDate >= '" + first + "' AND dDate < '" +
+                      MonthLastDay(today).addDays(1).toString("yyyy-MM-dd") + "'"));
+        const QStringList titles = grid->VisibleTitles();
+        QCOMPARE(titles.mid(0, 5),
+                 (QStringList{"单据编号", "业务日期", "经手人", "往来单位编码", "往来单位名称"}));
+        QVERIFY(!titles.contains("UnitAddr"));
+        QVERIFY(!titles.contains("已付金额"));
+        QVERIFY(titles.contains("审核人"));
+        const int money = grid->Source()->FieldIndex("BillMoney");
+        TDecimal sum;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            sum += TDecimal::FromVariant(grid->Value(r, "BillMoney"));
+        QCOMPARE(grid->FooterText(money), TBillEntry::MoneyText(sum));
+        QCOMPARE(grid->FooterText(grid->Source()->FieldIndex("BillCode")), QString("合计"));
+        QCOMPARE(page->YearList()->currentItem()->text(), QString("今年"));
+        QCOMPARE(page->MonthList()->currentItem()->text(), TBillSearch::MonthItem(today));
+        QVERIFY(page->StateButton(TBillState::bsAll)->isChecked());
+        QCOMPARE(page->SearchState().BeginDate.toString("yyyy-MM-dd"), first);
+        QCOMPARE(page->SearchState().EndDate.toString("yyyy-MM-dd"), last);
+        QStringList toolbar;
+        for (const char *name :
+             {"btnAdd", "btnMod", "btnDel", "btnView", "btnRefresh", "btnExcel", "btnPrint", "btnSh",
+              "btnNoSh", "btnClose", "btnFirst", "btnUp", "btnNext", "btnLast"})
+            toolbar << page->Button(name)->text();
+        QCOMPARE(toolbar, (QStringList{"    新建    ", "修改", "删除", "查看", "刷新", "导出", "打印", "审核",
+                                       "去审", "退出", "首笔", "上笔", "下笔", "尾笔"}));
+        QCOMPARE(page->Button("btnSh")->toolTip(), QString("过帐(审核)当前记录"));
+
+        // The states.
+        ClickRadio(page->StateButton(TBillState::bsCancel));
+        for (int r = 0; r < grid->RowCount(); ++r)
+            QVERIFY(!grid->Value(r, "IsSH").toBool());
+        const int drafts = grid->RowCount();
+        ClickRadio(page->StateButton(TBillState::bsComfir));
+        for (int r = 0; r < grid->RowCount(); ++r)
+            QVERIFY(grid->Value(r, "IsSH").toBool());
+        QCOMPARE(drafts + grid->RowCount(), Text("SELECT COUNT(*) FROM CKJH WHERE dDate >= '" + first +
+                                                 "' AND dDate <= '" + last + " 23:59:59'")
+                                                .toInt());
+    }
+
+    void registerAuditAndUnAudit() {
+        const QString code = SavedDraft();
+        const QString stockBefore = Stock("SD001");
+        auto page = OpenRegister();
+        TDBGrid *grid = page->Grid();
+        const int row = RowOf(grid, code);
+        QVERIFY(row >= 0);
+        grid->SetCurrentRow(row);
+        FMsgs.Shown.clear();
+        QTest::mouseClick(page->Button("btnSh"), Qt::LeftButton);
+        QCOMPARE(Shown(), (QStringList{"info:单据审核成功。"}));
+        QCOMPARE(page->CurrentCode(), code);
+        QVERIFY(grid->CurrentValue("IsSH").toBool());
+        QCOMPARE(grid->CurrentValue("SHMan").toString().trimmed(), QStringLiteral("超级管理员"));
+        QCOMPARE(Stock("SD001"), (TDecimal::Parse(stockBefore).value() + TDecimal::FromInt(10)).ToSqlText());
+
+        FMsgs.Shown.clear();
+        page->PopupMenu()->actions().at(14)->trigger(); // 审核当前单据
+        QCOMPARE(Shown(), (QStringList{"warning:单据已经处于审核状态，不需再执行此操作。"}));
+
+        // Edit and delete wait for the un-audit; nothing opens.
+        FMsgs.Shown.clear();
+        page->EditRecord();
+        page->DelRecord();
+        QCOMPARE(Shown(), (QStringList{"warning:已审核单据不能修改，请去审后再修改。",
+                                       "warning:已审核的单据不能删除，请去审后再删除。"}));
+
+        FMsgs.Shown.clear();
+        QTest::mouseClick(page->Button("btnNoSh"), Qt::LeftButton);
+        QCOMPARE(Shown(), (QStringList{"info:单据去审成功。"}));
+        QCOMPARE(Stock("SD001"), stockBefore);
+        QVERIFY(!grid->CurrentValue("IsSH").toBool());
+        FMsgs.Shown.clear();
+        page->CancelRecord();
+        QCOMPARE(Shown(), (QStringList{"warning:单据已经处于未审核状态，不需再执行此操作。"}));
+
+        // A payment line that refers to the bill keeps it audited.
+        page->ConfirRecord();
+        Exec("INSERT INTO JHFK (BillCode) VALUES ('FK.1')");
+        Exec("INSERT INTO JHFK_2 (BillCode, SH, BusBillCode) VALUES ('FK.1', 1, '" + code + "')");
+        FMsgs.Shown.clear();
+        page->CancelRecord();
+        QCOMPARE(Shown(), (QStringList{"warning:单据去审失败，已发生付款记录，此单据不能去审。"}));
+        QCOMPARE(Text("SELECT IsSH FROM CKJH WHERE BillCode='" + code + "'"), QString("1"));
+    }
+
+    void registerDeletesDraftWithLines() {
+        const QString code = SavedDraft();
+        auto page = OpenRegister();
+        TDBGrid *grid = page->Grid();
+        const int rows = grid->RowCount();
+        grid->SetCurrentRow(RowOf(grid, code));
+        FMsgs.Shown.clear();
+        FMsgs.Answers = {false};
+        page->DelRecord();
+        QCOMPARE(Shown(), (QStringList{"ask:是否真的要删除当前选中的采购入库单？"}));
+        QCOMPARE(grid->RowCount(), rows);
+        FMsgs.Shown.clear();
+        FMsgs.Answers = {true};
+        QTest::mouseClick(page->Button("btnDel"), Qt::LeftButton);
+        QCOMPARE(Shown(),
+                 (QStringList{"ask:是否真的要删除当前选中的采购入库单？", "info:已成功删除本张单据信息。"}));
+        QCOMPARE(grid->RowCount(), rows - 1);
+        QCOMPARE(RowOf(grid, code), -1);
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE BillCode='" + code + "'"), QString("0"));
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "'"), QString("0"));
+    }
+
+    // New and changed bills through the entry window appear in the list, the bill current.
+    void registerNewAndEdit() {
+        auto page = OpenRegister();
+        TDBGrid *grid = page->Grid();
+        const int rows = grid->RowCount();
+        grid->SetCurrentRow(0);
+        QString saved;
+        WhenEntryShown([&](TfrmBaseBillInput *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("新建采购入库单"));
+            FGoods = {"SD002"};
+            w->btnSelectEmpClick();
+            w->btnSelectCustomClick();
+            w->FillCKInfo(w->WarehouseBox());
+            w->WarehouseBox()->setCurrentIndex(0);
+            w->Grid()->setCurrentCell(0, 1);
+            w->btnSelectSPClick();
+            FMsgs.Answers = {false};
+            w->btnSaveClick();
+            saved = w->CodeBox()->text();
+        });
+        QTest::mouseClick(page->Button("btnAdd"), Qt::LeftButton);
+        QVERIFY(!saved.isEmpty());
+        QCOMPARE(grid->RowCount(), rows + 1);
+        QCOMPARE(page->CurrentCode(), saved);
+
+        WhenEntryShown([&](TfrmBaseBillInput *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("编辑采购入库单"));
+            QCOMPARE(w->CodeBox()->text(), saved);
+            w->NoteBox()->setText(QStringLiteral("改过的备注"));
+            FMsgs.Answers = {false};
+            w->btnSaveClick();
+        });
+        page->EditRecord();
+        QCOMPARE(page->CurrentCode(), saved);
+        QCOMPARE(grid->CurrentValue("JhNote").toString().trimmed(), QStringLiteral("改过的备注"));
+
+        bool viewed = false;
+        WhenEntryShown([&](TfrmBaseBillInput *w) {
+            viewed = true;
+            QCOMPARE(w->Opt(), TOpType::otView);
+        });
+        grid->View()->doubleClicked(grid->View()->currentIndex());
+        QVERIFY(viewed);
+    }
+
+    void registerSearch_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<QString>("where"); // the same bills by SQL, within this month
+        QTest::newRow("handler containing") << "经手人"
+                                            << "张" << false << "JhMan LIKE '%张%'";
+        QTest::newRow("handler exactly: none") << "经手人"
+                                               << "张" << true << "JhMan='张'";
+        QTest::newRow("handler exactly") << "经手人"
+                                         << "张伟" << true << "JhMan='张伟'";
+        QTest::newRow("partner name containing") << "往来单位名称"
+                                                 << "固特" << false << "TheUnit LIKE '%固特%'";
+        QTest::newRow("empty key: the whole period") << "经手人"
+                                                     << "" << true << "1=1";
+    }
+    void registerSearch() {
+        QFETCH(QString, field);
+        QFETCH(QString, key);
+        QFETCH(bool, exact);
+        QFETCH(QString, where);
+        SavedDraft();
+        auto page = OpenRegister();
+        FMsgs.Shown.clear();
+        page->btnSearchClick();
+        QCOMPARE(Shown(), (QStringList{"info:请选择查询字段。"}));
+        QVERIFY(page->FieldList()->view()->isVisible());
+        page->FieldList()->hidePopup();
+
+        page->FieldList()->setCurrentIndex(page->FieldList()->findText(field));
+        page->KeyBox()->setText(key);
+        page->ExactBox()->setChecked(exact);
+        QTest::mouseClick(page->SearchButton(), Qt::LeftButton);
+        const QDate today = QDate::currentDate();
+        const QString period = QStringLiteral(" AND dDate >= '%1' AND dDate < '%2'")
+                                   .arg(QDate(today.year(), today.month(), 1).toString("yyyy-MM-dd"),
+                                        MonthLastDay(today).addDays(1).toString("yyyy-MM-dd"));
+        QCOMPARE(QString::number(page->Grid()->RowCount()),
+                 Text("SELECT COUNT(*) FROM CKJH WHERE " + where + period));
+        if (where != "JhMan='张'")
+            QVERIFY(page->Grid()->RowCount() > 0);
+    }
+
+    void registerPeriods() {
+        // A bill of last March.
+        const int lastYear = QDate::currentDate().year() - 1;
+        const QString code = SavedDraft();
+        Exec(QStringLiteral("UPDATE CKJH SET dDate='%1-03-15' WHERE BillCode='%2'").arg(lastYear).arg(code));
+        auto page = OpenRegister();
+        TDBGrid *grid = page->Grid();
+        QCOMPARE(RowOf(grid, code), -1);
+        auto click = [](QListWidget *list, const QString &text) {
+            QListWidgetItem *item = list->findItems(text, Qt::MatchExactly).value(0);
+            QVERIFY(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        };
+        click(page->YearList(), "去年");
+        QCOMPARE(page->SearchState().BeginDate, QDate(lastYear, 1, 1));
+        QCOMPARE(page->SearchState().EndDate, QDate(lastYear, 12, 31));
+        QVERIFY(RowOf(grid, code) >= 0);
+        click(page->MonthList(), "3月份");
+        QCOMPARE(page->SearchState().BeginDate, QDate(lastYear, 3, 1));
+        QCOMPARE(page->SearchState().EndDate, QDate(lastYear, 3, 31));
+        QCOMPARE(Codes(grid), QStringList{code});
+        click(page->MonthList(), "下半年");
+        QCOMPARE(page->SearchState().BeginDate, QDate(lastYear, 7, 1));
+        QCOMPARE(RowOf(grid, code), -1);
+        click(page->YearList(), "上一年");
+        click(page->YearList(), "上一年");
+        QCOMPARE(page->SearchState().BeginDate, QDate(lastYear - 2, 1, 1));
+
+        // An empty list answers every command with its text.
+        QCOMPARE(grid->RowCount(), 0);
+        FMsgs.Shown.clear();
+        page->EditRecord();
+        page->ViewRecord();
+        page->DelRecord();
+        page->ConfirRecord();
+        page->CancelRecord();
+        page->PrintRecord();
+        QCOMPARE(Shown(), (QStringList{"warning:当前没有采购入库单记录。", "warning:当前没有采购入库单记录。",
+                                       "warning:当前没有采购入库单记录。", "info:当前没有采购入库单据。",
+                                       "info:没有采购入库单据。", "warning:没有数据可打印。"}));
+
+        // Refresh returns to this month; the lists on the left keep their choice.
+        page->RefreshRecord();
+        QCOMPARE(FMsgs.BusyTexts.value(0), TBillTexts::Reading);
+        QCOMPARE(page->SearchState().BeginDate.month(), QDate::currentDate().month());
+        QVERIFY(grid->RowCount() > 0);
+        QCOMPARE(page->YearList()->currentItem()->text(), QString("上一年"));
+    }
+
+    // The list goes to a spreadsheet named after the register.
+    void registerExport() {
+        class TExporting : public TfrmCKJH {
+        public:
+            QString Answer;
+
+        protected:
+            TSaveChoice AskExportFile() override { return {Answer, false}; }
+            void OpenExportedFile(const QString &) override {}
+        };
+        TExporting page;
+        page.setAttribute(Qt::WA_DeleteOnClose, false);
+        page.Answer = FAcc->AppPath() + "purchase";
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseClick(page.Button("btnExcel"), Qt::LeftButton);
+        QVERIFY(QFile::exists(FAcc->AppPath() + "purchase.xls"));
+        QCOMPARE(Shown(), (QStringList{"ask:文件已经成功导出，是否现在打开该文件？"}));
+    }
+
+    // The column layout is kept per register in GridDB.
+    void registerLayout() {
+        {
+            auto page = OpenRegister();
+            QCOMPARE(page->LayoutFileName(), FAcc->AppPath() + "GridDB/TfrmCKJH.db");
+            const int col = page->Grid()->Source()->FieldIndex("TheUnit");
+            QCOMPARE(page->Grid()->View()->columnWidth(col), 200);
+            page->Grid()->View()->setColumnWidth(col, 321);
+            page->close();
+        }
+        QVERIFY(QFile::exists(FAcc->AppPath() + "GridDB/TfrmCKJH.db"));
+        auto again = OpenRegister();
+        QCOMPARE(again->Grid()->View()->columnWidth(again->Grid()->Source()->FieldIndex("TheUnit")), 321);
+    }
+};
+
+QTEST_MAIN(TestBillForms)
+#include "tst_BillForms.moc"
