@@ -75,6 +75,9 @@ int main(int argc, char **argv) {
             table.Add(engine, "search: code contains digits", Median(runs, [&] {
                           Step(p, [&] { return p.Search(QStringLiteral("商品编码"), "0123"); });
                       }));
+            table.Add(engine, "search: code contains letters and digits", Median(runs, [&] {
+                          Step(p, [&] { return p.Search(QStringLiteral("商品编码"), "sp00123"); });
+                      }));
             table.Add(engine, "typing: first character of a name", Median(runs, [&] {
                           Step(p, [&] {
                               return p.Filter(QStringLiteral("商品名称"), TBenchData::SearchWord().left(1));

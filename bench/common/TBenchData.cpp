@@ -360,8 +360,11 @@ TCounts Fill(Tdm &dm, int goods) {
     }
 
     guard.Commit();
-    // Both engines plan by statistics, which fresh tables lack until analysed.
-    TQuery::ExecText(db, QStringLiteral("ANALYZE"));
+    // The server's autovacuum analyses freshly loaded tables within a minute or so; it is done
+    // here at once. The program never analyses a file database, so its lists are measured
+    // without statistics, as users have them.
+    if (dialect.IsServer())
+        TQuery::ExecText(db, QStringLiteral("ANALYZE"));
     return counts;
 }
 

@@ -39,7 +39,8 @@ private:
 // Fills an empty account set: goods in a class tree of a few hundred classes (three levels),
 // a tenth as many partners in their own classes, staff in departments, two warehouses. The
 // same data on every run (a fixed pseudo-random sequence); one transaction, rows inserted in
-// batches through prepared statements. Bills are for later benchmarks to add. Throws TDbError.
+// batches through prepared statements; on the server the tables are analysed afterwards, as its
+// autovacuum soon would. Bills are for later benchmarks to add. Throws TDbError.
 namespace TBenchData {
 struct TCounts {
     int Goods = 0;

@@ -158,6 +158,8 @@ private slots:
                                                   << " a3 " << true << "" << QStringList{"A3"};
         QTest::newRow("quote in key, exact") << "SpName"
                                              << "O'Neil" << true << "" << QStringList{"B1"};
+        QTest::newRow("contains, any case") << "SpName"
+                                            << "nEI" << false << "" << QStringList{"B1"};
         QTest::newRow("quote in key, contains") << "SpName"
                                                 << "'Ne" << false << "" << QStringList{"B1"};
         QTest::newRow("injection stays a text") << "SpName"
@@ -195,6 +197,26 @@ private slots:
         }
         QVERIFY(r.Ok);
         QCOMPARE(Codes(acc, BaseSql(m) + where, "SpCode"), codes);
+    }
+
+    // Texts whose matches do not depend on case: the server may compare them with a column's
+    // plain text instead of its citext.
+    void caseFree_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("free");
+        QTest::newRow("Chinese") << QStringLiteral("钢丝钳") << true;
+        QTest::newRow("digits and signs") << "0123-%_ ." << true;
+        QTest::newRow("outside the basic plane") << QStringLiteral("𠮷野家") << true;
+        QTest::newRow("latin letter") << "sd0" << false;
+        QTest::newRow("upper case") << "SD" << false;
+        QTest::newRow("full width letter") << QStringLiteral("ＡＢ") << false;
+        QTest::newRow("lower case without upper") << QStringLiteral("ß") << false;
+        QTest::newRow("roman numeral") << QStringLiteral("Ⅻ") << false;
+    }
+    void caseFree() {
+        QFETCH(QString, text);
+        QFETCH(bool, free);
+        QCOMPARE(CaseFree(text), free);
     }
 
     void dateSearch_data() {

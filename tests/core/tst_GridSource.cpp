@@ -252,6 +252,66 @@ private slots:
         QCOMPARE(Column(s.Rows(0, 10), 0), QStringList({"T06", "T05", "T04", "T03", "T02", "T01"}));
     }
 
+    // Ties are broken by the columns from the first on only as far as the table's key (the
+    // schema's primary key or counter), when the statement plainly selects that table's columns.
+    void orderEndsAtTheKey_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("sort"); // column:a|d, or empty
+        QTest::addColumn<QString>("order");
+        QTest::newRow("key first") << "SELECT * FROM ZlSpInfo"
+                                   << ""
+                                   << " ORDER BY 1";
+        QTest::newRow("key third") << "SELECT SpName, SpKg, SpCode, SpDw FROM ZlSpInfo"
+                                   << ""
+                                   << " ORDER BY 1, 2, 3";
+        QTest::newRow("table alias and condition")
+            << "SELECT s.SpName, s.SpCode, s.SpKg FROM ZlSpInfo AS s WHERE s.ClassID=1"
+            << ""
+            << " ORDER BY 1, 2";
+        QTest::newRow("counter") << "SELECT ID, FeeName FROM ZlFeeClass"
+                                 << ""
+                                 << " ORDER BY 1";
+        QTest::newRow("key of two columns") << "SELECT MainKey, UpKey, UserCode, CanPop FROM ZlUserModule"
+                                            << ""
+                                            << " ORDER BY 1, 2, 3";
+        QTest::newRow("renamed column is no key") << "SELECT SpName AS SpCode, SpKg FROM ZlSpInfo"
+                                                  << ""
+                                                  << " ORDER BY 1, 2";
+        QTest::newRow("table without key") << "SELECT StockID, SpCode, SpCount FROM StockInfo"
+                                           << ""
+                                           << " ORDER BY 1, 2, 3";
+        QTest::newRow("join")
+            << "SELECT a.SpCode, b.StockID FROM ZlSpInfo a JOIN StockInfo b ON a.SpCode=b.SpCode"
+            << ""
+            << " ORDER BY 1, 2";
+        QTest::newRow("two tables") << "SELECT a.SpCode, b.StockID FROM ZlSpInfo a, StockInfo b"
+                                    << ""
+                                    << " ORDER BY 1, 2";
+        QTest::newRow("union")
+            << "SELECT SpCode, SpName FROM ZlSpInfo UNION SELECT CusCode, CusName FROM ZlCustom"
+            << ""
+            << " ORDER BY 1, 2";
+        QTest::newRow("sorted, ties by the key") << "SELECT * FROM ZlSpInfo"
+                                                 << "SpName:d"
+                                                 << " ORDER BY 2 DESC NULLS LAST, 1";
+        QTest::newRow("sorted by the key itself") << "SELECT * FROM ZlSpInfo"
+                                                  << "SpCode:d"
+                                                  << " ORDER BY 1 DESC";
+    }
+    void orderEndsAtTheKey() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, base);
+        QFETCH(QString, sort);
+        QFETCH(QString, order);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        TGridSource s(acc.Dm().ADOCon(), base);
+        if (!sort.isEmpty())
+            s.SetOrder(sort.section(':', 0, 0), sort.section(':', 1) == "d");
+        s.Open();
+        QCOMPARE(s.CurrentSql(), "SELECT * FROM (" + base + ") AS wms_t" + order);
+    }
+
     void sumsAreExact_data() {
         QTest::addColumn<QStringList>("prices");
         QTest::addColumn<QString>("sum");

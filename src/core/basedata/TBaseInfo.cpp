@@ -552,6 +552,32 @@ QString BaseSql(const TMember &m) {
     return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m.Table;
 }
 
+bool CaseFree(const QString &text) {
+    for (const char32_t u : text.toUcs4()) {
+        const QChar::Category c = QChar::category(u);
+        // A lower-case letter may be what another one lowers to even where it has no upper case
+        // of its own (ß from ẞ).
+        if (c == QChar::Letter_Uppercase || c == QChar::Letter_Lowercase || c == QChar::Letter_Titlecase ||
+            QChar::toLower(u) != u || QChar::toUpper(u) != u || QChar::toTitleCase(u) != u)
+            return false;
+    }
+    return true;
+}
+
+QString TextColumn(const TDialect &dialect, const QString &column, const QString &text) {
+    if (dialect.IsServer() && CaseFree(text))
+        return column + QStringLiteral("::text");
+    return column;
+}
+
+QString ContainsCondition(const TDialect &dialect, const QString &column, const QString &key) {
+    const QString pattern = TDialect::LikeContains(key);
+    if (!dialect.IsServer() || CaseFree(key))
+        return TextColumn(dialect, column, key) + QStringLiteral(" LIKE ") + pattern;
+    return QStringLiteral("lower(") + column + QStringLiteral("::text) LIKE lower(") + pattern +
+           QLatin1Char(')');
+}
+
 TResult SearchCondition(const TMember &m, const TDialect &dialect, const QString &enName, const QString &key,
                         bool exact, QString &where) {
     where.clear();
@@ -583,8 +609,10 @@ TResult SearchCondition(const TMember &m, const TDialect &dialect, const QString
         }
         return TResult::Success();
     }
-    where = exact ? QStringLiteral(" WHERE ") + column + QStringLiteral(" = ") + TDialect::Quote(k)
-                  : QStringLiteral(" WHERE ") + column + QStringLiteral(" LIKE ") + TDialect::LikeContains(k);
+    if (exact)
+        where = QStringLiteral(" WHERE ") + column + QStringLiteral(" = ") + TDialect::Quote(k);
+    else
+        where = QStringLiteral(" WHERE ") + ContainsCondition(dialect, column, k);
     return TResult::Success();
 }
 

@@ -128,6 +128,17 @@ QString BaseSql(const TMember &m);
 
 // ---- List page ----
 
+// On the server text columns are citext, whose comparisons lower both sides in every row. A text
+// without letters that have a case (Chinese, digits, signs) finds the same rows against the
+// column's plain text, for a fraction of the cost; TextColumn gives the column so written when it
+// is compared with that text (as it is on the file database, and for other texts).
+bool CaseFree(const QString &text);
+QString TextColumn(const TDialect &dialect, const QString &column, const QString &text);
+// A contains match of a text column on the key (LIKE, the key between '%', quoted). A key with
+// case on the server lowers the column once per row and the pattern once, as citext's LIKE
+// would do with the pattern again in every row.
+QString ContainsCondition(const TDialect &dialect, const QString &column, const QString &key);
+
 // The condition of a search: empty key → every row; a date field needs a "yyyy-MM-dd" day and
 // covers that whole day; otherwise exact "=" or contains (LIKE), the key quoted. The column
 // must be one of the member's search fields.

@@ -4,6 +4,7 @@
 #include "../datastore/TGridSource.h"
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
+#include "TBaseInfo.h"
 
 #include <QStringList>
 
@@ -131,7 +132,8 @@ QString CleanIdList(const QString &idList) {
 }
 
 QString InUse(const TPickerDef &def, const TDialect &dialect) {
-    return def.StateColumn + QLatin1Char('=') + dialect.Text(def.StateInUse);
+    return TBaseInfo::TextColumn(dialect, def.StateColumn, def.StateInUse) + QLatin1Char('=') +
+           dialect.Text(def.StateInUse);
 }
 
 } // namespace
@@ -183,7 +185,7 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
     QStringList parts;
     if (!def.StateColumn.isEmpty())
         parts << InUse(def, dialect);
-    parts << field->Column + QStringLiteral(" LIKE ") + TDialect::LikeContains(k);
+    parts << TBaseInfo::ContainsCondition(dialect, field->Column, k);
     where = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
     return TResult::Success();
 }

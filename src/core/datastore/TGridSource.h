@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QMetaType>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,10 @@
 // together on both engines (PostgreSQL gives no order at all without one):
 // - no sort chosen: the statement's own ORDER BY when it has one at its top level; otherwise the
 //   result's columns from the first on (the key column of a master table or register comes
-//   first, so lists show in code order);
+//   first, so lists show in code order), up to the column that completes the key of the
+//   statement's table when the statement plainly selects that table's columns (the schema
+//   knows the keys): no later column could decide, and an order that ends at the key lets
+//   either engine read a page along the key's index and stop;
 // - a sort chosen: that column (NULL first when ascending, last when descending, on both
 //   engines), ties in the order above, so a sort behaves like a stable sort of the listed rows.
 // The columns that only break ties keep each engine's own place for NULL, which lets the
@@ -98,7 +102,9 @@ private:
     QString FOrderColumn;
     bool FOrderDesc = false;
     bool FOpen = false;
-    bool FOwnOrder = false; // the statement has an ORDER BY of its own
+    bool FOwnOrder = false;   // the statement has an ORDER BY of its own
+    int FKeyPrefix = 0;       // the columns from the first on that tell rows apart; 0: all of them
+    QSet<int> FUniqueColumns; // columns that are a key of the table on their own
     QStringList FFields;
     QList<QMetaType> FTypes;
     int FRowCount = 0;

@@ -43,12 +43,14 @@ QList<TTableDef> MasterTables() {
               {Txt("UserCode", 10), Int("MainKey"), Int("UpKey"), Txt("ModuleEnName", 50), Txt("ModuleChName", 100),
                Int("IfForm"), Int("CanPop")},
               {"UserCode", "MainKey"}, {}, {}, {}});
+    // A title click on the name reads the goods along an index in either direction, ties by the
+    // code in list order (ascending, also under a descending name).
     t.append({"ZlSpInfo",
               {Txt("SpCode", 50), Txt("SpName", 50), Txt("SpKg", 50), Int("ClassID"), Txt("SpDw", 255),
                Money("SpPrice"), Money("SpOutPrice"), Money("SpCosPrice"), Dbl("SpCount"), Dbl("SpLow"), Dbl("SpHi"),
                Txt("SpColor", 50), Txt("SpPinPai", 50), Txt("SpSN", 50), Txt("SpNote", 255), Txt("SpState", 255),
                Txt("OperMan", 255), Dt("InputDate"), Dt("LastModDate")},
-              {"SpCode"}, {}, {}, {{"ClassID"}, {"SpName"}}});
+              {"SpCode"}, {}, {}, {{"ClassID"}, {"SpName", "SpCode"}, {"SpName", "SpCode DESC"}}});
     t.append({"ZlCustom",
               {Txt("CusCode", 50), Txt("CusName", 50), Txt("CusMan", 50), Txt("CusAddr", 50), Txt("CusPhone", 50),
                Txt("CusEmail", 50), Txt("CusUrl", 50), Txt("CusFax", 50), Txt("CusNote", 50), Txt("CusBank", 255),
@@ -223,9 +225,19 @@ QStringList CreateStatements(const TTableDef &t, const TDialect &d) {
         parts << QStringLiteral("FOREIGN KEY (BillCode) REFERENCES %1 (BillCode) ON DELETE CASCADE").arg(t.Parent);
     QStringList out;
     out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.Name, parts.join(QStringLiteral(",\n  ")));
-    for (const QStringList &ix : t.Indexes)
+    for (const QStringList &ix : t.Indexes) {
+        // The lists sort ascending with NULL first on both engines (the file database's own
+        // place for it); a server index in that order serves a title click in both directions.
+        // The columns after the first only break ties, in the engine's own order.
+        QStringList columns = ix;
+        if (d.IsServer())
+            columns.first() += QStringLiteral(" NULLS FIRST");
+        QStringList name;
+        for (const QString &c : ix)
+            name << QString(c).replace(QStringLiteral(" DESC"), QStringLiteral("Desc"));
         out << QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%3)")
-                   .arg(t.Name, ix.join(QStringLiteral("_")), ix.join(QStringLiteral(", ")));
+                   .arg(t.Name, name.join(QStringLiteral("_")), columns.join(QStringLiteral(", ")));
+    }
     return out;
 }
 

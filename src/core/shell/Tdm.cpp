@@ -97,8 +97,11 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
                 error = db.lastError().text();
             } else {
                 try {
-                    if (!FDialect.IsServer())
+                    if (!FDialect.IsServer()) {
                         TQuery::ExecText(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+                        // 32 MB of page cache: large lists and their searches stay in memory.
+                        TQuery::ExecText(db, QStringLiteral("PRAGMA cache_size = -32768"));
+                    }
                     const QStringList missing = TSchema::MissingAccountTables(db, FDialect);
                     if (!missing.isEmpty())
                         error = QStringLiteral("数据库不是有效的账套，缺少数据表：%1").arg(missing.join(QStringLiteral("、")));
