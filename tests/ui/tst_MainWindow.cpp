@@ -37,6 +37,7 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase() {
         SetMessages(&FMsgs);
+        RegisterAllForms(); // the real forms first, so that the stand-ins below replace them
         TFormRegistry &r = TFormRegistry::Instance();
         r.RegisterPage("mmGYDetail", "TfrmGYGHDetail", [] { return new TFakePage(QStringLiteral(" 供应商供货明细表 ")); });
         r.RegisterPage("mmSPDetail", "TfrmGYGHDetail", [] { return new TFakePage(QStringLiteral("供应商供货明细表")); });

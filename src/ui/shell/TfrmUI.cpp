@@ -46,7 +46,7 @@ TfrmUI::TfrmUI(TRunEntry runEntry, QWidget *parent)
 
 void TfrmUI::LinkClicked(const QUrl &url) {
     using namespace TMainMenu;
-    const QString address = url.toString(QUrl::FullyDecoded);
+    const QString address = QUrl::fromPercentEncoding(url.toEncoded());
     const THomeTarget t = HomeTarget(address);
     switch (t.Action) {
     case THomeAction::MenuEntry:
