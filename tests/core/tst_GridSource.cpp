@@ -386,6 +386,11 @@ private slots:
         QTest::newRow("date-time with a time")
             << QVariant("2024-03-05T10:11:12") << dateTime << "2024-03-05 10:11:12";
         QTest::newRow("text") << QVariant(QStringLiteral("钢丝钳")) << text << "钢丝钳";
+        const int yesNo = int(TGridColKind::YesNo);
+        QTest::newRow("yes from the file") << QVariant(qlonglong(1)) << yesNo << "是";
+        QTest::newRow("no from the file") << QVariant(qlonglong(0)) << yesNo << "否";
+        QTest::newRow("yes from the server") << QVariant(true) << yesNo << "是";
+        QTest::newRow("no from the server") << QVariant(false) << yesNo << "否";
         QTest::newRow("text kind shows a date-time value")
             << QVariant(QDateTime(QDate(2024, 1, 2), QTime(8, 0))) << text << "2024-01-02 08:00:00";
     }

@@ -114,8 +114,9 @@ TGridColKind ColumnKind(const TBillTypeInfo &type, const QString &field) {
     case TColType::Integer:
     case TColType::Counter:
         return TGridColKind::Integer;
-    case TColType::Text:
     case TColType::YesNo:
+        return TGridColKind::YesNo;
+    case TColType::Text:
         break;
     }
     return TGridColKind::Text;

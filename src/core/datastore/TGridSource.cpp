@@ -652,6 +652,12 @@ QString CellText(const QVariant &value, TGridColKind kind) {
         return DateTimeText(value, false);
     case TGridColKind::DateTime:
         return DateTimeText(value, true);
+    case TGridColKind::YesNo: {
+        // The file stores 1/0, the server true/false: both read as 是/否.
+        const QString t = value.toString().trimmed().toLower();
+        return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("t") ? QStringLiteral("是")
+                                                                                               : QStringLiteral("否");
+    }
     case TGridColKind::Text:
         break;
     }

@@ -113,7 +113,7 @@ private:
 };
 
 // How a grid column shows its values (the grid's column kinds, in the same order).
-enum class TGridColKind { Text, Count, Price, Money, Date, DateTime, Integer };
+enum class TGridColKind { Text, Count, Price, Money, Date, DateTime, Integer, YesNo };
 
 // What a grid shows and exports, decided here so that the widget only draws it.
 namespace TGridText {

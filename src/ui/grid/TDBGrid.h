@@ -17,7 +17,7 @@ class TDBGrid : public QWidget {
     Q_OBJECT
 public:
     // How a column shows its values.
-    enum TColKind { Text, Count, Price, Money, Date, DateTime, Integer };
+    enum TColKind { Text, Count, Price, Money, Date, DateTime, Integer, YesNo };
 
     explicit TDBGrid(QWidget *parent = nullptr);
     ~TDBGrid() override;
