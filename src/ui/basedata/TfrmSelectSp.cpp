@@ -1,6 +1,7 @@
 #include "TfrmSelectSp.h"
 
 #include "TfrmEditSp.h"
+#include "grid/TDBGrid.h"
 
 namespace {
 TSelectNames Names() {
@@ -19,7 +20,9 @@ TSelectNames Names() {
 }
 } // namespace
 
-TfrmSelectSp::TfrmSelectSp(QWidget *parent) : TfrmSelectBase(TPickerKind::Goods, Names(), parent) {}
+TfrmSelectSp::TfrmSelectSp(QWidget *parent) : TfrmSelectBase(TPickerKind::Goods, Names(), parent) {
+    Grid()->SetOddRowTint(true, 245); // the goods list a shade darker than the other pickers
+}
 
 QString TfrmSelectSp::Pick(QWidget *parent, const QString &initialText) {
     TfrmSelectSp picker(parent);

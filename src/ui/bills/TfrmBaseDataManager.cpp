@@ -90,7 +90,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFact
 
     DBGridMain = new TDBGrid(this);
     DBGridMain->setObjectName(QStringLiteral("DBGridMain"));
-    DBGridMain->SetOddRowTint(true);
+    DBGridMain->SetOddRowTint(true, 245);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -321,8 +321,8 @@ void TDBGrid::SetColumnHidden(const QString &field, bool hidden) {
     d->FooterWidget->update();
 }
 
-void TDBGrid::SetOddRowTint(bool on) {
-    d->Model->SetOddRowTint(on);
+void TDBGrid::SetOddRowTint(bool on, int grey) {
+    d->Model->SetOddRowTint(on, grey);
 }
 
 void TDBGrid::SetFooterSums(const QString &titles) {

@@ -38,7 +38,7 @@ public:
     void SetColumnKind(const QString &field, TColKind kind);
     void SetColumnTitle(const QString &field, const QString &title);
     void SetColumnHidden(const QString &field, bool hidden);
-    void SetOddRowTint(bool on);
+    void SetOddRowTint(bool on, int grey = 246);
     TColKind ColumnKind(const QString &field) const;
     QString ColumnTitle(const QString &field) const;
 

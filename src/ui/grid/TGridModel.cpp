@@ -58,10 +58,11 @@ QString TGridModel::Title(int column) const {
     return FFields.value(column);
 }
 
-void TGridModel::SetOddRowTint(bool on) {
-    if (FTint == on)
+void TGridModel::SetOddRowTint(bool on, int grey) {
+    if (FTint == on && FTintGrey == grey)
         return;
     FTint = on;
+    FTintGrey = grey;
     if (FRows > 0 && !FFields.isEmpty())
         emit dataChanged(index(0, 0), index(FRows - 1, int(FFields.size()) - 1), {Qt::BackgroundRole});
 }

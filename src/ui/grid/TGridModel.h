@@ -27,9 +27,10 @@ public:
     TGridColKind Kind(int column) const { return FKinds.value(column, TGridColKind::Text); }
     void SetTitle(int column, const QString &title);
     QString Title(int column) const;
-    void SetOddRowTint(bool on);
+    // Odd rows (the first, third, ...) drawn in a light grey of the given level.
+    void SetOddRowTint(bool on, int grey = 246);
     bool OddRowTint() const { return FTint; }
-    static QColor TintColour() { return QColor(246, 246, 246); }
+    QColor TintColour() const { return QColor(FTintGrey, FTintGrey, FTintGrey); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -44,4 +45,5 @@ private:
     QHash<int, TGridColKind> FKinds;
     QHash<int, QString> FTitles;
     bool FTint = true;
+    int FTintGrey = 246;
 };

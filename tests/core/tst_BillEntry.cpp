@@ -1,0 +1,207 @@
+// What the entry window decides without widgets: where Enter leads for every bill type, what a
+// priced cell accepts, the goods fill of a row (prices per kind, the duplicate refusal), the
+// partner and warehouse look-ups on both engines, the grid menu's texts, and the buttons
+// through a bill's life.
+#include "TTestAccount.h"
+#include "bills/TBillEntry.h"
+#include "datastore/TQuery.h"
+#include "shell/TGlobals.h"
+
+#include <QTest>
+
+using namespace TBillEntry;
+
+namespace {
+
+QString Step(const TEnterStep &s) {
+    switch (s.Action) {
+    case TEnterStep::Nothing:
+        return "-";
+    case TEnterStep::Pick:
+        return "pick>" + QString::number(s.Column);
+    case TEnterStep::MoveTo:
+        return ">" + QString::number(s.Column);
+    case TEnterStep::NextRow:
+        return "row";
+    }
+    return "?";
+}
+
+// "add save audit" as +/- letters, "hidden" when the three are hidden.
+QString Buttons(const TEntryButtons &b) {
+    if (!b.Shown)
+        return "hidden";
+    return QString(b.Add ? "A" : "a") + (b.Save ? "S" : "s") + (b.Audit ? "Y" : "y");
+}
+
+QList<QStringList> EmptyRows(const QString &table, int n) {
+    return ClearedRows(*FindBillType(table), n);
+}
+
+} // namespace
+
+class TestBillEntry : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Enter in columns 1..9 of a row, for every bill type.
+    void enterSequence_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("steps"); // columns 1..9
+        const QString goods = "pick>5 - - - >6 >8 - row -";
+        for (const char *t : {"CKJH", "CKTH", "SXCH", "SXTH", "LRCH", "LRTH", "SCRK", "JHCH", "JCRK", "JHRK", "JRHC"})
+            QTest::newRow(t) << t << goods;
+        for (const char *t : {"SPRK", "SPCK", "CKDB"})
+            QTest::newRow(t) << t << "pick>5 - - - >6 row - - -";
+        QTest::newRow("KCPD") << "KCPD" << "pick>5 - - - >8 - - row -";
+        for (const char *t : {"SRDJ", "ZCDJ"})
+            QTest::newRow(t) << t << "pick>2 >3 row - - - - - -";
+        for (const char *t : {"JHFK", "SXSK"})
+            QTest::newRow(t) << t << "pick>6 - - - - >7 row - -";
+    }
+    void enterSequence() {
+        QFETCH(QString, table);
+        QFETCH(QString, steps);
+        const TBillTypeInfo *type = FindBillType(table);
+        QVERIFY(type);
+        QStringList got;
+        for (int c = 1; c <= 9; ++c)
+            got << Step(EnterInColumn(*type, c));
+        QCOMPARE(got.join(' '), steps);
+        QCOMPARE(Step(EnterInColumn(*type, 0)), QString("-"));
+    }
+
+    void keyFilters() {
+        const QString typed = "0123456789.-a,+ ";
+        QString unsignedOk, signedOk, anyOk;
+        for (QChar c : typed) {
+            if (KeyAccepted(TKeyFilter::Unsigned, c))
+                unsignedOk += c;
+            if (KeyAccepted(TKeyFilter::Signed, c))
+                signedOk += c;
+            if (KeyAccepted(TKeyFilter::Any, c))
+                anyOk += c;
+        }
+        QCOMPARE(unsignedOk, QString("0123456789."));
+        QCOMPARE(signedOk, QString("0123456789.-"));
+        QCOMPARE(anyOk, typed);
+        // The priced goods bills take no minus sign in quantity and price, only the note is free.
+        const TBillTypeInfo &ckjh = *FindBillType("CKJH");
+        QCOMPARE(ckjh.GridColumns[5].Keys, TKeyFilter::Unsigned);
+        QCOMPARE(ckjh.GridColumns[6].Keys, TKeyFilter::Unsigned);
+        QCOMPARE(ckjh.GridColumns[8].Keys, TKeyFilter::Any);
+    }
+
+    // The states of the entry window's table, walked through the ways a user goes.
+    void buttonStates() {
+        const TEntryButtons created = Created(TOpType::otAdd);
+        QCOMPARE(Buttons(created), QString("aSy"));
+        QCOMPARE(Buttons(Created(TOpType::otEdit)), QString("aSy"));
+        QCOMPARE(Buttons(Created(TOpType::otView)), QString("hidden"));
+        const TEntryButtons saved = AfterSave(created);
+        QCOMPARE(Buttons(saved), QString("asY"));
+        QCOMPARE(Buttons(AfterDraft(saved, TOpType::otAdd)), QString("AsY"));
+        QCOMPARE(Buttons(AfterDraft(saved, TOpType::otEdit)), QString("asY"));
+        QCOMPARE(Buttons(AfterAudit(saved, TOpType::otAdd)), QString("Asy"));
+        QCOMPARE(Buttons(AfterAudit(saved, TOpType::otEdit)), QString("asy"));
+        // The add button begins another bill in the same window.
+        QCOMPARE(Buttons(AfterNewBill(AfterAudit(saved, TOpType::otAdd))), QString("aSy"));
+        QCOMPARE(DisabledMenuItems(TOpType::otAdd), QStringList());
+        QVERIFY(DisabledMenuItems(TOpType::otView).contains("mmDel"));
+        QVERIFY(DisabledMenuItems(TOpType::otView).contains("mmAddSp"));
+    }
+
+    void gridMenuTexts() {
+        const TBillTypeInfo &t = *FindBillType("CKJH");
+        QList<QStringList> rows = EmptyRows("CKJH", 3);
+        QCOMPARE(rows[2][0], QString("3"));
+        QCOMPARE(NextLineNumber(rows), 4);
+        QCOMPARE(NextLineNumber({}), 1);
+        rows[0] = QStringList{"1", " G01 ", "羊角锤", "16oz", "把", "2", "3.5", "7.00", ""};
+        rows[2] = QStringList{"3", "G02", "螺丝刀", "", "把", "1", "2", "2.00", "备用"};
+        QStringList titles;
+        for (const TGridColumn &c : t.GridColumns)
+            titles << c.Title;
+        // The title row, then only the rows with a goods code; every cell followed by a tab.
+        const QStringList lines = CopyText(titles, rows).split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith(titles[1] + '\t'));
+        QCOMPARE(lines[1], QString("G01\t羊角锤\t16oz\t把\t2\t3.5\t7.00\t\t"));
+        QCOMPARE(lines[2], QString("G02\t螺丝刀\t\t把\t1\t2\t2.00\t备用\t"));
+    }
+
+    void initTestCase_data() { TTestEngines::AddRows(); }
+
+    // FillSpToGrid: which price lands in the row for each goods kind; the quantity "1"; the
+    // duplicate refusal; unknown codes and kinds changing nothing.
+    void fillGoods_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("row"); // the row afterwards, cells joined by |
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("purchase price") << "CKJH" << "JH" << "G01" << "1|G01|羊角锤|16oz|把|1|12.125||" << true;
+        QTest::newRow("return: purchase price") << "CKTH" << "TH" << "G01" << "1|G01|羊角锤|16oz|把|1|12.125||" << true;
+        QTest::newRow("sale price") << "SXCH" << "SX" << " G01 " << "1|G01|羊角锤|16oz|把|1|18||" << true;
+        QTest::newRow("kind is trimmed") << "SXTH" << " ST" << "G01" << "1|G01|羊角锤|16oz|把|1|18||" << true;
+        QTest::newRow("no price for other receipts") << "SPRK" << "RK" << "G01" << "1|G01|羊角锤|16oz|把|1|" << true;
+        QTest::newRow("unknown code") << "CKJH" << "JH" << "G99" << "1||||||||" << false;
+        QTest::newRow("unknown kind") << "CKJH" << "XX" << "G01" << "1||||||||" << false;
+    }
+    void fillGoods() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, table);
+        QFETCH(QString, kind);
+        QFETCH(QString, code);
+        QFETCH(QString, row);
+        QFETCH(bool, filled);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        TQuery::ExecText(acc.Dm().ADOCon(),
+                         "INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpPrice, SpOutPrice, ClassID) "
+                         "VALUES ('G01', ' 羊角锤 ', '16oz', '把', 12.125, 18, 0)");
+        const TBillTypeInfo &t = *FindBillType(table);
+        QList<QStringList> rows = ClearedRows(t, 2);
+        bool wrote = !filled;
+        const TResult r = FillGoods(acc.Dm(), t, kind, rows, 0, code, &wrote);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QCOMPARE(wrote, filled);
+        QCOMPARE(rows[0].join('|'), row);
+        QCOMPARE(rows[1].join('|'), ClearedRows(t, 2)[1].join('|'));
+        if (!filled)
+            return;
+        // The same goods on another line is refused, whatever its case or blanks.
+        const QList<QStringList> before = rows;
+        const TResult again = FillGoods(acc.Dm(), t, kind, rows, 1, "G01", &wrote);
+        QVERIFY(!again.Ok);
+        QCOMPARE(again.Message, TBillTexts::DuplicateLine);
+        QVERIFY(!wrote);
+        QCOMPARE(rows, before);
+    }
+
+    void partnerAndWarehouses() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        QCOMPARE(WarehouseItems(acc.Dm()), QStringList());
+        TQuery::ExecText(acc.Dm().ADOCon(), "INSERT INTO ZlCKInfo (ID, CKName) VALUES (3, ' 主仓库 ')");
+        TQuery::ExecText(acc.Dm().ADOCon(), "INSERT INTO ZlCKInfo (ID, CKName) VALUES (7, '二号库')");
+        QStringList items = WarehouseItems(acc.Dm());
+        items.sort();
+        QCOMPARE(items, QStringList({"3)主仓库", "7)二号库"}));
+
+        TQuery::ExecText(acc.Dm().ADOCon(),
+                         "INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusPhone, CusMan, CusPrice, ClassID) "
+                         "VALUES ('GY001', '上海精工', ' 上海市嘉定区 ', '021-1', '马志刚', 0.95, 0)");
+        const auto p = PartnerInfo(acc.Dm(), " GY001 ");
+        QVERIFY(p.has_value());
+        QCOMPARE(p->Addr, QString("上海市嘉定区"));
+        QCOMPARE(p->Phone, QString("021-1"));
+        QCOMPARE(p->Man, QString("马志刚"));
+        QCOMPARE(p->PriceRatio, *TDecimal::Parse("0.95"));
+        QVERIFY(!PartnerInfo(acc.Dm(), "GY002").has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBillEntry)
+#include "tst_BillEntry.moc"
