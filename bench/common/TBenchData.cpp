@@ -368,6 +368,84 @@ TCounts Fill(Tdm &dm, int goods) {
     return counts;
 }
 
+int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int months) {
+    const QSqlDatabase db = dm.ADOCon();
+    const TDialect &dialect = dm.Dialect();
+    TRandom rnd;
+    // What Fill wrote: goods codes SP0000001.. and partners C000001..
+    int goods = 0, partners = 0;
+    {
+        TQuery q(db, QStringLiteral("SELECT COUNT(*) FROM ZlSpInfo"));
+        q.Exec();
+        goods = q.Next() ? q.Value(0).toInt() : 0;
+        TQuery p(db, QStringLiteral("SELECT COUNT(*) FROM ZlCustom"));
+        p.Exec();
+        partners = p.Next() ? p.Value(0).toInt() : 0;
+    }
+    if (goods == 0 || partners == 0)
+        throw TDbError(QStringLiteral("FillReceipts needs the goods and partners of Fill"));
+    const int bills = (lines + perBill - 1) / perBill;
+    const QDate last = firstMonth.addMonths(months).addDays(-1);
+    const qint64 span = firstMonth.daysTo(last) + 1;
+    const QString oper = QStringLiteral("超级管理员");
+
+    TTransactionGuard guard(dm);
+    TBatchInsert head(db, QStringLiteral("CKJH"),
+                      {"BillCode", "dDate", "IsSH", "SHMan", "OperMan", "InputDate", "LastDate", "JhMan",
+                       "UnitCode", "TheUnit", "CKid", "DBillCode", "BillMoney", "GetedMoney", "NotGetMoney",
+                       "IsOver", "IsPrint", "IsFp", "JhNote"},
+                      50);
+    TBatchInsert body(db, QStringLiteral("CKJH_2"),
+                      {"BillCode", "SH", "SpCode", "SpName", "SpKg", "SpDw", "SpColor", "SpQty", "SpPrice",
+                       "SpMoney", "SpNote"},
+                      100);
+    QHash<QDate, int> perDay;
+    QList<QVariantList> pending; // lines wait until their headers are written
+    auto writeLines = [&] {
+        head.Finish();
+        for (const QVariantList &row : pending)
+            body.Add(row);
+        pending.clear();
+    };
+    int written = 0;
+    for (int b = 0; b < bills; ++b) {
+        const QDate day = firstMonth.addDays(qint64(b) * span / bills);
+        const int seq = ++perDay[day];
+        const QString code =
+            QStringLiteral("JH.%1%2").arg(day.toString(QStringLiteral("yyyyMMdd"))).arg(seq, 5, 10, QLatin1Char('0'));
+        const int n = qMin(perBill, lines - written);
+        TDecimal total;
+        for (int sh = 1; sh <= n; ++sh) {
+            const int g = 1 + rnd.Below(goods);
+            const TDecimal qty = TDecimal::FromInt(1 + rnd.Below(50));
+            const TDecimal price = TDecimal::FromRaw(int64_t(100 + rnd.Below(99900)) * 100);
+            const TDecimal money = (qty * price).Round(2);
+            total = total + money;
+            pending.append({code, sh, QStringLiteral("SP%1").arg(g, 7, 10, QLatin1Char('0')),
+                      QString(U(rnd.Pick(Adjectives)) + U(rnd.Pick(Nouns))), U(rnd.Pick(Sizes)),
+                      U(rnd.Pick(Units)), U(rnd.Pick(Colours)), qty.ToSqlText(), price.ToSqlText(),
+                      money.ToSqlText(), QString()});
+        }
+        written += n;
+        const bool audited = b % 5 != 4;
+        const QDateTime at(day, QTime(9, 0).addSecs(seq * 7));
+        const int partner = 1 + rnd.Below(partners);
+        head.Add({code, dialect.DateTimeValue(QDateTime(day, QTime())), audited,
+                  audited ? QVariant(oper) : QVariant(), oper, dialect.DateTimeValue(at),
+                  dialect.DateTimeValue(at), U("张伟"), QStringLiteral("C%1").arg(partner, 6, 10, QLatin1Char('0')),
+                  QString(U("供应商") + QString::number(partner)), 1, QString(), total.ToSqlText(),
+                  TDecimal().ToSqlText(), total.ToSqlText(), false, false, false, QString()});
+        if (pending.size() >= 1000)
+            writeLines();
+    }
+    writeLines();
+    body.Finish();
+    guard.Commit();
+    if (dialect.IsServer())
+        TQuery::ExecText(db, QStringLiteral("ANALYZE"));
+    return bills;
+}
+
 } // namespace TBenchData
 
 // ---- TBenchTable ----
@@ -380,8 +458,8 @@ void TBenchTable::Add(const QString &engine, const QString &step, double ms) {
     FMs.insert({engine, step}, ms);
 }
 
-void TBenchTable::Print(const QString &title) const {
-    std::printf("\n%s (milliseconds)\n", qPrintable(title));
+void TBenchTable::Print(const QString &title, const QString &unit) const {
+    std::printf("\n%s (%s)\n", qPrintable(title), qPrintable(unit));
     std::printf("%-44s", "");
     for (const QString &e : FEngines)
         std::printf("%12s", qPrintable(e));

@@ -52,13 +52,18 @@ struct TCounts {
 TCounts Fill(Tdm &dm, int goods);
 // A word that occurs in about one goods name in fifty, for searches.
 QString SearchWord();
+// Purchase receipts (CKJH with their CKJH_2 lines) over the goods and suppliers of Fill: `lines`
+// lines in bills of `perBill` lines, spread evenly over `months` months from `firstMonth`, four in
+// five audited. Codes follow the program's numbering (JH.yyyyMMdd + five digits). Returns the
+// number of bills. Throws TDbError.
+int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int months);
 } // namespace TBenchData
 
 // Milliseconds of named steps per engine, printed as a small table.
 class TBenchTable {
 public:
     void Add(const QString &engine, const QString &step, double ms);
-    void Print(const QString &title) const;
+    void Print(const QString &title, const QString &unit = QStringLiteral("milliseconds")) const;
 
 private:
     QStringList FEngines;

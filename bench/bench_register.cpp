@@ -1,0 +1,169 @@
+// The purchase-receipt register among a million bill lines: opening a month (row count, the
+// first page, the footer sum), scrolling to its end, opening a whole year, one bill loaded for
+// its entry window, and an audit + un-audit of a draft, each against the raw SQL of the same
+// reads and writes. Resident memory is printed after each step: it must not grow with the data.
+//
+//   bench_register [lines] [goods]     (defaults 1000000 and 20000)
+//
+// The server row runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
+#include "TBenchData.h"
+#include "bills/TBillSearch.h"
+#include "bills/TBillStore.h"
+#include "datastore/TGridSource.h"
+#include "datastore/TQuery.h"
+#include "shell/TGlobals.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Page = 40; // rows a register shows at once
+
+long ResidentKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// What the register issues for a period, written by hand: count, first page by code, the sum.
+void RawOpen(const QSqlDatabase &db, const QString &where) {
+    {
+        TQuery n(db, "SELECT COUNT(*) FROM CKJH" + where);
+        n.Exec();
+        n.Next();
+    }
+    {
+        TQuery page(db, "SELECT * FROM CKJH" + where + " ORDER BY BillCode LIMIT " + QString::number(Page));
+        page.Exec();
+        while (page.Next())
+            page.Value(0);
+    }
+    TQuery sum(db, "SELECT SUM(BillMoney) FROM CKJH" + where);
+    sum.Exec();
+    sum.Next();
+}
+
+// The writes of an audit (sign +1) or un-audit (-1) of a stored bill, by hand.
+void RawAudit(Tdm &dm, const QString &code, int sign) {
+    const QSqlDatabase db = dm.ADOCon();
+    QSqlDatabase(db).transaction();
+    TQuery flag(db, QStringLiteral("UPDATE CKJH SET IsSH=:s, SHMan=:m WHERE BillCode=:c AND IsSH=:was"));
+    flag.Bind(QStringLiteral("s"), sign > 0)
+        .Bind(QStringLiteral("m"), QStringLiteral("bench"))
+        .Bind(QStringLiteral("c"), code)
+        .Bind(QStringLiteral("was"), sign < 0)
+        .Exec();
+    TQuery lines(db, QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpQty FROM CKJH_2 WHERE BillCode=:c"));
+    lines.Bind(QStringLiteral("c"), code).Exec();
+    TQuery up(db, QStringLiteral("INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpCount) "
+                                 "VALUES (1, :c, :n, :k, :d, :q) ON CONFLICT (StockID, SpCode) DO UPDATE SET "
+                                 "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4)"));
+    while (lines.Next()) {
+        TDecimal q = lines.Dec(QStringLiteral("SpQty"));
+        if (sign < 0)
+            q = -q;
+        up.Bind(QStringLiteral("c"), lines.Text(QStringLiteral("SpCode")))
+            .Bind(QStringLiteral("n"), lines.Text(QStringLiteral("SpName")))
+            .Bind(QStringLiteral("k"), lines.Text(QStringLiteral("SpKg")))
+            .Bind(QStringLiteral("d"), lines.Text(QStringLiteral("SpDw")))
+            .Bind(QStringLiteral("q"), q)
+            .Exec();
+    }
+    QSqlDatabase(db).commit();
+}
+
+QString FirstDraft(const QSqlDatabase &db, const QString &where) {
+    TQuery q(db, "SELECT BillCode FROM CKJH" + where + " AND IsSH=:f ORDER BY BillCode LIMIT 1");
+    q.Bind(QStringLiteral("f"), false).Exec();
+    return q.Next() ? q.Text(QStringLiteral("BillCode")) : QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const int goods = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
+    const TBillTypeInfo &type = *FindBillType(QStringLiteral("CKJH"));
+    const QDate first(2025, 1, 1);
+    TBenchTable table;
+    TBenchTable memory;
+    for (const QString &engine : TBenchAccount::Engines()) {
+        TBenchAccount acc(engine);
+        if (!acc.Ok()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
+            continue;
+        }
+        try {
+            Tdm &dm = acc.Dm();
+            const QSqlDatabase db = dm.ADOCon();
+            Glob().sUserName = QStringLiteral("bench");
+            int bills = 0;
+            table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
+                          TBenchData::Fill(dm, goods);
+                          bills = TBenchData::FillReceipts(dm, lines, 10, first, 24);
+                      }));
+            const long base = ResidentKb();
+            memory.Add(engine, QStringLiteral("after filling"), 0);
+
+            // A month in the middle of the data, as the register opens it.
+            TSearchObj month;
+            month.BeginDate = QDate(2026, 3, 1);
+            month.EndDate = QDate(2026, 3, 31);
+            const QString monthWhere = TBillSearch::Condition(type, dm.Dialect(), month);
+            TGridSource src(db, QStringLiteral("SELECT * FROM CKJH"));
+            table.Add(engine, "register: open a month (count, first page, sum)", TimeMs([&] {
+                          src.SetWhere(monthWhere);
+                          src.Open();
+                          src.Rows(0, Page);
+                          src.Sums({QStringLiteral("BillMoney")});
+                      }));
+            table.Add(engine, "  raw SQL of the same reads", TimeMs([&] { RawOpen(db, monthWhere); }));
+            const int monthRows = src.RowCount();
+            table.Add(engine, "register: scroll to the month's end",
+                      TimeMs([&] { src.Rows(src.RowCount() - Page, Page); }));
+            memory.Add(engine, QStringLiteral("month open"), double(ResidentKb() - base));
+
+            TSearchObj year;
+            year.BeginDate = QDate(2025, 1, 1);
+            year.EndDate = QDate(2025, 12, 31);
+            const QString yearWhere = TBillSearch::Condition(type, dm.Dialect(), year);
+            table.Add(engine, "register: open a year", TimeMs([&] {
+                          src.SetWhere(yearWhere);
+                          src.Open();
+                          src.Rows(0, Page);
+                          src.Sums({QStringLiteral("BillMoney")});
+                      }));
+            table.Add(engine, "  raw SQL of the same reads", TimeMs([&] { RawOpen(db, yearWhere); }));
+            table.Add(engine, "register: year, last page", TimeMs([&] { src.Rows(src.RowCount() - Page, Page); }));
+            memory.Add(engine, QStringLiteral("year open, last page read"), double(ResidentKb() - base));
+
+            TBillStore store(dm, type);
+            const QString draft = FirstDraft(db, monthWhere);
+            table.Add(engine, "entry window: load one bill", TimeMs([&] { store.Load(draft); }));
+            table.Add(engine, "audit + un-audit a 10-line draft", TimeMs([&] {
+                          const TResult a = store.Audit(draft, TAuditSource::Register);
+                          const TResult u = store.UnAudit(draft);
+                          if (!a.Ok || !u.Ok)
+                              std::fprintf(stderr, "audit: %s%s\n", qPrintable(a.Message), qPrintable(u.Message));
+                      }));
+            table.Add(engine, "  raw SQL of the same writes", TimeMs([&] {
+                          RawAudit(dm, draft, +1);
+                          RawAudit(dm, draft, -1);
+                      }));
+            memory.Add(engine, QStringLiteral("after the audits"), double(ResidentKb() - base));
+            std::printf("%s: %d bills, %d lines; March 2026 holds %d bills\n", qPrintable(engine), bills, lines,
+                        monthRows);
+        } catch (const TDbError &e) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
+        }
+    }
+    table.Print(QStringLiteral("purchase-receipt register"));
+    memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));
+    return 0;
+}
