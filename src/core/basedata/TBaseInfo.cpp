@@ -827,14 +827,7 @@ TResult Delete(Tdm &dm, const TMember &m, const QString &rowKey) {
 QString PlainNumber(const QVariant &value) {
     if (value.isNull() || value.toString().trimmed().isEmpty())
         return {};
-    QString s = TDecimal::FromVariant(value).ToString(4);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+    return TDecimal::FromVariant(value).ToPlainText();
 }
 
 } // namespace TBaseInfo

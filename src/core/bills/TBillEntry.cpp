@@ -13,17 +13,6 @@ QString Cell(const QStringList &row, int i) {
     return i >= 0 && i < row.size() ? row[i].trimmed() : QString();
 }
 
-// "5", "2.5", "12.125": how a picked price is written into its cell, without the price pattern,
-// so that no decimal of the stored price is lost.
-QString Plain(const TDecimal &d) {
-    QString s = d.ToString(4);
-    while (s.contains(QLatin1Char('.')) && s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
-}
-
 void Put(QStringList &row, int column, const QString &text) {
     if (column < 0)
         return;
@@ -96,7 +85,7 @@ TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, 
         Put(r, type.GridIndexOf(QStringLiteral("SpDw")), q.Text(QStringLiteral("SpDw")).trimmed());
         Put(r, type.GridIndexOf(QStringLiteral("SpQty")), QStringLiteral("1"));
         if (!priceColumn.isEmpty())
-            Put(r, type.GridIndexOf(QStringLiteral("SpPrice")), Plain(q.Dec(priceColumn)));
+            Put(r, type.GridIndexOf(QStringLiteral("SpPrice")), q.Dec(priceColumn).ToPlainText());
         if (filled)
             *filled = true;
         return TResult::Success();

@@ -39,16 +39,6 @@ QString NameOf(const QString &text) {
     return i < 0 ? QString() : text.mid(i + 1).trimmed();
 }
 
-// "5", "2.5", "-0.125": a number as plain as it can be written.
-QString Plain(const TDecimal &d) {
-    QString s = d.ToString(4);
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
-}
-
 QString PatternOf(TCellKind kind) {
     const TGlobals &g = Glob();
     switch (kind) {
@@ -65,7 +55,7 @@ QString PatternOf(TCellKind kind) {
 // shown with the decimals it has, so that saving the bill again never changes it.
 QString Display(const TDecimal &d, TCellKind kind, bool patterns) {
     if (!patterns)
-        return Plain(d);
+        return d.ToPlainText();
     const QString pattern = PatternOf(kind);
     int decimals = TDecimal::DecimalsOfPattern(pattern);
     while (decimals < 4 && d.Round(decimals) != d)
@@ -755,13 +745,13 @@ void TBillStore::ApplyStoredLines(const QString &code, TStockDirection direction
             if (g.iNoOutStock && apply && c.Outbound && before <= TDecimal())
                 throw TStockRefusal{
                     goods +
-                    QStringLiteral("的库存为 %1，库存小于等于零时不允许出库，审核失败。").arg(Plain(before))};
+                    QStringLiteral("的库存为 %1，库存小于等于零时不允许出库，审核失败。").arg(before.ToPlainText())};
             if (g.iIfZeroStock && after.IsNegative()) {
                 const QString what = apply ? (c.Outbound ? QStringLiteral("出库") : QStringLiteral("减少"))
                                            : QStringLiteral("去审需减少");
                 throw TStockRefusal{goods +
                                     QStringLiteral("的库存不足（现有 %1，%2 %3），不允许负库存，%4失败。")
-                                        .arg(Plain(before), what, Plain(c.Delta.Abs()),
+                                        .arg(before.ToPlainText(), what, c.Delta.Abs().ToPlainText(),
                                              apply ? QStringLiteral("审核") : QStringLiteral("去审"))};
             }
         }

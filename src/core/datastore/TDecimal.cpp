@@ -117,6 +117,15 @@ TDecimal TDecimal::operator/(TDecimal o) const {
     return FromRaw(DivRoundHalfEven(__int128(FRaw) * Scale, o.FRaw));
 }
 
+QString TDecimal::ToPlainText() const {
+    QString s = ToString(4);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
 QString TDecimal::ToString(int decimals) const {
     if (decimals < 0)
         decimals = 0;

@@ -37,6 +37,8 @@ public:
     QString ToSqlText() const;
     // Text with the given number of decimals (0..8, extra places are zeros), rounded half to even.
     QString ToString(int decimals = 2) const;
+    // "12.5", "3", "-0.125": every stored decimal, no zeros after the last digit, no grouping.
+    QString ToPlainText() const;
     // Display with a pattern "0." + N zeros, as the number formats of the settings use.
     QString Format(const QString &pattern) const;
     static int DecimalsOfPattern(const QString &pattern);

@@ -214,21 +214,6 @@ TRowKey RowKeyOf(const QString &stmt, const QStringList &fields) {
     return found;
 }
 
-// PostgreSQL folds unquoted names to lower case; the schema's own spelling is given back so
-// that both engines name the columns alike.
-QString SchemaSpelling(const QString &name) {
-    static const QHash<QString, QString> names = [] {
-        QHash<QString, QString> h;
-        for (const TTableDef &t : TSchema::AccountTables())
-            for (const TColumnDef &c : t.Columns)
-                h.insert(c.Name.toLower(), c.Name);
-        return h;
-    }();
-    if (name != name.toLower())
-        return name;
-    return names.value(name, name);
-}
-
 bool IsServer(const QSqlDatabase &db) {
     return db.driverName() == QLatin1String("QPSQL");
 }
@@ -321,7 +306,7 @@ void TGridSource::Open() {
             throw TDbError(q.lastError().text());
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
-            FFields << SchemaSpelling(WithoutDuplicateMark(rec.fieldName(i), FFields));
+            FFields << TSchema::ColumnSpelling(WithoutDuplicateMark(rec.fieldName(i), FFields));
             FTypes << rec.field(i).metaType();
         }
     }

@@ -4,6 +4,7 @@
 #include "../bills/TBillTypes.h"
 #include "TQuery.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 const TColumnDef *TTableDef::Column(const QString &name) const {
@@ -211,6 +212,19 @@ const TTableDef *FindTable(const QString &name) {
     if (RegistryTable().Name.compare(name, Qt::CaseInsensitive) == 0)
         return &RegistryTable();
     return nullptr;
+}
+
+QString ColumnSpelling(const QString &name) {
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> h;
+        for (const TTableDef &t : AccountTables())
+            for (const TColumnDef &c : t.Columns)
+                h.insert(c.Name.toLower(), c.Name);
+        return h;
+    }();
+    if (name != name.toLower())
+        return name;
+    return names.value(name, name);
 }
 
 QStringList CreateStatements(const TTableDef &t, const TDialect &d) {

@@ -31,6 +31,9 @@ namespace TSchema {
 const QList<TTableDef> &AccountTables();
 const TTableDef &RegistryTable();
 const TTableDef *FindTable(const QString &name);
+// A column name as the schema spells it ("SpCode" for "spcode": the server folds unquoted names
+// to lower case); a name in mixed case, or one the schema does not have, comes back unchanged.
+QString ColumnSpelling(const QString &name);
 
 QStringList CreateStatements(const TTableDef &table, const TDialect &dialect);
 // Everything an empty database needs to become an account set (extensions, tables, indexes).

@@ -1,12 +1,16 @@
 #include "TReportHandOff.h"
 
-#include "datastore/TMessages.h"
+#include "bills/TBillTypes.h"
+#include "reports/TfrmReport.h"
 
 bool ShowBillReport(const QString &reportKind, const QString &billCode) {
-    Q_UNUSED(reportKind);
-    Q_UNUSED(billCode);
-    // The report window does not exist yet, so no template can be rendered: every request ends
-    // as one for a missing template.
-    ShowError(QStringLiteral("报表文件不存在，请联系软件开发商。"));
-    return false;
+    // The bill's header is read with its register's statement: the table whose bills print
+    // with this kind.
+    QString registerSql;
+    for (const TBillTypeInfo &t : BillTypes())
+        if (t.ReportKind.compare(reportKind, Qt::CaseInsensitive) == 0) {
+            registerSql = QStringLiteral("SELECT * FROM ") + t.Table;
+            break;
+        }
+    return TfrmReport::ShowReport(reportKind, registerSql, billCode);
 }

@@ -1,0 +1,100 @@
+#include "TReportJob.h"
+
+#include "../bills/TBillTypes.h"
+#include "../datastore/TQuery.h"
+#include "../shell/TGlobals.h"
+#include "../shell/TMaker.h"
+
+#include <QFileInfo>
+
+namespace TReportTexts {
+
+QString MissingOnOutput() {
+    return QStringLiteral("报表文件不存在，请与软件开发商联系。(官方网站") + TMaker::WebAddress +
+           QLatin1Char(')');
+}
+
+QString OutputFailed(const QString &reason) {
+    return QStringLiteral("打印失败，调用打印进程出错，错误信息：") + reason +
+           QStringLiteral("; 请与软件开发商联系。(官网") + TMaker::WebAddress + QLatin1Char(')');
+}
+
+} // namespace TReportTexts
+
+namespace {
+
+// A kind the catalogue does not know: a job with no template, so the window says it is missing.
+TReportKind Unknown(const QString &name) {
+    TReportKind k;
+    k.Name = name;
+    return k;
+}
+
+} // namespace
+
+TReportJob::TReportJob(const TReportKind &kind, TReportInput input, const QString &appPath)
+    : FKind(kind), FInput(std::move(input)), FAppPath(appPath) {}
+
+TResult TReportJob::ForBill(const QString &kindName, const QString &registerSql, const QString &code,
+                            TReportJob *out) {
+    const TReportKind *kind = FindReportKind(kindName);
+    if (!kind || !kind->IsBill) {
+        *out = TReportJob(kind ? *kind : Unknown(kindName), {}, Glob().sAppPath);
+        return TResult::Success();
+    }
+    try {
+        TReportInput input;
+        if (!LoadBillReport(*kind, registerSql, code, &input))
+            return TResult::Warn(TBillTexts::PrintNotSaved);
+        *out = TReportJob(*kind, std::move(input), Glob().sAppPath);
+        return TResult::Success();
+    } catch (const TDbError &e) {
+        return TResult::Fail(TBillTexts::PrintReadFailed + e.Text());
+    }
+}
+
+TResult TReportJob::ForList(const QString &kindName, const TReportDataSet &list, TReportJob *out) {
+    const TReportKind *kind = FindReportKind(kindName);
+    TReportInput input;
+    input.Master = list;
+    input.Master.Name = ReportMasterName;
+    input.Detail = list;
+    input.Detail.Name = ReportDetailName;
+    input.Variables = StandardReportVariables(int(list.Rows.size()));
+    // A list kind only: a bill's layout would print one list row as its header.
+    *out = TReportJob(kind && !kind->IsBill ? *kind : Unknown(kindName), std::move(input), Glob().sAppPath);
+    return TResult::Success();
+}
+
+QString TReportJob::TemplatePath() const {
+    return ReportTemplatePath(FAppPath, FKind);
+}
+
+bool TReportJob::TemplateExists() const {
+    const QString path = TemplatePath();
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+TResult TReportJob::Render(QString *html, TPageSetup *page) const {
+    if (!TemplateExists())
+        return TResult::Fail(TReportTexts::MissingOnOutput());
+    try {
+        const TReportTemplate t = TReportTemplate::FromFile(TemplatePath());
+        *html = t.Render(FInput);
+        *page = t.Page();
+        return TResult::Success();
+    } catch (const TReportError &e) {
+        return TResult::Fail(TReportTexts::OutputFailed(e.Text()));
+    }
+}
+
+TResult TReportJob::RenderText(const QString &templateText, QString *html, TPageSetup *page) const {
+    try {
+        const TReportTemplate t = TReportTemplate::FromText(templateText);
+        *html = t.Render(FInput);
+        *page = t.Page();
+        return TResult::Success();
+    } catch (const TReportError &e) {
+        return TResult::Fail(e.Text());
+    }
+}
