@@ -5,7 +5,9 @@
 #include "TTestAccount.h"
 #include "bills/TReportHandOff.h"
 #include "bills/TfrmCKJHBill.h"
+#include "datastore/TGridSource.h"
 #include "datastore/TMessages.h"
+#include "grid/TDBGrid.h"
 #include "reports/TfrmReport.h"
 #include "reports/TfrmReportDesigner.h"
 #include "shell/TGlobals.h"
@@ -179,6 +181,47 @@ private slots:
 
     // "设计报表": the warning, then the designer: an edit shows in the preview, a broken edit
     // is named, saving writes the file.
+    // A list prints as its grid shows it: the shown columns by title, every row, the footer's
+    // column as the total; a bill's kind is no list layout.
+    void listReport() {
+        QVERIFY(QFile::copy(QStringLiteral(WMS_SOURCE_DIR) + "/programdir/Reports/库存报表.html",
+                            FAcc->AppPath() + "Reports/库存报表.html"));
+        TDBGrid grid;
+        grid.SetColumnTitle("SpCode", "商品编码");
+        grid.SetColumnTitle("SpName", "商品名称");
+        grid.SetColumnTitle("SpCount", "数量");
+        grid.SetColumnKind("SpCount", TDBGrid::Count);
+        grid.SetColumnHidden("StockID", true);
+        grid.SetFooterSums("数量");
+        grid.SetSource(std::make_shared<TGridSource>(FAcc->Dm().ADOCon(),
+                                                     "SELECT StockID, SpCode, SpName, SpCount FROM StockInfo"));
+        const int rows = FAcc->Scalar("SELECT COUNT(*) FROM StockInfo").toInt();
+        const QString total =
+            TDecimal::FromVariant(FAcc->Scalar("SELECT SUM(SpCount) FROM StockInfo")).ToString(2);
+        QVERIFY(rows > 1);
+        bool ran = false;
+        WhenShown<TfrmReport>(
+            [&](TfrmReport *w) {
+                const TReportInput &in = w->Job().Input();
+                QCOMPARE(in.Detail.Columns, (QStringList{"商品编码", "商品名称", "数量"}));
+                QCOMPARE(in.Detail.Rows.size(), rows);
+                QCOMPARE(in.Master.Rows.size(), rows);
+                QCOMPARE(in.Detail.SumColumns, QStringList{"数量"});
+                QString html;
+                TPageSetup page;
+                QVERIFY(w->Job().Render(&html, &page));
+                QVERIFY(page.Landscape);
+                QVERIFY2(html.contains(">" + total + "<"), qPrintable(total));
+                QVERIFY(html.contains(in.Detail.Rows[0][1].toString()));
+            },
+            &ran);
+        QVERIFY(TfrmReport::ShowListReport("btStockView", &grid));
+        QVERIFY(ran);
+        QCOMPARE(Shown(), QStringList());
+        QVERIFY(!TfrmReport::ShowListReport("btCKJH", &grid));
+        QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
+    }
+
     void designer() {
         auto w = Prepared();
         w->SetOutput(TReportOutput::Design);

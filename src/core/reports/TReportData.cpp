@@ -3,6 +3,7 @@
 #include "../datastore/Common.h"
 #include "../datastore/TDecimal.h"
 #include "../datastore/TDialect.h"
+#include "../datastore/TGridSource.h"
 #include "../datastore/TQuery.h"
 #include "../datastore/TSchema.h"
 #include "../shell/TGlobals.h"
@@ -112,6 +113,41 @@ TReportDataSet DataSetFromQuery(const QString &name, TQuery &q) {
         for (int i = 0; i < rec.count(); ++i)
             row << Normalized(q.Value(i), kinds[i], decimal[i]);
         ds.Rows << row;
+    }
+    return ds;
+}
+
+TReportDataSet ListDataSet(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
+                           const QStringList &titles, const QString &sumTitles) {
+    TReportDataSet ds;
+    ds.Name = ReportDetailName;
+    ds.Columns = titles;
+    QStringList summed;
+    for (const QString &s : sumTitles.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        summed << s.trimmed().toLower();
+    const QStringList fields = source.FieldNames();
+    for (int i = 0; i < columns.size(); ++i)
+        if (TGridText::IsNumber(kinds[i]) &&
+            (summed.contains(titles[i].toLower()) || summed.contains(fields.value(columns[i]).toLower())))
+            ds.SumColumns << titles[i];
+    if (ds.SumColumns.isEmpty())
+        ds.SumColumns << QString(); // no totals: an empty list would sum every numeric column
+    auto next = source.ReadAll();
+    QVariantList row;
+    while (next(row)) {
+        QVariantList out;
+        out.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant &v = row.value(columns[i]);
+            const TGridColKind k = kinds[i];
+            if (v.isNull())
+                out << QVariant(QMetaType::fromType<QString>());
+            else if (TGridText::IsNumber(k) && k != TGridColKind::Integer)
+                out << QVariant::fromValue(TDecimal::FromVariant(v).Round(qBound(0, TGridText::Decimals(k), 4)));
+            else
+                out << TGridText::CellText(v, k); // texts, codes, dates and 是/否 as shown
+        }
+        ds.Rows << out;
     }
     return ds;
 }

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QVariant>
 
+class TGridSource;
 class TQuery;
+enum class TGridColKind;
 struct TReportKind;
 
 // A data set handed to a report: column names and rows of values. Amounts and quantities are
@@ -52,6 +54,15 @@ QList<TReportVariable> StandardReportVariables(int recordCount);
 // become TDecimal values, the schema's date and yes/no columns QDateTime and bool values, on both
 // engines alike; column names read as the schema spells them.
 TReportDataSet DataSetFromQuery(const QString &name, TQuery &q);
+
+// A list as its grid shows it, for the list kinds: the shown columns (field indexes of the
+// source, in the order shown) named by their titles, every row of the source's condition and
+// order. Numbers are exact decimals rounded to the decimals the grid shows, whole-number columns
+// (codes, ids) stay text so that they are neither formatted nor added up; SumColumns are the
+// titles of the columns whose title or field is in the comma-separated footer list. Throws
+// TDbError.
+TReportDataSet ListDataSet(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
+                           const QStringList &titles, const QString &sumTitles);
 
 // One stored bill for printing. The header is read with the register's statement up to its first
 // WHERE and " WHERE BillCode=:sCode", the lines with the kind's detail statement, both with the

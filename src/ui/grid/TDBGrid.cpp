@@ -477,6 +477,13 @@ bool TDBGrid::ExportTo(const QString &fileName, const QString &sheetName) const 
     }
 }
 
+TReportDataSet TDBGrid::ReportData() const {
+    if (!d->Open())
+        return {};
+    const QList<int> cols = d->VisibleColumns();
+    return ListDataSet(*d->Src(), cols, d->KindsOf(cols), d->TitlesOf(cols), d->FooterOn ? d->SumTitles : QString());
+}
+
 void GetDBGridCol(const QString &fileName, TDBGrid *grid) {
     if (grid)
         grid->RestoreLayout(fileName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/TReportData.h"
+
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -76,6 +78,9 @@ public:
     // Writes the rows as shown (titles, formats, every row of the source) to a spreadsheet:
     // .xlsx by its ending, the legacy .xls otherwise. False on any error.
     bool ExportTo(const QString &fileName, const QString &sheetName) const;
+    // The rows as shown, for printing a list (shown columns by title, every row, the footer's
+    // columns as the totals). Throws TDbError; empty when the grid shows nothing.
+    TReportDataSet ReportData() const;
 
     QTableView *View() const;
 

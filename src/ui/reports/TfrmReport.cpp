@@ -2,7 +2,10 @@
 
 #include "TReportPrinter.h"
 #include "TfrmReportDesigner.h"
+#include "bills/TBillTypes.h"
 #include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "grid/TDBGrid.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -77,6 +80,17 @@ bool TfrmReport::ShowReport(const QString &kind, const QString &registerSql, con
     const TResult r = TReportJob::ForBill(kind, registerSql, billCode, &job);
     if (!r) {
         ShowResult(r);
+        return false;
+    }
+    return ShowReport(job);
+}
+
+bool TfrmReport::ShowListReport(const QString &kind, const TDBGrid *grid) {
+    TReportJob job;
+    try {
+        TReportJob::ForList(kind, grid->ReportData(), &job);
+    } catch (const TDbError &e) {
+        ShowError(TBillTexts::PrintReadFailed + e.Text());
         return false;
     }
     return ShowReport(job);

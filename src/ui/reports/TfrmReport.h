@@ -4,6 +4,7 @@
 #include "shell/TfrmBase.h"
 
 class QPrinter;
+class TDBGrid;
 class QPrintPreviewDialog;
 class QPushButton;
 class QRadioButton;
@@ -20,6 +21,8 @@ public:
     // A register's print: the bill with this code (read with the register's statement).
     // Shows the window modally; false when nothing was shown (no such bill, no template).
     static bool ShowReport(const QString &kind, const QString &registerSql, const QString &billCode);
+    // A list report's print: the list as the grid shows it, under the kind's layout.
+    static bool ShowListReport(const QString &kind, const TDBGrid *grid);
     // An entry window's or a list report's print: a job prepared by the caller.
     static bool ShowReport(const TReportJob &job);
 
