@@ -142,7 +142,7 @@ private slots:
                   staff = int(TPickerKind::Employee);
         QTest::newRow("goods by unit, contains") << goods << QStringLiteral("单位") << QStringLiteral("台")
                                                  << QStringList({"DD001", "DD002", "DD003"});
-        QTest::newRow("goods by spec, key trimmed")
+        QTest::newRow("goods by model (规格), key trimmed")
             << goods << QStringLiteral("规格型号") << QStringLiteral(" M8 ") << QStringList({"JG001"});
         QTest::newRow("goods code, any case") << goods << QStringLiteral("商品编码") << "sd00"
                                               << QStringList({"SD001", "SD002", "SD003", "SD004"});
