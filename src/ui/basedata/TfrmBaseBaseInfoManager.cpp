@@ -35,9 +35,6 @@ TDBGrid::TColKind GridKind(TGridColKind kind) {
     return static_cast<TDBGrid::TColKind>(static_cast<int>(kind));
 }
 
-bool Usable(const QToolButton *b) {
-    return b && b->isEnabled() && !b->isHidden();
-}
 
 } // namespace
 
@@ -49,11 +46,7 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(const TBaseInfo::TMember *membe
         FBaseSql = TBaseInfo::BaseSql(*member);
     }
 
-    FToolBar = new QWidget(this);
-    FToolBar->setObjectName(QStringLiteral("ToolBar1"));
-    auto *bar = new QHBoxLayout(FToolBar);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(1);
+    CreateToolBar();
     btnAdd = AddButton("btnAdd", QStringLiteral("    新增    "), QStringLiteral("打开新增记录窗体"),
                        QStyle::SP_FileIcon);
     btnMod = AddButton("btnMod", QStringLiteral("修改"), QStringLiteral("打开修改当前记录的窗体"),
@@ -79,10 +72,7 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(const TBaseInfo::TMember *membe
                         QStyle::SP_MediaSkipForward);
     btnClose = AddButton("btnClose", QStringLiteral("退出"), QStringLiteral("退出当前窗体"),
                          QStyle::SP_DialogCloseButton);
-    for (QToolButton *b : {btnAdd, btnMod, btnDel, btnView, btnRefresh, btnExcel, btnPrint, btnFirst, btnUp,
-                           btnNext, btnLast, btnClose})
-        bar->addWidget(b);
-    bar->addStretch();
+    static_cast<QHBoxLayout *>(FToolBar->layout())->addStretch();
     btnRefresh->hide();
     btnPrint->hide();
     btnPrint->setEnabled(false);
@@ -106,8 +96,6 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(const TBaseInfo::TMember *membe
     FLayout->addWidget(FToolBar);
     FLayout->addWidget(DBGrid, 1);
 
-    pmGrid = new QMenu(this);
-    pmGrid->setObjectName(QStringLiteral("pmGrid"));
     AddPopupItem(QStringLiteral("新增记录"), btnAdd, QKeySequence(Qt::CTRL | Qt::Key_A));
     AddPopupItem(QStringLiteral("修改记录"), btnMod, QKeySequence(Qt::CTRL | Qt::Key_M));
     AddPopupItem(QStringLiteral("删除记当"), btnDel, QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -132,56 +120,16 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(const TBaseInfo::TMember *membe
     connect(btnRefresh, &QToolButton::clicked, this, [this] { RefreshRecord(QString()); });
     connect(btnExcel, &QToolButton::clicked, this, [this] { ToExcel(DBGrid, windowTitle()); });
     connect(btnPrint, &QToolButton::clicked, this, [this] { PrintRecord(); });
-    connect(btnFirst, &QToolButton::clicked, this, [this] { GoTo(0); });
-    connect(btnUp, &QToolButton::clicked, this, [this] { GoTo(DBGrid->CurrentRow() - 1); });
-    connect(btnNext, &QToolButton::clicked, this, [this] { GoTo(DBGrid->CurrentRow() + 1); });
-    connect(btnLast, &QToolButton::clicked, this, [this] { GoTo(DBGrid->RowCount() - 1); });
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(DBGrid, &TDBGrid::RowDoubleClicked, this, [this](int) {
-        if (Usable(btnView))
-            ViewRecord();
-    });
-    connect(DBGrid, &TDBGrid::ContextMenuRequested, this, [this](const QPoint &pos) { pmGrid->popup(pos); });
+    ConnectGrid(DBGrid, btnFirst, btnUp, btnNext, btnLast, btnView, [this] { ViewRecord(); });
     connect(&TBaseInfoEvents::Instance(), &TBaseInfoEvents::RowSaved, this,
             &TfrmBaseBaseInfoManager::RowSaved);
 }
 
 TfrmBaseBaseInfoManager::~TfrmBaseBaseInfoManager() = default;
 
-QToolButton *TfrmBaseBaseInfoManager::AddButton(const char *name, const QString &caption, const QString &hint,
-                                                int icon) {
-    auto *b = new QToolButton(FToolBar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
-    b->setIconSize(QSize(24, 24));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(55);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
 
-void TfrmBaseBaseInfoManager::AddPopupItem(const QString &caption, QToolButton *button,
-                                           const QKeySequence &shortcut) {
-    QAction *item = pmGrid->addAction(caption);
-    if (!shortcut.isEmpty()) {
-        item->setShortcut(shortcut);
-        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(item); // the shortcut works on the page without opening the menu
-    }
-    // The item follows its button: what the operator's rights or the member hide or disable
-    // cannot be reached through the menu either.
-    connect(item, &QAction::triggered, this, [button] {
-        if (Usable(button))
-            button->click();
-    });
-}
 
-QToolButton *TfrmBaseBaseInfoManager::Button(const QString &name) const {
-    return FToolBar->findChild<QToolButton *>(name);
-}
 
 void TfrmBaseBaseInfoManager::SetBaseSql(const QString &sql) {
     FBaseSql = sql;
@@ -317,12 +265,6 @@ bool TfrmBaseBaseInfoManager::HasRows() {
     return false;
 }
 
-void TfrmBaseBaseInfoManager::GoTo(int row) {
-    const int rows = DBGrid->RowCount();
-    if (!FSource || !FSource->IsOpen() || rows <= 0)
-        return;
-    DBGrid->SetCurrentRow(qBound(0, row, rows - 1));
-}
 
 TfrmBaseBaseInfoInput *TfrmBaseBaseInfoManager::CreateEditForm() {
     return FMember ? new TfrmBaseBaseInfoInput(*FMember, this) : nullptr;

@@ -29,8 +29,6 @@ public:
     const TBaseInfo::TMember *Member() const { return FMember; }
     TDBGrid *Grid() const { return DBGrid; }
     TGridSource *Source() const { return FSource.get(); }
-    QMenu *PopupMenu() const { return pmGrid; }
-    QToolButton *Button(const QString &name) const;
 
     virtual void AddRecord();
     virtual void EditRecord();
@@ -65,7 +63,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
     QVBoxLayout *FLayout = nullptr;
-    QWidget *FToolBar = nullptr;
     QToolButton *btnAdd = nullptr;
     QToolButton *btnMod = nullptr;
     QToolButton *btnDel = nullptr;
@@ -79,13 +76,9 @@ protected:
     QToolButton *btnLast = nullptr;
     QToolButton *btnClose = nullptr;
     TDBGrid *DBGrid = nullptr;
-    QMenu *pmGrid = nullptr;
 
 private:
-    QToolButton *AddButton(const char *name, const QString &caption, const QString &hint, int icon);
-    void AddPopupItem(const QString &caption, QToolButton *button, const QKeySequence &shortcut = {});
     void OpenDialog(int opt);
-    void GoTo(int row);
     bool EnsureSource();
     void RowSaved(const QString &table, const QString &rowKey);
 

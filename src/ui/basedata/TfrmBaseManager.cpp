@@ -5,12 +5,81 @@
 #include "grid/TDBGrid.h"
 #include "shell/TMaker.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 
 TfrmBaseManager::TfrmBaseManager(QWidget *parent) : TfrmPage(parent) {}
+
+void TfrmBaseManager::CreateToolBar() {
+    FToolBar = new QWidget(this);
+    FToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    auto *bar = new QHBoxLayout(FToolBar);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(1);
+    pmGrid = new QMenu(this);
+    pmGrid->setObjectName(QStringLiteral("pmGrid"));
+}
+
+QToolButton *TfrmBaseManager::AddButton(const char *name, const QString &caption, const QString &hint, int icon) {
+    auto *b = new QToolButton(FToolBar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
+    b->setIconSize(QSize(24, 24));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(55);
+    b->setFocusPolicy(Qt::NoFocus);
+    FToolBar->layout()->addWidget(b);
+    return b;
+}
+
+void TfrmBaseManager::AddPopupItem(const QString &caption, QToolButton *button, const QKeySequence &shortcut) {
+    QAction *item = pmGrid->addAction(caption);
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(item); // the shortcut works on the page without opening the menu
+    }
+    connect(item, &QAction::triggered, this, [button] {
+        if (Usable(button))
+            button->click();
+    });
+}
+
+QToolButton *TfrmBaseManager::Button(const QString &name) const {
+    return FToolBar ? FToolBar->findChild<QToolButton *>(name) : nullptr;
+}
+
+bool TfrmBaseManager::Usable(const QToolButton *button) {
+    return button && button->isEnabled() && !button->isHidden();
+}
+
+void TfrmBaseManager::ConnectGrid(TDBGrid *grid, QToolButton *first, QToolButton *up, QToolButton *next,
+                                  QToolButton *last, QToolButton *view, const std::function<void()> &viewRecord) {
+    const auto goTo = [grid](int row) {
+        const int rows = grid->RowCount();
+        if (rows > 0)
+            grid->SetCurrentRow(qBound(0, row, rows - 1));
+    };
+    connect(first, &QToolButton::clicked, this, [goTo] { goTo(0); });
+    connect(up, &QToolButton::clicked, this, [grid, goTo] { goTo(grid->CurrentRow() - 1); });
+    connect(next, &QToolButton::clicked, this, [grid, goTo] { goTo(grid->CurrentRow() + 1); });
+    connect(last, &QToolButton::clicked, this, [grid, goTo] { goTo(grid->RowCount() - 1); });
+    connect(grid, &TDBGrid::RowDoubleClicked, this, [view, viewRecord](int) {
+        if (Usable(view))
+            viewRecord();
+    });
+    connect(grid, &TDBGrid::ContextMenuRequested, this, [this](const QPoint &pos) { pmGrid->popup(pos); });
+}
 
 QString TfrmBaseManager::ExportTitle() {
     return QStringLiteral("岑渥软件数据导出程序 ") + TMaker::WebAddress;

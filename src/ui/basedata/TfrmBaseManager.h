@@ -2,6 +2,12 @@
 
 #include "shell/TfrmPage.h"
 
+#include <functional>
+
+#include <QKeySequence>
+
+class QMenu;
+class QToolButton;
 class TDBGrid;
 
 // The root of every list page (master-data lists, registers, report pages): a module page of
@@ -10,6 +16,10 @@ class TfrmBaseManager : public TfrmPage {
     Q_OBJECT
 public:
     explicit TfrmBaseManager(QWidget *parent = nullptr);
+
+    QMenu *PopupMenu() const { return pmGrid; }
+    // A toolbar button by object name ("btnAdd", ...); nullptr when the page has none.
+    QToolButton *Button(const QString &name) const;
 
     // Writes every row of the grid, as shown, to a file the user names, and offers to open it.
     // True when a file was written.
@@ -23,6 +33,21 @@ public:
     static QString ExportTarget(const QString &chosen, bool xlsx);
 
 protected:
+    // The page's toolbar row (FToolBar) and grid menu (pmGrid), built by the derived page.
+    void CreateToolBar();
+    QToolButton *AddButton(const char *name, const QString &caption, const QString &hint, int icon);
+    // A grid-menu item that clicks its button; the shortcut works on the whole page. What the
+    // operator's rights disable or hide on the toolbar the menu cannot reach either.
+    void AddPopupItem(const QString &caption, QToolButton *button, const QKeySequence &shortcut = {});
+    // The navigation buttons move the grid's current row; a double click views the row when
+    // the view button is usable; the right button opens the grid menu.
+    void ConnectGrid(TDBGrid *grid, QToolButton *first, QToolButton *up, QToolButton *next, QToolButton *last,
+                     QToolButton *view, const std::function<void()> &viewRecord);
+    static bool Usable(const QToolButton *button);
+
+    QWidget *FToolBar = nullptr;
+    QMenu *pmGrid = nullptr;
+
     struct TSaveChoice {
         QString FileName; // empty: cancelled
         bool Xlsx = false;

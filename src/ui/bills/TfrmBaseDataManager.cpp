@@ -30,9 +30,6 @@ namespace {
 // otherwise its two ends (where a new bill of today lands) and around the current row.
 constexpr int FindWindow = 2000;
 
-bool Usable(const QToolButton *b) {
-    return b && b->isEnabled() && !b->isHidden();
-}
 
 TDBGrid::TColKind GridKind(TGridColKind kind) {
     return static_cast<TDBGrid::TColKind>(static_cast<int>(kind));
@@ -49,11 +46,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFact
         FStore = std::make_unique<TBillStore>(*dm, FType);
     FSearch = TBillSearch::CurrentMonth(Today());
 
-    FToolBar = new QWidget(this);
-    FToolBar->setObjectName(QStringLiteral("ToolBar1"));
-    auto *bar = new QHBoxLayout(FToolBar);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(1);
+    CreateToolBar();
     btnAdd = AddButton("btnAdd", QStringLiteral("    新建    "), QStringLiteral("打开新增记录窗体"),
                        QStyle::SP_FileIcon);
     btnMod = AddButton("btnMod", QStringLiteral("修改"), QStringLiteral("打开修改当前记录的窗体"),
@@ -83,10 +76,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFact
                         QStyle::SP_MediaSeekForward);
     btnLast = AddButton("btnLast", QStringLiteral("尾笔"), QStringLiteral("定位到最后一条记录"),
                         QStyle::SP_MediaSkipForward);
-    for (QToolButton *b : {btnAdd, btnMod, btnDel, btnView, btnRefresh, btnExcel, btnPrint, btnSh, btnNoSh,
-                           btnClose, btnFirst, btnUp, btnNext, btnLast})
-        bar->addWidget(b);
-    bar->addStretch();
+    static_cast<QHBoxLayout *>(FToolBar->layout())->addStretch();
 
     DBGridMain = new TDBGrid(this);
     DBGridMain->setObjectName(QStringLiteral("DBGridMain"));
@@ -102,8 +92,6 @@ TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFact
     FBody->addWidget(DBGridMain, 1);
     layout->addLayout(FBody, 1);
 
-    pmGrid = new QMenu(this);
-    pmGrid->setObjectName(QStringLiteral("pmGrid"));
     AddPopupItem(QStringLiteral("新增单据"), btnAdd, QKeySequence(Qt::CTRL | Qt::Key_A));
     AddPopupItem(QStringLiteral("修改单据"), btnMod, QKeySequence(Qt::CTRL | Qt::Key_M));
     AddPopupItem(QStringLiteral("删除单据"), btnDel, QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -133,53 +121,13 @@ TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFact
     connect(btnSh, &QToolButton::clicked, this, [this] { ConfirRecord(); });
     connect(btnNoSh, &QToolButton::clicked, this, [this] { CancelRecord(); });
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(btnFirst, &QToolButton::clicked, this, [this] { GoTo(0); });
-    connect(btnUp, &QToolButton::clicked, this, [this] { GoTo(DBGridMain->CurrentRow() - 1); });
-    connect(btnNext, &QToolButton::clicked, this, [this] { GoTo(DBGridMain->CurrentRow() + 1); });
-    connect(btnLast, &QToolButton::clicked, this, [this] { GoTo(DBGridMain->RowCount() - 1); });
-    connect(DBGridMain, &TDBGrid::RowDoubleClicked, this, [this](int) {
-        if (Usable(btnView))
-            ViewRecord();
-    });
-    connect(DBGridMain, &TDBGrid::ContextMenuRequested, this,
-            [this](const QPoint &pos) { pmGrid->popup(pos); });
+    ConnectGrid(DBGridMain, btnFirst, btnUp, btnNext, btnLast, btnView, [this] { ViewRecord(); });
 }
 
 TfrmBaseDataManager::~TfrmBaseDataManager() = default;
 
-QToolButton *TfrmBaseDataManager::AddButton(const char *name, const QString &caption, const QString &hint,
-                                            int icon) {
-    auto *b = new QToolButton(FToolBar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
-    b->setIconSize(QSize(24, 24));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(55);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
 
-void TfrmBaseDataManager::AddPopupItem(const QString &caption, QToolButton *button,
-                                       const QKeySequence &shortcut) {
-    QAction *item = pmGrid->addAction(caption);
-    if (!shortcut.isEmpty()) {
-        item->setShortcut(shortcut);
-        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(item); // the shortcut works on the page without opening the menu
-    }
-    // What the operator's rights disable on the toolbar the menu cannot reach either.
-    connect(item, &QAction::triggered, this, [button] {
-        if (Usable(button))
-            button->click();
-    });
-}
 
-QToolButton *TfrmBaseDataManager::Button(const QString &name) const {
-    return FToolBar->findChild<QToolButton *>(name);
-}
 
 QDate TfrmBaseDataManager::Today() const {
     const Tdm *dm = Tdm::Instance();
@@ -278,12 +226,6 @@ QString TfrmBaseDataManager::CurrentCode() const {
     return DBGridMain->CurrentValue(QStringLiteral("BillCode")).toString().trimmed();
 }
 
-void TfrmBaseDataManager::GoTo(int row) {
-    const int rows = DBGridMain->RowCount();
-    if (!HasRows())
-        return;
-    DBGridMain->SetCurrentRow(qBound(0, row, rows - 1));
-}
 
 QString TfrmBaseDataManager::LayoutFileName() const {
     return Glob().sAppPath + QStringLiteral("GridDB/") + objectName() + QStringLiteral(".db");

@@ -33,8 +33,6 @@ public:
     const TBillTypeInfo &BillType() const { return FType; }
     TDBGrid *Grid() const { return DBGridMain; }
     TGridSource *Source() const { return FSource.get(); }
-    QMenu *PopupMenu() const { return pmGrid; }
-    QToolButton *Button(const QString &name) const;
     const TSearchObj &SearchState() const { return FSearch; }
 
     virtual void AddRecord();
@@ -68,14 +66,11 @@ protected:
     TDBGrid *DBGridMain = nullptr;
 
 private:
-    QToolButton *AddButton(const char *name, const QString &caption, const QString &hint, int icon);
-    void AddPopupItem(const QString &caption, QToolButton *button, const QKeySequence &shortcut = {});
     bool EnsureSource();
     bool HasRows() const;
     // The list is empty: the type's text for the command, in its kind of box.
     void Empty(const QString &text, TMsgKind kind = TMsgKind::Warning);
     void OpenBillForm(TOpType opt, const QString &code);
-    void GoTo(int row);
     void ApplyLayout();
 
     const TBillTypeInfo &FType;
@@ -84,7 +79,6 @@ private:
     std::shared_ptr<TGridSource> FSource;
     bool FShown = false;
 
-    QWidget *FToolBar = nullptr;
     QToolButton *btnAdd = nullptr;
     QToolButton *btnMod = nullptr;
     QToolButton *btnDel = nullptr;
@@ -99,5 +93,4 @@ private:
     QToolButton *btnUp = nullptr;
     QToolButton *btnNext = nullptr;
     QToolButton *btnLast = nullptr;
-    QMenu *pmGrid = nullptr;
 };
