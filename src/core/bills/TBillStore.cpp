@@ -785,17 +785,6 @@ TEntryAuditResult TBillStore::AuditEntry(const TBillInput &bill) {
     return {Audit(code, TAuditSource::Entry), std::nullopt, saved};
 }
 
-TResult TBillStore::CanPrint(const QString &code) const {
-    try {
-        TQuery q(FDm.ADOCon(),
-                 FDm.Dialect().FirstRow(
-                     QStringLiteral("SELECT BillCode FROM %1 WHERE BillCode=:c").arg(FType.Table)));
-        q.Bind(QStringLiteral("c"), code.trimmed()).Exec();
-        return q.Next() ? TResult::Success() : TResult::Warn(TBillTexts::PrintNotSaved);
-    } catch (const TDbError &e) {
-        return TResult::Fail(TBillTexts::PrintReadFailed + e.Text());
-    }
-}
 
 TResult TBillStore::Audit(const QString &code, TAuditSource source) {
     const TBillMessages &m = FType.Msg;

@@ -117,8 +117,6 @@ public:
     // The audit button of the entry window. A bill changed since its save is checked and saved
     // first, so that the stored lines the audit applies are the lines the window shows.
     TEntryAuditResult AuditEntry(const TBillInput &bill);
-    // Printing from the entry window needs the stored bill (a failure carries the text).
-    TResult CanPrint(const QString &code) const;
 
     // ---- the entry window and the register ----
 

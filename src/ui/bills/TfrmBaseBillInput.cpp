@@ -1056,13 +1056,8 @@ bool TfrmBaseBillInput::AuditBill() {
 }
 
 void TfrmBaseBillInput::PrintBill() {
-    const QString code = edtCode->text().trimmed();
-    const TResult r = FStore->CanPrint(code);
-    if (!r) {
-        ShowResult(r);
-        return;
-    }
-    ShowBillReport(FType.ReportKind, code);
+    // An unsaved bill is refused there: the header is read back by its code.
+    ShowBillReport(FType.ReportKind, edtCode->text().trimmed());
 }
 
 void TfrmBaseBillInput::btnAddClick() {
