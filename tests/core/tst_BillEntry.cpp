@@ -106,9 +106,18 @@ private slots:
         QCOMPARE(Buttons(AfterAudit(saved, TOpType::otEdit)), QString("asy"));
         // The add button begins another bill in the same window.
         QCOMPARE(Buttons(AfterNewBill(AfterAudit(saved, TOpType::otAdd))), QString("aSy"));
-        QCOMPARE(DisabledMenuItems(TOpType::otAdd), QStringList());
-        QVERIFY(DisabledMenuItems(TOpType::otView).contains("mmDel"));
-        QVERIFY(DisabledMenuItems(TOpType::otView).contains("mmAddSp"));
+        // A new bill clears its grid until it is stored; a stored one never (its lines would stay).
+        QCOMPARE(DisabledMenuItems(TOpType::otAdd, false), QStringList());
+        QCOMPARE(DisabledMenuItems(TOpType::otAdd, true), QStringList{"mmClean"});
+        QCOMPARE(DisabledMenuItems(TOpType::otEdit, true), QStringList{"mmClean"});
+        QVERIFY(DisabledMenuItems(TOpType::otView, true).contains("mmDel"));
+        QVERIFY(DisabledMenuItems(TOpType::otView, true).contains("mmAddSp"));
+        // Stored: opened from the register, or saved by this window under the code it shows.
+        QVERIFY(IsStored(TOpType::otEdit, {}, "JH.1"));
+        QVERIFY(IsStored(TOpType::otView, {}, "JH.1"));
+        QVERIFY(!IsStored(TOpType::otAdd, {}, "JH.1"));
+        QVERIFY(!IsStored(TOpType::otAdd, {"JH.1"}, "JH.2"));
+        QVERIFY(IsStored(TOpType::otAdd, {"JH.1"}, " JH.1 "));
     }
 
     void gridMenuTexts() {

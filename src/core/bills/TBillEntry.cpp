@@ -210,18 +210,17 @@ TEntryButtons AfterAudit(TEntryButtons b, TOpType opt) {
     return b;
 }
 
-QStringList DisabledMenuItems(TOpType opt) {
-    switch (opt) {
-    case TOpType::otAdd:
-        return {};
-    case TOpType::otEdit:
-        // A stored bill loses lines only one at a time, each deleted at once.
+bool IsStored(TOpType opt, const QStringList &savedCodes, const QString &code) {
+    return opt != TOpType::otAdd || savedCodes.contains(code.trimmed());
+}
+
+QStringList DisabledMenuItems(TOpType opt, bool stored) {
+    if (opt == TOpType::otView)
+        return {QStringLiteral("mmAddSp"), QStringLiteral("mmAddRow"), QStringLiteral("mmDel"),
+                QStringLiteral("mmClean")};
+    if (stored)
         return {QStringLiteral("mmClean")};
-    case TOpType::otView:
-        break;
-    }
-    return {QStringLiteral("mmAddSp"), QStringLiteral("mmAddRow"), QStringLiteral("mmDel"),
-            QStringLiteral("mmClean")};
+    return {};
 }
 
 } // namespace TBillEntry

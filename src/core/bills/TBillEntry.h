@@ -82,7 +82,12 @@ TEntryButtons AfterSave(TEntryButtons b);
 // "No" to the offer to audit after a save.
 TEntryButtons AfterDraft(TEntryButtons b, TOpType opt);
 TEntryButtons AfterAudit(TEntryButtons b, TOpType opt);
-// The grid menu items (by object name) that are disabled when the window is shown.
-QStringList DisabledMenuItems(TOpType opt);
+// Whether the bill in the window is stored: one opened for editing or viewing, or one this window
+// saved under the code now in its code box (savedCodes). A new bill's code may meanwhile belong
+// to another workstation's bill, which the window must neither print nor take lines from.
+bool IsStored(TOpType opt, const QStringList &savedCodes, const QString &code);
+// The grid menu items (by object name) that are disabled. A stored bill loses lines only one at
+// a time, each deleted at once, never by clearing the grid (its stored lines would stay).
+QStringList DisabledMenuItems(TOpType opt, bool stored);
 
 } // namespace TBillEntry

@@ -458,7 +458,15 @@ void TfrmBaseBillInput::ApplyModeControls() {
     btnSelectSP->setEnabled(!view && !FDenied.contains(btnSelectSP->objectName()));
     if (view)
         btnSelectSP->hide();
-    const QStringList off = TBillEntry::DisabledMenuItems(FOpt);
+    ApplyMenu();
+}
+
+bool TfrmBaseBillInput::Stored() const {
+    return TBillEntry::IsStored(FOpt, FChanged, edtCode->text());
+}
+
+void TfrmBaseBillInput::ApplyMenu() {
+    const QStringList off = TBillEntry::DisabledMenuItems(FOpt, Stored());
     for (QAction *a : pMenu->actions())
         if (!a->isSeparator())
             a->setEnabled(!off.contains(a->objectName()) && !FDenied.contains(a->objectName()));
@@ -745,15 +753,14 @@ void TfrmBaseBillInput::mmDelClick() {
     const QString code = edtCode->text().trimmed();
     bool numbered = false;
     const int sh = strGrid->item(row, 0) ? strGrid->item(row, 0)->text().trimmed().toInt(&numbered) : 0;
-    if (numbered && !code.isEmpty()) {
+    if (numbered && Stored()) {
         // The stored line goes at once, whether or not the bill is saved again.
         const TResult r = FStore->DeleteLine(code, sh);
         if (!r.Ok) {
             ShowResult(r);
             return;
         }
-        if (FOpt == TOpType::otEdit || FChanged.contains(code))
-            Changed(code);
+        Changed(code);
     }
     // The lines below move up with their numbers; the grid is one row shorter.
     strGrid->removeRow(row);
@@ -1056,7 +1063,11 @@ bool TfrmBaseBillInput::AuditBill() {
 }
 
 void TfrmBaseBillInput::PrintBill() {
-    // An unsaved bill is refused there: the header is read back by its code.
+    // A new bill is printed once this window saved it; a stored one is read back by its code.
+    if (!Stored()) {
+        ShowWarning(TBillTexts::PrintNotSaved);
+        return;
+    }
     ShowBillReport(FType.ReportKind, edtCode->text().trimmed());
 }
 
@@ -1064,6 +1075,7 @@ void TfrmBaseBillInput::btnAddClick() {
     NewBill();
     FButtons = TBillEntry::AfterNewBill(FButtons);
     ApplyButtons();
+    ApplyMenu();
     if (FType.FirstFocus == THeaderBox::Partner && FPartner)
         FPartner->setFocus();
     else if (edtEmp)
@@ -1108,5 +1120,6 @@ void TfrmBaseBillInput::Changed(const QString &code) {
         return;
     if (!FChanged.contains(code))
         FChanged << code;
+    ApplyMenu();
     emit BillChanged(code);
 }

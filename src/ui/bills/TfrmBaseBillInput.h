@@ -77,6 +77,9 @@ public:
     void btnSelectSPClick();
     void mmAddSpClick();
     void mmDelClick();
+    // The bill in the window is stored (see TBillEntry::IsStored).
+    bool Stored() const;
+    void ApplyMenu();
     void mmCopyClick();
     void mmAddRowClick();
     void mmCleanClick();
