@@ -594,6 +594,14 @@ void TestRights::changeKeepsStoredValuesWhenLeftEmpty() {
     QCOMPARE(bob->WenTi, QStringLiteral("自己的问题"));
     QCOMPARE(bob->Daan, QStringLiteral("新答案"));
     QCOMPARE(bob->UseState, 1);
+
+    // Bob changing his own row: his name on bills and the password change follow at once.
+    Glob().sUserCode = QStringLiteral("bob");
+    in.Name = QStringLiteral("王建");
+    in.Password1 = in.Password2 = QStringLiteral("third.pw");
+    QVERIFY(TUsers::Change(acc.Dm(), in).Ok);
+    QCOMPARE(Glob().sUserName, QStringLiteral("王建"));
+    QVERIFY(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", Glob().sUserPwd, "third.pw", "4th", "4th").Ok);
 }
 
 void TestRights::changeOfAVanishedOperatorFails() {

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -105,6 +106,12 @@ private slots:
         QString error;
         QVERIFY(!WriteReportPdf("<p>x</p>", TPageSetup(), "/nonexistent-folder/x.pdf", &error));
         QVERIFY(!error.isEmpty());
+        // An existing file is replaced only by a complete one; no partial file is left.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("again.pdf");
+        QVERIFY(WriteReportPdf("<p>一</p>", TPageSetup(), path, &error));
+        QVERIFY2(WriteReportPdf("<p>二</p><p>三</p>", TPageSetup(), path, &error), qPrintable(error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"again.pdf"});
     }
 };
 

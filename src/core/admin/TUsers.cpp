@@ -194,8 +194,9 @@ TResult Change(Tdm &dm, const TUserInput &input, TUserField *focus) {
         TQuery q(dm.ADOCon(),
                  QStringLiteral("UPDATE ZlUserInfo SET UserName=:n, UserPassWord=:p, UseState=:s, "
                                 "UserWenTi=:w, UserDaan=:d, UserNote=:note WHERE UserCode=:c"));
+        const QString password = in.Password1.isEmpty() ? stored->Password : in.Password1;
         q.Bind("n", in.Name)
-            .Bind("p", in.Password1.isEmpty() ? stored->Password : in.Password1)
+            .Bind("p", password)
             .Bind("s", UseStateOf(in.State))
             .Bind("w", in.WenTi.isEmpty() ? stored->WenTi : in.WenTi)
             .Bind("d", in.Daan.isEmpty() ? stored->Daan : in.Daan)
@@ -204,6 +205,12 @@ TResult Change(Tdm &dm, const TUserInput &input, TUserField *focus) {
             .Exec();
         if (q.NumRowsAffected() == 0)
             return failed;
+        // The logged-in operator changed his own row: the name on bills and the password the
+        // password change asks for follow at once.
+        if (in.Code.compare(Glob().sUserCode.trimmed(), Qt::CaseInsensitive) == 0) {
+            Glob().sUserName = in.Name;
+            Glob().sUserPwd = password;
+        }
     } catch (const TDbError &) {
         return failed;
     }

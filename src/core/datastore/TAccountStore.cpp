@@ -213,16 +213,7 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
         return TResult::Fail(QStringLiteral("服务器上已有账套数据库“%1”，没有改动它（要重建请加 --replace）。").arg(account));
 
     const TDialect pg(TDBEngine::PostgreSQL);
-    r = WithConnection(server(RegistryServerDb), [&](QSqlDatabase &db) {
-        if (!TSchema::ExistingTables(db, pg).contains(QStringLiteral("multidbtable")))
-            TSchema::CreateRegistry(db, pg);
-        TQuery q(db, QStringLiteral("SELECT DBName FROM MultiDBTable WHERE DBName=:n"));
-        q.Bind("n", account).Exec();
-        if (!q.Next())
-            InsertRegistryRow(db, account, note, QDateTime::currentDateTime());
-    });
-    if (!r)
-        return r;
+    // The account set is complete before the registry lists it.
     r = WithConnection(server(account), [&](QSqlDatabase &db) { TSchema::CreateAccountSet(db, pg); });
     if (!r)
         return r;
@@ -233,6 +224,16 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
         if (!r)
             return r;
     }
+    r = WithConnection(server(RegistryServerDb), [&](QSqlDatabase &db) {
+        if (!TSchema::ExistingTables(db, pg).contains(QStringLiteral("multidbtable")))
+            TSchema::CreateRegistry(db, pg);
+        TQuery q(db, QStringLiteral("SELECT DBName FROM MultiDBTable WHERE DBName=:n"));
+        q.Bind("n", account).Exec();
+        if (!q.Next())
+            InsertRegistryRow(db, account, note, QDateTime::currentDateTime());
+    });
+    if (!r)
+        return r;
     return TResult{true, QStringLiteral("服务器已准备好：登记库 %1，账套“%2”。").arg(RegistryServerDb, account), TMsgKind::Info};
 }
 

@@ -232,7 +232,7 @@ QString Tdm::GetBillCode(const QString &tableName, const QString &fieldName, con
         maxNo = q.Value(0).toString().trimmed();
     if (maxNo.isEmpty())
         return stem + QStringLiteral("-00001");
-    const QString seqText = maxNo.mid(12, 5);
+    const QString seqText = maxNo.mid(stem.size() + 1, 5);
     bool ok = seqText.size() == 5;
     for (QChar ch : seqText)
         ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');

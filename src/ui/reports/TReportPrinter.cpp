@@ -108,32 +108,34 @@ void PrintReport(const QString &html, const TPageSetup &page, QPrinter *printer)
 }
 
 bool WriteReportPdf(const QString &html, const TPageSetup &page, const QString &pdfPath, QString *error) {
+    // Written beside the target and put in its place only when complete: a failure leaves an
+    // existing file as it was.
+    const QString part = pdfPath + QStringLiteral(".part");
+    const auto fail = [&](const QString &reason) {
+        QFile::remove(part);
+        if (error)
+            *error = reason;
+        return false;
+    };
     {
         // The reason of the system (a missing folder, no permission) rather than the printer's
         // silent refusal.
-        QFile probe(pdfPath);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            if (error)
-                *error = QStringLiteral("无法写入文件“%1”：%2").arg(pdfPath, probe.errorString());
-            return false;
-        }
+        QFile probe(part);
+        if (!probe.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("无法写入文件“%1”：%2").arg(pdfPath, probe.errorString()));
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdfPath);
+    printer.setOutputFileName(part);
     printer.setCreator(QGuiApplication::applicationName());
     printer.setDocName(QFileInfo(pdfPath).completeBaseName());
     try {
         PrintReport(html, page, &printer);
     } catch (const TReportError &e) {
-        if (error)
-            *error = e.Text();
-        return false;
+        return fail(e.Text());
     }
-    if (!QFileInfo(pdfPath).isFile() || QFileInfo(pdfPath).size() == 0) {
-        if (error)
-            *error = QStringLiteral("无法写入文件“%1”。").arg(pdfPath);
-        return false;
-    }
+    if (QFileInfo(part).size() == 0 || (QFile::exists(pdfPath) && !QFile::remove(pdfPath)) ||
+        !QFile::rename(part, pdfPath))
+        return fail(QStringLiteral("无法写入文件“%1”。").arg(pdfPath));
     return true;
 }
