@@ -358,8 +358,8 @@ private slots:
         QFETCH(QString, price);
         QFETCH(bool, number);
         auto g = Grid();
-        g->SetColumnKind("SpPrice", TDBGrid::TColKind(kind));
-        QCOMPARE(g->ColumnKind("spprice"), TDBGrid::TColKind(kind));
+        g->SetColumnKind("SpPrice", TGridColKind(kind));
+        QCOMPARE(g->ColumnKind("spprice"), TGridColKind(kind));
         QCOMPARE(g->DisplayText(5, 3), price);
         const QModelIndex cell = g->View()->model()->index(5, 3);
         QCOMPARE(cell.data().toString(), price);

@@ -26,15 +26,6 @@ namespace {
 
 const QString BusyText = QStringLiteral("正在从数据库读取数据...因使用环境因素，需少许时间，请稍后！");
 
-// Rows searched for a saved key after a requery: the whole list when it is small, otherwise
-// both ends (where a new row lands) and around the current row.
-constexpr int FindWindow = 2000;
-
-// The grid's kinds are the core's, in the same order.
-TDBGrid::TColKind GridKind(TGridColKind kind) {
-    return static_cast<TDBGrid::TColKind>(static_cast<int>(kind));
-}
-
 
 } // namespace
 
@@ -178,7 +169,7 @@ void TfrmBaseBaseInfoManager::ApplyColumns() {
     if (!FMember)
         return;
     for (const TBaseInfo::TListColumn &c : FMember->Columns) {
-        DBGrid->SetColumnKind(c.Field, GridKind(c.Show));
+        DBGrid->SetColumnKind(c.Field, c.Show);
         if (!c.Title.isEmpty())
             DBGrid->SetColumnTitle(c.Field, c.Title);
         DBGrid->SetColumnHidden(c.Field, c.Hidden);
@@ -190,60 +181,29 @@ void TfrmBaseBaseInfoManager::ApplyColumns() {
 void TfrmBaseBaseInfoManager::RefreshRecord(const QString &AWhere) {
     if (!EnsureSource())
         return;
-    TBusyScope busy(BusyText);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    try {
-        // Each refresh starts again from the base statement: a search and a class filter
-        // replace each other.
-        FSource->SetWhere(AWhere);
-        if (DBGrid->Source() != FSource.get())
-            DBGrid->SetSource(FSource); // opens it
-        else
-            DBGrid->Reload();
-    } catch (const TDbError &e) {
-        ShowError(e.Text());
+    QString fault;
+    {
+        TBusyScope busy(BusyText);
+        try {
+            // Each refresh starts again from the base statement: a search and a class filter
+            // replace each other.
+            FSource->SetWhere(AWhere);
+            if (DBGrid->Source() != FSource.get())
+                DBGrid->SetSource(FSource); // opens it
+            else
+                DBGrid->Reload();
+        } catch (const TDbError &e) {
+            fault = e.Text();
+        }
     }
-    QApplication::restoreOverrideCursor();
+    // Shown once the busy window is gone, so that nothing covers it.
+    if (!fault.isEmpty())
+        ShowError(fault);
 }
 
 void TfrmBaseBaseInfoManager::Requery(const QString &rowKey) {
-    if (!FSource || !FSource->IsOpen())
-        return;
-    const int keep = DBGrid->CurrentRow();
-    try {
-        DBGrid->ReloadKeepingRow();
-    } catch (const TDbError &e) {
-        ShowError(e.Text());
-        return;
-    }
-    const int rows = DBGrid->RowCount();
-    if (rows <= 0)
-        return;
-    int found = -1;
-    if (!rowKey.isEmpty() && FMember) {
-        const QString field = FMember->RowKey;
-        auto matches = [&](int r) {
-            return DBGrid->Value(r, field).toString().trimmed().compare(rowKey.trimmed(),
-                                                                        Qt::CaseInsensitive) == 0;
-        };
-        QList<QPair<int, int>> ranges; // [first, last] to look through, in this order
-        ranges.append({qBound(0, keep - 2, rows - 1), qBound(0, keep + 2, rows - 1)});
-        if (rows <= 2 * FindWindow) {
-            ranges.append({0, rows - 1});
-        } else {
-            ranges.append({rows - FindWindow, rows - 1});
-            ranges.append({0, FindWindow - 1});
-        }
-        for (const auto &[first, last] : ranges) {
-            for (int r = last; r >= first && found < 0; --r)
-                if (matches(r))
-                    found = r;
-            if (found >= 0)
-                break;
-        }
-    }
-    DBGrid->SetCurrentRow(found >= 0 ? found : qBound(0, keep, rows - 1));
+    if (FSource && FSource->IsOpen())
+        ReloadAndFind(DBGrid, FMember ? FMember->RowKey : QString(), FMember ? rowKey : QString());
 }
 
 void TfrmBaseBaseInfoManager::RowSaved(const QString &table, const QString &rowKey) {

@@ -1,6 +1,7 @@
 #include "TfrmBaseManager.h"
 
 #include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
 #include "datastore/TSheetWriter.h"
 #include "grid/TDBGrid.h"
 #include "shell/TMaker.h"
@@ -61,6 +62,40 @@ QToolButton *TfrmBaseManager::Button(const QString &name) const {
 
 bool TfrmBaseManager::Usable(const QToolButton *button) {
     return button && button->isEnabled() && !button->isHidden();
+}
+
+void TfrmBaseManager::ReloadAndFind(TDBGrid *grid, const QString &field, const QString &key,
+                                    const QString &errorPrefix) {
+    // Rows looked through for the key: all of a list this long, otherwise its two ends (where a
+    // new row usually lands) besides the old current row.
+    constexpr int FindWindow = 2000;
+    const int keep = grid->CurrentRow();
+    try {
+        grid->ReloadKeepingRow();
+    } catch (const TDbError &e) {
+        ShowError(errorPrefix + e.Text());
+        return;
+    }
+    const int rows = grid->RowCount();
+    if (rows <= 0)
+        return;
+    int found = -1;
+    const QString k = key.trimmed();
+    if (!k.isEmpty()) {
+        QList<QPair<int, int>> ranges{{qBound(0, keep - 2, rows - 1), qBound(0, keep + 2, rows - 1)}};
+        if (rows <= 2 * FindWindow)
+            ranges.append({0, rows - 1});
+        else
+            ranges << QPair<int, int>{rows - FindWindow, rows - 1} << QPair<int, int>{0, FindWindow - 1};
+        for (const auto &[first, last] : ranges) {
+            for (int r = last; r >= first && found < 0; --r)
+                if (grid->Value(r, field).toString().trimmed().compare(k, Qt::CaseInsensitive) == 0)
+                    found = r;
+            if (found >= 0)
+                break;
+        }
+    }
+    grid->SetCurrentRow(found >= 0 ? found : qBound(0, keep, rows - 1));
 }
 
 void TfrmBaseManager::ConnectGrid(TDBGrid *grid, QToolButton *first, QToolButton *up, QToolButton *next,

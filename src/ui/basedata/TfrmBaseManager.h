@@ -44,6 +44,11 @@ protected:
     void ConnectGrid(TDBGrid *grid, QToolButton *first, QToolButton *up, QToolButton *next, QToolButton *last,
                      QToolButton *view, const std::function<void()> &viewRecord);
     static bool Usable(const QToolButton *button);
+    // Reads the grid's rows again (after a change) and makes current the row whose field holds
+    // key (case ignored): the rows around the old current row are looked at first, then the
+    // ends of a long list, or all of a short one. Without key, or when it is not found, the old
+    // position stays. A database error is shown after errorPrefix.
+    void ReloadAndFind(TDBGrid *grid, const QString &field, const QString &key, const QString &errorPrefix = {});
 
     QWidget *FToolBar = nullptr;
     QMenu *pmGrid = nullptr;

@@ -24,19 +24,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-namespace {
-
-// Rows looked through for a bill after the list is read again: all of a list this long,
-// otherwise its two ends (where a new bill of today lands) and around the current row.
-constexpr int FindWindow = 2000;
-
-
-TDBGrid::TColKind GridKind(TGridColKind kind) {
-    return static_cast<TDBGrid::TColKind>(static_cast<int>(kind));
-}
-
-} // namespace
-
 TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFactory createBillForm,
                                          QWidget *parent)
     : TfrmBaseManager(parent), FType(*FindBillType(billTable)), FCreateBillForm(std::move(createBillForm)) {
@@ -147,7 +134,7 @@ bool TfrmBaseDataManager::EnsureSource() {
     QStringList listed;
     for (const TRegisterColumn &c : FType.RegisterColumns) {
         listed << c.Field.toLower();
-        DBGridMain->SetColumnKind(c.Field, GridKind(TBillSearch::ColumnKind(FType, c.Field)));
+        DBGridMain->SetColumnKind(c.Field, TBillSearch::ColumnKind(FType, c.Field));
         if (!c.Title.isEmpty())
             DBGridMain->SetColumnTitle(c.Field, c.Title);
         DBGridMain->SetColumnHidden(c.Field, c.Hidden);
@@ -165,6 +152,7 @@ void TfrmBaseDataManager::OpenList() {
     Tdm *dm = Tdm::Instance();
     if (!dm || !EnsureSource())
         return;
+    QString fault;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         FSource->SetWhere(TBillSearch::Condition(FType, dm->Dialect(), FSearch));
@@ -173,43 +161,16 @@ void TfrmBaseDataManager::OpenList() {
         else
             DBGridMain->Reload();
     } catch (const TDbError &e) {
-        ShowError(QStringLiteral("错误：") + e.Text());
+        fault = e.Text();
     }
     QApplication::restoreOverrideCursor();
+    if (!fault.isEmpty())
+        ShowError(QStringLiteral("错误：") + fault);
 }
 
 void TfrmBaseDataManager::Requery(const QString &code) {
-    if (!FSource || !FSource->IsOpen())
-        return;
-    const int keep = DBGridMain->CurrentRow();
-    try {
-        DBGridMain->ReloadKeepingRow();
-    } catch (const TDbError &e) {
-        ShowError(QStringLiteral("错误：") + e.Text());
-        return;
-    }
-    const int rows = DBGridMain->RowCount();
-    if (rows <= 0)
-        return;
-    int found = -1;
-    if (!code.trimmed().isEmpty()) {
-        auto matches = [&](int r) {
-            return DBGridMain->Value(r, QStringLiteral("BillCode")).toString().trimmed() == code.trimmed();
-        };
-        QList<QPair<int, int>> ranges{{qBound(0, keep - 2, rows - 1), qBound(0, keep + 2, rows - 1)}};
-        if (rows <= 2 * FindWindow)
-            ranges.append({0, rows - 1});
-        else
-            ranges << QPair<int, int>{rows - FindWindow, rows - 1} << QPair<int, int>{0, FindWindow - 1};
-        for (const auto &[first, last] : ranges) {
-            for (int r = last; r >= first && found < 0; --r)
-                if (matches(r))
-                    found = r;
-            if (found >= 0)
-                break;
-        }
-    }
-    DBGridMain->SetCurrentRow(found >= 0 ? found : qBound(0, keep, rows - 1));
+    if (FSource && FSource->IsOpen())
+        ReloadAndFind(DBGridMain, QStringLiteral("BillCode"), code, QStringLiteral("错误："));
 }
 
 bool TfrmBaseDataManager::HasRows() const {

@@ -16,10 +16,6 @@ namespace {
 
 constexpr int DefaultColumnWidth = 100;
 
-TGridColKind CoreKind(TDBGrid::TColKind kind) {
-    return TGridColKind(int(kind));
-}
-
 // The footer row: a strip inside the view between the rows and the horizontal scroll bar, as
 // wide as the rows' area, with one cell under each shown column at the column's place, so it
 // follows scrolling, moving and resizing.
@@ -140,7 +136,7 @@ struct TDBGrid::TPrivate {
         for (int i = 0; i < fields.size(); ++i) {
             const QString key = fields[i].toLower();
             auto k = Kinds.constFind(key);
-            Model->SetKind(i, k != Kinds.constEnd() ? CoreKind(*k) : TGridText::DefaultKind(*Src(), i));
+            Model->SetKind(i, k != Kinds.constEnd() ? *k : TGridText::DefaultKind(*Src(), i));
             auto t = Titles.constFind(key);
             if (t != Titles.constEnd())
                 Model->SetTitle(i, *t);
@@ -289,14 +285,14 @@ void TDBGrid::SetColumnKind(const QString &field, TColKind kind) {
     d->Kinds.insert(field.trimmed().toLower(), kind);
     const int i = d->Open() ? d->Src()->FieldIndex(field) : -1;
     if (i >= 0)
-        d->Model->SetKind(i, CoreKind(kind));
+        d->Model->SetKind(i, kind);
     d->FooterChanged();
 }
 
 TDBGrid::TColKind TDBGrid::ColumnKind(const QString &field) const {
     const int i = d->Open() ? d->Src()->FieldIndex(field) : -1;
     if (i >= 0)
-        return TColKind(int(d->Model->Kind(i)));
+        return d->Model->Kind(i);
     return d->Kinds.value(field.trimmed().toLower(), Text);
 }
 

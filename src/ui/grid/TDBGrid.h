@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datastore/TGridSource.h"
 #include "reports/TReportData.h"
 
 #include <QStringList>
@@ -18,8 +19,12 @@ class QLabel;
 class TDBGrid : public QWidget {
     Q_OBJECT
 public:
-    // How a column shows its values.
-    enum TColKind { Text, Count, Price, Money, Date, DateTime, Integer, YesNo };
+    // How a column shows its values: the row source's kinds, with short names for the pages.
+    using TColKind = TGridColKind;
+    static constexpr TColKind Text = TGridColKind::Text, Count = TGridColKind::Count,
+                              Price = TGridColKind::Price, Money = TGridColKind::Money,
+                              Date = TGridColKind::Date, DateTime = TGridColKind::DateTime,
+                              Integer = TGridColKind::Integer, YesNo = TGridColKind::YesNo;
 
     explicit TDBGrid(QWidget *parent = nullptr);
     ~TDBGrid() override;
