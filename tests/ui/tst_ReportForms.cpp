@@ -116,7 +116,7 @@ private slots:
                 QVERIFY(view.BeginView(FCode));
                 view.PrintBill();
             } else {
-                QVERIFY(ShowBillReport("btCKJH", FCode));
+                QVERIFY(ShowBillReport(*FindBillType("CKJH"), FCode));
             }
             QVERIFY(ran);
             QCOMPARE(Shown(), QStringList());
@@ -125,7 +125,7 @@ private slots:
 
     void missingTemplate() {
         QVERIFY(QFile::remove(TemplatePath()));
-        QVERIFY(!ShowBillReport("btCKJH", FCode));
+        QVERIFY(!ShowBillReport(*FindBillType("CKJH"), FCode));
         QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
         FMsgs.Shown.clear();
         // A kind without a template (the transfer has none of its own) says the same.

@@ -152,15 +152,7 @@ int NextLineNumber(const QList<QStringList> &rows) {
 }
 
 QList<QStringList> ClearedRows(const TBillTypeInfo &type, int count) {
-    QList<QStringList> rows;
-    for (int i = 0; i < count; ++i) {
-        QStringList row;
-        for (int c = 0; c < type.GridColumns.size(); ++c)
-            row << QString();
-        row[0] = QString::number(i + 1);
-        rows << row;
-    }
-    return rows;
+    return TBillStore::GridRows(type, {}, count);
 }
 
 QString WindowTitle(const TBillTypeInfo &type, TOpType opt) {

@@ -34,8 +34,12 @@ QString Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSea
     return where;
 }
 
+QString BaseStatement(const TBillTypeInfo &type) {
+    return QStringLiteral("SELECT * FROM ") + type.Table;
+}
+
 QString Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search) {
-    return QStringLiteral("SELECT * FROM ") + type.Table + Condition(type, dialect, search);
+    return BaseStatement(type) + Condition(type, dialect, search);
 }
 
 const QStringList &YearItems() {

@@ -30,6 +30,9 @@ TSearchObj CurrentMonth(const QDate &today);
 // " WHERE ..." for the register's statement: the period on dDate, the field condition (only
 // for a field of the type's field list and a value that is not blank) and the audit state.
 QString Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
+// The register's statement before any search ("SELECT * FROM CKJH"); printing reads a bill's
+// header with it too.
+QString BaseStatement(const TBillTypeInfo &type);
 // The whole statement of the register's list.
 QString Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
 

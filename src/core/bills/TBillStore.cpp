@@ -30,13 +30,12 @@ TDecimal Num0(const QString &text) {
     return TDecimal::Parse(text).value_or(TDecimal());
 }
 
+// "3)主仓库": the key before the first ")" and the name after it.
 QString KeyOf(const QString &text) {
-    const qsizetype i = text.indexOf(QLatin1Char(')'));
-    return i < 0 ? QString() : text.left(i).trimmed();
+    return TextBefore(text, QStringLiteral(")")).trimmed();
 }
 QString NameOf(const QString &text) {
-    const qsizetype i = text.indexOf(QLatin1Char(')'));
-    return i < 0 ? QString() : text.mid(i + 1).trimmed();
+    return TextAfter(text, QStringLiteral(")")).trimmed();
 }
 
 QString PatternOf(TCellKind kind) {

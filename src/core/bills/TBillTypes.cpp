@@ -14,11 +14,6 @@ int TBillTypeInfo::StockSign() const {
     }
 }
 
-const TGridColumn *TBillTypeInfo::GridColumnOf(const QString &field) const {
-    const int i = GridIndexOf(field);
-    return i < 0 ? nullptr : &GridColumns[i];
-}
-
 int TBillTypeInfo::GridIndexOf(const QString &field) const {
     for (int i = 0; i < GridColumns.size(); ++i)
         if (!GridColumns[i].Field.isEmpty() && GridColumns[i].Field.compare(field, Qt::CaseInsensitive) == 0)
@@ -43,7 +38,7 @@ using C = TCheckStep;
 
 TBillTypeInfo Row(const char *table, const char *prefix, const char *name, const char *newTitle, H header,
                   D detail, const char *handler, const char *note, const char *remark, const char *settle,
-                  int codeWidth, S stock, bool purchaseCost, int costSign) {
+                  int codeWidth, S stock, int costSign) {
     TBillTypeInfo t{};
     t.Table = QString::fromUtf8(table);
     t.Prefix = QString::fromUtf8(prefix);
@@ -57,7 +52,6 @@ TBillTypeInfo Row(const char *table, const char *prefix, const char *name, const
     t.SettleMoneyColumn = QString::fromUtf8(settle);
     t.BillCodeWidth = codeWidth;
     t.Stock = stock;
-    t.PurchaseCost = purchaseCost;
     t.CostSign = costSign;
     return t;
 }
@@ -160,10 +154,10 @@ void Purchase(TBillTypeInfo &t) {
     t.ModuleName = "mmCKJH";
     t.ReportKind = "btCKJH";
     t.GoodsKind = "JH";
+    t.ColourOnUnAudit = true;
     t.HeaderLabels = {{B::Code, "单据编号"},    {B::Date, "业务日期 "},    {B::Handler, "经手人"},
                       {B::Warehouse, "收货仓"}, {B::Partner, "供 应  商"}, {B::SourceCode, "原始单号"},
                       {B::Note, "采购备注"},    {B::Total, "合计金额"}};
-    t.GridEditorOnEnter = true;
     t.GridColumns = PricedGrid("单价");
     t.RequiredCells = {2, 5, 7};
     t.RegisterCaption = "采购收货单管理";
@@ -491,7 +485,6 @@ void Movement(TBillTypeInfo &t, const TMovement &v) {
                       {B::Note, "摘要说明"},
                       {B::Total, "合计金额"}};
     t.FirstFocus = B::Partner;
-    t.GridEditorOnEnter = true;
     t.GridColumns = PricedGrid("单价");
     t.GridEnterColumns = {1, 5, 6, 8};
     t.CheckSteps = {C::Code, C::Handler, C::Partner, C::Warehouse, C::Exists, C::Lines};
@@ -653,7 +646,6 @@ void Transfer(TBillTypeInfo &t) {
     t.GoodsKind = "DB";
     t.HeaderLabels = {{B::Code, "单据编号"},         {B::Date, "业务日期"},      {B::Handler, "经手人"},
                       {B::OutWarehouse, "调出仓库"}, {B::Warehouse, "调入仓库"}, {B::Note, "摘要说明"}};
-    t.GridEditorOnEnter = true;
     t.CheckSteps = {C::Code,          C::Handler, C::Warehouse, C::OutWarehouse,
                     C::SameWarehouse, C::Exists,  C::Lines};
     t.WarehouseNameColumn = "InCKName";
@@ -890,25 +882,25 @@ void IncomeExpense(TBillTypeInfo &t, bool income) {
 QList<TBillTypeInfo> BuildCatalogue() {
     // clang-format off
     QList<TBillTypeInfo> types = {
-        Row("CKJH", "JH.", "采购入库单", "新建采购入库单", H::Trade, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, true, 1),
-        Row("CKTH", "TH.", "采购退货单", "新建采购退货单", H::Trade, D::GoodsWithPrice, "ThMan", "ThNote", "", "", 255, S::Out, true, -1),
-        Row("SXCH", "SX.", "销售出货单", "新建销售出货单", H::Trade, D::GoodsWithPrice, "SXMan", "SxNote", "", "", 255, S::Out, false, 0),
-        Row("SXTH", "ST.", "销售退货单", "新建销售退货单", H::Trade, D::GoodsWithPrice, "SXMan", "SxNote", "", "", 255, S::In, false, 0),
-        Row("SCRK", "SC.", "生产入库单", "新建生产入库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, false, 0),
-        Row("LRCH", "LC.", "领用品出库单", "新建领用品出库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, false, 0),
-        Row("LRTH", "LT.", "领用品退回入库单", "新建领用品退回入库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, false, 0),
-        Row("JHCH", "JC.", "借货出库单", "新建借货出库单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, false, 0),
-        Row("JHRK", "JR.", "借货入库单", "新建借货入库单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, false, 0),
-        Row("JCRK", "JC.", "借出还入单", "新建借出还入单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, false, 0),
-        Row("JRHC", "HC.", "借入还出单", "新建借入还出单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, false, 0),
-        Row("SPRK", "RK.", "商品入库单", "新建商品入库单", H::Warehouse, D::GoodsWithoutPrice, "RKMan", "RKNote", "RKRemark", "", 255, S::In, false, 0),
-        Row("SPCK", "CK.", "商品出库单", "新建商品出库单", H::Warehouse, D::GoodsWithoutPrice, "CKMan", "CKNote", "CKRemark", "", 255, S::Out, false, 0),
-        Row("KCPD", "PD.", "商品盘点单", "新建商品盘点单", H::Warehouse, D::StockTaking, "PDMan", "PDNote", "PDRemark", "", 255, S::Count, false, 0),
-        Row("CKDB", "DB.", "仓库调拨单", "新建仓库调拨单", H::Transfer, D::GoodsWithoutPrice, "DBMan", "DBNote", "", "", 255, S::Transfer, false, 0),
-        Row("SXSK", "SK.", "收款单", "新建收款单", H::Settlement, D::SettlementRows, "SKMan", "SKNote", "", "SKMoney", 255, S::None, false, 0),
-        Row("JHFK", "FK.", "付款单", "新建付款单", H::Settlement, D::SettlementRows, "FKMan", "FKNote", "", "FKMoney", 255, S::None, false, 0),
-        Row("SRDJ", "SR.", "收入单据", "新建收入单据", H::IncomeExpense, D::FeeRows, "SRMan", "SRNote", "SRRemark", "", 255, S::None, false, 0),
-        Row("ZCDJ", "ZC.", "支出单据", "新建支出单据", H::IncomeExpense, D::FeeRows, "ZCMan", "ZCNote", "ZCRemark", "", 255, S::None, false, 0),
+        Row("CKJH", "JH.", "采购入库单", "新建采购入库单", H::Trade, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 1),
+        Row("CKTH", "TH.", "采购退货单", "新建采购退货单", H::Trade, D::GoodsWithPrice, "ThMan", "ThNote", "", "", 255, S::Out, -1),
+        Row("SXCH", "SX.", "销售出货单", "新建销售出货单", H::Trade, D::GoodsWithPrice, "SXMan", "SxNote", "", "", 255, S::Out, 0),
+        Row("SXTH", "ST.", "销售退货单", "新建销售退货单", H::Trade, D::GoodsWithPrice, "SXMan", "SxNote", "", "", 255, S::In, 0),
+        Row("SCRK", "SC.", "生产入库单", "新建生产入库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0),
+        Row("LRCH", "LC.", "领用品出库单", "新建领用品出库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, 0),
+        Row("LRTH", "LT.", "领用品退回入库单", "新建领用品退回入库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0),
+        Row("JHCH", "JC.", "借货出库单", "新建借货出库单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, 0),
+        Row("JHRK", "JR.", "借货入库单", "新建借货入库单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0),
+        Row("JCRK", "JC.", "借出还入单", "新建借出还入单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0),
+        Row("JRHC", "HC.", "借入还出单", "新建借入还出单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, 0),
+        Row("SPRK", "RK.", "商品入库单", "新建商品入库单", H::Warehouse, D::GoodsWithoutPrice, "RKMan", "RKNote", "RKRemark", "", 255, S::In, 0),
+        Row("SPCK", "CK.", "商品出库单", "新建商品出库单", H::Warehouse, D::GoodsWithoutPrice, "CKMan", "CKNote", "CKRemark", "", 255, S::Out, 0),
+        Row("KCPD", "PD.", "商品盘点单", "新建商品盘点单", H::Warehouse, D::StockTaking, "PDMan", "PDNote", "PDRemark", "", 255, S::Count, 0),
+        Row("CKDB", "DB.", "仓库调拨单", "新建仓库调拨单", H::Transfer, D::GoodsWithoutPrice, "DBMan", "DBNote", "", "", 255, S::Transfer, 0),
+        Row("SXSK", "SK.", "收款单", "新建收款单", H::Settlement, D::SettlementRows, "SKMan", "SKNote", "", "SKMoney", 255, S::None, 0),
+        Row("JHFK", "FK.", "付款单", "新建付款单", H::Settlement, D::SettlementRows, "FKMan", "FKNote", "", "FKMoney", 255, S::None, 0),
+        Row("SRDJ", "SR.", "收入单据", "新建收入单据", H::IncomeExpense, D::FeeRows, "SRMan", "SRNote", "SRRemark", "", 255, S::None, 0),
+        Row("ZCDJ", "ZC.", "支出单据", "新建支出单据", H::IncomeExpense, D::FeeRows, "ZCMan", "ZCNote", "ZCRemark", "", 255, S::None, 0),
     };
     // clang-format on
     for (TBillTypeInfo &t : types) {

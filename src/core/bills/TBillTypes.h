@@ -172,8 +172,7 @@ struct TBillTypeInfo {
     QString SettleMoneyColumn; // SKMoney / FKMoney of the settlement layout
     int BillCodeWidth;
     TStockEffect Stock;
-    bool PurchaseCost; // the audit also moves SpMoney and SpCosQty
-    int CostSign;      // +1 purchase receipt, -1 purchase return, 0 otherwise
+    int CostSign; // the audit also moves SpMoney and SpCosQty: +1 purchase receipt, -1 return, 0 no
 
     // Entry window
     QString EditTitle;
@@ -181,10 +180,10 @@ struct TBillTypeInfo {
     QString ModuleName; // rights of the menu entry and the controls: "mmCKJH"
     QString ReportKind; // print layout of one bill: "btCKJH"; empty when there is none
     QString GoodsKind;  // what the goods pick fills in: "JH", "TH", "SX", "ST", "RK", "CK", "DB"
+    bool ColourOnUnAudit = false; // the un-audit writes each line's colour into the stock row
     QList<THeaderLabel> HeaderLabels;             // in reading order, which is also the tab order
     QString PartnerButton = QStringLiteral(">>"); // caption of the partner box's picker button
     THeaderBox FirstFocus = THeaderBox::Handler;
-    bool GridEditorOnEnter = false; // Enter in the last header box opens the cell editor
     QList<TGridColumn> GridColumns; // column 0 first
     QList<int> GridEnterColumns;    // where Enter goes in a row, from column 1 to the last
     QList<TCheckStep> CheckSteps;
@@ -218,7 +217,6 @@ struct TBillTypeInfo {
     // +1 for inbound, -1 for outbound, 0 for no single direction.
     int StockSign() const;
     bool HasStockEffect() const { return Stock != TStockEffect::None; }
-    const TGridColumn *GridColumnOf(const QString &field) const;
     int GridIndexOf(const QString &field) const; // -1 when no grid column is saved to the field
     QString HeaderLabel(THeaderBox box) const;
 };

@@ -47,9 +47,8 @@ void ApplyLine(Tdm &dm, const TBillTypeInfo &type, const TBillWarehouses &wh, co
     case TStockEffect::Count: {
         const TDecimal sign = TDecimal::FromInt(type.StockSign()) * dir;
         const TDecimal cost = TDecimal::FromInt(type.CostSign) * dir;
-        const bool color = type.Table == QLatin1String("CKJH") && direction == TStockDirection::Reverse;
-        ChangeStock(dm, wh.CKid, line, qty * sign, type.PurchaseCost ? amount * cost : zero,
-                    type.PurchaseCost ? qty * cost : zero, color);
+        const bool color = type.ColourOnUnAudit && direction == TStockDirection::Reverse;
+        ChangeStock(dm, wh.CKid, line, qty * sign, amount * cost, qty * cost, color);
         return;
     }
     }

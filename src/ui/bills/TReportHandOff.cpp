@@ -1,16 +1,8 @@
 #include "TReportHandOff.h"
 
-#include "bills/TBillTypes.h"
+#include "bills/TBillSearch.h"
 #include "reports/TfrmReport.h"
 
-bool ShowBillReport(const QString &reportKind, const QString &billCode) {
-    // The bill's header is read with its register's statement: the table whose bills print
-    // with this kind.
-    QString registerSql;
-    for (const TBillTypeInfo &t : BillTypes())
-        if (t.ReportKind.compare(reportKind, Qt::CaseInsensitive) == 0) {
-            registerSql = QStringLiteral("SELECT * FROM ") + t.Table;
-            break;
-        }
-    return TfrmReport::ShowReport(reportKind, registerSql, billCode);
+bool ShowBillReport(const TBillTypeInfo &type, const QString &billCode) {
+    return TfrmReport::ShowReport(type.ReportKind, TBillSearch::BaseStatement(type), billCode);
 }

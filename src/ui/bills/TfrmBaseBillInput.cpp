@@ -1068,7 +1068,7 @@ void TfrmBaseBillInput::PrintBill() {
         ShowWarning(TBillTexts::PrintNotSaved);
         return;
     }
-    ShowBillReport(FType.ReportKind, edtCode->text().trimmed());
+    ShowBillReport(FType, edtCode->text().trimmed());
 }
 
 void TfrmBaseBillInput::btnAddClick() {

@@ -129,7 +129,7 @@ bool TfrmBaseDataManager::EnsureSource() {
     Tdm *dm = Tdm::Instance();
     if (!dm)
         return false;
-    FSource = std::make_shared<TGridSource>(dm->ADOCon(), QStringLiteral("SELECT * FROM ") + FType.Table);
+    FSource = std::make_shared<TGridSource>(dm->ADOCon(), TBillSearch::BaseStatement(FType));
     // Titles, kinds and hidden columns are kept by field name for every opening.
     QStringList listed;
     for (const TRegisterColumn &c : FType.RegisterColumns) {
@@ -326,7 +326,7 @@ void TfrmBaseDataManager::PrintRecord() {
     }
     const QString code = CurrentCode();
     if (!code.isEmpty())
-        ShowBillReport(FType.ReportKind, code);
+        ShowBillReport(FType, code);
 }
 
 void TfrmBaseDataManager::ConfirRecord() {
