@@ -5,7 +5,9 @@
 #include "../shell/TGlobals.h"
 #include "../shell/TMaker.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace TReportTexts {
 
@@ -17,6 +19,14 @@ QString MissingOnOutput() {
 QString OutputFailed(const QString &reason) {
     return QStringLiteral("打印失败，调用打印进程出错，错误信息：") + reason +
            QStringLiteral("; 请与软件开发商联系。(官网") + TMaker::WebAddress + QLatin1Char(')');
+}
+
+QString AskSaveFaulty(const QString &fault) {
+    return QStringLiteral("模版有错误：") + fault + QStringLiteral("\n仍然要保存吗？保存后打印时会报告这个错误。");
+}
+
+QString PdfSaved(const QString &fileName) {
+    return QStringLiteral("报表已保存为 ") + fileName + QStringLiteral("。");
 }
 
 } // namespace TReportTexts
@@ -97,4 +107,17 @@ TResult TReportJob::RenderText(const QString &templateText, QString *html, TPage
     } catch (const TReportError &e) {
         return TResult::Fail(e.Text());
     }
+}
+
+QString TReportJob::TemplateText() const {
+    QFile file(TemplatePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TResult TReportJob::SaveTemplate(const QString &text) const {
+    QSaveFile file(TemplatePath());
+    if (TemplatePath().isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 ||
+        !file.commit())
+        return TResult::Fail(QStringLiteral("模版保存失败：") + file.errorString());
+    return {true, TReportTexts::TemplateSaved, TMsgKind::Info};
 }

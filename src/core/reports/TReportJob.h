@@ -21,6 +21,13 @@ QString OutputFailed(const QString &reason);
 inline const QString DesignWarning = QStringLiteral(
     "报表模版决定了打印出来的格式。不熟悉报表模版（HTML 标记、方括号中的字段与表达式）的人员请不要修改，"
     "以免单据无法正常打印。修改前建议先备份 Reports 文件夹中的模版文件。");
+inline const QString NoPrinter =
+    QStringLiteral("本机没有安装打印机，请先安装打印机，或选择“预览打印”后导出PDF。");
+inline const QString TemplateSaved = QStringLiteral("模版已保存。");
+inline const QString AskSaveChanged = QStringLiteral("模版已修改，是否保存？");
+// Saving a template that does not render: the fault, and whether to save all the same.
+QString AskSaveFaulty(const QString &fault);
+QString PdfSaved(const QString &fileName);
 } // namespace TReportTexts
 
 // How the report window produces its output.
@@ -53,6 +60,9 @@ public:
     TResult Render(QString *html, TPageSetup *page) const;
     // The same for a template text being edited (the designer's preview).
     TResult RenderText(const QString &templateText, QString *html, TPageSetup *page) const;
+    // The template file's text (empty when it cannot be read), and writing it back whole.
+    QString TemplateText() const;
+    TResult SaveTemplate(const QString &text) const;
 
 private:
     TReportKind FKind;

@@ -170,7 +170,7 @@ void TfrmReport::btnOKClick() {
 
 void TfrmReport::PrintDirect(const QString &html, const TPageSetup &page) {
     if (QPrinterInfo::availablePrinterNames().isEmpty())
-        throw TReportError(QStringLiteral("本机没有安装打印机，请先安装打印机，或选择“预览打印”后导出PDF。"));
+        throw TReportError(TReportTexts::NoPrinter);
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
     PrintReport(html, page, &printer);
 }
@@ -206,7 +206,7 @@ void TfrmReport::Preview(const QString &html, const TPageSetup &page, QWidget *p
             if (!WriteReportPdf(html, page, path, &error))
                 ShowError(TReportTexts::OutputFailed(error));
             else
-                ShowInfo(QStringLiteral("报表已保存为 ") + QFileInfo(path).fileName() + QStringLiteral("。"));
+                ShowInfo(TReportTexts::PdfSaved(QFileInfo(path).fileName()));
         });
     }
     dlg.resize(1000, 760);

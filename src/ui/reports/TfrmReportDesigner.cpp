@@ -3,7 +3,6 @@
 #include "TReportPrinter.h"
 #include "datastore/TMessages.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -12,7 +11,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,9 +61,7 @@ TfrmReportDesigner::TfrmReportDesigner(const TReportJob &job, QWidget *parent) :
     main->addWidget(split, 1);
     main->addLayout(bottom);
 
-    QFile file(job.TemplatePath());
-    if (file.open(QIODevice::ReadOnly))
-        mmSource->setPlainText(QString::fromUtf8(file.readAll()));
+    mmSource->setPlainText(job.TemplateText());
     mmSource->document()->setModified(false);
 
     FTimer = new QTimer(this);
@@ -120,21 +116,17 @@ void TfrmReportDesigner::Paint(QPrinter *printer) {
 
 bool TfrmReportDesigner::Save() {
     Refresh();
-    if (!FFault.isEmpty() &&
-        !AskYesNo(QStringLiteral("模版有错误：") + FFault + QStringLiteral("\n仍然要保存吗？保存后打印时会报告这个错误。")))
+    if (!FFault.isEmpty() && !AskYesNo(TReportTexts::AskSaveFaulty(FFault)))
         return false;
-    QSaveFile file(FJob.TemplatePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(mmSource->toPlainText().toUtf8()) < 0 || !file.commit()) {
-        ShowError(QStringLiteral("模版保存失败：") + file.errorString());
-        return false;
-    }
-    mmSource->document()->setModified(false);
-    ShowInfo(QStringLiteral("模版已保存。"));
-    return true;
+    const TResult r = FJob.SaveTemplate(mmSource->toPlainText());
+    ShowOutcome(r);
+    if (r.Ok)
+        mmSource->document()->setModified(false);
+    return r.Ok;
 }
 
 void TfrmReportDesigner::reject() {
-    if (mmSource->document()->isModified() && AskYesNo(QStringLiteral("模版已修改，是否保存？")) && !Save())
+    if (mmSource->document()->isModified() && AskYesNo(TReportTexts::AskSaveChanged) && !Save())
         return;
     TfrmBase::reject();
 }
