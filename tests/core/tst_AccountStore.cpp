@@ -1,5 +1,6 @@
 // The files of the program folder and the preparation of a server for the network set-up.
 #include "TTestAccount.h"
+#include "shell/TAccountSets.h"
 #include "datastore/TAccountStore.h"
 #include "datastore/TQuery.h"
 #include "shell/TGlobals.h"
@@ -33,9 +34,14 @@ private slots:
             // A change of the user's data...
             TQuery::ExecText(dm.ADOCon(), "UPDATE ZlCompany SET CompanyName='我的公司'");
         }
-        QStringList names;
-        QVERIFY(TAccountStore::ListAccountSets(prog + "/", DBTypeAccess, names).Ok);
-        QCOMPARE(names, QStringList{QStringLiteral("默认账套")});
+        {
+            TAccountSets sets(prog + "/", DBTypeAccess);
+            QVERIFY(sets.Connect().Ok);
+            TAccountSets::TListing listing;
+            QVERIFY(sets.List(listing).Ok);
+            QCOMPARE(listing.Rows.size(), 1);
+            QCOMPARE(listing.Rows[0].value(0), QStringLiteral("默认账套"));
+        }
         // ...survives the next build, while the template is written anew.
         QFile::remove(prog + "/data/diVezi.MDB");
         QVERIFY(TAccountStore::AssembleProgramDir(prog).Ok);
@@ -78,9 +84,16 @@ private slots:
                       .arg(login.User, login.Password)
                       .toUtf8());
         ini.close();
-        QStringList names;
-        QVERIFY(TAccountStore::ListAccountSets(app.path() + "/", DBTypeServer, names).Ok);
-        QVERIFY(names.contains(account));
+        {
+            TAccountSets sets(app.path() + "/", DBTypeServer);
+            QVERIFY(sets.Connect().Ok);
+            TAccountSets::TListing listing;
+            QVERIFY(sets.List(listing).Ok);
+            QStringList names;
+            for (const QStringList &row : listing.Rows)
+                names << row.value(0);
+            QVERIFY(names.contains(account));
+        }
         TTestServer::DropDatabase(account);
     }
 };

@@ -237,37 +237,5 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
     return TResult{true, QStringLiteral("服务器已准备好：登记库 %1，账套“%2”。").arg(RegistryServerDb, account), TMsgKind::Info};
 }
 
-TResult ListAccountSets(const QString &appPath, int dbType, QStringList &names) {
-    names.clear();
-    auto read = [&names](QSqlDatabase &db) {
-        TQuery q(db, QStringLiteral("SELECT DBName FROM MultiDBTable ORDER BY DBName"));
-        q.Exec();
-        while (q.Next())
-            names << q.Value(0).toString().trimmed();
-    };
-    if (dbType == DBTypeServer) {
-        const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(appPath);
-        TResult r = WithConnection(
-            [&cfg](QSqlDatabase &db) {
-                db.setHostName(cfg.ServerIP);
-                db.setPort(cfg.ServerPort.toInt() > 0 ? cfg.ServerPort.toInt() : 5432);
-                db.setUserName(cfg.LoginNetName);
-                db.setPassword(cfg.PWD);
-                db.setDatabaseName(RegistryServerDb);
-                db.setConnectOptions(QStringLiteral("connect_timeout=8"));
-            },
-            read);
-        if (!r)
-            r.Message = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\n") + r.Message;
-        return r;
-    }
-    const QString file = appPath + QStringLiteral("data/") + RegistryName;
-    if (!QFileInfo(file).isFile())
-        return TResult::Fail(QStringLiteral("账套登记文件不存在：") + file);
-    TResult r = WithSQLiteFile(file, read);
-    if (!r)
-        r.Message = QStringLiteral("读取账套登记文件失败：\n") + r.Message;
-    return r;
-}
 
 } // namespace TAccountStore

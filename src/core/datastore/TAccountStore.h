@@ -38,8 +38,4 @@ struct TServerLogin {
 TResult PrepareServer(const TServerLogin &login, const QString &accountSet, const QString &note, bool demo,
                       bool replace);
 
-// The account sets the registry lists: the registry file in the single-user set-up, the
-// registry database on the server of SysSet.ini in the network set-up.
-TResult ListAccountSets(const QString &appPath, int dbType, QStringList &names);
-
 } // namespace TAccountStore

@@ -73,25 +73,16 @@ TResult TAccountSets::Connect() {
     QString error;
     if (IsServer()) {
         const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(FAppPath);
-        TBusyScope busy(QStringLiteral("正在从数据库读取数据...因使用环境因素，需少许时间，请稍后！ "));
-        bool portOk = false;
-        int port = cfg.ServerPort.toInt(&portOk);
-        if (!portOk || port <= 0 || port > 65535)
-            port = 5432;
+        TBusyScope busy(TSysSetIni::ServerBusyText);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FConnName);
-            db.setHostName(cfg.ServerIP.isEmpty() ? QStringLiteral("127.0.0.1") : cfg.ServerIP);
-            db.setPort(port);
-            db.setUserName(cfg.LoginNetName);
-            db.setPassword(cfg.PWD);
-            db.setDatabaseName(FRegistryDb);
-            db.setConnectOptions(QStringLiteral("connect_timeout=8"));
+            cfg.ApplyTo(db, FRegistryDb);
             if (!db.open())
                 error = db.lastError().text();
         }
         if (!error.isEmpty()) {
             Close();
-            return TResult::Fail(QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。") + error,
+            return TResult::Fail(TSysSetIni::ServerConnectFailed + error,
                                  TMsgKind::Warning);
         }
         return TResult::Success();

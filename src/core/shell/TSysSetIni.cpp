@@ -1,5 +1,7 @@
 #include "TSysSetIni.h"
 
+#include <QSqlDatabase>
+
 #include "TGlobals.h"
 
 #include <QList>
@@ -66,6 +68,25 @@ void ReadIntoGlobals(const QString &appPath) {
 
 QString CountSetForSettingsForm(const QString &appPath) {
     return TIniFile(PathIn(appPath)).ReadString(SecFloat, "CountSet", "0.");
+}
+
+QString TServerCfg::Host() const {
+    return ServerIP.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : ServerIP.trimmed();
+}
+
+int TServerCfg::Port() const {
+    bool ok = false;
+    const int port = ServerPort.trimmed().toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? port : 5432;
+}
+
+void TServerCfg::ApplyTo(QSqlDatabase &db, const QString &dbName) const {
+    db.setHostName(Host());
+    db.setPort(Port());
+    db.setUserName(LoginNetName);
+    db.setPassword(PWD);
+    db.setDatabaseName(dbName);
+    db.setConnectOptions(QStringLiteral("connect_timeout=8"));
 }
 
 TServerCfg ReadServerCfg(const QString &appPath) {

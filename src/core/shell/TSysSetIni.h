@@ -1,5 +1,7 @@
 #pragma once
 
+class QSqlDatabase;
+
 #include "TIniFile.h"
 
 #include <QString>
@@ -39,7 +41,17 @@ struct TServerCfg {
     QString ServerPort = QStringLiteral("5432");
     QString LoginNetName = QStringLiteral("sa");
     QString PWD;
+
+    // Where to connect: an empty address is this machine, a port that is not 1..65535 the
+    // server's usual 5432.
+    QString Host() const;
+    int Port() const;
+    // Sets a server connection (not yet opened) to these settings and the database named.
+    void ApplyTo(QSqlDatabase &db, const QString &dbName) const;
 };
 TServerCfg ReadServerCfg(const QString &appPath);
+// What the program says while it connects to the server, and when it cannot.
+inline const QString ServerBusyText = QStringLiteral("正在从数据库读取数据...因使用环境因素，需少许时间，请稍后！ ");
+inline const QString ServerConnectFailed = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。");
 
 } // namespace TSysSetIni

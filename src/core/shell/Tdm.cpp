@@ -140,13 +140,8 @@ TResult Tdm::OpenAccountFile(const QString &fileName) {
 
 TResult Tdm::ConnToMSSQL2000() {
     const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(FAppPath);
-    TBusyScope busy(QStringLiteral("正在从数据库读取数据...因使用环境因素，需少许时间，请稍后！ "));
-    bool portOk = false;
-    int port = cfg.ServerPort.toInt(&portOk);
-    if (!portOk || port <= 0 || port > 65535)
-        port = 5432;
-    return OpenServerDatabase(cfg.ServerIP.isEmpty() ? QStringLiteral("127.0.0.1") : cfg.ServerIP, port,
-                              cfg.LoginNetName, cfg.PWD, Glob().sDBName.trimmed());
+    TBusyScope busy(TSysSetIni::ServerBusyText);
+    return OpenServerDatabase(cfg.Host(), cfg.Port(), cfg.LoginNetName, cfg.PWD, Glob().sDBName.trimmed());
 }
 
 TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &user, const QString &password,
@@ -162,7 +157,7 @@ TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &us
             db.setDatabaseName(dbName);
             db.setConnectOptions(QStringLiteral("connect_timeout=8"));
         },
-        QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。"));
+        TSysSetIni::ServerConnectFailed);
 }
 
 TResult Tdm::DataModuleCreate() {
