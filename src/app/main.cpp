@@ -7,6 +7,7 @@
 #include "shell/Tdm.h"
 #include "shell/TMessageBoxes.h"
 #include "shell/TFormRegistry.h"
+#include "shell/TfrmBase.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmSelectDB.h"
 #include "shell/TfrmMain.h"
@@ -29,14 +30,10 @@ void LoadChinese(QApplication &app) {
     auto *qt = new QTranslator(&app);
     if (qt->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qt);
-    for (const QString &family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                                  QStringLiteral("WenQuanYi Zen Hei")}) {
-        if (QFontDatabase::families().contains(family)) {
-            QFont f(family);
-            f.setPointSize(10);
-            app.setFont(f);
-            break;
-        }
+    if (const QString family = InstalledChineseFont(); !family.isEmpty()) {
+        QFont f(family);
+        f.setPointSize(10);
+        app.setFont(f);
     }
 }
 

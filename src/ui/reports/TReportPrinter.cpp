@@ -3,6 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
+#include "shell/TfrmBase.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -35,20 +37,10 @@ QString FooterText(const QString &footer, int page, int pages) {
 } // namespace
 
 QFont ReportFont() {
-    static const QStringList chinese = {
-        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Serif CJK SC"),
-        QStringLiteral("AR PL UMing CN")};
     QFont f = QGuiApplication::font();
-    if (!chinese.contains(f.family())) {
-        const QStringList installed = QFontDatabase::families();
-        for (const QString &family : chinese) {
-            if (installed.contains(family)) {
-                f = QFont(family);
-                break;
-            }
-        }
-    }
+    if (!ChineseFontFamilies().contains(f.family()))
+        if (const QString family = InstalledChineseFont(); !family.isEmpty())
+            f = QFont(family);
     f.setPointSizeF(10);
     return f;
 }

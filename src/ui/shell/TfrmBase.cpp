@@ -1,5 +1,7 @@
 #include "TfrmBase.h"
 
+#include <QFontDatabase>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -112,4 +114,19 @@ void SetViewOnly(QWidget *form) {
         }
         w->setEnabled(false);
     }
+}
+
+const QStringList &ChineseFontFamilies() {
+    static const QStringList families = {
+        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")};
+    return families;
+}
+
+QString InstalledChineseFont() {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString &family : ChineseFontFamilies())
+        if (installed.contains(family))
+            return family;
+    return {};
 }

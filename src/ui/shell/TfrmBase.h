@@ -28,5 +28,9 @@ void CentreOver(QWidget *window, QWidget *over);
 void ApplyAccessibleNames(QWidget *root);
 // Empties every line edit and memo and sets every date editor to now.
 void ClearInputs(QWidget *form);
+// The Chinese fonts the program looks for, best first, and the first one installed (empty when
+// there is none: widgets then show boxes and PDFs lose their Chinese).
+const QStringList &ChineseFontFamilies();
+QString InstalledChineseFont();
 // Disables every control of the form except the buttons named btnClose and btnPrint.
 void SetViewOnly(QWidget *form);
