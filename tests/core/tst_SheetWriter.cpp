@@ -167,6 +167,14 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, written);
         QCOMPARE(TSheetWriter::ExportFileName(chosen), written);
+        QCOMPARE(TSheetWriter::ExportFileName(chosen, false), written);
+    }
+    // The 2007 type: a name already naming a spreadsheet stays, whatever its letter case.
+    void exportFileNameXlsx() {
+        QCOMPARE(TSheetWriter::ExportFileName("/tmp/a", true), QString("/tmp/a.xlsx"));
+        QCOMPARE(TSheetWriter::ExportFileName("/tmp/a.XLSX", true), QString("/tmp/a.XLSX"));
+        QCOMPARE(TSheetWriter::ExportFileName("/tmp/a.xls", true), QString("/tmp/a.xls"));
+        QCOMPARE(TSheetWriter::ExportFileName("/tmp/a.csv", true), QString("/tmp/a.csv.xlsx"));
     }
 
     void sheetName_data() {

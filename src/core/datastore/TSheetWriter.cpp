@@ -579,6 +579,12 @@ QString ExportFileName(const QString &chosen) {
     return chosen.contains(QLatin1String(".xls")) ? chosen : chosen + QStringLiteral(".xls");
 }
 
+QString ExportFileName(const QString &chosen, bool xlsx) {
+    if (!xlsx)
+        return ExportFileName(chosen);
+    return chosen.contains(QLatin1String(".xls"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".xlsx");
+}
+
 QString SheetName(const QString &caption, int part) {
     QString base;
     for (QChar c : caption)

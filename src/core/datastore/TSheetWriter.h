@@ -32,6 +32,10 @@ inline constexpr int XlsxMaxRows = 1048576;
 // The export's name rule: ".xls" is appended when the name does not contain ".xls" (letter case
 // counts, as the rule is written).
 QString ExportFileName(const QString &chosen);
+// The name written for the chosen name and file type: the 2007 type (xlsx) keeps a name that
+// already names a spreadsheet (".xls"/".xlsx" in any case) and appends ".xlsx" otherwise; the
+// legacy type follows ExportFileName.
+QString ExportFileName(const QString &chosen, bool xlsx);
 TResult WriteXls(const QString &fileName, const TSheet &sheet);
 TResult WriteXlsx(const QString &fileName, const TSheet &sheet);
 // By the file name's ending: .xlsx, otherwise .xls.

@@ -124,12 +124,6 @@ QString TfrmBaseManager::ExportFilter() {
     return QStringLiteral("Excel文件类型 (*.xls);;Excel 2007 文件 (*.xlsx)");
 }
 
-QString TfrmBaseManager::ExportTarget(const QString &chosen, bool xlsx) {
-    if (xlsx && !chosen.contains(QStringLiteral(".xls"), Qt::CaseInsensitive))
-        return chosen + QStringLiteral(".xlsx");
-    return TSheetWriter::ExportFileName(chosen);
-}
-
 bool TfrmBaseManager::ToExcel(TDBGrid *grid, const QString &sheetName) {
     if (!grid || grid->RowCount() <= 0) {
         ShowWarning(QStringLiteral("没有数据可导出。"));
@@ -139,7 +133,7 @@ bool TfrmBaseManager::ToExcel(TDBGrid *grid, const QString &sheetName) {
     const QString chosen = choice.FileName;
     if (chosen.trimmed().isEmpty())
         return false;
-    const QString target = ExportTarget(chosen, choice.Xlsx);
+    const QString target = TSheetWriter::ExportFileName(chosen, choice.Xlsx);
     // The written name counts too: "报表" must not overwrite an existing "报表.xls".
     if (QFileInfo::exists(chosen) || QFileInfo::exists(target)) {
         ShowWarning(QStringLiteral("文件已经存在，请输入其它的文件名。"));

@@ -28,9 +28,6 @@ public:
     // The save dialog's title and file types.
     static QString ExportTitle();
     static QString ExportFilter();
-    // The file an export writes for the chosen name: ".xls" appended unless the name contains
-    // it; ".xlsx" when the 2007 type was chosen and the name has no ending of its own.
-    static QString ExportTarget(const QString &chosen, bool xlsx);
 
 protected:
     // The page's toolbar row (FToolBar) and grid menu (pmGrid), built by the derived page.
