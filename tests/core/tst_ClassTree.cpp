@@ -193,7 +193,14 @@ private slots:
         const int b = AddClass(acc, table, a, "B");
         TQuery(acc.Dm().ADOCon(), refInsert).Bind("c", a).Exec();
 
-        TResult r = Delete(acc.Dm(), table, ref, a);
+        // Another master table's rows never stand in for the class table's own.
+        const QString wrong = ref == "ZlCustom" ? "ZlSpInfo" : "ZlCustom";
+        TResult r = Delete(acc.Dm(), table, wrong, b);
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Message.contains(ref), qPrintable(r.Message));
+        QCOMPARE(Count(acc, table), 2);
+
+        r = Delete(acc.Dm(), table, ref, a);
         QVERIFY(!r.Ok);
         QCOMPARE(r.Message, QStringLiteral("该类别下有子类，请删除子类再删除该类别。"));
         QCOMPARE(r.Kind, TMsgKind::Info);

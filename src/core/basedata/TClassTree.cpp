@@ -186,7 +186,12 @@ TResult Delete(Tdm &dm, const QString &table, const QString &refTable, int selec
         return r;
     const QString failed = QStringLiteral("删除失败：");
     const QString t = CheckedTable(table);
+    // Each class table has one table whose rows refer to its classes (the same place in the
+    // two lists); another would let a class in use be deleted.
     const QString ref = Pick(RefTables, refTable);
+    if (!t.isEmpty() && ref != RefTables.value(ClassTables.indexOf(t)))
+        return TResult::Fail(failed + QStringLiteral("分类表 %1 的类别由 %2 引用，不是 %3。")
+                                          .arg(t, RefTables.value(ClassTables.indexOf(t)), refTable));
     if (t.isEmpty() || ref.isEmpty())
         return TResult::Fail(failed + QStringLiteral("不是分类表：") + (t.isEmpty() ? table : refTable));
     try {
