@@ -130,8 +130,7 @@ TReportDataSet ListDataSet(const TGridSource &source, const QList<int> &columns,
         if (TGridText::IsNumber(kinds[i]) &&
             (summed.contains(titles[i].toLower()) || summed.contains(fields.value(columns[i]).toLower())))
             ds.SumColumns << titles[i];
-    if (ds.SumColumns.isEmpty())
-        ds.SumColumns << QString(); // no totals: an empty list would sum every numeric column
+    ds.SumChosenOnly = true; // a grid without a footer prints no totals
     auto next = source.ReadAll();
     QVariantList row;
     while (next(row)) {

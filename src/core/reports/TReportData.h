@@ -17,8 +17,10 @@ struct TReportDataSet {
     QString Name; // "主表", "从表"
     QStringList Columns;
     QList<QVariantList> Rows;
-    // The columns a totals row adds up ([Column.Sum]); empty: every column that holds only numbers.
+    // The columns a totals row adds up ([Column.Sum]); with SumChosenOnly false and the list
+    // empty, every column that holds only numbers.
     QStringList SumColumns;
+    bool SumChosenOnly = false;
 
     // Without regard to case; -1 when there is no such column.
     int ColumnIndex(const QString &name) const;

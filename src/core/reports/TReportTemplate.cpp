@@ -838,7 +838,8 @@ private:
     // The sum of a detail column; nothing when it holds anything but numbers or nothing at all.
     std::optional<TDecimal> ColumnSum(int col) const {
         const QStringList &chosen = FIn.Detail.SumColumns;
-        if (!chosen.isEmpty() && !chosen.contains(FIn.Detail.Columns[col], Qt::CaseInsensitive))
+        if ((FIn.Detail.SumChosenOnly || !chosen.isEmpty()) &&
+            !chosen.contains(FIn.Detail.Columns[col], Qt::CaseInsensitive))
             return std::nullopt;
         if (!NumericColumn(col))
             return std::nullopt;
