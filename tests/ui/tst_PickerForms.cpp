@@ -439,6 +439,13 @@ private slots:
         page.Button("btnRefresh")->click();
         QCOMPARE(grid->RowCount(), 3);
         QCOMPARE(page.BankBox()->currentIndex(), -1);
+        // The order the user chose stays through the next search (a new statement each time).
+        grid->Source()->SetOrder(QStringLiteral("收支金额"), true);
+        grid->Reload();
+        page.btnSearchClick();
+        QCOMPARE(grid->Source()->OrderColumn(), QStringLiteral("收支金额"));
+        QVERIFY(grid->Source()->OrderDescending());
+        QCOMPARE(grid->DisplayText(0, money), QStringLiteral("500.00"));
 
         // A period without bills.
         page.DateFrom()->setDate(first.addMonths(-3));

@@ -198,7 +198,7 @@ void TfrmBaseBaseInfoManager::RefreshRecord(const QString &AWhere) {
     }
     // Shown once the busy window is gone, so that nothing covers it.
     if (!fault.isEmpty())
-        ShowError(fault);
+        ShowError(RefreshFailPrefix() + fault);
 }
 
 void TfrmBaseBaseInfoManager::Requery(const QString &rowKey) {

@@ -52,6 +52,8 @@ protected:
     // Titles, display kinds, hidden columns and footer sums; set once, before the first opening
     // (the grid keeps them by field name).
     virtual void ApplyColumns();
+    // What a refresh's error text is shown after (the page's own words for what failed).
+    virtual QString RefreshFailPrefix() const { return {}; }
     // The member's dialog; the member pages create their own class.
     virtual TfrmBaseBaseInfoInput *CreateEditForm();
     // What showing the page the first time loads: every row (the tree variant loads its tree).

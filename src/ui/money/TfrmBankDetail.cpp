@@ -34,29 +34,6 @@ private:
     TfrmBankDetail *FPage;
 };
 
-// While the list reads, an error box says what was being made: every other message passes.
-class TPrefixedErrors : public IMessages {
-public:
-    TPrefixedErrors(IMessages &inner, const QString &prefix) : FInner(inner), FPrefix(prefix) {
-        SetMessages(this);
-    }
-    ~TPrefixedErrors() override { SetMessages(&FInner); }
-    void ShowInfo(const QString &t, const QString &c) override { FInner.ShowInfo(t, c); }
-    void ShowWarning(const QString &t, const QString &c) override { FInner.ShowWarning(t, c); }
-    void ShowError(const QString &t, const QString &c) override { FInner.ShowError(FPrefix + t, c); }
-    bool AskYesNo(const QString &t, const QString &c) override { return FInner.AskYesNo(t, c); }
-    void ShowTip(const QString &t, const QString &c) override { FInner.ShowTip(t, c); }
-    bool InputQuery(const QString &c, const QString &p, QString &v, bool pw) override {
-        return FInner.InputQuery(c, p, v, pw);
-    }
-    void ShowBusy(const QString &t) override { FInner.ShowBusy(t); }
-    void HideBusy() override { FInner.HideBusy(); }
-
-private:
-    IMessages &FInner;
-    QString FPrefix;
-};
-
 QDateEdit *DateBox(const char *name, QWidget *parent) {
     auto *d = new QDateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
@@ -145,10 +122,14 @@ void TfrmBankDetail::btnSearchClick() {
     RefreshRecord(TBankViews::AccountCondition(cbbBank->currentText()));
 }
 
+QString TfrmBankDetail::RefreshFailPrefix() const {
+    return TBankViews::MovementFailText;
+}
+
 void TfrmBankDetail::ApplyColumns() {
-    // The period's statement is new at each refresh; a statement reads best in date order.
+    // A statement reads best in date order until the user sorts otherwise.
     if (TGridSource *source = Source())
-        source->SetOrder(QStringLiteral("业务日期"), false);
+        source->SetOrder(FOrder.isEmpty() ? QStringLiteral("业务日期") : FOrder, FOrder.isEmpty() ? false : FOrderDesc);
     DBGrid->SetColumnKind(QStringLiteral("业务日期"), TDBGrid::DateTime);
     DBGrid->SetColumnKind(QStringLiteral("帐户编号"), TDBGrid::Integer);
     DBGrid->SetColumnKind(QStringLiteral("收支金额"), TDBGrid::Money);
@@ -162,11 +143,13 @@ void TfrmBankDetail::RefreshRecord(const QString &AWhere) {
     // 刷新 lists every account: the account box says so too.
     if (AWhere.isEmpty())
         cbbBank->setCurrentIndex(-1);
-    SetBaseSql(TBankViews::MovementSql(dm->Dialect(), dDate1->date(), dDate2->date()));
-    {
-        TPrefixedErrors errors(Msg(), TBankViews::MovementFailText);
-        TfrmBaseBaseInfoNotLeftManager::RefreshRecord(AWhere);
+    // The period's statement is new at each refresh; the order the user chose carries over.
+    if (TGridSource *source = Source()) {
+        FOrder = source->OrderColumn();
+        FOrderDesc = source->OrderDescending();
     }
+    SetBaseSql(TBankViews::MovementSql(dm->Dialect(), dDate1->date(), dDate2->date()));
+    TfrmBaseBaseInfoNotLeftManager::RefreshRecord(AWhere);
     if (Source() && Source()->IsOpen())
         DBGrid->FitColumns();
     else

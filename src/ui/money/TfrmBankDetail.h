@@ -27,6 +27,7 @@ public:
 
 protected:
     void ApplyColumns() override;
+    QString RefreshFailPrefix() const override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -35,4 +36,6 @@ private:
     QComboBox *cbbBank = nullptr;
     QPushButton *btnSearch = nullptr;
     bool FFitted = false;
+    QString FOrder; // the sort the user chose, kept from one period's statement to the next
+    bool FOrderDesc = false;
 };
