@@ -96,9 +96,6 @@ void TfrmAddDB::btnOKClick() {
     }
     // Whatever the outcome of the copy and the registration, the dialog closes.
     const TResult r = FSets.Create(name, password, note);
-    if (r.Ok)
-        ShowInfo(r.Message);
-    else
-        ShowResult(r);
+    ShowOutcome(r);
     accept();
 }

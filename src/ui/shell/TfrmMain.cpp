@@ -250,10 +250,7 @@ void TfrmMain::SwitchKind(bool toServer) {
     if (!AskYesNo(TMainMenu::SwitchQuestion(toServer)))
         return;
     const TResult r = TMainMenu::SwitchDatabaseKind(Glob().sAppPath, toServer);
-    if (r.Ok)
-        ShowInfo(r.Message);
-    else
-        ShowResult(r);
+    ShowOutcome(r);
 }
 
 void TfrmMain::showEvent(QShowEvent *event) {
