@@ -11,6 +11,7 @@
 #include "shell/TGlobals.h"
 
 #include <QSet>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -754,9 +755,14 @@ void TestRights::keys() {
     QFETCH(QString, chars);
     QFETCH(bool, code);
     QFETCH(bool, password);
+    // The key filters and the edits' patterns agree on every character.
+    const QRegularExpression codePattern(QRegularExpression::anchoredPattern(TUsers::CodePattern));
+    const QRegularExpression passwordPattern(QRegularExpression::anchoredPattern(TUsers::PasswordPattern));
     for (QChar c : chars) {
         QVERIFY2(TUsers::IsCodeChar(c) == code, qPrintable(QString(c)));
         QVERIFY2(TUsers::IsPasswordChar(c) == password, qPrintable(QString(c)));
+        QVERIFY2(codePattern.match(QString(c)).hasMatch() == code, qPrintable(QString(c)));
+        QVERIFY2(passwordPattern.match(QString(c)).hasMatch() == password, qPrintable(QString(c)));
     }
 }
 

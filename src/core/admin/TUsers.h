@@ -58,6 +58,9 @@ QString StateText(int useState);
 // are the edit's own business).
 bool IsCodeChar(QChar c);
 bool IsPasswordChar(QChar c);
+// The same as patterns of whole texts, for the edits' validators (pasted text obeys them too).
+inline const QString CodePattern = QStringLiteral("[A-Za-z0-9]*");
+inline const QString PasswordPattern = QStringLiteral("[A-Za-z0-9!._~]*");
 inline const QString IllegalCodeText = QStringLiteral("非法的用户编号。");
 inline const QString IllegalPasswordText = QStringLiteral("非法的密码字符。");
 

@@ -46,7 +46,7 @@ TfrmEditUser::TfrmEditUser(QWidget *parent) : QDialog(parent ? parent : MainForm
     edtCode = MakeEdit(this, "edtCode", TUsers::CodeMaxLength);
     // Pasted text obeys the same characters as typed text.
     edtCode->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]*")), edtCode));
+        new QRegularExpressionValidator(QRegularExpression(TUsers::CodePattern), edtCode));
     edtCode->setInputMethodHints(Qt::ImhLatinOnly);
     edtName = MakeEdit(this, "edtName", TUsers::NameMaxLength);
     edtPwd1 = MakeEdit(this, "edtPwd1", TUsers::PasswordMaxLength);
@@ -54,7 +54,7 @@ TfrmEditUser::TfrmEditUser(QWidget *parent) : QDialog(parent ? parent : MainForm
     for (QLineEdit *e : {edtPwd1, edtPwd2}) {
         e->setEchoMode(QLineEdit::Password);
         e->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9!._~]*")), e));
+            new QRegularExpressionValidator(QRegularExpression(TUsers::PasswordPattern), e));
     }
     cbbState = new QComboBox(this);
     cbbState->setObjectName(QStringLiteral("cbbState"));
