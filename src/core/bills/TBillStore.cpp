@@ -672,7 +672,6 @@ bool TBillStore::ChangeState(const QString &code, bool audited) const {
 void TBillStore::ApplyStoredLines(const QString &code, TStockDirection direction) const {
     if (!FType.HasStockEffect())
         return;
-    const TTableDef *table = TSchema::FindTable(FType.Table);
     const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
     TBillWarehouses wh;
     {
@@ -680,11 +679,12 @@ void TBillStore::ApplyStoredLines(const QString &code, TStockDirection direction
         h.Bind(QStringLiteral("c"), code).Exec();
         if (!h.Next())
             throw TDbError(TBillTexts::NotFound);
-        if (table->Column(QStringLiteral("CKid")))
-            wh.CKid = h.Value(QStringLiteral("CKid")).toInt();
-        if (table->Column(QStringLiteral("InCK"))) {
-            wh.InCK = h.Value(QStringLiteral("InCK")).toInt();
-            wh.OutCK = h.Value(QStringLiteral("OutCK")).toInt();
+        const int warehouse = h.Value(FType.WarehouseColumn).toInt();
+        if (FType.Stock == TStockEffect::Transfer) {
+            wh.InCK = warehouse;
+            wh.OutCK = h.Value(FType.OutWarehouseColumn).toInt();
+        } else {
+            wh.CKid = warehouse;
         }
     }
     QList<TStockLine> lines;
@@ -710,25 +710,11 @@ void TBillStore::ApplyStoredLines(const QString &code, TStockDirection direction
 
     const TGlobals &g = Glob();
     const bool apply = direction == TStockDirection::Apply;
-    const TDecimal dir = TDecimal::FromInt(int(direction));
     for (const TStockLine &s : lines) {
-        TStockLedger::ApplyLine(FDm, FType, wh, s, direction);
+        const QList<TStockChange> changes = TStockLedger::ApplyLine(FDm, FType, wh, s, direction);
         if (!g.iIfZeroStock && !g.iNoOutStock)
             continue;
-        // The changes this line made, per warehouse, and whether a change is goods going out.
-        struct TChange {
-            int Warehouse;
-            TDecimal Delta;
-            bool Outbound;
-        };
-        const TDecimal qty = s.Qty.Round(4);
-        QList<TChange> changes;
-        if (FType.Stock == TStockEffect::Transfer)
-            changes = {{wh.InCK, qty * dir, false}, {wh.OutCK, -(qty * dir), true}};
-        else
-            changes = {{wh.CKid, qty * TDecimal::FromInt(FType.StockSign()) * dir,
-                        FType.Stock == TStockEffect::Out}};
-        for (const TChange &c : changes) {
+        for (const TStockChange &c : changes) {
             if (!c.Delta.IsNegative())
                 continue;
             // Read after the atomic change: the row stays locked by this transaction, so what is

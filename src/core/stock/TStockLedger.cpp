@@ -29,19 +29,19 @@ void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecim
     q.Bind("dCount", dCount).Bind("dMoney", dMoney).Bind("dCosQty", dCosQty).Exec();
 }
 
-void ApplyLine(Tdm &dm, const TBillTypeInfo &type, const TBillWarehouses &wh, const TStockLine &line,
-               TStockDirection direction) {
+QList<TStockChange> ApplyLine(Tdm &dm, const TBillTypeInfo &type, const TBillWarehouses &wh,
+                              const TStockLine &line, TStockDirection direction) {
     const TDecimal qty = line.Qty.Round(4);
     const TDecimal amount = line.Amount.Round(4);
     const TDecimal dir = TDecimal::FromInt(int(direction));
     const TDecimal zero;
     switch (type.Stock) {
     case TStockEffect::None:
-        return;
+        return {};
     case TStockEffect::Transfer:
         ChangeStock(dm, wh.InCK, line, qty * dir, zero, zero, false);
         ChangeStock(dm, wh.OutCK, line, -(qty * dir), zero, zero, false);
-        return;
+        return {{wh.InCK, qty * dir, false}, {wh.OutCK, -(qty * dir), true}};
     case TStockEffect::In:
     case TStockEffect::Out:
     case TStockEffect::Count: {
@@ -49,9 +49,10 @@ void ApplyLine(Tdm &dm, const TBillTypeInfo &type, const TBillWarehouses &wh, co
         const TDecimal cost = TDecimal::FromInt(type.CostSign) * dir;
         const bool color = type.ColourOnUnAudit && direction == TStockDirection::Reverse;
         ChangeStock(dm, wh.CKid, line, qty * sign, amount * cost, qty * cost, color);
-        return;
+        return {{wh.CKid, qty * sign, type.Stock == TStockEffect::Out}};
     }
     }
+    return {};
 }
 
 } // namespace TStockLedger

@@ -3,6 +3,7 @@
 #include "../bills/TBillTypes.h"
 #include "../datastore/TDecimal.h"
 
+#include <QList>
 #include <QString>
 
 class Tdm;
@@ -27,6 +28,13 @@ struct TBillWarehouses {
 
 enum class TStockDirection { Apply = 1, Reverse = -1 };
 
+// What one line did to the count of one warehouse, and whether that was goods going out.
+struct TStockChange {
+    int Warehouse = 0;
+    TDecimal Delta;
+    bool Outbound = false;
+};
+
 // The per-warehouse stock rows and what audits and un-audits do to them. Every change is one
 // atomic statement (increment in place, or insert the row when it is missing), so two
 // workstations auditing at once never lose each other's changes. Callers run these inside the
@@ -38,8 +46,8 @@ namespace TStockLedger {
 void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecimal &dCount, const TDecimal &dMoney,
                  const TDecimal &dCosQty, bool writeColor);
 
-// The stock effect of one bill line for the bill type, applied or reversed.
-void ApplyLine(Tdm &dm, const TBillTypeInfo &type, const TBillWarehouses &wh, const TStockLine &line,
+// The stock effect of one bill line for the bill type, applied or reversed; the counts changed.
+QList<TStockChange> ApplyLine(Tdm &dm, const TBillTypeInfo &type, const TBillWarehouses &wh, const TStockLine &line,
                TStockDirection direction);
 
 } // namespace TStockLedger
