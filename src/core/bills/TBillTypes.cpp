@@ -38,7 +38,7 @@ using C = TCheckStep;
 
 TBillTypeInfo Row(const char *table, const char *prefix, const char *name, const char *newTitle, H header,
                   D detail, const char *handler, const char *note, const char *remark, const char *settle,
-                  int codeWidth, S stock, int costSign) {
+                  int codeWidth, S stock, int costSign, void (*setup)(TBillTypeInfo &)) {
     TBillTypeInfo t{};
     t.Table = QString::fromUtf8(table);
     t.Prefix = QString::fromUtf8(prefix);
@@ -53,6 +53,7 @@ TBillTypeInfo Row(const char *table, const char *prefix, const char *name, const
     t.BillCodeWidth = codeWidth;
     t.Stock = stock;
     t.CostSign = costSign;
+    setup(t);
     return t;
 }
 
@@ -97,27 +98,27 @@ QList<TGridColumn> QuantityGrid() {
 
 // ---- purchase and sales ----
 
-void Trade(TBillTypeInfo &t) {
+// What every bill of priced goods lines into one warehouse shares: the Enter sequence, the
+// checks, the amount column as the line's key and the total, the partner box first.
+void PricedGoods(TBillTypeInfo &t) {
     t.GridEnterColumns = {1, 5, 6, 8};
     t.CheckSteps = {C::Code, C::Handler, C::Partner, C::Warehouse, C::Exists, C::Lines};
     t.LineKeyColumn = 7;
     t.TotalGridColumn = 7;
     t.TotalRequires = {1, 5, 6, 7};
     t.FirstFocus = B::Partner;
-    t.PartnerKeyColumn = "UnitCode";
-    t.PartnerNameColumn = "TheUnit";
     t.WarehouseColumn = "CKid";
-    t.SourceCodeColumn = "DBillCode";
     t.TotalColumn = "BillMoney";
     t.AmountColumn = "BillMoney";
     t.AmountCaption = "单据金额";
     t.Msg.SavePrefix = "提示：";
-    t.Msg.EntryBusy = "系统正忙...请稍后再试。";
-    t.Msg.RegisterBusy = "系统正在忙...请稍后再试。";
-    t.Msg.AuditOk = "单据审核成功。";
-    t.Msg.AuditFailPrefix = "单据审核失败。";
-    t.Msg.UnAuditOk = "单据去审成功。";
-    t.Msg.UnAuditFailPrefix = "单据去审失败。";
+}
+
+void Trade(TBillTypeInfo &t) {
+    PricedGoods(t);
+    t.PartnerKeyColumn = "UnitCode";
+    t.PartnerNameColumn = "TheUnit";
+    t.SourceCodeColumn = "DBillCode";
 }
 
 QList<TRegisterColumn> TradeRegister(const QString &unitCodeTitle, const QString &getedTitle,
@@ -471,6 +472,7 @@ const TMovement Movements[] = {
 
 void Movement(TBillTypeInfo &t, const TMovement &v) {
     const bool department = t.Header == H::Department;
+    PricedGoods(t);
     t.EditTitle = QString::fromUtf8(v.EditTitle);
     t.ViewTitle = QString::fromUtf8(v.ViewTitle);
     t.ModuleName = QString::fromUtf8(v.ModuleName);
@@ -484,20 +486,12 @@ void Movement(TBillTypeInfo &t, const TMovement &v) {
                       {B::SourceCode, "原始单号"},
                       {B::Note, "摘要说明"},
                       {B::Total, "合计金额"}};
-    t.FirstFocus = B::Partner;
     t.GridColumns = PricedGrid("单价");
-    t.GridEnterColumns = {1, 5, 6, 8};
-    t.CheckSteps = {C::Code, C::Handler, C::Partner, C::Warehouse, C::Exists, C::Lines};
     t.RequiredCells = {2, 5, 7};
-    t.LineKeyColumn = 7;
-    t.TotalGridColumn = 7;
-    t.TotalRequires = {1, 5, 6, 7};
     t.LoadWithPatterns = v.Patterns;
     t.PartnerKeyColumn = department ? "DeptID" : "CusCode";
     t.PartnerNameColumn = department ? "DeptName" : "CusName";
-    t.WarehouseColumn = "CKid";
     t.SourceCodeColumn = "OldBillCode";
-    t.TotalColumn = "BillMoney";
     t.RegisterCaption = QString::fromUtf8(v.RegisterCaption);
     t.RegisterColumns = {Shown("BillCode", "单据编号"),
                          Shown("dDate", "业务日期"),
@@ -518,15 +512,11 @@ void Movement(TBillTypeInfo &t, const TMovement &v) {
         t.RegisterColumns << Shown("CusCode", QString::fromUtf8(v.PartyCodeTitle))
                           << Shown("CusName", QString::fromUtf8(v.PartyNameTitle));
     t.SearchFields = {{"BillCode", "单据编号"}, {"JhMan", "经手人"}, {"OldBillCode", "原始单号"}};
-    t.AmountColumn = "BillMoney";
-    t.AmountCaption = "单据金额";
     TBillMessages &m = t.Msg;
     m.NoPartner = QString::fromUtf8(v.NoParty);
     m.NoWarehouse = QString::fromUtf8(v.NoWarehouse);
     m.LinesIncomplete = "表格中的商品资料填写不完整。如，数量，单价等";
-    m.SavePrefix = "提示：";
     m.NotSaved = "单据尚未保存，不能执行审核操作。";
-    m.EntryBusy = "系统正忙...请稍后再试。";
     m.EntryAuditPrefix = "错误：";
     m.EntryAuditKind = TMsgKind::Error;
     m.EmptyEdit = QString::fromUtf8(v.EmptyEdit);
@@ -541,11 +531,6 @@ void Movement(TBillTypeInfo &t, const TMovement &v) {
     m.DeleteFailPrefix = "删除失败。错误信息：";
     m.AlreadyAudited = "单据已经处于审核状态，不需再执行此操作。";
     m.AlreadyDraft = "单据已经处于未审核状态，不需再执行此操作。";
-    m.RegisterBusy = "系统正在忙...请稍后再试。";
-    m.AuditOk = "单据审核成功。";
-    m.AuditFailPrefix = "单据审核失败。";
-    m.UnAuditOk = "单据去审成功。";
-    m.UnAuditFailPrefix = "单据去审失败。";
 }
 
 // ---- quantity-only bills: other in and out, transfer, stock-taking ----
@@ -556,13 +541,7 @@ void QuantityBill(TBillTypeInfo &t) {
     t.LineKeyColumn = 5;
     t.GridColumns = QuantityGrid();
     t.WarehouseColumn = t.Header == H::Transfer ? "InCK" : "CKid";
-    t.Msg.EntryBusy = "系统正忙...请稍后再试。";
-    t.Msg.RegisterBusy = "系统正在忙...请稍后再试。";
     t.Msg.DeleteFailPrefix = "单据删除失败。错误信息：";
-    t.Msg.AuditOk = "单据审核成功。";
-    t.Msg.AuditFailPrefix = "单据审核失败。";
-    t.Msg.UnAuditOk = "单据去审成功。";
-    t.Msg.UnAuditFailPrefix = "单据去审失败。";
 }
 
 QList<TRegisterColumn> WarehouseRegister(const QString &handler, const QString &note,
@@ -791,7 +770,6 @@ void Settlement(TBillTypeInfo &t, bool payment) {
     m.LinesIncomplete = "表格中的业务单据信息填写不完整。";
     m.SavePrefix = "提示：";
     m.NotSaved = "本单据尚未保存，不能执行审核操作。";
-    m.EntryBusy = "系统正忙...请稍后再试。";
     m.EntryAuditPrefix = payment ? "提示：" : "";
     m.EntryAuditKind = payment ? TMsgKind::Warning : TMsgKind::Error;
     m.EmptyEdit = m.EmptyView = m.EmptyDelete = payment ? "当前没有付款单记录。" : "当前没有收款单记录。";
@@ -804,11 +782,8 @@ void Settlement(TBillTypeInfo &t, bool payment) {
     m.AlreadyAudited = "单据已经处于审核状态，不需执行此操作。";
     m.AlreadyDraft =
         payment ? "单据已经处于去审状态，不需执行此操作。" : "单据已经处于未审核状态，不需执行此操作。";
-    m.RegisterBusy = "系统正在忙...请稍后再试。";
     m.AuditOk = "单据审核已成功。";
-    m.AuditFailPrefix = "单据审核失败。";
     m.UnAuditOk = "单据去审已成功。";
-    m.UnAuditFailPrefix = "单据去审失败。";
 }
 
 void IncomeExpense(TBillTypeInfo &t, bool income) {
@@ -873,63 +848,39 @@ void IncomeExpense(TBillTypeInfo &t, bool income) {
     m.DeleteFailPrefix = "单据删除失败。错误信息：";
     m.AlreadyAudited = "此单据已经处于审核状态，不需执行此操作。";
     m.AlreadyDraft = "此单据已经处于未审核状态，不需执行此操作。";
-    m.AuditOk = "单据审核成功。";
-    m.AuditFailPrefix = "单据审核失败。";
-    m.UnAuditOk = "单据去审成功。";
-    m.UnAuditFailPrefix = "单据去审失败。";
+}
+
+// The requisition, production and lending bills: their row of the movement table.
+void MovementRow(TBillTypeInfo &t) {
+    for (const TMovement &v : Movements)
+        if (t.Table == QLatin1String(v.Table))
+            Movement(t, v);
 }
 
 QList<TBillTypeInfo> BuildCatalogue() {
     // clang-format off
     QList<TBillTypeInfo> types = {
-        Row("CKJH", "JH.", "采购入库单", "新建采购入库单", H::Trade, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 1),
-        Row("CKTH", "TH.", "采购退货单", "新建采购退货单", H::Trade, D::GoodsWithPrice, "ThMan", "ThNote", "", "", 255, S::Out, -1),
-        Row("SXCH", "SX.", "销售出货单", "新建销售出货单", H::Trade, D::GoodsWithPrice, "SXMan", "SxNote", "", "", 255, S::Out, 0),
-        Row("SXTH", "ST.", "销售退货单", "新建销售退货单", H::Trade, D::GoodsWithPrice, "SXMan", "SxNote", "", "", 255, S::In, 0),
-        Row("SCRK", "SC.", "生产入库单", "新建生产入库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0),
-        Row("LRCH", "LC.", "领用品出库单", "新建领用品出库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, 0),
-        Row("LRTH", "LT.", "领用品退回入库单", "新建领用品退回入库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0),
-        Row("JHCH", "JC.", "借货出库单", "新建借货出库单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, 0),
-        Row("JHRK", "JR.", "借货入库单", "新建借货入库单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0),
-        Row("JCRK", "JC.", "借出还入单", "新建借出还入单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0),
-        Row("JRHC", "HC.", "借入还出单", "新建借入还出单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, 0),
-        Row("SPRK", "RK.", "商品入库单", "新建商品入库单", H::Warehouse, D::GoodsWithoutPrice, "RKMan", "RKNote", "RKRemark", "", 255, S::In, 0),
-        Row("SPCK", "CK.", "商品出库单", "新建商品出库单", H::Warehouse, D::GoodsWithoutPrice, "CKMan", "CKNote", "CKRemark", "", 255, S::Out, 0),
-        Row("KCPD", "PD.", "商品盘点单", "新建商品盘点单", H::Warehouse, D::StockTaking, "PDMan", "PDNote", "PDRemark", "", 255, S::Count, 0),
-        Row("CKDB", "DB.", "仓库调拨单", "新建仓库调拨单", H::Transfer, D::GoodsWithoutPrice, "DBMan", "DBNote", "", "", 255, S::Transfer, 0),
-        Row("SXSK", "SK.", "收款单", "新建收款单", H::Settlement, D::SettlementRows, "SKMan", "SKNote", "", "SKMoney", 255, S::None, 0),
-        Row("JHFK", "FK.", "付款单", "新建付款单", H::Settlement, D::SettlementRows, "FKMan", "FKNote", "", "FKMoney", 255, S::None, 0),
-        Row("SRDJ", "SR.", "收入单据", "新建收入单据", H::IncomeExpense, D::FeeRows, "SRMan", "SRNote", "SRRemark", "", 255, S::None, 0),
-        Row("ZCDJ", "ZC.", "支出单据", "新建支出单据", H::IncomeExpense, D::FeeRows, "ZCMan", "ZCNote", "ZCRemark", "", 255, S::None, 0),
+        Row("CKJH", "JH.", "采购入库单", "新建采购入库单", H::Trade, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 1, Purchase),
+        Row("CKTH", "TH.", "采购退货单", "新建采购退货单", H::Trade, D::GoodsWithPrice, "ThMan", "ThNote", "", "", 255, S::Out, -1, PurchaseReturn),
+        Row("SXCH", "SX.", "销售出货单", "新建销售出货单", H::Trade, D::GoodsWithPrice, "SXMan", "SxNote", "", "", 255, S::Out, 0, Sales),
+        Row("SXTH", "ST.", "销售退货单", "新建销售退货单", H::Trade, D::GoodsWithPrice, "SXMan", "SxNote", "", "", 255, S::In, 0, SalesReturn),
+        Row("SCRK", "SC.", "生产入库单", "新建生产入库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0, MovementRow),
+        Row("LRCH", "LC.", "领用品出库单", "新建领用品出库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, 0, MovementRow),
+        Row("LRTH", "LT.", "领用品退回入库单", "新建领用品退回入库单", H::Department, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0, MovementRow),
+        Row("JHCH", "JC.", "借货出库单", "新建借货出库单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, 0, MovementRow),
+        Row("JHRK", "JR.", "借货入库单", "新建借货入库单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0, MovementRow),
+        Row("JCRK", "JC.", "借出还入单", "新建借出还入单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::In, 0, MovementRow),
+        Row("JRHC", "HC.", "借入还出单", "新建借入还出单", H::Lending, D::GoodsWithPrice, "JhMan", "JhNote", "", "", 20, S::Out, 0, MovementRow),
+        Row("SPRK", "RK.", "商品入库单", "新建商品入库单", H::Warehouse, D::GoodsWithoutPrice, "RKMan", "RKNote", "RKRemark", "", 255, S::In, 0, OtherIn),
+        Row("SPCK", "CK.", "商品出库单", "新建商品出库单", H::Warehouse, D::GoodsWithoutPrice, "CKMan", "CKNote", "CKRemark", "", 255, S::Out, 0, OtherOut),
+        Row("KCPD", "PD.", "商品盘点单", "新建商品盘点单", H::Warehouse, D::StockTaking, "PDMan", "PDNote", "PDRemark", "", 255, S::Count, 0, StockTaking),
+        Row("CKDB", "DB.", "仓库调拨单", "新建仓库调拨单", H::Transfer, D::GoodsWithoutPrice, "DBMan", "DBNote", "", "", 255, S::Transfer, 0, Transfer),
+        Row("SXSK", "SK.", "收款单", "新建收款单", H::Settlement, D::SettlementRows, "SKMan", "SKNote", "", "SKMoney", 255, S::None, 0, [](TBillTypeInfo &t) { Settlement(t, false); }),
+        Row("JHFK", "FK.", "付款单", "新建付款单", H::Settlement, D::SettlementRows, "FKMan", "FKNote", "", "FKMoney", 255, S::None, 0, [](TBillTypeInfo &t) { Settlement(t, true); }),
+        Row("SRDJ", "SR.", "收入单据", "新建收入单据", H::IncomeExpense, D::FeeRows, "SRMan", "SRNote", "SRRemark", "", 255, S::None, 0, [](TBillTypeInfo &t) { IncomeExpense(t, true); }),
+        Row("ZCDJ", "ZC.", "支出单据", "新建支出单据", H::IncomeExpense, D::FeeRows, "ZCMan", "ZCNote", "ZCRemark", "", 255, S::None, 0, [](TBillTypeInfo &t) { IncomeExpense(t, false); }),
     };
     // clang-format on
-    for (TBillTypeInfo &t : types) {
-        const QString &n = t.Table;
-        if (n == "CKJH")
-            Purchase(t);
-        else if (n == "CKTH")
-            PurchaseReturn(t);
-        else if (n == "SXCH")
-            Sales(t);
-        else if (n == "SXTH")
-            SalesReturn(t);
-        else if (n == "SPRK")
-            OtherIn(t);
-        else if (n == "SPCK")
-            OtherOut(t);
-        else if (n == "CKDB")
-            Transfer(t);
-        else if (n == "KCPD")
-            StockTaking(t);
-        else if (n == "JHFK" || n == "SXSK")
-            Settlement(t, n == "JHFK");
-        else if (n == "SRDJ" || n == "ZCDJ")
-            IncomeExpense(t, n == "SRDJ");
-        else
-            for (const TMovement &v : Movements)
-                if (n == QLatin1String(v.Table))
-                    Movement(t, v);
-    }
     return types;
 }
 

@@ -101,11 +101,11 @@ struct TBillMessages {
     QString SavePrefix; // before the error text of a failed save; empty: the save has no message of its own
     TMsgKind SaveKind = TMsgKind::Warning;
     QString NotSaved;
-    QString EntryBusy;
+    QString EntryBusy = QStringLiteral("系统正忙...请稍后再试。");
     TMsgKind EntryBusyKind = TMsgKind::Warning;
     QString EntryAuditPrefix; // before the error text of a failed audit
     TMsgKind EntryAuditKind = TMsgKind::Error;
-    // register
+    // register (the texts most types share are the defaults)
     QString EmptyEdit;
     QString EmptyView;
     QString EmptyDelete;
@@ -121,12 +121,12 @@ struct TBillMessages {
     QString AlreadyAudited;
     QString AlreadyDraft;
     QString Settled; // un-audit refused: a payment or receipt refers to the bill
-    QString RegisterBusy;
+    QString RegisterBusy = QStringLiteral("系统正在忙...请稍后再试。");
     TMsgKind RegisterBusyKind = TMsgKind::Info;
-    QString AuditOk;
-    QString AuditFailPrefix;
-    QString UnAuditOk;
-    QString UnAuditFailPrefix;
+    QString AuditOk = QStringLiteral("单据审核成功。");
+    QString AuditFailPrefix = QStringLiteral("单据审核失败。");
+    QString UnAuditOk = QStringLiteral("单据去审成功。");
+    QString UnAuditFailPrefix = QStringLiteral("单据去审失败。");
 };
 
 // Texts that are the same for every bill type.
