@@ -1,5 +1,7 @@
 #include "TSheetWriter.h"
 
+#include "TGridSource.h"
+
 #include "TDecimal.h"
 
 #include <QDir>
@@ -62,20 +64,13 @@ TCell Classify(const QVariant &v, int decimals) {
     return c;
 }
 
-int ByteWidth(const QString &text) {
-    int n = 0;
-    for (QChar ch : text)
-        n += ch.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
-
 // Column widths in characters from the titles and the first rows, within sensible bounds.
 class TWidths {
 public:
     explicit TWidths(int columns) : FWidths(columns, 8) {}
     void Note(int column, const QString &shown) {
         if (column < FWidths.size())
-            FWidths[column] = qBound(FWidths[column], ByteWidth(shown) + 2, 60);
+            FWidths[column] = qBound(FWidths[column], TGridText::ByteLength(shown) + 2, 60);
     }
     int At(int column) const { return FWidths.value(column, 8); }
 
@@ -682,7 +677,7 @@ TResult WriteXlsx(const QString &fileName, const TSheet &sheet) {
             return;
         }
         for (int c = 0; c < columns; ++c) {
-            const int w = qBound(10, ByteWidth(sheet.Titles[c]) + 4, 60);
+            const int w = qBound(10, TGridText::ByteLength(sheet.Titles[c]) + 4, 60);
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), w, nullptr);
             if (worksheet_write_string(ws, 0, lxw_col_t(c),
                                        sheet.Titles[c].left(MaxCellText).toUtf8().constData(),
