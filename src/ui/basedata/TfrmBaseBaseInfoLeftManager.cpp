@@ -3,6 +3,7 @@
 #include "TClassTreeUi.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
+#include "shell/TfrmBase.h"
 #include "shell/Tdm.h"
 
 #include <QCheckBox>
@@ -191,8 +192,7 @@ void TfrmBaseBaseInfoLeftManager::SearchByField(const QString &AFieldName, const
 bool TfrmBaseBaseInfoLeftManager::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !(key->modifiers() & ~Qt::KeypadModifier)) {
+        if (IsPlainEnter(key)) {
             if (watched == btnSearch)
                 btnSearch->click();
             else if (!(watched == cbbField && cbbField->view()->isVisible()))

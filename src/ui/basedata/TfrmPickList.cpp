@@ -5,6 +5,7 @@
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
+#include "shell/TfrmBase.h"
 #include "shell/Tdm.h"
 
 #include <QHBoxLayout>
@@ -195,8 +196,7 @@ bool TfrmPickList::eventFilter(QObject *watched, QEvent *event) {
     // Enter on a word chooses it, as a double click does.
     if (event->type() == QEvent::KeyPress && watched == DBGrid1->View()) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (IsPlainEnter(key)) {
             ChooseCurrent();
             return true;
         }

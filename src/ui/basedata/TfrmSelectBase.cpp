@@ -33,11 +33,6 @@ public:
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-bool IsEnter(const QKeyEvent *key) {
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 bool IsMoveKey(const QKeyEvent *key) {
     switch (key->key()) {
     case Qt::Key_Up:
@@ -346,12 +341,12 @@ bool TfrmSelectBase::eventFilter(QObject *watched, QEvent *event) {
                     QApplication::sendEvent(view, key);
                 return true;
             }
-            if (IsEnter(key)) {
+            if (IsPlainEnter(key)) {
                 btnSelectClick();
                 return true;
             }
         } else if (watched == view) {
-            if (IsEnter(key)) {
+            if (IsPlainEnter(key)) {
                 btnSelectClick();
                 return true;
             }

@@ -38,11 +38,6 @@ namespace {
 constexpr int HeaderBoxesPerRow = 4;
 const QColor OddRowColour(249, 249, 249);
 
-bool IsEnter(const QKeyEvent *key) {
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 // A typed character, as opposed to an editing or moving key.
 bool IsTyping(const QKeyEvent *key) {
     return !key->text().isEmpty() && key->text().at(0).isPrint();
@@ -808,7 +803,7 @@ bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event) {
     }
     if ((w == FWarehouse || w == FOutWarehouse || w == FAccount) && IsTyping(key))
         return true; // a warehouse is only ever picked from the list
-    if (!IsEnter(key))
+    if (!IsPlainEnter(key))
         return false;
     if (IsGridWidget(w) && w != btnSelectSP) {
         GridEnter();

@@ -44,16 +44,20 @@ void CentreOver(QWidget *window, QWidget *over) {
         window->move(area.center() - window->rect().center());
 }
 
+bool IsPlainEnter(const QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 TfrmBase::TfrmBase(QWidget *parent) : QDialog(parent ? parent : MainFormWidget()) {
     qApp->installEventFilter(this);
 }
 
 bool TfrmBase::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    if (!IsPlainEnter(event))
         return false;
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w->window() != this || !isActiveWindow())

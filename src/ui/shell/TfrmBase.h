@@ -18,6 +18,9 @@ private:
     bool FCentred = false;
 };
 
+// Enter or the keypad's Enter pressed without Shift, Ctrl or Alt (a key press event).
+bool IsPlainEnter(const QEvent *event);
+
 // The main window, over which secondary windows centre themselves (set by the main window).
 QWidget *MainFormWidget();
 void SetMainFormWidget(QWidget *w);

@@ -11,16 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-bool IsPlainEnter(QEvent *event) {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-} // namespace
-
 TfrmFindPwd::TfrmFindPwd(QWidget *parent) : TfrmBase(parent), FLogin(*Tdm::Instance()) {
     setObjectName(QStringLiteral("frmFindPwd"));
     setWindowTitle(QStringLiteral("找回密码"));

@@ -40,14 +40,6 @@ public:
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-bool IsEnter(QEvent *event) {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 constexpr int MaxCodeLength = 20;
 constexpr int MaxPasswordLength = 20;
 
@@ -291,12 +283,12 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event) {
     if (watched == edtCode) {
         if (event->type() == QEvent::FocusOut)
             CodeLookup();
-        else if (IsEnter(event)) {
+        else if (IsPlainEnter(event)) {
             CodeLookup();
             edtPassWord->setFocus(Qt::TabFocusReason);
             return true;
         }
-    } else if (watched == edtPassWord && IsEnter(event)) {
+    } else if (watched == edtPassWord && IsPlainEnter(event)) {
         btnLogin->click();
         return true;
     }
