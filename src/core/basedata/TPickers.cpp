@@ -47,6 +47,7 @@ TPickerDef PartnerDef() {
     d.Kind = TPickerKind::Partner;
     d.Caption = QStringLiteral("往来单位选择");
     d.Hint = QStringLiteral("双击可选中往来单位信息");
+    d.BackgroundDoubleClickChooses = true;
     d.BaseSql = QStringLiteral(
         "SELECT CusCode, CusName, CusMan, CusAddr, CusPhone, CusEmail, CusUrl, CusFax FROM ZlCustom");
     d.ClassTable = QStringLiteral("ZlCustomClass");

@@ -26,6 +26,7 @@ struct TPickerDef {
     TPickerKind Kind;
     QString Caption; // window caption
     QString Hint;
+    bool BackgroundDoubleClickChooses = false; // a double click on the window itself is 选中
     QString BaseSql;
     QString ClassTable;  // the class tree on the left; empty: no tree
     QString StateColumn; // only rows whose state is StateInUse are offered; empty: every row

@@ -321,8 +321,7 @@ void TfrmSelectBase::done(int r) {
 }
 
 void TfrmSelectBase::mouseDoubleClickEvent(QMouseEvent *event) {
-    // The partner picker has always taken a double click on its background as 选中.
-    if (FPicker->Def().Kind == TPickerKind::Partner)
+    if (FPicker->Def().BackgroundDoubleClickChooses)
         btnSelectClick();
     else
         TfrmBase::mouseDoubleClickEvent(event);
