@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "shell/TMaker.h"
+
 #include <QTest>
 
 using namespace TMainMenu;
@@ -54,6 +56,11 @@ private slots:
         QTest::newRow("notepad") << "$notedpad$" << int(THomeAction::Notepad) << "";
         QTest::newRow("calculator") << "$cale$" << int(THomeAction::Calculator) << "";
         QTest::newRow("plain page") << "file:///nav/help.html" << int(THomeAction::Navigate) << "";
+        // The maker's three addresses: the same the menu entries 官方网站, 专卖店 and 在线咨询 open.
+        const int site = int(THomeAction::MakerSite);
+        QTest::newRow("maker's site") << "$homepage$" << site << MakerAddressOf("N24");
+        QTest::newRow("shop") << "$shop$" << site << MakerAddressOf("n9");
+        QTest::newRow("chat") << "$qq$" << site << MakerAddressOf("QQQQ1");
     }
     void homeTargets() {
         QFETCH(QString, address);
@@ -74,6 +81,9 @@ private slots:
         }
         for (const QString &token : HomeTokens())
             QVERIFY2(html.contains(QStringLiteral("href=\"") + token + QLatin1Char('"')), qPrintable(token));
+        QCOMPARE(QStringList({MakerAddressOf("N24"), MakerAddressOf("N9"), MakerAddressOf("QQQQ1")}),
+                 QStringList({TMaker::WebAddress, TMaker::ShopAddress, TMaker::ChatAddress}));
+        QCOMPARE(MakerAddressOf("mmCKJH"), QString());
         QCOMPARE(NoRightMessage("mmCustomClass"), QStringLiteral("没有分配此权限"));
         QCOMPARE(NoRightMessage("mmBank"), QStringLiteral("没有分配此权限。"));
     }

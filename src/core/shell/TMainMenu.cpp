@@ -111,25 +111,27 @@ const TToken Tokens[] = {
     {"$spstsum$", "mmSPSTSum"},
     {"$spscrksum$", "mmSpSCSum"},
     // The maker's own pages.
-    {"$homepage$", "", THomeAction::MakerSite},
-    {"$shop$", "", THomeAction::MakerSite},
-    {"$qq$", "", THomeAction::MakerSite},
+    {"$homepage$", "N24", THomeAction::MakerSite},
+    {"$shop$", "N9", THomeAction::MakerSite},
+    {"$qq$", "QQQQ1", THomeAction::MakerSite},
 };
 } // namespace
 
-static QString MakerSiteFor(QLatin1String token) {
-    if (token == QLatin1String("$shop$"))
+QString MakerAddressOf(const QString &entry) {
+    if (entry.compare(QLatin1String("N24"), Qt::CaseInsensitive) == 0)
+        return TMaker::WebAddress;
+    if (entry.compare(QLatin1String("N9"), Qt::CaseInsensitive) == 0)
         return TMaker::ShopAddress;
-    if (token == QLatin1String("$qq$"))
+    if (entry.compare(QLatin1String("QQQQ1"), Qt::CaseInsensitive) == 0)
         return TMaker::ChatAddress;
-    return TMaker::WebAddress;
+    return {};
 }
 
 THomeTarget HomeTarget(const QString &address) {
     for (const TToken &t : Tokens) {
         // Link addresses may arrive percent-encoded or with their case changed by the browser.
         if (address.contains(QLatin1String(t.Token), Qt::CaseInsensitive))
-            return {t.Action, t.Action == THomeAction::MakerSite ? MakerSiteFor(QLatin1String(t.Token))
+            return {t.Action, t.Action == THomeAction::MakerSite ? MakerAddressOf(QLatin1String(t.Entry))
                                                                  : QString::fromLatin1(t.Entry)};
     }
     return {};

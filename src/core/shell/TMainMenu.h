@@ -28,6 +28,8 @@ struct THomeTarget {
 };
 // The first token the address contains, in the order of the token table.
 THomeTarget HomeTarget(const QString &address);
+// The maker's address a menu entry opens (官方网站, 专卖店, 在线咨询); empty for other entries.
+QString MakerAddressOf(const QString &entry);
 // Every token of the table (the home page must use each of them).
 QStringList HomeTokens();
 // The refusal shown for a home-page link to an entry that is disabled or hidden.

@@ -175,12 +175,8 @@ void TfrmMain::RunEntry(const QString &menuName) {
         SwitchKind(n == QLatin1String("n3"));
     } else if (n == QLatin1String("n40")) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(Glob().sHelpFile));
-    } else if (n == QLatin1String("n24")) {
-        QDesktopServices::openUrl(QUrl(TMaker::WebAddress));
-    } else if (n == QLatin1String("n9")) {
-        QDesktopServices::openUrl(QUrl(TMaker::ShopAddress));
-    } else if (n == QLatin1String("qqqq1")) {
-        QDesktopServices::openUrl(QUrl(TMaker::ChatAddress));
+    } else if (const QString address = TMainMenu::MakerAddressOf(n); !address.isEmpty()) {
+        QDesktopServices::openUrl(QUrl(address));
     } else if (TFormRegistry::Instance().HasPage(menuName)) {
         ShowMPIForm(menuName);
     } else {
