@@ -415,31 +415,31 @@ private slots:
         const int tenths = AddBank(acc, QStringLiteral("零头"), QStringLiteral("0.2"), QStringLiteral("0.1"));
         const int minus =
             AddBank(acc, QStringLiteral("透支"), QStringLiteral("100.0001"), QStringLiteral("-250.5"));
-        QHash<int, TBankViews::TBalanceRow> rows;
-        for (const TBankViews::TBalanceRow &r : TBankViews::Balances(acc.Dm()))
-            rows.insert(r.ID, r);
+        // The page's statement: every account by id with its balance, the never-moved one included.
+        struct TRow {
+            QString Name;
+            TDecimal Movement;
+            TDecimal Balance;
+        };
+        QHash<int, TRow> rows;
+        int firstId = -1;
+        TQuery q(acc.Dm().ADOCon(), TBankViews::BalanceSql());
+        q.Exec();
+        while (q.Next()) {
+            const int id = q.Value("iID").toInt();
+            rows.insert(id, {q.Text("BankName").trimmed(), q.Dec("BankMoney"), q.Dec("BMoney")});
+            if (firstId < 0 || id < firstId)
+                firstId = id;
+        }
         QCOMPARE(rows.size(), 4);
-        const TBankViews::TBalanceRow demo = TBankViews::Balances(acc.Dm()).first();
-        QCOMPARE(demo.Name, QStringLiteral("中国工商银行苏州分行"));
-        QCOMPARE(demo.Balance, TDecimal::FromInt(50000));
+        QCOMPARE(rows[firstId].Name, QStringLiteral("中国工商银行苏州分行"));
+        QCOMPARE(rows[firstId].Balance, TDecimal::FromInt(50000));
         QCOMPARE(rows[fresh].Movement, TDecimal());
         QCOMPARE(rows[fresh].Balance, TDecimal::FromInt(1000));
         QCOMPARE(rows[tenths].Balance, *TDecimal::Parse("0.3"));
         QCOMPARE(rows[minus].Balance, *TDecimal::Parse("-150.4999"));
-
-        // The page's statement gives the same balances, the never-moved account included.
-        TQuery q(acc.Dm().ADOCon(), TBankViews::BalanceSql());
-        q.Exec();
-        int seen = 0;
-        while (q.Next()) {
-            const int id = q.Value("iID").toInt();
-            QCOMPARE(q.Dec("BMoney"), rows[id].Balance);
-            QCOMPARE(q.Text("BankName"), rows[id].Name); // every column of ZlBank is there
-            ++seen;
-        }
-        QCOMPARE(seen, 4);
         QCOMPARE(TBankViews::AccountTexts(acc.Dm()).first(),
-                 QStringLiteral("%1)中国工商银行苏州分行)1102020109001234567").arg(demo.ID));
+                 QStringLiteral("%1)中国工商银行苏州分行)1102020109001234567").arg(firstId));
     }
 
     void movementsOfThePeriod() {

@@ -35,25 +35,6 @@ QString BalanceSql() {
         "FROM ZlBank");
 }
 
-QList<TBalanceRow> Balances(Tdm &dm) {
-    TQuery q(dm.ADOCon(),
-             QStringLiteral("SELECT iID, BankName, BankCode, BankMoney, BankInitMoney FROM ZlBank "
-                            "ORDER BY iID"));
-    q.Exec();
-    QList<TBalanceRow> rows;
-    while (q.Next()) {
-        TBalanceRow r;
-        r.ID = q.Value(QStringLiteral("iID")).toInt();
-        r.Name = q.Text(QStringLiteral("BankName")).trimmed();
-        r.Code = q.Text(QStringLiteral("BankCode")).trimmed();
-        r.Movement = q.Dec(QStringLiteral("BankMoney"));
-        r.Initial = q.Dec(QStringLiteral("BankInitMoney"));
-        r.Balance = r.Movement + r.Initial;
-        rows << r;
-    }
-    return rows;
-}
-
 QStringList AccountTexts(Tdm &dm) {
     TQuery q(dm.ADOCon(), QStringLiteral("SELECT iID, BankName, BankCode FROM ZlBank"));
     q.Exec();

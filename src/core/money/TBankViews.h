@@ -27,17 +27,6 @@ inline const QString MovementFailText = QStringLiteral("生成银行帐户收支
 // empty) counts its movement as 0.
 QString BalanceSql();
 
-struct TBalanceRow {
-    int ID = 0;
-    QString Name;
-    QString Code;
-    TDecimal Movement; // BankMoney
-    TDecimal Initial;  // BankInitMoney
-    TDecimal Balance;  // the sum of the two, exact
-};
-// Every account by id. Throws TDbError.
-QList<TBalanceRow> Balances(Tdm &dm);
-
 // ---- Account reference texts ----
 
 // "3)工商银行)1234" for every account in the order the database returns them. Throws TDbError.
