@@ -619,6 +619,14 @@ private slots:
         QVERIFY(lines[1].startsWith("SD001\t"));
         QVERIFY(lines[1].endsWith("\t10\t5\t50.00\t\t"));
 
+        // The stored bill cannot be cleared (its stored lines would stay and be audited); the next
+        // new bill of the window can.
+        QVERIFY(!w->MenuItem("mmClean")->isEnabled());
+        w->btnAddClick();
+        QVERIFY(w->MenuItem("mmClean")->isEnabled());
+        w->Grid()->item(0, 1)->setText("SD001");
+        w->mmAddRowClick();
+
         // Clearing asks first and numbers the rows 1, 2, 3, ... again.
         FMsgs.Shown.clear();
         FMsgs.Answers = {true};
@@ -626,7 +634,7 @@ private slots:
         QCOMPARE(Shown(), (QStringList{"ask:" + TBillTexts::ClearGridAsk}));
         QCOMPARE(g->item(0, 1)->text(), QString());
         QCOMPARE(g->item(2, 0)->text(), QString("3"));
-        QCOMPARE(g->item(48, 0)->text(), QString("49"));
+        QCOMPARE(g->item(g->rowCount() - 1, 0)->text(), QString::number(g->rowCount()));
     }
 
     void viewAndPrint() {
