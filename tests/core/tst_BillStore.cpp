@@ -36,8 +36,8 @@ const TBillTypeInfo &Type(const QString &table) {
     return *FindBillType(table);
 }
 
-TBillInput Bill(const TBillTypeInfo &t, const QList<QStringList> &lines) {
-    TBillInput b;
+TBillDraft Bill(const TBillTypeInfo &t, const QList<QStringList> &lines) {
+    TBillDraft b;
     b.Code = t.Prefix + "20240305-00001";
     b.Date = QDate(2024, 3, 4);
     b.Handler = "李四";
@@ -48,9 +48,21 @@ TBillInput Bill(const TBillTypeInfo &t, const QList<QStringList> &lines) {
     b.Warehouse = "1)主仓库";
     b.SourceCode = "PO-7";
     b.Note = "月初备货";
-    b.Rows = TBillStore::GridRows(t, lines);
-    TBillStore::Recalc(t, b.Rows);
+    b.SetGrid(t, TBillStore::GridRows(t, lines));
+    b.Recalc(t);
     return b;
+}
+
+// Changes one cell or one row of a bill's grid, as typing into the window would.
+void SetCell(const TBillTypeInfo &t, TBillDraft &b, int row, int column, const QString &text) {
+    QList<QStringList> rows = b.Grid(t);
+    rows[row][column] = text;
+    b.SetGrid(t, rows);
+}
+void SetRow(const TBillTypeInfo &t, TBillDraft &b, int row, const QStringList &cells) {
+    QList<QStringList> rows = b.Grid(t);
+    rows[row] = cells;
+    b.SetGrid(t, rows);
 }
 
 // An account set with two warehouses, a fixed clock and an operator.
@@ -145,21 +157,27 @@ private slots:
                                << "0.00"
                                << "7.00"
                                << "7.0000";
-        QTest::newRow("shown rounded, total exact") << "0.333"
-                                                    << "3"
-                                                    << "0.00"
-                                                    << "1.00"
-                                                    << "0.9990";
-        QTest::newRow("not a number counts as 0") << "2x"
-                                                  << "3.5"
-                                                  << "0.00"
-                                                  << "0.00"
-                                                  << "0.0000";
-        QTest::newRow("three decimals") << "1.5"
-                                        << "0.125"
-                                        << "0.000"
-                                        << "0.188"
-                                        << "0.1875";
+        // The amount is stored as shown, and the total is the sum of what is shown.
+        QTest::newRow("shown rounded, total of the shown") << "0.333"
+                                                           << "3"
+                                                           << "0.00"
+                                                           << "1.00"
+                                                           << "1.0000";
+        QTest::newRow("not a number: no amount") << "2x"
+                                                 << "3.5"
+                                                 << "0.00"
+                                                 << ""
+                                                 << "0.0000";
+        QTest::newRow("three decimals, half to even") << "1.5"
+                                                      << "0.125"
+                                                      << "0.000"
+                                                      << "0.188"
+                                                      << "0.1880";
+        QTest::newRow("whole money") << "2.5"
+                                     << "3.3"
+                                     << "0"
+                                     << "8"
+                                     << "8.0000";
     }
     void recalc() {
         QFETCH(QString, qty);
@@ -172,10 +190,10 @@ private slots:
         const TBillTypeInfo &t = Type("CKJH");
         QList<QStringList> rows =
             TBillStore::GridRows(t, {Line(1, "G01", qty, price), Line(2, "G02", "4", "")});
-        rows[1][7] = "99"; // a line whose price was emptied keeps its amount but leaves the total
+        rows[1][7] = "99"; // the price was emptied after the amount was computed: no stale amount
         QCOMPARE(TBillStore::Recalc(t, rows).ToSqlText(), total);
         QCOMPARE(rows[0][7], amount);
-        QCOMPARE(rows[1][7], QString("99"));
+        QCOMPARE(rows[1][7], QString());
         QCOMPARE(rows.size(), BillGridRows - 1);
         QCOMPARE(rows[2][0], QString("3")); // empty rows numbered on
     }
@@ -198,9 +216,9 @@ private slots:
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
         const TBillTypeInfo &t = Type("CKJH");
         TBillStore store(f.Dm(), t);
-        TBillInput b = Bill(t, {Line(1, "G01", "2", "3.5", "急用"), Line(2, "G02", "0.333", "3")});
-        b.Rows[2] = Line(3, "G03", "", ""); // a coded line without an amount is not a line of the bill
-        b.Rows[4] = {"5", " ", "", "", "", "9", "9", "81", ""};
+        TBillDraft b = Bill(t, {Line(1, "G01", "2", "3.5", "急用"), Line(2, "G02", "0.333", "3")});
+        SetRow(t, b, 2, Line(3, "G03", "", "")); // a coded line without an amount is not a line of the bill
+        SetRow(t, b, 4, {"5", " ", "", "", "", "9", "9", "81", ""});
         QVERIFY(!store.CheckBill(b, TOpType::otAdd)); // ...and fails the check
         const TSaveResult r = store.SaveNew(b);
         QVERIFY2(r, qPrintable(r.Result.Message));
@@ -217,9 +235,9 @@ private slots:
         QCOMPARE(h.value("CKid").toInt(), 1);
         QCOMPARE(h.value("DBillCode").toString(), QString("PO-7"));
         QCOMPARE(h.value("JhNote").toString(), QString("月初备货"));
-        QCOMPARE(Money(h.value("BillMoney")), QString("7.9990")); // exact, not the rounded 7.00 + 1.00
+        QCOMPARE(Money(h.value("BillMoney")), QString("8.0000")); // 7.00 + 1.00, as the lines show
         QCOMPARE(Money(h.value("GetedMoney")), QString("0.0000"));
-        QCOMPARE(Money(h.value("NotGetMoney")), QString("7.9990"));
+        QCOMPARE(Money(h.value("NotGetMoney")), QString("8.0000"));
         for (const char *flag : {"IsSH", "IsOver", "IsPrint", "IsFp"}) {
             QVERIFY2(!h.value(flag).isNull() && !h.value(flag).toBool(), flag);
         }
@@ -228,7 +246,7 @@ private slots:
         QCOMPARE(TDialect::ToDateTime(h.value("InputDate")), Moment);
         QCOMPARE(TDialect::ToDateTime(h.value("LastDate")), Moment);
         QCOMPARE(f.Lines("CKJH", r.Code),
-                 QStringList({"1 G01 2.0000 3.5000 7.0000 急用", "2 G02 0.3330 3.0000 0.9990 "}));
+                 QStringList({"1 G01 2.0000 3.5000 7.0000 急用", "2 G02 0.3330 3.0000 1.0000 "}));
 
         // The next bill of the day takes the next code, whatever the code box said.
         const TSaveResult r2 = store.SaveNew(b);
@@ -253,26 +271,26 @@ private slots:
         // Reopened: lines 1 and 3, the empty rows numbered 4, 5, ...
         const std::optional<TSavedBill> saved = store.Load(r.Code);
         QVERIFY(saved);
-        TBillInput b = saved->Input;
+        TBillDraft b = saved->Input;
         QCOMPARE(b.Partner, QString("GY001)上海精工五金"));
         QCOMPARE(b.Warehouse, QString("1)主仓库"));
         QCOMPARE(b.Date, QDate(2024, 3, 4));
         QCOMPARE(saved->Total.ToSqlText(), QString("42.5000")); // the deleted line left the total
         QCOMPARE(Money(f.Header("SXCH", r.Code).value("NotGetMoney")), QString("37.5000"));
-        b.Rows = TBillStore::GridRows(t, b.Rows);
+        b.SetGrid(t, TBillStore::GridRows(t, b.Grid(t)));
         // The patterns are a minimum: 1.25 is not shown as 1.3, or saving again would change it.
-        QCOMPARE(b.Rows[0], QStringList({"1", "G01", "羊角锤", "16oz", "把", "1.25", "10.00", "12.50", ""}));
-        QCOMPARE(b.Rows[1][5], QString("3.0"));
+        QCOMPARE(b.Grid(t)[0], QStringList({"1", "G01", "羊角锤", "16oz", "把", "1.25", "10.00", "12.50", ""}));
+        QCOMPARE(b.Grid(t)[1][5], QString("3.0"));
         QVERIFY(store.SameAsSaved(b));
-        QCOMPARE(b.Rows[1][0] + b.Rows[2][0], QString("34"));
+        QCOMPARE(b.Grid(t)[1][0] + b.Grid(t)[2][0], QString("34"));
 
         f.Dm().Now = [] { return Moment.addDays(1); };
         Glob().sUserName = "王五";
         b.Handler = "赵六";
         b.Warehouse = "2)二号仓库";
-        b.Rows[0][5] = "1.5";
-        b.Rows[2] = Line(4, "G04", "1", "0.25");
-        TBillStore::Recalc(t, b.Rows);
+        SetCell(t, b, 0, 5, "1.5");
+        SetRow(t, b, 2, Line(4, "G04", "1", "0.25"));
+        b.Recalc(t);
         const TCheckResult check =
             store.CheckBill(b, TOpType::otEdit); // an existing code is fine when editing
         QVERIFY2(check, qPrintable(check.Result.Message));
@@ -299,8 +317,8 @@ private slots:
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
         const TBillTypeInfo &t = Type("CKJH");
         TBillStore store(f.Dm(), t);
-        TBillInput b = Bill(t, {Line(1, "G01", "1", "2"), Line(2, "G02", "1.2.3", "2")});
-        b.Rows[1][7] = "0.00";
+        TBillDraft b = Bill(t, {Line(1, "G01", "1", "2"), Line(2, "G02", "1.2.3", "2")});
+        SetCell(t, b, 1, 7, "0.00");
         const TSaveResult r = store.SaveNew(b);
         QVERIFY(!r);
         QCOMPARE(r.Result.Message, QString("提示：表格第2行“数量”的内容“1.2.3”不是有效的数字。"));
@@ -308,7 +326,7 @@ private slots:
         QCOMPARE(f.Scalar("SELECT COUNT(*) FROM CKJH").toInt(), 0);
         // A type whose save has no message of its own reports the failure without text.
         const TBillTypeInfo &rk = Type("SPRK");
-        TBillInput q = Bill(rk, {{"1", "G01", "羊角锤", "", "把", "x", ""}});
+        TBillDraft q = Bill(rk, {{"1", "G01", "羊角锤", "", "把", "x", ""}});
         const TSaveResult r2 = TBillStore(f.Dm(), rk).SaveNew(q);
         QVERIFY(!r2);
         QVERIFY(r2.Result.Message.isEmpty());
@@ -352,7 +370,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const int code = int(TCheckStep::Code), handler = int(TCheckStep::Handler),
                   partner = int(TCheckStep::Partner), warehouse = int(TCheckStep::Warehouse),
-                  exists = int(TCheckStep::Exists), lines = int(TCheckStep::Lines);
+                  lines = int(TCheckStep::Lines);
         for (const char *table : {"CKJH", "CKTH", "SXCH", "SXTH"}) {
             auto row = [table](const char *change, int step, const QString &message) {
                 QTest::addRow("%s %s", table, change) << QString(table) << QString(change) << step << message;
@@ -362,12 +380,12 @@ private slots:
             row("blank handler", handler, "请选择经手人。");
             row("blank partner", partner, m.NoPartner);
             row("blank warehouse", warehouse, m.NoWarehouse);
-            row("code exists", exists, "本单据已经保存，请新增另一张单据。");
             row("no lines", lines, m.LinesIncomplete);
             row("line without amount", lines, m.LinesIncomplete);
             row("line without name", lines, m.LinesIncomplete);
-            // The purchase receipt alone accepts a line whose price was emptied after the amount.
-            row("line without price", QString(table) == "CKJH" ? -1 : lines, m.LinesIncomplete);
+            // A price emptied after the amount was computed leaves no amount behind.
+            row("line without price", lines, m.LinesIncomplete);
+            row("line with text for a number", lines, "表格第2行“数量”的内容“1..”不是有效的数字。");
             row("partner and warehouse blank", partner, m.NoPartner); // the order of the checks
         }
         QTest::newRow("CKJH partner text") << "CKJH"
@@ -389,7 +407,7 @@ private slots:
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
         const TBillTypeInfo &t = Type(table);
         TBillStore store(f.Dm(), t);
-        TBillInput b = Bill(t, {Line(1, "G01", "2", "3"), Line(2, "G02", "1", "4")});
+        TBillDraft b = Bill(t, {Line(1, "G01", "2", "3"), Line(2, "G02", "1", "4")});
         if (change == "blank code")
             b.Code = "  ";
         else if (change == "blank handler")
@@ -400,17 +418,20 @@ private slots:
             b.Warehouse.clear();
         else if (change == "partner and warehouse blank")
             b.Partner = b.Warehouse = " ";
-        else if (change == "code exists")
-            f.Exec("INSERT INTO " + table + " (BillCode, IsSH) VALUES ('" + b.Code + "', FALSE)");
         else if (change == "no lines")
-            b.Rows = TBillStore::GridRows(t, {});
+            b.SetGrid(t, TBillStore::GridRows(t, {}));
         else if (change == "line without amount")
-            b.Rows[1][7].clear();
+            SetCell(t, b, 1, 7, "");
         else if (change == "line without name")
-            b.Rows[1][2].clear();
+            SetCell(t, b, 1, 2, "");
         else if (change == "line without price")
-            b.Rows[1][6].clear();
-        const TCheckResult r = store.CheckBill(b, TOpType::otAdd);
+            SetCell(t, b, 1, 6, "");
+        else if (change == "line with text for a number")
+            SetCell(t, b, 1, 5, "1..");
+        // A new bill's code is drawn at save: only a stored bill's code box must hold one.
+        if (change == "blank code")
+            QVERIFY(store.CheckBill(b, TOpType::otAdd));
+        const TCheckResult r = store.CheckBill(b, change == "blank code" ? TOpType::otEdit : TOpType::otAdd);
         if (step < 0) {
             QVERIFY2(r, qPrintable(r.Result.Message));
             return;
@@ -419,8 +440,6 @@ private slots:
         QCOMPARE(r.Result.Message, message);
         QCOMPARE(r.Result.Kind, TMsgKind::Warning);
         QCOMPARE(int(r.Step), step);
-        if (change == "code exists") // editing the stored bill is no second save
-            QVERIFY(store.CheckBill(b, TOpType::otEdit));
     }
 
     // ---- audit and un-audit ----
@@ -433,10 +452,10 @@ private slots:
         QTest::addColumn<QString>("afterG02"); // warehouse 1 held nothing
         QTest::newRow("CKJH") << "CKJH"
                               << "12.5000/130.8500/12.5000"
-                              << "3.0000/3.6999/3.0000";
+                              << "3.0000/3.7000/3.0000";
         QTest::newRow("CKTH") << "CKTH"
                               << "7.5000/69.1500/7.5000"
-                              << "-3.0000/-3.6999/-3.0000";
+                              << "-3.0000/-3.7000/-3.0000";
         QTest::newRow("SXCH") << "SXCH"
                               << "7.5000/100.0000/10.0000"
                               << "-3.0000/0.0000/0.0000";
@@ -503,23 +522,23 @@ private slots:
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
         const TBillTypeInfo &t = Type("CKJH");
         TBillStore store(f.Dm(), t);
-        TBillInput b = Bill(t, {Line(1, "G01", "4", "5"), Line(2, "G02", "1", "1")});
+        TBillDraft b = Bill(t, {Line(1, "G01", "4", "5"), Line(2, "G02", "1", "1")});
         const TSaveResult saved = store.SaveNew(b);
         QVERIFY(saved);
         b.Code = saved.Code;
         QVERIFY(store.SameAsSaved(b));
 
-        TBillInput changed = b;
-        changed.Rows[0][5] = "40"; // typed after the save
-        TBillStore::Recalc(t, changed.Rows);
+        TBillDraft changed = b;
+        SetCell(t, changed, 0, 5, "40"); // typed after the save
+        changed.Recalc(t);
         QVERIFY(!store.SameAsSaved(changed));
-        TBillInput note = b;
+        TBillDraft note = b;
         note.Note = "改了备注";
         QVERIFY(!store.SameAsSaved(note));
-        TBillInput cleared = b;
-        cleared.Rows[1][1].clear(); // a cleared code: the stored line stays and would be audited
+        TBillDraft cleared = b;
+        SetCell(t, cleared, 1, 1, ""); // a cleared code: the stored line stays and would be audited
         QVERIFY(!store.SameAsSaved(cleared));
-        TBillInput moved = b;
+        TBillDraft moved = b;
         moved.Warehouse = "2)二号仓库";
         QVERIFY(!store.SameAsSaved(moved));
 
@@ -636,10 +655,10 @@ private slots:
         QCOMPARE(b.Audit(saved.Code, TAuditSource::Register).Message, t.Msg.AlreadyAudited);
         QCOMPARE(f.Stock(1, "G01"), QString("-3.0000/0.0000/0.0000"));
         // Opened for editing before the audit, saved after it: refused, nothing changes.
-        TBillInput stale = Bill(t, {Line(1, "G01", "30", "5")});
+        TBillDraft stale = Bill(t, {Line(1, "G01", "30", "5")});
         stale.Code = saved.Code;
-        QCOMPARE(b.SaveEdit(stale).Message, t.Msg.EditAudited);
-        QCOMPARE(b.DeleteLine(saved.Code, 1).Message, t.Msg.EditAudited);
+        QCOMPARE(b.SaveEdit(stale).Result.Message, t.Msg.EditAudited);
+        QCOMPARE(b.DeleteLine(saved.Code, 1).Result.Message, t.Msg.EditAudited);
         QCOMPARE(f.Lines("SXCH", saved.Code), QStringList({"1 G01 3.0000 5.0000 15.0000 "}));
         QCOMPARE(b.Delete(saved.Code).Message, t.Msg.DeleteAudited);
         QVERIFY(b.UnAudit(saved.Code).Ok);
@@ -843,7 +862,7 @@ private slots:
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
         const TBillTypeInfo &db = Type("CKDB");
         TBillStore transfer(f.Dm(), db);
-        TBillInput b = Bill(db, {{"1", "G01", "羊角锤", "16oz", "把", "4", "整箱"}});
+        TBillDraft b = Bill(db, {{"1", "G01", "羊角锤", "16oz", "把", "4", "整箱"}});
         b.Warehouse = "2)二号仓库";
         b.OutWarehouse = "2)二号仓库";
         QCOMPARE(transfer.CheckBill(b, TOpType::otAdd).Result.Message,
@@ -863,7 +882,7 @@ private slots:
 
         const TBillTypeInfo &pd = Type("KCPD");
         TBillStore taking(f.Dm(), pd);
-        TBillInput c = Bill(pd, {{"1", "G02", "螺丝刀", "", "把", "8", "10.25", "", ""}});
+        TBillDraft c = Bill(pd, {{"1", "G02", "螺丝刀", "", "把", "8", "10.25", "", ""}});
         const TSaveResult counted = taking.SaveNew(c);
         QVERIFY2(counted, qPrintable(counted.Result.Message));
         QCOMPARE(f.Scalar("SELECT SpQty FROM KCPD_2").toDouble(), -2.25);

@@ -1,6 +1,7 @@
 // The stock rows: what an audit and an un-audit of each bill type does to them, and the cost price.
 #include "TTestAccount.h"
 #include "datastore/TQuery.h"
+#include "bills/TBillStore.h"
 #include "stock/TStockLedger.h"
 
 #include <QTest>
@@ -74,7 +75,7 @@ private slots:
             TQuery::ExecText(dm.ADOCon(),
                              "INSERT INTO StockInfo (StockID, SpCode, SpCount, SpMoney, SpCosQty) VALUES (1, 'G01', 10, 100, 10)");
             const TBillTypeInfo &type = *FindBillType(c.Table);
-            TStockLedger::ApplyLine(dm, type, wh, Line("2.5", "31.25"), TStockDirection::Apply);
+            TStockLedger::Post(dm, BillPosting(type, wh, {Line("2.5", "31.25")}, TStockDirection::Apply));
             TRow r = Read(dm, 1, "G01");
             QVERIFY2(r.Count == c.Count1 && r.Money == c.Money1 && r.CosQty == c.CosQty1,
                      qPrintable(QStringLiteral("%1: %2 %3 %4").arg(c.Table, r.Count, r.Money, r.CosQty)));
@@ -83,7 +84,7 @@ private slots:
             QCOMPARE(in.Exists, c.Count2 != nullptr);
             if (c.Count2)
                 QCOMPARE(in.Count, QString::fromLatin1(c.Count2));
-            TStockLedger::ApplyLine(dm, type, wh, Line("2.5", "31.25"), TStockDirection::Reverse);
+            TStockLedger::Post(dm, BillPosting(type, wh, {Line("2.5", "31.25")}, TStockDirection::Reverse));
             r = Read(dm, 1, "G01");
             QVERIFY2(r.Count == "10.0000" && r.Money == "100.0000" && r.CosQty == "10.0000", c.Table);
             if (c.Count2)
@@ -92,7 +93,7 @@ private slots:
         // Money bills have no stock effect.
         for (const char *t : {"SXSK", "JHFK", "SRDJ", "ZCDJ"}) {
             TQuery::ExecText(dm.ADOCon(), "DELETE FROM StockInfo");
-            TStockLedger::ApplyLine(dm, *FindBillType(t), wh, Line("1", "1"), TStockDirection::Apply);
+            TStockLedger::Post(dm, BillPosting(*FindBillType(t), wh, {Line("1", "1")}, TStockDirection::Apply));
             QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM StockInfo").toInt(), 0);
         }
     }
@@ -105,26 +106,26 @@ private slots:
         const TBillTypeInfo &ckjh = *FindBillType("CKJH");
         const TBillTypeInfo &sxch = *FindBillType("SXCH");
         QCOMPARE(dm.GetCosPrice("G01").ToSqlText(), QStringLiteral("0.0000")); // no purchases
-        TStockLedger::ApplyLine(dm, ckjh, {1, 0, 0}, Line("10", "50"), TStockDirection::Apply);
+        TStockLedger::Post(dm, BillPosting(ckjh, {1, 0, 0}, {Line("10", "50")}, TStockDirection::Apply));
         TRow r = Read(dm, 1, "G01");
         QCOMPARE(r.Count + r.Money + r.CosQty, QStringLiteral("10.000050.000010.0000"));
         QVERIFY(r.Color.isEmpty()); // the audit does not write the colour
-        TStockLedger::ApplyLine(dm, ckjh, {2, 0, 0}, Line("10", "70"), TStockDirection::Apply);
+        TStockLedger::Post(dm, BillPosting(ckjh, {2, 0, 0}, {Line("10", "70")}, TStockDirection::Apply));
         QCOMPARE(dm.GetCosPrice(" G01 ").ToSqlText(), QStringLiteral("6.0000"));
-        TStockLedger::ApplyLine(dm, sxch, {1, 0, 0}, Line("15"), TStockDirection::Apply);
+        TStockLedger::Post(dm, BillPosting(sxch, {1, 0, 0}, {Line("15")}, TStockDirection::Apply));
         r = Read(dm, 1, "G01");
         QCOMPARE(r.Count, QStringLiteral("-5.0000")); // more than on hand: negative, no refusal
         QCOMPARE(r.Money, QStringLiteral("50.0000"));
         QCOMPARE(dm.GetCosPrice("G01").ToSqlText(), QStringLiteral("6.0000"));
         // A delivery from a warehouse that never held the goods creates a negative row.
-        TStockLedger::ApplyLine(dm, sxch, {3, 0, 0}, Line("1.25"), TStockDirection::Apply);
+        TStockLedger::Post(dm, BillPosting(sxch, {3, 0, 0}, {Line("1.25")}, TStockDirection::Apply));
         QCOMPARE(Read(dm, 3, "G01").Count, QStringLiteral("-1.2500"));
         // The un-audit of a purchase receipt writes the colour.
-        TStockLedger::ApplyLine(dm, ckjh, {2, 0, 0}, Line("10", "70"), TStockDirection::Reverse);
+        TStockLedger::Post(dm, BillPosting(ckjh, {2, 0, 0}, {Line("10", "70")}, TStockDirection::Reverse));
         QCOMPARE(Read(dm, 2, "G01").Color, QStringLiteral("黑"));
         QCOMPARE(dm.GetCosPrice("G01").ToSqlText(), QStringLiteral("5.0000"));
         // Fully returned purchases: no cost basis left, cost 0.
-        TStockLedger::ApplyLine(dm, *FindBillType("CKTH"), {1, 0, 0}, Line("10", "50"), TStockDirection::Apply);
+        TStockLedger::Post(dm, BillPosting(*FindBillType("CKTH"), {1, 0, 0}, {Line("10", "50")}, TStockDirection::Apply));
         QCOMPARE(dm.GetCosPrice("G01").ToSqlText(), QStringLiteral("0.0000"));
     }
 
@@ -136,18 +137,18 @@ private slots:
         const TBillTypeInfo &ckjh = *FindBillType("CKJH");
         // Fractions a binary double cannot hold: 1000 receipts of 0.1 unit for 0.0003 must sum exactly.
         for (int i = 0; i < 1000; ++i)
-            TStockLedger::ApplyLine(dm, ckjh, {1, 0, 0}, Line("0.1", "0.0003"), TStockDirection::Apply);
+            TStockLedger::Post(dm, BillPosting(ckjh, {1, 0, 0}, {Line("0.1", "0.0003")}, TStockDirection::Apply));
         TRow r = Read(dm, 1, "G01");
         QCOMPARE(r.Count, QStringLiteral("100.0000"));
         QCOMPARE(r.Money, QStringLiteral("0.3000"));
         QCOMPARE(dm.GetCosPrice("G01").ToSqlText(), QStringLiteral("0.0030"));
         for (int i = 0; i < 1000; ++i)
-            TStockLedger::ApplyLine(dm, ckjh, {1, 0, 0}, Line("0.1", "0.0003"), TStockDirection::Reverse);
+            TStockLedger::Post(dm, BillPosting(ckjh, {1, 0, 0}, {Line("0.1", "0.0003")}, TStockDirection::Reverse));
         r = Read(dm, 1, "G01");
         QCOMPARE(r.Count + r.Money + r.CosQty, QStringLiteral("0.00000.00000.0000"));
         // Large values keep their cents.
-        TStockLedger::ApplyLine(dm, ckjh, {1, 0, 0}, Line("1", "98765432109.87"), TStockDirection::Apply);
-        TStockLedger::ApplyLine(dm, ckjh, {1, 0, 0}, Line("1", "0.01"), TStockDirection::Apply);
+        TStockLedger::Post(dm, BillPosting(ckjh, {1, 0, 0}, {Line("1", "98765432109.87")}, TStockDirection::Apply));
+        TStockLedger::Post(dm, BillPosting(ckjh, {1, 0, 0}, {Line("1", "0.01")}, TStockDirection::Apply));
         QCOMPARE(Read(dm, 1, "G01").Money, QStringLiteral("98765432109.8800"));
     }
 };

@@ -14,22 +14,6 @@ namespace {
 // How often a save takes the next code when other workstations keep taking the one it drew.
 constexpr int SaveAttempts = 5;
 
-// A refusal of the stock settings: rolls the audit back and is shown as a warning.
-struct TStockRefusal {
-    QString Text;
-};
-
-QString Cell(const QStringList &row, int i) {
-    return i >= 0 && i < row.size() ? row[i].trimmed() : QString();
-}
-bool Blank(const QStringList &row, int i) {
-    return Cell(row, i).isEmpty();
-}
-// Grid arithmetic reads text that is not a number as 0.
-TDecimal Num0(const QString &text) {
-    return TDecimal::Parse(text).value_or(TDecimal());
-}
-
 // "3)主仓库": the key before the first ")" and the name after it.
 QString KeyOf(const QString &text) {
     return TextBefore(text, QStringLiteral(")")).trimmed();
@@ -63,28 +47,6 @@ QString Display(const TDecimal &d, TCellKind kind, bool patterns) {
                            pattern.contains(QLatin1Char(',')));
 }
 
-// The cell a line computes from two others: the amount of a priced line, the difference of a
-// stock-taking line.
-struct TComputed {
-    int A = -1;
-    int B = -1;
-    int Result = -1;
-    bool Product = true;
-    TCellKind Kind = TCellKind::Money;
-    bool Valid() const { return A > 0 && B > 0 && Result > 0; }
-    TDecimal Of(const TDecimal &a, const TDecimal &b) const { return Product ? a * b : a - b; }
-};
-
-TComputed ComputedOf(const TBillTypeInfo &t) {
-    if (t.Detail == TDetailLayout::GoodsWithPrice)
-        return {t.GridIndexOf(QStringLiteral("SpQty")), t.GridIndexOf(QStringLiteral("SpPrice")),
-                t.GridIndexOf(QStringLiteral("SpMoney")), true, TCellKind::Money};
-    if (t.Detail == TDetailLayout::StockTaking)
-        return {t.GridIndexOf(QStringLiteral("SpPDQty")), t.GridIndexOf(QStringLiteral("SpSysQty")),
-                t.GridIndexOf(QStringLiteral("SpQty")), false, TCellKind::Count};
-    return {};
-}
-
 bool IsNumeric(TColType t) {
     return t == TColType::Money || t == TColType::Double;
 }
@@ -109,11 +71,38 @@ QVariant KeyValue(const TColumnDef &c, const QString &key) {
     return ok ? QVariant(id) : NullInt();
 }
 
-TDecimal StrictNumber(const QString &text, int sh, const QString &title) {
-    const auto d = TDecimal::Parse(text);
-    if (!d)
-        throw TDbError(QStringLiteral("表格第%1行“%2”的内容“%3”不是有效的数字。").arg(sh).arg(title, text));
-    return *d;
+QString NotANumber(const TBillTypeInfo &type, const TBillLine &line, int column) {
+    return QStringLiteral("表格第%1行“%2”的内容“%3”不是有效的数字。")
+        .arg(line.SH)
+        .arg(type.GridColumns[column].Title, line.Text(column));
+}
+
+// The first cell of a goods line that holds text where a number belongs.
+int InvalidNumberColumn(const TBillTypeInfo &type, const TBillLine &line) {
+    for (int i = 1; i < type.GridColumns.size(); ++i)
+        if (type.GridColumns[i].Kind != TCellKind::Text && line.Invalid(i))
+            return i;
+    return -1;
+}
+
+// Runs the work once more when the engine gave up on a deadlock or a serialization failure,
+// but only when this call owns the transaction: part of a larger unit cannot be replayed alone.
+template <class F> auto Retrying(Tdm &dm, F work) -> decltype(work()) {
+    const bool own = !dm.InTransaction();
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return work();
+        } catch (const TDbError &e) {
+            if (!own || attempt > 0 || !e.Retryable())
+                throw;
+        }
+    }
+}
+
+// A database error as the tail of a failure message; a conflict with another workstation that
+// outlived the retry in the program's own words.
+QString ErrorText(const TDbError &e) {
+    return e.Retryable() ? TBillTexts::StockBusy : e.Text();
 }
 
 // Stored and entered values compared as the column's kind holds them.
@@ -159,39 +148,38 @@ TResult TBillStore::NotFound() const {
     return TResult::Warn(TBillTexts::NotFound);
 }
 
+TStockRules TBillStore::Rules() {
+    return {Glob().iIfZeroStock != 0, Glob().iNoOutStock != 0};
+}
+
+TStockPosting BillPosting(const TBillTypeInfo &type, const TBillWarehouses &wh, const QList<TStockLine> &lines,
+                          TStockDirection direction, const TStockRules &rules) {
+    TStockPosting p;
+    p.Effect = type.Stock;
+    p.CostSign = type.CostSign;
+    p.WriteColour = type.ColourOnUnAudit && direction == TStockDirection::Reverse;
+    p.Warehouses = wh;
+    p.Lines = lines;
+    p.Direction = direction;
+    p.Rules = rules;
+    return p;
+}
+
 // ---- grid arithmetic ----
 
 TDecimal TBillStore::Recalc(const TBillTypeInfo &type, QList<QStringList> &rows) {
-    const TComputed comp = ComputedOf(type);
-    for (QStringList &row : rows) {
+    TBillDraft d;
+    d.SetGrid(type, rows);
+    d.Recalc(type);
+    const int computed = TBillLines::ComputedColumn(type);
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList &row = rows[r];
         while (row.size() < type.GridColumns.size())
             row << QString();
-        if (!comp.Valid() || Blank(row, 1) || Blank(row, 2) || Blank(row, comp.A) || Blank(row, comp.B))
-            continue;
-        const TDecimal v = comp.Of(Num0(Cell(row, comp.A)), Num0(Cell(row, comp.B)));
-        row[comp.Result] = FormatMoneyText(v, PatternOf(comp.Kind));
+        if (computed > 0 && d.Lines[r].HasGoods())
+            row[computed] = d.Lines[r].Cells[computed].Text;
     }
-    return Total(type, rows);
-}
-
-TDecimal TBillStore::Total(const TBillTypeInfo &type, const QList<QStringList> &rows) {
-    if (type.TotalGridColumn < 0)
-        return {};
-    const TComputed comp = ComputedOf(type);
-    TDecimal total;
-    for (const QStringList &row : rows) {
-        bool counts = true;
-        for (int c : type.TotalRequires)
-            counts = counts && !Blank(row, c);
-        if (!counts)
-            continue;
-        // The amount shown is rounded to the money pattern; the total adds the exact amounts.
-        if (comp.Valid() && type.TotalGridColumn == comp.Result)
-            total += comp.Of(Num0(Cell(row, comp.A)), Num0(Cell(row, comp.B)));
-        else
-            total += Num0(Cell(row, type.TotalGridColumn));
-    }
-    return total;
+    return d.Total(type);
 }
 
 QList<QStringList> TBillStore::GridRows(const TBillTypeInfo &type, const QList<QStringList> &lines,
@@ -204,7 +192,7 @@ QList<QStringList> TBillStore::GridRows(const TBillTypeInfo &type, const QList<Q
         QStringList row = l;
         while (row.size() < type.GridColumns.size())
             row << QString();
-        last = Cell(row, 0).toInt();
+        last = row[0].trimmed().toInt();
         rows << row;
     }
     while (rows.size() < rowCount) {
@@ -219,13 +207,14 @@ QList<QStringList> TBillStore::GridRows(const TBillTypeInfo &type, const QList<Q
 
 // ---- checks ----
 
-TCheckResult TBillStore::CheckBill(const TBillInput &bill, TOpType opt) const {
+TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
     const TBillMessages &m = FType.Msg;
     auto fail = [](TCheckStep step, const QString &text) { return TCheckResult{TResult::Warn(text), step}; };
     for (TCheckStep step : FType.CheckSteps) {
         switch (step) {
         case TCheckStep::Code:
-            if (bill.Code.trimmed().isEmpty())
+            // A new bill's code is drawn when it is saved.
+            if (opt != TOpType::otAdd && bill.Code.trimmed().isEmpty())
                 return fail(step, TBillTexts::BlankCode);
             break;
         case TCheckStep::Handler:
@@ -253,27 +242,20 @@ TCheckResult TBillStore::CheckBill(const TBillInput &bill, TOpType opt) const {
                 return fail(step, m.NoAccount);
             break;
         case TCheckStep::PositiveTotal:
-            if (Total(FType, bill.Rows) <= TDecimal())
+            if (bill.Total(FType) <= TDecimal())
                 return fail(step, m.ZeroTotal);
-            break;
-        case TCheckStep::Exists:
-            if (opt == TOpType::otAdd) {
-                try {
-                    if (FDm.HaveValue(FType.Table, QStringLiteral("BillCode"), bill.Code))
-                        return fail(step, TBillTexts::CodeExists);
-                } catch (const TDbError &e) {
-                    return {TResult::Fail(QStringLiteral("错误：") + e.Text()), step};
-                }
-            }
             break;
         case TCheckStep::Lines: {
             bool any = false;
-            for (const QStringList &row : bill.Rows) {
-                if (Blank(row, 1))
+            for (const TBillLine &line : bill.Lines) {
+                if (!line.HasGoods())
                     continue;
                 any = true;
+                const int bad = InvalidNumberColumn(FType, line);
+                if (bad > 0)
+                    return fail(step, NotANumber(FType, line, bad));
                 for (int c : FType.RequiredCells)
-                    if (Blank(row, c))
+                    if (TBillLines::Blank(FType, line, c))
                         return fail(step, m.LinesIncomplete);
             }
             if (!any)
@@ -287,7 +269,7 @@ TCheckResult TBillStore::CheckBill(const TBillInput &bill, TOpType opt) const {
 
 // ---- what a save writes ----
 
-QList<TBillStore::TColValue> TBillStore::HeaderValues(const TBillInput &bill, bool isNew, const QString &code,
+QList<TBillStore::TColValue> TBillStore::HeaderValues(const TBillDraft &bill, bool isNew, const QString &code,
                                                       const TDecimal &total, const TDecimal &geted) const {
     const TTableDef *table = TSchema::FindTable(FType.Table);
     QList<TColValue> v;
@@ -351,44 +333,46 @@ QList<TBillStore::TColValue> TBillStore::HeaderValues(const TBillInput &bill, bo
     return v;
 }
 
-QList<TBillStore::TLineValues> TBillStore::LineValues(const TBillInput &bill) const {
+QList<TBillStore::TLineValues> TBillStore::LineValues(const TBillDraft &bill) const {
     const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
-    const TComputed comp = ComputedOf(FType);
+    const int computed = TBillLines::ComputedColumn(FType);
     QList<TLineValues> lines;
     QSet<int> numbers;
-    for (const QStringList &row : bill.Rows) {
-        if (FType.LineKeyColumn < 0 || Blank(row, 1) || Blank(row, FType.LineKeyColumn))
+    for (const TBillLine &line : bill.Lines) {
+        if (FType.LineKeyColumn < 0 || !line.HasGoods())
             continue;
-        bool ok = false;
-        const int sh = Cell(row, 0).toInt(&ok);
-        if (!ok || sh <= 0)
-            throw TDbError(QStringLiteral("表格中的序号“%1”不是有效的行号。").arg(Cell(row, 0)));
+        if (const int bad = InvalidNumberColumn(FType, line); bad > 0)
+            throw TDbError(NotANumber(FType, line, bad));
+        if (TBillLines::Blank(FType, line, FType.LineKeyColumn))
+            continue;
+        const int sh = line.SH;
+        if (sh <= 0)
+            throw TDbError(QStringLiteral("表格中的序号“%1”不是有效的行号。").arg(line.Text(0)));
         if (numbers.contains(sh))
             throw TDbError(QStringLiteral("表格中的序号 %1 重复。").arg(sh));
         numbers.insert(sh);
-        TLineValues line{sh, {}};
+        TLineValues values{sh, {}};
         for (int i = 1; i < FType.GridColumns.size(); ++i) {
             const TGridColumn &g = FType.GridColumns[i];
             const TColumnDef *c = g.Field.isEmpty() ? nullptr : detail->Column(g.Field);
             if (!c)
                 continue;
-            const QString text = Cell(row, i);
             QVariant value;
-            if (comp.Valid() && i == comp.Result && !Blank(row, comp.A) && !Blank(row, comp.B)) {
-                // Stored exact, not as the pattern rounded it on the screen.
-                const TDecimal a = StrictNumber(Cell(row, comp.A), sh, FType.GridColumns[comp.A].Title);
-                const TDecimal b = StrictNumber(Cell(row, comp.B), sh, FType.GridColumns[comp.B].Title);
-                value = comp.Of(a, b).ToSqlText();
+            if (i == computed) {
+                // What the grid shows is what is stored: computed again from the typed operands.
+                const auto v = TBillLines::Computed(FType, line);
+                value = v ? QVariant(v->ToSqlText()) : NullText();
             } else if (IsNumeric(c->Type)) {
-                value = text.isEmpty() ? NullText() : QVariant(StrictNumber(text, sh, g.Title).ToSqlText());
+                const auto v = line.Number(i);
+                value = v ? QVariant(v->ToSqlText()) : NullText();
             } else if (IsInteger(c->Type)) {
-                value = KeyValue(*c, text);
+                value = KeyValue(*c, line.Text(i));
             } else {
-                value = text;
+                value = line.Text(i);
             }
-            line.Values.append({c->Name, value});
+            values.Values.append({c->Name, value});
         }
-        lines << line;
+        lines << values;
     }
     return lines;
 }
@@ -419,51 +403,89 @@ void TBillStore::InsertLines(const QString &code, const QList<TLineValues> &line
 
 // ---- save ----
 
-TSaveResult TBillStore::SaveNew(const TBillInput &bill) {
+TSaveResult TBillStore::SaveNew(const TBillDraft &bill) {
     const TBillMessages &m = FType.Msg;
     try {
         const QList<TLineValues> lines = LineValues(bill);
-        const TDecimal total = Total(FType, bill.Rows);
-        for (int attempt = 0; attempt < SaveAttempts; ++attempt) {
-            TTransactionGuard guard(FDm);
-            const QString code = NextCode().trimmed();
-            if (code.isEmpty())
-                throw TDbError(QStringLiteral("不能生成单据编号。"));
-            const QList<TColValue> head = HeaderValues(bill, true, code, total, TDecimal());
-            QStringList columns;
-            for (const TColValue &cv : head)
-                columns << cv.Column;
-            // Another workstation may have stored the same code since it was drawn: then nothing
-            // is inserted and the next code is tried.
-            TQuery q(FDm.ADOCon(),
-                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (BillCode) DO NOTHING")
-                         .arg(FType.Table, columns.join(QStringLiteral(", ")), Placeholders(columns.size())));
-            for (int i = 0; i < head.size(); ++i)
-                q.Bind(QStringLiteral("v%1").arg(i), head[i].Value);
-            q.Exec();
-            if (q.NumRowsAffected() != 1)
-                continue;
-            InsertLines(code, lines, false);
-            guard.Commit();
-            return {TResult::Success(), code};
-        }
-        return {TResult::Warn(TBillTexts::CodesTaken), QString()};
+        const TDecimal total = bill.Total(FType);
+        return Retrying(FDm, [&]() -> TSaveResult {
+            for (int attempt = 0; attempt < SaveAttempts; ++attempt) {
+                TTransactionGuard guard(FDm);
+                QString code;
+                try {
+                    code = NextCode().trimmed();
+                } catch (const TBillCodeError &e) {
+                    // The day's numbers are used up (or a stored code cannot be continued): the
+                    // operator must read why, not a blank code.
+                    return {TResult::Warn(e.Text()), QString()};
+                }
+                if (code.isEmpty())
+                    throw TDbError(QStringLiteral("不能生成单据编号。"));
+                const QList<TColValue> head = HeaderValues(bill, true, code, total, TDecimal());
+                QStringList columns;
+                for (const TColValue &cv : head)
+                    columns << cv.Column;
+                // Another workstation may have stored the same code since it was drawn: then
+                // nothing is inserted and the next code is tried.
+                TQuery q(FDm.ADOCon(),
+                         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (BillCode) DO NOTHING")
+                             .arg(FType.Table, columns.join(QStringLiteral(", ")), Placeholders(columns.size())));
+                for (int i = 0; i < head.size(); ++i)
+                    q.Bind(QStringLiteral("v%1").arg(i), head[i].Value);
+                q.Exec();
+                if (q.NumRowsAffected() != 1)
+                    continue;
+                InsertLines(code, lines, false);
+                guard.Commit();
+                return {TResult::Success(), code, 0};
+            }
+            return {TResult::Warn(TBillTexts::CodesTaken), QString()};
+        });
     } catch (const TDbError &e) {
         if (m.SavePrefix.isEmpty())
             return {TResult{false, QString(), TMsgKind::None}, QString()};
-        return {TResult::Fail(m.SavePrefix + e.Text(), m.SaveKind), QString()};
+        return {TResult::Fail(m.SavePrefix + ErrorText(e), m.SaveKind), QString()};
     }
 }
 
-TResult TBillStore::SaveEdit(const TBillInput &bill) {
+bool TBillStore::LockDraft(const QString &code, qint64 version) const {
+    // The header row first, before any line: a concurrent audit or save of the same bill waits
+    // here (or finds the bill changed), never between the lines.
+    TQuery q(FDm.ADOCon(),
+             QStringLiteral("UPDATE %1 SET BillVersion = BillVersion + 1 WHERE BillCode=:c AND (IsSH=%2 OR IsSH IS "
+                            "NULL)%3")
+                 .arg(FType.Table, FDm.Dialect().Bool(false),
+                      version >= 0 ? QStringLiteral(" AND BillVersion=:v") : QString()));
+    q.Bind(QStringLiteral("c"), code);
+    if (version >= 0)
+        q.Bind(QStringLiteral("v"), QVariant(version));
+    q.Exec();
+    return q.NumRowsAffected() == 1;
+}
+
+TSaveResult TBillStore::Refusal(const QString &code, qint64 version) const {
+    const std::optional<bool> audited = ReadAudited(code);
+    if (!audited)
+        return {NotFound(), code};
+    if (*audited)
+        return {TResult::Warn(FType.Msg.EditAudited), code};
+    Q_UNUSED(version);
+    TSaveResult r{TResult::Warn(TBillTexts::ChangedElsewhere), code};
+    r.Stale = true;
+    return r;
+}
+
+TSaveResult TBillStore::SaveEdit(const TBillDraft &bill) {
     const TBillMessages &m = FType.Msg;
     const QString code = bill.Code.trimmed();
     if (code.isEmpty())
-        return TResult::Warn(TBillTexts::BlankCode);
+        return {TResult::Warn(TBillTexts::BlankCode), code};
     try {
         const QList<TLineValues> lines = LineValues(bill);
-        const TDecimal total = Total(FType, bill.Rows);
+        const TDecimal total = bill.Total(FType);
         TTransactionGuard guard(FDm);
+        if (!LockDraft(code, bill.Version))
+            return Refusal(code, bill.Version);
         const TTableDef *table = TSchema::FindTable(FType.Table);
         TDecimal geted;
         if (table->Column(QStringLiteral("NotGetMoney"))) {
@@ -477,41 +499,49 @@ TResult TBillStore::SaveEdit(const TBillInput &bill) {
         QStringList sets;
         for (int i = 0; i < head.size(); ++i)
             sets << QStringLiteral("%1=:v%2").arg(head[i].Column).arg(i);
-        // Only a draft may change: another workstation may have audited it since it was opened.
         TQuery q(FDm.ADOCon(),
-                 QStringLiteral("UPDATE %1 SET %2 WHERE BillCode=:code AND (IsSH=%3 OR IsSH IS NULL)")
-                     .arg(FType.Table, sets.join(QStringLiteral(", ")), FDm.Dialect().Bool(false)));
+                 QStringLiteral("UPDATE %1 SET %2 WHERE BillCode=:code").arg(FType.Table, sets.join(QStringLiteral(", "))));
         for (int i = 0; i < head.size(); ++i)
             q.Bind(QStringLiteral("v%1").arg(i), head[i].Value);
         q.Bind(QStringLiteral("code"), code).Exec();
-        if (q.NumRowsAffected() != 1)
-            return ReadAudited(code) ? TResult::Warn(m.EditAudited) : NotFound();
         InsertLines(code, lines, true);
+        // A stored line the window no longer holds would otherwise stay and be audited.
+        QStringList keep;
+        for (int i = 0; i < lines.size(); ++i)
+            keep << QStringLiteral(":s%1").arg(i);
+        TQuery d(FDm.ADOCon(), QStringLiteral("DELETE FROM %1 WHERE BillCode=:c%2")
+                                   .arg(FType.DetailTable(),
+                                        keep.isEmpty() ? QString()
+                                                       : QStringLiteral(" AND SH NOT IN (%1)")
+                                                             .arg(keep.join(QStringLiteral(", ")))));
+        d.Bind(QStringLiteral("c"), code);
+        for (int i = 0; i < lines.size(); ++i)
+            d.Bind(QStringLiteral("s%1").arg(i), lines[i].SH);
+        d.Exec();
+        const qint64 version = ReadVersion(code).value_or(-1);
         guard.Commit();
-        return TResult::Success();
+        return {TResult::Success(), code, version};
     } catch (const TDbError &e) {
         if (m.SavePrefix.isEmpty())
-            return TResult{false, QString(), TMsgKind::None};
-        return TResult::Fail(m.SavePrefix + e.Text(), m.SaveKind);
+            return {TResult{false, QString(), TMsgKind::None}, code};
+        return {TResult::Fail(m.SavePrefix + ErrorText(e), m.SaveKind), code};
     }
 }
 
-TResult TBillStore::DeleteLine(const QString &code, int sh) {
+TSaveResult TBillStore::DeleteLine(const QString &code, int sh, qint64 version) {
     const QString c = code.trimmed();
     try {
         TTransactionGuard guard(FDm);
         // A line of an audited bill stays: the un-audit must take back what the audit applied.
-        TQuery q(
-            FDm.ADOCon(),
-            QStringLiteral("DELETE FROM %1 WHERE BillCode=:c AND SH=:sh AND EXISTS (SELECT 1 FROM %2 h WHERE "
-                           "h.BillCode=:c2 AND (h.IsSH=%3 OR h.IsSH IS NULL))")
-                .arg(FType.DetailTable(), FType.Table, FDm.Dialect().Bool(false)));
-        q.Bind(QStringLiteral("c"), c).Bind(QStringLiteral("sh"), sh).Bind(QStringLiteral("c2"), c).Exec();
-        if (q.NumRowsAffected() == 0)
-            return ReadAudited(c).value_or(false) ? TResult::Warn(FType.Msg.EditAudited) : TResult::Success();
+        if (!LockDraft(c, version))
+            return Refusal(c, version);
+        TQuery q(FDm.ADOCon(), QStringLiteral("DELETE FROM %1 WHERE BillCode=:c AND SH=:sh").arg(FType.DetailTable()));
+        q.Bind(QStringLiteral("c"), c).Bind(QStringLiteral("sh"), sh).Exec();
         // The stored total follows the stored lines, also when the window is closed without saving.
         if (!FType.TotalColumn.isEmpty() && FType.TotalGridColumn >= 0) {
-            const TDecimal total = Total(FType, StoredRows(c, false));
+            TBillDraft stored;
+            stored.SetGrid(FType, StoredRows(c, false));
+            const TDecimal total = stored.Total(FType);
             const bool open =
                 TSchema::FindTable(FType.Table)->Column(QStringLiteral("NotGetMoney")) != nullptr;
             TQuery u(
@@ -524,10 +554,11 @@ TResult TBillStore::DeleteLine(const QString &code, int sh) {
                 u.Bind(QStringLiteral("t2"), total);
             u.Exec();
         }
+        const qint64 now = ReadVersion(c).value_or(-1);
         guard.Commit();
-        return TResult::Success();
+        return {TResult::Success(), c, now};
     } catch (const TDbError &e) {
-        return TResult::Fail(QStringLiteral("错误：") + e.Text());
+        return {TResult::Fail(QStringLiteral("错误：") + ErrorText(e)), c};
     }
 }
 
@@ -556,7 +587,7 @@ std::optional<TSavedBill> TBillStore::Load(const QString &code) const {
     };
 
     TSavedBill saved;
-    TBillInput &b = saved.Input;
+    TBillDraft &b = saved.Input;
     b.Code = h.Text(QStringLiteral("BillCode")).trimmed();
     b.Date = TDialect::ToDateTime(h.Value(QStringLiteral("dDate"))).date();
     b.Handler = text(FType.HandlerColumn);
@@ -576,7 +607,8 @@ std::optional<TSavedBill> TBillStore::Load(const QString &code) const {
     if (!FType.TotalColumn.isEmpty())
         saved.Total = h.Dec(FType.TotalColumn);
 
-    b.Rows = StoredRows(c, FType.LoadWithPatterns);
+    b.Version = h.Value(QStringLiteral("BillVersion")).toLongLong();
+    b.SetGrid(FType, StoredRows(c, FType.LoadWithPatterns));
     return saved;
 }
 
@@ -605,7 +637,7 @@ QList<QStringList> TBillStore::StoredRows(const QString &code, bool patterns) co
     return rows;
 }
 
-bool TBillStore::SameAsSaved(const TBillInput &bill) const {
+bool TBillStore::SameAsSaved(const TBillDraft &bill) const {
     const QString code = bill.Code.trimmed();
     try {
         const TTableDef *table = TSchema::FindTable(FType.Table);
@@ -617,7 +649,7 @@ bool TBillStore::SameAsSaved(const TBillInput &bill) const {
             return false;
         // What a save would rewrite anyway whatever the window holds is left out.
         static const QStringList bookkeeping = {"OperMan", "LastDate", "NotGetMoney", "IsFp", "FpCode"};
-        const TDecimal total = Total(FType, bill.Rows);
+        const TDecimal total = bill.Total(FType);
         for (const TColValue &cv : HeaderValues(bill, false, code, total, TDecimal())) {
             if (bookkeeping.contains(cv.Column, Qt::CaseInsensitive))
                 continue;
@@ -658,6 +690,14 @@ std::optional<bool> TBillStore::ReadAudited(const QString &code) const {
     return q.Value(0).toBool();
 }
 
+std::optional<qint64> TBillStore::ReadVersion(const QString &code) const {
+    TQuery q(FDm.ADOCon(), QStringLiteral("SELECT BillVersion FROM %1 WHERE BillCode=:c").arg(FType.Table));
+    q.Bind(QStringLiteral("c"), code.trimmed()).Exec();
+    if (!q.Next())
+        return std::nullopt;
+    return q.Value(0).toLongLong();
+}
+
 bool TBillStore::ChangeState(const QString &code, bool audited) const {
     const TDialect &d = FDm.Dialect();
     const QString from = audited ? QStringLiteral("(IsSH=%1 OR IsSH IS NULL)").arg(d.Bool(false))
@@ -669,83 +709,71 @@ bool TBillStore::ChangeState(const QString &code, bool audited) const {
     return q.NumRowsAffected() == 1;
 }
 
-void TBillStore::ApplyStoredLines(const QString &code, TStockDirection direction) const {
-    if (!FType.HasStockEffect())
-        return;
-    const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
-    TBillWarehouses wh;
-    {
-        TQuery h(FDm.ADOCon(), QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c").arg(FType.Table));
-        h.Bind(QStringLiteral("c"), code).Exec();
-        if (!h.Next())
-            throw TDbError(TBillTexts::NotFound);
-        const int warehouse = h.Value(FType.WarehouseColumn).toInt();
-        if (FType.Stock == TStockEffect::Transfer) {
-            wh.InCK = warehouse;
-            wh.OutCK = h.Value(FType.OutWarehouseColumn).toInt();
-        } else {
-            wh.CKid = warehouse;
-        }
-    }
-    QList<TStockLine> lines;
-    {
-        TQuery l(FDm.ADOCon(),
-                 QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c ORDER BY SH").arg(FType.DetailTable()));
-        l.Bind(QStringLiteral("c"), code).Exec();
-        const bool priced = detail->Column(QStringLiteral("SpMoney")) != nullptr;
-        while (l.Next()) {
-            TStockLine s;
-            s.SpCode = l.Text(QStringLiteral("SpCode")).trimmed();
-            s.SpName = l.Text(QStringLiteral("SpName")).trimmed();
-            s.SpKg = l.Text(QStringLiteral("SpKg")).trimmed();
-            s.SpDw = l.Text(QStringLiteral("SpDw")).trimmed();
-            s.SpColor = l.Text(QStringLiteral("SpColor")).trimmed();
-            s.Qty = l.Dec(QStringLiteral("SpQty"));
-            if (priced)
-                s.Amount = l.Dec(QStringLiteral("SpMoney"));
-            if (!s.SpCode.isEmpty())
-                lines << s;
-        }
-    }
-
-    const TGlobals &g = Glob();
+TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
+    const TBillMessages &m = FType.Msg;
     const bool apply = direction == TStockDirection::Apply;
-    for (const TStockLine &s : lines) {
-        const QList<TStockChange> changes = TStockLedger::ApplyLine(FDm, FType, wh, s, direction);
-        if (!g.iIfZeroStock && !g.iNoOutStock)
-            continue;
-        for (const TStockChange &c : changes) {
-            if (!c.Delta.IsNegative())
-                continue;
-            // Read after the atomic change: the row stays locked by this transaction, so what is
-            // read is what another workstation's audit will find.
-            TQuery q(FDm.ADOCon(),
-                     QStringLiteral("SELECT SpCount FROM StockInfo WHERE StockID=:i AND SpCode=:s"));
-            q.Bind(QStringLiteral("i"), c.Warehouse).Bind(QStringLiteral("s"), s.SpCode).Exec();
-            const TDecimal after = q.Next() ? TDecimal::FromVariant(q.Value(0)) : c.Delta;
-            const TDecimal before = after - c.Delta;
-            QString whName = FDm.GetCKInfo(c.Warehouse);
-            whName = whName.isEmpty() ? QString::number(c.Warehouse) : TextAfter(whName, QStringLiteral(")"));
-            const QString goods = QStringLiteral("货品[%1 %2]在仓库[%3]").arg(s.SpCode, s.SpName, whName);
-            if (g.iNoOutStock && apply && c.Outbound && before <= TDecimal())
-                throw TStockRefusal{
-                    goods +
-                    QStringLiteral("的库存为 %1，库存小于等于零时不允许出库，审核失败。").arg(before.ToPlainText())};
-            if (g.iIfZeroStock && after.IsNegative()) {
-                const QString what = apply ? (c.Outbound ? QStringLiteral("出库") : QStringLiteral("减少"))
-                                           : QStringLiteral("去审需减少");
-                throw TStockRefusal{goods +
-                                    QStringLiteral("的库存不足（现有 %1，%2 %3），不允许负库存，%4失败。")
-                                        .arg(before.ToPlainText(), what, c.Delta.Abs().ToPlainText(),
-                                             apply ? QStringLiteral("审核") : QStringLiteral("去审"))};
+    // The header row first: from here on no other workstation can change or post this bill.
+    if (!ChangeState(code, apply)) {
+        const std::optional<bool> audited = ReadAudited(code);
+        if (!audited)
+            return NotFound();
+        return TResult::Warn(apply ? m.AlreadyAudited : m.AlreadyDraft);
+    }
+    // A payment or receipt may have been saved against the bill since the first look.
+    if (!apply && IsSettled(code))
+        return TResult::Warn(m.Settled);
+    if (FType.HasStockEffect()) {
+        TBillWarehouses wh;
+        {
+            QStringList columns{FType.WarehouseColumn};
+            if (FType.Stock == TStockEffect::Transfer)
+                columns << FType.OutWarehouseColumn;
+            TQuery h(FDm.ADOCon(), QStringLiteral("SELECT %1 FROM %2 WHERE BillCode=:c")
+                                       .arg(columns.join(QStringLiteral(", ")), FType.Table));
+            h.Bind(QStringLiteral("c"), code).Exec();
+            if (!h.Next())
+                throw TDbError(TBillTexts::NotFound);
+            const int warehouse = h.Value(0).toInt();
+            if (FType.Stock == TStockEffect::Transfer) {
+                wh.InCK = warehouse;
+                wh.OutCK = h.Value(1).toInt();
+            } else {
+                wh.CKid = warehouse;
             }
         }
+        QList<TStockLine> lines;
+        {
+            const bool priced = TSchema::FindTable(FType.DetailTable())->Column(QStringLiteral("SpMoney")) != nullptr;
+            TQuery l(FDm.ADOCon(), QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpColor, SpQty%1 FROM %2 "
+                                                  "WHERE BillCode=:c")
+                                       .arg(priced ? QStringLiteral(", SpMoney") : QString(), FType.DetailTable()));
+            l.Bind(QStringLiteral("c"), code).Exec();
+            while (l.Next()) {
+                TStockLine s;
+                s.SpCode = l.Value(0).toString().trimmed();
+                s.SpName = l.Value(1).toString().trimmed();
+                s.SpKg = l.Value(2).toString().trimmed();
+                s.SpDw = l.Value(3).toString().trimmed();
+                s.SpColor = l.Value(4).toString().trimmed();
+                s.Qty = TDecimal::FromVariant(l.Value(5));
+                if (priced)
+                    s.Amount = TDecimal::FromVariant(l.Value(6));
+                if (!s.SpCode.isEmpty())
+                    lines << s;
+            }
+        }
+        const TPostOutcome outcome = TStockLedger::Post(FDm, BillPosting(FType, wh, lines, direction, Rules()));
+        if (!outcome.Ok())
+            return TResult::Warn(outcome.Refusal);
     }
+    if (ExtraEffect)
+        ExtraEffect(FDm, code, direction);
+    return TResult::Success();
 }
 
 // ---- audit and un-audit ----
 
-TEntryAuditResult TBillStore::AuditEntry(const TBillInput &bill) {
+TEntryAuditResult TBillStore::AuditEntry(const TBillDraft &bill) {
     const TBillMessages &m = FType.Msg;
     const QString code = bill.Code.trimmed();
     try {
@@ -754,22 +782,41 @@ TEntryAuditResult TBillStore::AuditEntry(const TBillInput &bill) {
             return {TResult::Warn(m.NotSaved), std::nullopt};
         if (*audited)
             return {TResult::Warn(m.AlreadyAudited), std::nullopt};
+        if (FDm.InTransaction())
+            return {TResult{false, m.EntryBusy, m.EntryBusyKind}, std::nullopt};
+        return Retrying(FDm, [&]() -> TEntryAuditResult {
+            TTransactionGuard guard(FDm);
+            if (bill.Version >= 0) {
+                const std::optional<qint64> stored = ReadVersion(code);
+                if (stored && *stored != bill.Version) {
+                    TEntryAuditResult r{TResult::Warn(TBillTexts::ChangedElsewhere), std::nullopt};
+                    r.Stale = true;
+                    return r;
+                }
+            }
+            bool saved = false;
+            if (!SameAsSaved(bill)) {
+                const TCheckResult check = CheckBill(bill, TOpType::otEdit);
+                if (!check)
+                    return {check.Result, check.Step};
+                const TSaveResult r = SaveEdit(bill);
+                if (!r) {
+                    TEntryAuditResult out{r.Result, std::nullopt};
+                    out.Stale = r.Stale;
+                    return out;
+                }
+                saved = true;
+            }
+            const TResult posted = Post(code, TStockDirection::Apply);
+            if (!posted)
+                return {posted, std::nullopt};
+            guard.Commit();
+            return {TResult::Success(), std::nullopt, saved};
+        });
     } catch (const TDbError &e) {
-        return {TResult::Fail(m.EntryAuditPrefix + e.Text(), m.EntryAuditKind), std::nullopt};
+        return {TResult::Fail(m.EntryAuditPrefix + ErrorText(e), m.EntryAuditKind), std::nullopt};
     }
-    bool saved = false;
-    if (!SameAsSaved(bill)) {
-        const TCheckResult check = CheckBill(bill, TOpType::otEdit);
-        if (!check)
-            return {check.Result, check.Step};
-        const TResult r = SaveEdit(bill);
-        if (!r)
-            return {r, std::nullopt};
-        saved = true;
-    }
-    return {Audit(code, TAuditSource::Entry), std::nullopt, saved};
 }
-
 
 TResult TBillStore::Audit(const QString &code, TAuditSource source) {
     const TBillMessages &m = FType.Msg;
@@ -786,18 +833,16 @@ TResult TBillStore::Audit(const QString &code, TAuditSource source) {
         if (FDm.InTransaction())
             return entry ? TResult{false, m.EntryBusy, m.EntryBusyKind}
                          : TResult{false, m.RegisterBusy, m.RegisterBusyKind};
-        TTransactionGuard guard(FDm);
-        if (!ChangeState(c, true))
-            return ReadAudited(c) ? TResult::Warn(m.AlreadyAudited) : NotFound();
-        ApplyStoredLines(c, TStockDirection::Apply);
-        if (ExtraEffect)
-            ExtraEffect(FDm, c, TStockDirection::Apply);
-        guard.Commit();
-        return entry ? TResult::Success() : TResult{true, m.AuditOk, TMsgKind::Info};
-    } catch (const TStockRefusal &r) {
-        return TResult::Warn(r.Text);
+        return Retrying(FDm, [&]() -> TResult {
+            TTransactionGuard guard(FDm);
+            const TResult r = Post(c, TStockDirection::Apply);
+            if (!r)
+                return r;
+            guard.Commit();
+            return entry ? TResult::Success() : TResult{true, m.AuditOk, TMsgKind::Info};
+        });
     } catch (const TDbError &e) {
-        return TResult::Fail(failPrefix + e.Text(), failKind);
+        return TResult::Fail(failPrefix + ErrorText(e), failKind);
     }
 }
 
@@ -814,21 +859,16 @@ TResult TBillStore::UnAudit(const QString &code) {
             return TResult::Warn(m.Settled);
         if (FDm.InTransaction())
             return TResult{false, m.RegisterBusy, m.RegisterBusyKind};
-        TTransactionGuard guard(FDm);
-        if (!ChangeState(c, false))
-            return ReadAudited(c) ? TResult::Warn(m.AlreadyDraft) : NotFound();
-        // A payment or receipt may have been saved against the bill since the first look.
-        if (IsSettled(c))
-            return TResult::Warn(m.Settled);
-        ApplyStoredLines(c, TStockDirection::Reverse);
-        if (ExtraEffect)
-            ExtraEffect(FDm, c, TStockDirection::Reverse);
-        guard.Commit();
-        return TResult{true, m.UnAuditOk, TMsgKind::Info};
-    } catch (const TStockRefusal &r) {
-        return TResult::Warn(r.Text);
+        return Retrying(FDm, [&]() -> TResult {
+            TTransactionGuard guard(FDm);
+            const TResult r = Post(c, TStockDirection::Reverse);
+            if (!r)
+                return r;
+            guard.Commit();
+            return TResult{true, m.UnAuditOk, TMsgKind::Info};
+        });
     } catch (const TDbError &e) {
-        return TResult::Fail(m.UnAuditFailPrefix + e.Text());
+        return TResult::Fail(m.UnAuditFailPrefix + ErrorText(e));
     }
 }
 

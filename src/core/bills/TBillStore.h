@@ -3,6 +3,7 @@
 #include "../datastore/TDecimal.h"
 #include "../datastore/TResult.h"
 #include "../stock/TStockLedger.h"
+#include "TBillDraft.h"
 #include "TBillTypes.h"
 
 #include <QDate>
@@ -18,26 +19,6 @@ enum class TOpType { otAdd, otEdit, otView };
 // Who asks for an audit: the entry window and the register answer with different texts.
 enum class TAuditSource { Entry, Register };
 
-// A bill as the entry window holds it: the header boxes by what they hold, and the grid rows
-// below the title row, each the cell texts from column 0 (the line number) on. Boxes a bill type
-// does not have stay empty.
-struct TBillInput {
-    QString Code;
-    QDate Date;
-    QString Handler;
-    QString Partner; // "code)name"; a department "id)name"
-    QString PartnerAddr;
-    QString PartnerPhone;
-    QString PartnerMan;
-    QString Warehouse;    // "id)name"; the destination of a transfer
-    QString OutWarehouse; // "id)name"; the source of a transfer
-    QString SourceCode;   // 原始单号
-    QString Note;
-    QString Remark;
-    QString Account; // "id)bank)card"
-    QList<QStringList> Rows;
-};
-
 // The first check that failed, and where: the window turns to that box (opens the employee or
 // partner picker, drops the warehouse list down, focuses the code box).
 struct TCheckResult {
@@ -48,7 +29,11 @@ struct TCheckResult {
 
 struct TSaveResult {
     TResult Result;
-    QString Code; // the code the bill was stored under; the code box shows it
+    QString Code;       // the code the bill was stored under; the code box shows it
+    qint64 Version = -1; // the stored version after the change
+    // Refused because another workstation changed the bill since the window read it: the
+    // window offers to read it again.
+    bool Stale = false;
     explicit operator bool() const { return Result.Ok; }
 };
 
@@ -57,13 +42,18 @@ struct TEntryAuditResult {
     TResult Result;
     std::optional<TCheckStep> FailedCheck;
     bool Saved = false; // the window's changes were saved before the audit
+    bool Stale = false; // another workstation changed the bill since the window read it
     explicit operator bool() const { return Result.Ok; }
 };
+
+// The stock posting of a bill's stored lines: the type's effect, handed to the ledger.
+TStockPosting BillPosting(const TBillTypeInfo &type, const TBillWarehouses &wh, const QList<TStockLine> &lines,
+                          TStockDirection direction, const TStockRules &rules = {});
 
 // A stored bill read back for the entry window: header boxes, the stored lines as grid rows
 // (cells formatted as the type shows them), the state and the total.
 struct TSavedBill {
-    TBillInput Input;
+    TBillDraft Input;
     bool Audited = false;
     TDecimal Total;
 };
@@ -89,34 +79,37 @@ public:
 
     // ---- the entry window ----
 
-    // Recomputes the computed cells (amount = quantity x price; a stock-taking line's
-    // difference) with the settings' patterns and returns the bill's total, exact.
+    // The grid's recalculation (TBillDraft::Recalc over grid texts): rewrites the computed cells
+    // and returns the bill's total.
     static TDecimal Recalc(const TBillTypeInfo &type, QList<QStringList> &rows);
-    // The total of the rows as the total box shows it, exact to four decimals.
-    static TDecimal Total(const TBillTypeInfo &type, const QList<QStringList> &rows);
     // The grid of a loaded bill: its lines, then empty rows numbered on from the last line.
     static QList<QStringList> GridRows(const TBillTypeInfo &type, const QList<QStringList> &lines,
                                        int rowCount = BillGridRows - 1);
 
-    TCheckResult CheckBill(const TBillInput &bill, TOpType opt) const;
-    // Numbers the bill afresh, stores header and lines in one transaction and returns the code
-    // it was stored under; a code another workstation took meanwhile is replaced by the next one.
-    TSaveResult SaveNew(const TBillInput &bill);
-    // Rewrites the header (never the code or the settled amount) and upserts the lines by their
-    // line numbers. Refused when the bill was audited meanwhile.
-    TResult SaveEdit(const TBillInput &bill);
+    // The checks before a save, in the type's order. A new bill's code is not checked: it is
+    // drawn at save.
+    TCheckResult CheckBill(const TBillDraft &bill, TOpType opt) const;
+    // Numbers the bill (the code shown is only provisional), stores header and lines in one
+    // transaction and returns the code it was stored under; a code another workstation took
+    // meanwhile is replaced by the next one.
+    TSaveResult SaveNew(const TBillDraft &bill);
+    // Rewrites the header (never the code or the settled amount), upserts the lines by their
+    // line numbers and removes the stored lines the window no longer holds. Refused when the
+    // bill was audited, or changed by another workstation since bill.Version was read.
+    TSaveResult SaveEdit(const TBillDraft &bill);
     // "删除选中行": removes the stored line at once and brings the stored total in line with the
-    // lines left; refused when the bill is audited.
-    TResult DeleteLine(const QString &code, int sh);
+    // lines left; refused when the bill is audited or (version >= 0) changed elsewhere since.
+    TSaveResult DeleteLine(const QString &code, int sh, qint64 version = -1);
     // The stored bill; nothing when there is none. Throws TDbError.
     std::optional<TSavedBill> Load(const QString &code) const;
     // True when saving the window's bill would change nothing stored: the window may audit it
     // as it is. Otherwise it saves first, or refuses with TBillTexts::UnsavedChanges.
-    bool SameAsSaved(const TBillInput &bill) const;
+    bool SameAsSaved(const TBillDraft &bill) const;
 
     // The audit button of the entry window. A bill changed since its save is checked and saved
-    // first, so that the stored lines the audit applies are the lines the window shows.
-    TEntryAuditResult AuditEntry(const TBillInput &bill);
+    // first, in the same transaction, so that the stored lines the audit applies are the lines
+    // the window shows; a bill another workstation changed since the window read it is refused.
+    TEntryAuditResult AuditEntry(const TBillDraft &bill);
 
     // ---- the entry window and the register ----
 
@@ -137,6 +130,9 @@ public:
     // A payment or receipt line refers to the bill (CheckJHFKBill / CheckSXSKBill). Throws TDbError.
     bool IsSettled(const QString &code) const;
 
+    // The stock rules of the settings, as audits hand them to the ledger.
+    static TStockRules Rules();
+
 private:
     struct TColValue {
         QString Column;
@@ -147,14 +143,21 @@ private:
         QList<TColValue> Values;
     };
 
-    QList<TColValue> HeaderValues(const TBillInput &bill, bool isNew, const QString &code,
+    QList<TColValue> HeaderValues(const TBillDraft &bill, bool isNew, const QString &code,
                                   const TDecimal &total, const TDecimal &geted) const;
-    QList<TLineValues> LineValues(const TBillInput &bill) const;
+    QList<TLineValues> LineValues(const TBillDraft &bill) const;
     QList<QStringList> StoredRows(const QString &code, bool patterns) const;
     void InsertLines(const QString &code, const QList<TLineValues> &lines, bool upsert) const;
     std::optional<bool> ReadAudited(const QString &code) const;
+    std::optional<qint64> ReadVersion(const QString &code) const;
+    // Takes the header row for a change of a draft: bumps its version when it is a draft and,
+    // with version >= 0, still at that version. False when no row changed.
+    bool LockDraft(const QString &code, qint64 version) const;
+    // Why LockDraft changed nothing, as the save's refusal.
+    TSaveResult Refusal(const QString &code, qint64 version) const;
     bool ChangeState(const QString &code, bool audited) const;
-    void ApplyStoredLines(const QString &code, TStockDirection direction) const;
+    // The audit or un-audit itself, inside a running transaction; returns a refusal or success.
+    TResult Post(const QString &code, TStockDirection direction) const;
     TResult NotFound() const;
 
     Tdm &FDm;

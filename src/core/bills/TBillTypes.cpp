@@ -102,7 +102,7 @@ QList<TGridColumn> QuantityGrid() {
 // checks, the amount column as the line's key and the total, the partner box first.
 void PricedGoods(TBillTypeInfo &t) {
     t.GridEnterColumns = {1, 5, 6, 8};
-    t.CheckSteps = {C::Code, C::Handler, C::Partner, C::Warehouse, C::Exists, C::Lines};
+    t.CheckSteps = {C::Code, C::Handler, C::Partner, C::Warehouse, C::Lines};
     t.LineKeyColumn = 7;
     t.TotalGridColumn = 7;
     t.TotalRequires = {1, 5, 6, 7};
@@ -568,7 +568,7 @@ void OtherIn(TBillTypeInfo &t) {
     t.GoodsKind = "RK";
     t.HeaderLabels = {{B::Code, "单据编号"},      {B::Date, "业务日期"}, {B::Handler, "经手人"},
                       {B::Warehouse, "入库仓库"}, {B::Note, "入库说明"}, {B::Remark, "备注信息"}};
-    t.CheckSteps = {C::Code, C::Handler, C::Warehouse, C::Exists, C::Lines};
+    t.CheckSteps = {C::Code, C::Handler, C::Warehouse, C::Lines};
     t.RegisterCaption = "其它入库单管理";
     t.RegisterColumns = WarehouseRegister("RKMan", "RKNote", "入库说明", "RKRemark");
     t.SearchFields = {{"BillCode", "单据编号"}, {"RKMan", "经手人"}};
@@ -597,7 +597,7 @@ void OtherOut(TBillTypeInfo &t) {
     t.GoodsKind = "CK";
     t.HeaderLabels = {{B::Code, "单据编号"},      {B::Date, "业务日期"}, {B::Handler, "经手人"},
                       {B::Warehouse, "出库仓库"}, {B::Note, "出库说明"}, {B::Remark, "备注信息"}};
-    t.CheckSteps = {C::Code, C::Handler, C::Warehouse, C::Exists, C::Lines};
+    t.CheckSteps = {C::Code, C::Handler, C::Warehouse, C::Lines};
     t.RegisterCaption = "其它出库单管理";
     t.RegisterColumns = WarehouseRegister("CKMan", "CKNote", "出库说明", "CKRemark");
     t.SearchFields = {{"BillCode", "单据编号"}, {"CKMan", "经手人"}};
@@ -626,7 +626,7 @@ void Transfer(TBillTypeInfo &t) {
     t.HeaderLabels = {{B::Code, "单据编号"},         {B::Date, "业务日期"},      {B::Handler, "经手人"},
                       {B::OutWarehouse, "调出仓库"}, {B::Warehouse, "调入仓库"}, {B::Note, "摘要说明"}};
     t.CheckSteps = {C::Code,          C::Handler, C::Warehouse, C::OutWarehouse,
-                    C::SameWarehouse, C::Exists,  C::Lines};
+                    C::SameWarehouse,  C::Lines};
     t.WarehouseNameColumn = "InCKName";
     t.OutWarehouseColumn = "OutCK";
     t.OutWarehouseNameColumn = "OutCKName";
@@ -686,7 +686,7 @@ void StockTaking(TBillTypeInfo &t) {
                      {"损溢数量", 70, "SpQty", TCellKind::Count},
                      {"备注", 159, "SpNote", TCellKind::Text, true}};
     t.GridEnterColumns = {1, 5, 8};
-    t.CheckSteps = {C::Code, C::Handler, C::Warehouse, C::Exists, C::Lines};
+    t.CheckSteps = {C::Code, C::Handler, C::Warehouse, C::Lines};
     t.RequiredCells = {2, 5, 6, 7};
     t.LineKeyColumn = 7;
     t.RegisterCaption = "商品库存盘点单管理";
@@ -732,7 +732,7 @@ void Settlement(TBillTypeInfo &t, bool payment) {
                      {verb + "款金额", 84, "ThisGet", TCellKind::Money, true, TKeyFilter::Signed},
                      {"备注", 177, "GetNote", TCellKind::Text, true}};
     t.GridEnterColumns = {1, 6, 7};
-    t.CheckSteps = {C::Code, C::Handler, C::Account, C::Partner, C::Exists, C::Lines};
+    t.CheckSteps = {C::Code, C::Handler, C::Account, C::Partner, C::Lines};
     t.RequiredCells = {2, 3, 4, 5, 6};
     t.LineKeyColumn = 6;
     t.TotalGridColumn = 6;
@@ -802,7 +802,7 @@ void IncomeExpense(TBillTypeInfo &t, bool income) {
         {kind + "金额", income ? 104 : 111, "FeeMoney", TCellKind::Money, true, TKeyFilter::Signed},
         {"备注", income ? 285 : 292, "FeeNote", TCellKind::Text, true}};
     t.GridEnterColumns = {1, 2, 3};
-    t.CheckSteps = {C::Code, C::Handler, C::Account, C::PositiveTotal, C::Exists, C::Lines};
+    t.CheckSteps = {C::Code, C::Handler, C::Account, C::PositiveTotal, C::Lines};
     t.RequiredCells = {2};
     t.LineKeyColumn = 2;
     t.TotalGridColumn = 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TResult.h"
+#include "../stock/TStockEffect.h"
 
 #include <QList>
 #include <QString>
@@ -9,14 +10,6 @@
 enum class THeaderLayout { Trade, Department, Lending, Warehouse, Transfer, Settlement, IncomeExpense };
 // What its lines carry.
 enum class TDetailLayout { GoodsWithPrice, GoodsWithoutPrice, StockTaking, SettlementRows, FeeRows };
-// What an audit does to the stock rows.
-enum class TStockEffect {
-    None,     // money bills
-    In,       // + quantity in CKid
-    Out,      // - quantity in CKid
-    Transfer, // - quantity in OutCK, + quantity in InCK
-    Count     // + the signed difference of a stock-taking line in CKid
-};
 
 // How a grid cell is shown: texts as they are, numbers with the patterns of the settings.
 enum class TCellKind { Text, Count, Price, Money };
@@ -82,7 +75,6 @@ enum class TCheckStep {
     SameWarehouse,
     Account,
     PositiveTotal,
-    Exists,
     Lines
 };
 
@@ -133,7 +125,6 @@ struct TBillMessages {
 namespace TBillTexts {
 inline const QString BlankCode = QStringLiteral("单据编号不能为空。");
 inline const QString NoHandler = QStringLiteral("请选择经手人。");
-inline const QString CodeExists = QStringLiteral("本单据已经保存，请新增另一张单据。");
 inline const QString Deleted = QStringLiteral("已成功删除本张单据信息。");
 inline const QString NoPrintData = QStringLiteral("没有数据可打印。");
 inline const QString OpenFailed = QStringLiteral("打开窗体失败。");
@@ -153,6 +144,11 @@ inline const QString Reading = QStringLiteral("正在从数据库读取数据...
 // Refusals that only arise with several workstations or a changed window.
 inline const QString NotFound = QStringLiteral("系统找不到该单据，可能已被其他用户删除，请刷新后再试。");
 inline const QString UnsavedChanges = QStringLiteral("单据内容已修改但尚未保存，请先保存后再审核。");
+inline const QString ChangedElsewhere =
+    QStringLiteral("本单据已被其他用户修改，不能保存您的修改。请重新打开本单据后再修改。");
+inline const QString ReloadAsk = QStringLiteral("是否现在重新读取该单据（您未保存的修改将丢失）？");
+inline const QString StockBusy =
+    QStringLiteral("其他用户正在同时修改相同商品的库存，本次操作已撤销，请稍后再试。");
 inline const QString CodesTaken =
     QStringLiteral("单据编号已被其他用户占用，重新编号多次仍未成功，请稍后再保存。");
 } // namespace TBillTexts

@@ -1,5 +1,6 @@
 #include "TDemoData.h"
 
+#include "../bills/TBillStore.h"
 #include "../bills/TBillTypes.h"
 #include "../shell/Tdm.h"
 #include "../stock/TStockLedger.h"
@@ -549,7 +550,7 @@ QString WriteGoodsBill(TContext &c, const TDemoBill &b, const QDateTime &moment)
         TLine line{g, Dec(l.Qty), TDecimal(), TDecimal(), U(l.Note)};
         if (priced) {
             line.Price = l.Price ? Dec(l.Price) : UsualPrice(*type, *g, partner);
-            line.Money = (line.Qty * line.Price).Round(4);
+            line.Money = (line.Qty * line.Price).Round(2);
             total += line.Money;
         }
         lines << line;
@@ -640,12 +641,12 @@ QString WriteGoodsBill(TContext &c, const TDemoBill &b, const QDateTime &moment)
     }
 
     if (b.Audited) {
-        for (const TLine &l : lines) {
-            const TStockLine stock{U(l.Goods->Code), U(l.Goods->Name),   U(l.Goods->Kg),
-                                   U(l.Goods->Dw),   U(l.Goods->Colour), l.Qty,
-                                   l.Money};
-            TStockLedger::ApplyLine(c.Dm, *type, wh, stock, TStockDirection::Apply);
-        }
+        QList<TStockLine> stock;
+        for (const TLine &l : lines)
+            stock << TStockLine{U(l.Goods->Code), U(l.Goods->Name),   U(l.Goods->Kg),
+                                U(l.Goods->Dw),   U(l.Goods->Colour), l.Qty,
+                                l.Money};
+        TStockLedger::Post(c.Dm, BillPosting(*type, wh, stock, TStockDirection::Apply));
     }
     return code;
 }

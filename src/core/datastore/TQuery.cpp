@@ -3,6 +3,11 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+bool TDbError::Retryable() const {
+    // 40P01 deadlock detected, 40001 serialization failure.
+    return FCode == QLatin1String("40P01") || FCode == QLatin1String("40001");
+}
+
 TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FQuery(db), FSql(sql) {
     FQuery.setForwardOnly(true);
     if (!FQuery.prepare(sql))
@@ -18,7 +23,7 @@ TQuery &TQuery::BindNull(const QString &name) { return Bind(name, QVariant(QMeta
 
 TQuery &TQuery::Exec() {
     if (!FQuery.exec())
-        throw TDbError(FQuery.lastError().text());
+        throw TDbError(FQuery.lastError().text(), FQuery.lastError().nativeErrorCode());
     return *this;
 }
 

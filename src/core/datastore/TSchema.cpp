@@ -25,6 +25,8 @@ TColumnDef Money(const QString &n) { return {n, T::Money, 0}; }
 TColumnDef Dbl(const QString &n) { return {n, T::Double, 0}; }
 TColumnDef YesNo(const QString &n) { return {n, T::YesNo, 0}; }
 TColumnDef Dt(const QString &n) { return {n, T::DateTime, 0}; }
+// A counter of the changes made to a bill: a save names the version it read.
+TColumnDef Version(const QString &n) { return {n, T::Integer, 0, QStringLiteral("0")}; }
 
 QList<TTableDef> MasterTables() {
     QList<TTableDef> t;
@@ -88,7 +90,7 @@ TTableDef BillHeader(const TBillTypeInfo &b) {
     t.PrimaryKey = {"BillCode"};
     t.Indexes = {{"dDate"}};
     t.Columns = {Txt("BillCode", b.BillCodeWidth), Dt("dDate"), YesNo("IsSH"), Txt("SHMan", 50),
-                 Txt("OperMan", 255), Dt("InputDate"), Dt("LastDate")};
+                 Txt("OperMan", 255), Dt("InputDate"), Dt("LastDate"), Version("BillVersion")};
     auto &c = t.Columns;
     switch (b.Header) {
     case THeaderLayout::Trade:
@@ -186,6 +188,8 @@ QString ColumnDDL(const TColumnDef &c, const TDialect &d) {
         return d.CounterColumn(c.Name);
     QString type = d.ColumnType(c.Type, c.Width);
     type.replace(QStringLiteral("%COL%"), c.Name);
+    if (!c.Default.isEmpty())
+        type += QStringLiteral(" NOT NULL DEFAULT ") + c.Default;
     return c.Name + QLatin1Char(' ') + type;
 }
 
@@ -323,6 +327,35 @@ QStringList ExistingTables(const QSqlDatabase &db, const TDialect &d) {
     while (q.Next())
         names << q.Value(0).toString().toLower();
     return names;
+}
+
+QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &d, const QString &table) {
+    QStringList names;
+    if (d.IsServer()) {
+        TQuery q(db, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                                    "current_schema() AND table_name = :t"));
+        q.Bind(QStringLiteral("t"), table.toLower()).Exec();
+        while (q.Next())
+            names << q.Value(0).toString().toLower();
+    } else {
+        TQuery q(db, QStringLiteral("SELECT name FROM pragma_table_info(:t)"));
+        q.Bind(QStringLiteral("t"), table).Exec();
+        while (q.Next())
+            names << q.Value(0).toString().toLower();
+    }
+    return names;
+}
+
+void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
+    const QStringList have = ExistingTables(db, d);
+    for (const TTableDef &t : AccountTables()) {
+        const TColumnDef *version = t.Column(QStringLiteral("BillVersion"));
+        if (!version || !have.contains(t.Name.toLower()))
+            continue;
+        if (ExistingColumns(db, d, t.Name).contains(QStringLiteral("billversion")))
+            continue;
+        TQuery::ExecText(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t.Name, ColumnDDL(*version, d)));
+    }
 }
 
 QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {

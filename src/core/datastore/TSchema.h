@@ -11,6 +11,7 @@ struct TColumnDef {
     QString Name;
     TColType Type;
     int Width = 0; // text columns: the most characters; 0 for other kinds
+    QString Default = {}; // a NOT NULL column with this default; empty: nullable, no default
 };
 
 struct TTableDef {
@@ -51,5 +52,11 @@ void SeedAccountSet(const QSqlDatabase &db, const TDialect &dialect);
 QStringList ExistingTables(const QSqlDatabase &db, const TDialect &dialect);
 // Account tables the database lacks (empty when it is a complete account set).
 QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &dialect);
+
+// Names of a table's columns, lower-cased.
+QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);
+// Brings an account set made by an earlier version up to date: adds the columns it lacks that
+// later versions introduced (the bills' version counter). Throws TDbError.
+void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &dialect);
 
 } // namespace TSchema

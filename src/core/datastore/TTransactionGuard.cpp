@@ -5,17 +5,23 @@
 
 #include <QSqlError>
 
-TTransactionGuard::TTransactionGuard(Tdm &dm) : FDm(dm), FDb(dm.ADOCon()) {
-    if (!FDb.transaction())
-        throw TDbError(FDb.lastError().text());
+TTransactionGuard::TTransactionGuard(Tdm &dm) : FDm(dm), FDb(dm.ADOCon()), FOuter(!dm.InTransaction()) {
+    if (FOuter) {
+        if (!FDb.transaction())
+            throw TDbError(FDb.lastError().text(), FDb.lastError().nativeErrorCode());
+        FDm.SetRollbackOnly(false);
+    }
     FDm.NoteTransaction(+1);
 }
 
 TTransactionGuard::~TTransactionGuard() {
-    if (!FDone) {
+    if (FDone)
+        return;
+    FDm.NoteTransaction(-1);
+    if (FOuter)
         FDb.rollback();
-        FDm.NoteTransaction(-1);
-    }
+    else
+        FDm.SetRollbackOnly(true);
 }
 
 void TTransactionGuard::Commit() {
@@ -23,9 +29,16 @@ void TTransactionGuard::Commit() {
         return;
     FDone = true;
     FDm.NoteTransaction(-1);
-    if (!FDb.commit()) {
-        QString err = FDb.lastError().text();
+    if (!FOuter)
+        return;
+    if (FDm.RollbackOnly()) {
         FDb.rollback();
-        throw TDbError(err);
+        FDm.SetRollbackOnly(false);
+        throw TDbError(QStringLiteral("事务中的一部分操作未完成，全部操作已撤销。"));
+    }
+    if (!FDb.commit()) {
+        const QSqlError err = FDb.lastError();
+        FDb.rollback();
+        throw TDbError(err.text(), err.nativeErrorCode());
     }
 }

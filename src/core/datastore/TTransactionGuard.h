@@ -4,8 +4,11 @@
 
 class Tdm;
 
-// Begins a transaction on the shared connection; rolls it back when it goes out of scope
-// without Commit(), including when an exception passes through.
+// One unit of work on the shared connection. The outermost guard begins the transaction and
+// commits or rolls it back; a guard created while one is running joins it, so "save the
+// window's changes, then audit" is one transaction. An inner guard that ends without Commit()
+// (a refusal or an exception passing through) dooms the whole unit: the outer Commit() then
+// rolls back and throws, so nothing half-done is ever committed.
 class TTransactionGuard {
 public:
     explicit TTransactionGuard(Tdm &dm);
@@ -13,11 +16,15 @@ public:
     TTransactionGuard(const TTransactionGuard &) = delete;
     TTransactionGuard &operator=(const TTransactionGuard &) = delete;
 
-    void Commit(); // throws TDbError when the commit fails (and the work is rolled back)
+    // Outermost: commits (throws TDbError when the commit fails, or when an inner guard gave
+    // up; the work is rolled back). Inner: marks its part as done.
+    void Commit();
     bool Committed() const { return FDone; }
+    bool Outermost() const { return FOuter; }
 
 private:
     Tdm &FDm;
     QSqlDatabase FDb;
+    bool FOuter = false;
     bool FDone = false;
 };

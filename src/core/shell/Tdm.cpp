@@ -105,6 +105,8 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
                     const QStringList missing = TSchema::MissingAccountTables(db, FDialect);
                     if (!missing.isEmpty())
                         error = QStringLiteral("数据库不是有效的账套，缺少数据表：%1").arg(missing.join(QStringLiteral("、")));
+                    else
+                        TSchema::UpgradeAccountSet(db, FDialect);
                 } catch (const TDbError &e) {
                     error = e.Text();
                 }
@@ -232,10 +234,10 @@ QString Tdm::GetBillCode(const QString &tableName, const QString &fieldName, con
     for (QChar ch : seqText)
         ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
     if (!ok)
-        throw TDbError(QStringLiteral("单据编号“%1”的流水号不是数字，不能生成新的单据编号。").arg(maxNo));
+        throw TBillCodeError(QStringLiteral("单据编号“%1”的流水号不是数字，不能生成新的单据编号。").arg(maxNo));
     const int next = seqText.toInt() + 1;
     if (next > 99999)
-        throw TDbError(QStringLiteral("今天的单据编号（%1）已用完：每种单据每天最多 99999 张，请明天再录入。").arg(stem));
+        throw TBillCodeError(QStringLiteral("今天的单据编号（%1）已用完：每种单据每天最多 99999 张，请明天再录入。").arg(stem));
     return stem + QLatin1Char('-') + QString::number(next).rightJustified(5, QLatin1Char('0'));
 }
 

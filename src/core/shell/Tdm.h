@@ -2,12 +2,20 @@
 
 #include "../datastore/TDecimal.h"
 #include "../datastore/TDialect.h"
+#include "../datastore/TQuery.h"
 #include "../datastore/TResult.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <functional>
+
+// The next bill code cannot be given: the day's numbers are used up, or a stored code's
+// sequence is not a number. The text says which, for the operator.
+class TBillCodeError : public TDbError {
+public:
+    using TDbError::TDbError;
+};
 
 // The data module: owns the one connection of the run and the services every form shares.
 class Tdm : public QObject {
@@ -58,6 +66,9 @@ public:
     // One open transaction at a time: audits and imports refuse while one is open.
     bool InTransaction() const { return FTransactionDepth > 0; }
     void NoteTransaction(int delta) { FTransactionDepth += delta; }
+    // An inner unit of work gave up: the running transaction may only be rolled back.
+    bool RollbackOnly() const { return FRollbackOnly; }
+    void SetRollbackOnly(bool on) { FRollbackOnly = on; }
 
 private:
     TResult OpenWith(const QString &driver, const std::function<void(QSqlDatabase &)> &setup,
@@ -67,4 +78,5 @@ private:
     QString FConnName;
     TDialect FDialect;
     int FTransactionDepth = 0;
+    bool FRollbackOnly = false;
 };

@@ -3,10 +3,16 @@
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
 
+#include <QHash>
+#include <algorithm>
+#include <map>
+#include <utility>
+
 namespace TStockLedger {
 
-void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecimal &dCount, const TDecimal &dMoney,
-                 const TDecimal &dCosQty, bool writeColor) {
+namespace {
+
+QString UpsertSql(bool writeColor) {
     // Names are snapshots of the goods; the stock row keeps at most 50 characters of each.
     static const QString sql = QStringLiteral(
         "INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpColor, SpCount, SpMoney, SpCosQty) "
@@ -16,7 +22,11 @@ void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecim
         "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4), "
         "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4), "
         "SpCosQty = ROUND(COALESCE(StockInfo.SpCosQty, 0) + excluded.SpCosQty, 4)");
-    TQuery q(dm.ADOCon(), sql.arg(writeColor ? QStringLiteral("SpColor = excluded.SpColor, ") : QString()));
+    return sql.arg(writeColor ? QStringLiteral("SpColor = excluded.SpColor, ") : QString());
+}
+
+void BindChange(TQuery &q, int warehouseId, const TStockLine &goods, const TDecimal &dCount, const TDecimal &dMoney,
+                const TDecimal &dCosQty, bool writeColor) {
     q.Bind("iID", warehouseId)
         .Bind("sCode", goods.SpCode.trimmed())
         .Bind("sName", goods.SpName.left(50))
@@ -29,30 +39,117 @@ void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecim
     q.Bind("dCount", dCount).Bind("dMoney", dMoney).Bind("dCosQty", dCosQty).Exec();
 }
 
-QList<TStockChange> ApplyLine(Tdm &dm, const TBillTypeInfo &type, const TBillWarehouses &wh,
-                              const TStockLine &line, TStockDirection direction) {
-    const TDecimal qty = line.Qty.Round(4);
-    const TDecimal amount = line.Amount.Round(4);
-    const TDecimal dir = TDecimal::FromInt(int(direction));
-    const TDecimal zero;
-    switch (type.Stock) {
-    case TStockEffect::None:
-        return {};
-    case TStockEffect::Transfer:
-        ChangeStock(dm, wh.InCK, line, qty * dir, zero, zero, false);
-        ChangeStock(dm, wh.OutCK, line, -(qty * dir), zero, zero, false);
-        return {{wh.InCK, qty * dir, false}, {wh.OutCK, -(qty * dir), true}};
+// What a posting does to one row, summed over its lines.
+struct TRowChange {
+    TStockLine Goods; // names of the first line
+    TDecimal Count;
+    TDecimal Money;
+    TDecimal CosQty;
+    bool Outbound = false;
+};
+
+int StockSign(TStockEffect e) {
+    switch (e) {
     case TStockEffect::In:
+    case TStockEffect::Count:
+        return 1;
     case TStockEffect::Out:
-    case TStockEffect::Count: {
-        const TDecimal sign = TDecimal::FromInt(type.StockSign()) * dir;
-        const TDecimal cost = TDecimal::FromInt(type.CostSign) * dir;
-        const bool color = type.ColourOnUnAudit && direction == TStockDirection::Reverse;
-        ChangeStock(dm, wh.CKid, line, qty * sign, amount * cost, qty * cost, color);
-        return {{wh.CKid, qty * sign, type.Stock == TStockEffect::Out}};
+        return -1;
+    default:
+        return 0;
     }
+}
+
+} // namespace
+
+void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecimal &dCount, const TDecimal &dMoney,
+                 const TDecimal &dCosQty, bool writeColor) {
+    TQuery q(dm.ADOCon(), UpsertSql(writeColor));
+    BindChange(q, warehouseId, goods, dCount, dMoney, dCosQty, writeColor);
+}
+
+TPostOutcome Post(Tdm &dm, const TStockPosting &p) {
+    TPostOutcome out;
+    if (p.Effect == TStockEffect::None)
+        return out;
+    const TDecimal dir = TDecimal::FromInt(int(p.Direction));
+    const TDecimal zero;
+    // Ordered by (warehouse, goods code): every audit locks rows in the same order.
+    std::map<std::pair<int, QString>, TRowChange> rows;
+    auto add = [&rows](int wh, const TStockLine &l, const TDecimal &count, const TDecimal &money,
+                       const TDecimal &cosQty, bool outbound) {
+        const QString code = l.SpCode.trimmed();
+        auto [it, fresh] = rows.try_emplace({wh, code});
+        TRowChange &r = it->second;
+        if (fresh)
+            r.Goods = l;
+        r.Count += count;
+        r.Money += money;
+        r.CosQty += cosQty;
+        r.Outbound = r.Outbound || outbound;
+    };
+    for (const TStockLine &l : p.Lines) {
+        if (l.SpCode.trimmed().isEmpty())
+            continue;
+        const TDecimal qty = l.Qty.Round(4);
+        if (p.Effect == TStockEffect::Transfer) {
+            add(p.Warehouses.InCK, l, qty * dir, zero, zero, false);
+            add(p.Warehouses.OutCK, l, -(qty * dir), zero, zero, true);
+            continue;
+        }
+        const TDecimal sign = TDecimal::FromInt(StockSign(p.Effect)) * dir;
+        const TDecimal cost = TDecimal::FromInt(p.CostSign) * dir;
+        add(p.Warehouses.CKid, l, qty * sign, l.Amount.Round(4) * cost, qty * cost, p.Effect == TStockEffect::Out);
     }
-    return {};
+    if (rows.empty())
+        return out;
+
+    // One prepared statement for the whole posting.
+    TQuery upsert(dm.ADOCon(), UpsertSql(p.WriteColour));
+    for (const auto &[key, r] : rows) {
+        BindChange(upsert, key.first, r.Goods, r.Count, r.Money, r.CosQty, p.WriteColour);
+        out.Changes << TStockChange{key.first, key.second, r.Count, r.Outbound};
+    }
+
+    const TStockRules &rules = p.Rules;
+    if (!rules.NoNegative && !rules.NoOutWhenEmpty)
+        return out;
+    const bool apply = p.Direction == TStockDirection::Apply;
+    // Read after the atomic change: the row stays locked by this transaction, so what is read is
+    // what another workstation's audit will find.
+    TQuery count(dm.ADOCon(), QStringLiteral("SELECT SpCount FROM StockInfo WHERE StockID=:i AND SpCode=:s"));
+    QHash<int, QString> warehouseNames;
+    for (const TStockChange &c : out.Changes) {
+        if (!c.Delta.IsNegative())
+            continue;
+        count.Bind(QStringLiteral("i"), c.Warehouse).Bind(QStringLiteral("s"), c.SpCode).Exec();
+        const TDecimal after = count.Next() ? TDecimal::FromVariant(count.Value(0)) : c.Delta;
+        const TDecimal before = after - c.Delta;
+        const bool emptyOut = rules.NoOutWhenEmpty && apply && c.Outbound && before <= TDecimal();
+        const bool negative = rules.NoNegative && after.IsNegative();
+        if (!emptyOut && !negative)
+            continue;
+        if (!warehouseNames.contains(c.Warehouse)) {
+            const QString info = dm.GetCKInfo(c.Warehouse);
+            warehouseNames.insert(c.Warehouse, info.isEmpty() ? QString::number(c.Warehouse)
+                                                              : info.mid(info.indexOf(QLatin1Char(')')) + 1));
+        }
+        const TRowChange &r = rows.at({c.Warehouse, c.SpCode});
+        const QString goods =
+            QStringLiteral("货品[%1 %2]在仓库[%3]").arg(c.SpCode, r.Goods.SpName, warehouseNames.value(c.Warehouse));
+        if (emptyOut) {
+            out.Refusal = goods + QStringLiteral("的库存为 %1，库存小于等于零时不允许出库，审核失败。")
+                                      .arg(before.ToPlainText());
+        } else {
+            const QString what = apply ? (c.Outbound ? QStringLiteral("出库") : QStringLiteral("减少"))
+                                       : QStringLiteral("去审需减少");
+            out.Refusal = goods + QStringLiteral("的库存不足（现有 %1，%2 %3），不允许负库存，%4失败。")
+                                      .arg(before.ToPlainText(), what, c.Delta.Abs().ToPlainText(),
+                                           apply ? QStringLiteral("审核") : QStringLiteral("去审"));
+        }
+        return out;
+    }
+    return out;
 }
 
 } // namespace TStockLedger

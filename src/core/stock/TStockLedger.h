@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../bills/TBillTypes.h"
 #include "../datastore/TDecimal.h"
+#include "TStockEffect.h"
 
 #include <QList>
 #include <QString>
@@ -26,28 +26,53 @@ struct TBillWarehouses {
     int InCK = 0;
 };
 
-enum class TStockDirection { Apply = 1, Reverse = -1 };
+// The stock settings an audit honours, handed in by the caller.
+struct TStockRules {
+    bool NoNegative = false;     // 不允许负库存: no row may end below zero
+    bool NoOutWhenEmpty = false; // 库存为零不允许出库: nothing goes out of a row at or below zero
+};
 
-// What one line did to the count of one warehouse, and whether that was goods going out.
+// What one bill hands the ledger: the kind of effect, the warehouses, the lines, which way and
+// under which rules.
+struct TStockPosting {
+    TStockEffect Effect = TStockEffect::None;
+    int CostSign = 0;          // the posting also moves SpMoney and SpCosQty: +1, -1 or 0
+    bool WriteColour = false;  // the lines' colours are written into the rows
+    TBillWarehouses Warehouses;
+    QList<TStockLine> Lines;
+    TStockDirection Direction = TStockDirection::Apply;
+    TStockRules Rules;
+};
+
+// What one stock row's count did, and whether that was goods going out.
 struct TStockChange {
     int Warehouse = 0;
+    QString SpCode;
     TDecimal Delta;
     bool Outbound = false;
 };
 
+// The outcome of a posting: the changes made, or the rule that refused it (the caller rolls
+// the transaction back; the text names goods, warehouse and counts).
+struct TPostOutcome {
+    QList<TStockChange> Changes;
+    QString Refusal;
+    bool Ok() const { return Refusal.isEmpty(); }
+};
+
 // The per-warehouse stock rows and what audits and un-audits do to them. Every change is one
 // atomic statement (increment in place, or insert the row when it is missing), so two
-// workstations auditing at once never lose each other's changes. Callers run these inside the
-// audit's transaction. Throw TDbError.
+// workstations auditing at once never lose each other's changes; the rows of one posting are
+// changed in one fixed order (warehouse, goods code), so two audits never wait on each other
+// crosswise. Callers run these inside the audit's transaction. Throw TDbError.
 namespace TStockLedger {
+
+// Applies the posting: one change per (warehouse, goods) row, then the rules.
+TPostOutcome Post(Tdm &dm, const TStockPosting &posting);
 
 // Adds the given changes to the row of (warehouse, goods), creating it when missing. The names
 // are written every time; the colour only when writeColor is set.
 void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecimal &dCount, const TDecimal &dMoney,
                  const TDecimal &dCosQty, bool writeColor);
-
-// The stock effect of one bill line for the bill type, applied or reversed; the counts changed.
-QList<TStockChange> ApplyLine(Tdm &dm, const TBillTypeInfo &type, const TBillWarehouses &wh, const TStockLine &line,
-               TStockDirection direction);
 
 } // namespace TStockLedger

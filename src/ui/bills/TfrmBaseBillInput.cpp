@@ -562,7 +562,8 @@ bool TfrmBaseBillInput::BeginView(const QString &ABillCode) {
 }
 
 void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
-    const TBillInput &b = bill.Input;
+    const TBillDraft &b = bill.Input;
+    FVersion = b.Version;
     edtCode->setText(b.Code);
     if (b.Date.isValid())
         dDate->setDate(b.Date);
@@ -600,8 +601,8 @@ void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
         FRemark->setText(b.Remark);
     if (FTotal)
         FTotal->setText(TBillEntry::MoneyText(bill.Total));
-    const int rows = qMax(BillGridRows - 1, int(b.Rows.size()));
-    LoadRows(TBillStore::GridRows(FType, b.Rows, rows));
+    const int rows = qMax(BillGridRows - 1, int(b.Lines.size()));
+    LoadRows(TBillStore::GridRows(FType, b.Grid(FType), rows));
 }
 
 // ---- the grid ----
@@ -750,11 +751,14 @@ void TfrmBaseBillInput::mmDelClick() {
     const int sh = strGrid->item(row, 0) ? strGrid->item(row, 0)->text().trimmed().toInt(&numbered) : 0;
     if (numbered && Stored()) {
         // The stored line goes at once, whether or not the bill is saved again.
-        const TResult r = FStore->DeleteLine(code, sh);
-        if (!r.Ok) {
-            ShowResult(r);
+        const TSaveResult r = FStore->DeleteLine(code, sh, FVersion);
+        if (!r) {
+            ShowResult(r.Result);
+            if (r.Stale)
+                OfferReload();
             return;
         }
+        FVersion = r.Version;
         Changed(code);
     }
     // The lines below move up with their numbers; the grid is one row shorter.
@@ -922,8 +926,8 @@ void TfrmBaseBillInput::SaveCusInfo(const QString &CusCode) {
 
 // ---- the bill ----
 
-TBillInput TfrmBaseBillInput::Input() const {
-    TBillInput b;
+TBillDraft TfrmBaseBillInput::Input() const {
+    TBillDraft b;
     b.Code = edtCode->text();
     b.Date = dDate->date();
     b.Handler = edtEmp ? edtEmp->text() : QString();
@@ -937,7 +941,8 @@ TBillInput TfrmBaseBillInput::Input() const {
     b.Note = FNote ? FNote->text() : QString();
     b.Remark = FRemark ? FRemark->text() : QString();
     b.Account = FAccount ? FAccount->currentText() : QString();
-    b.Rows = GridTexts();
+    b.Version = Stored() ? FVersion : -1;
+    b.SetGrid(FType, GridTexts());
     return b;
 }
 
@@ -948,7 +953,9 @@ bool TfrmBaseBillInput::NewBill() {
     } catch (const TDbError &) {
         return false;
     }
+    // Only a proposal: the bill is numbered when it is saved.
     edtCode->setText(code);
+    FVersion = -1;
     FJK = 1;
     FCusAddr.clear();
     FCusPhone.clear();
@@ -997,7 +1004,6 @@ void TfrmBaseBillInput::TurnTo(TCheckStep step) {
         }
         break;
     case TCheckStep::PositiveTotal:
-    case TCheckStep::Exists:
     case TCheckStep::Lines:
         break;
     }
@@ -1023,18 +1029,40 @@ bool TfrmBaseBillInput::SaveNewBill() {
     }
     // The bill may have been stored under a later code than the one shown.
     edtCode->setText(r.Code);
+    FVersion = r.Version;
     Changed(r.Code);
     return true;
 }
 
 bool TfrmBaseBillInput::SaveEditedBill() {
-    const TResult r = FStore->SaveEdit(Input());
+    const TSaveResult r = FStore->SaveEdit(Input());
     if (!r) {
-        ShowResult(r);
+        ShowResult(r.Result);
+        if (r.Stale)
+            OfferReload();
         return false;
     }
+    FVersion = r.Version;
     Changed(edtCode->text().trimmed());
     return true;
+}
+
+void TfrmBaseBillInput::OfferReload() {
+    if (!AskYesNo(TBillTexts::ReloadAsk))
+        return;
+    std::optional<TSavedBill> bill;
+    try {
+        bill = FStore->Load(edtCode->text().trimmed());
+    } catch (const TDbError &e) {
+        ShowError(QStringLiteral("错误：") + e.Text());
+        return;
+    }
+    if (!bill) {
+        ShowWarning(TBillTexts::NotFound);
+        return;
+    }
+    LoadBill(*bill);
+    ApplyMenu();
 }
 
 bool TfrmBaseBillInput::AuditBill() {
@@ -1049,6 +1077,8 @@ bool TfrmBaseBillInput::AuditBill() {
         ShowResult(r.Result);
         if (r.FailedCheck)
             TurnTo(*r.FailedCheck);
+        if (r.Stale)
+            OfferReload();
         return false;
     }
     FButtons = TBillEntry::AfterAudit(FButtons, FOpt);

@@ -87,7 +87,7 @@ public:
     void RecalcGrid();
 
     // The bill as the window holds it.
-    TBillInput Input() const;
+    TBillDraft Input() const;
     QList<QStringList> GridTexts() const;
     // The codes of bills this window has stored or changed, for the register to show them.
     const QStringList &ChangedCodes() const { return FChanged; }
@@ -132,6 +132,8 @@ private:
     void GridEnter();
     void HeaderEnter(QWidget *box);
     void TurnTo(TCheckStep step);
+    // Another workstation changed the bill: offer to read it again.
+    void OfferReload();
     void Changed(const QString &code);
     bool ButtonUsable(const QString &name) const;
     bool IsGridWidget(const QWidget *w) const;
@@ -139,6 +141,7 @@ private:
     const TBillTypeInfo &FType;
     std::unique_ptr<TBillStore> FStore;
     TOpType FOpt = TOpType::otAdd;
+    qint64 FVersion = -1; // the stored version this window read or saved last
     double FJK = 1;
     QString FCusAddr;
     QString FCusPhone;
