@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(files, bases);
         QCOMPARE(ReportKinds().first().Name + " " + ReportKinds().last().Name, QString("btCKJH btSPLRCKSUM"));
         QCOMPARE(FindReportKind("BTckjh"), &ReportKinds().first());
-        QVERIFY(!FindReportKind("btCKDB"));
+        QCOMPARE(FindReportKind("btCKDB")->TemplateBase, QString("仓库调拨"));
         QCOMPARE(ReportTemplatePath("/opt/wms/", *FindReportKind("btNotGet")), QString());
     }
 

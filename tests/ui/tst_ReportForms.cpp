@@ -127,10 +127,6 @@ private slots:
         QVERIFY(QFile::remove(TemplatePath()));
         QVERIFY(!ShowBillReport(*FindBillType("CKJH"), FCode));
         QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
-        FMsgs.Shown.clear();
-        // A kind without a template (the transfer has none of its own) says the same.
-        QVERIFY(!TfrmReport::ShowReport("btCKDB", "SELECT * FROM CKDB", "DB.x"));
-        QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
     }
 
     // Faults after the window opened: each message, and the window stays for another try.

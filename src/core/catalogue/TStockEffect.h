@@ -10,3 +10,16 @@ enum class TStockEffect {
 };
 
 enum class TStockDirection { Apply = 1, Reverse = -1 };
+
+// The sign an effect gives the quantities of a bill's lines in its warehouse (0: no single one).
+inline int StockSign(TStockEffect e) {
+    switch (e) {
+    case TStockEffect::In:
+    case TStockEffect::Count:
+        return 1;
+    case TStockEffect::Out:
+        return -1;
+    default:
+        return 0;
+    }
+}

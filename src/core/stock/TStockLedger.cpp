@@ -48,17 +48,6 @@ struct TRowChange {
     bool Outbound = false;
 };
 
-int StockSign(TStockEffect e) {
-    switch (e) {
-    case TStockEffect::In:
-    case TStockEffect::Count:
-        return 1;
-    case TStockEffect::Out:
-        return -1;
-    default:
-        return 0;
-    }
-}
 
 } // namespace
 
