@@ -170,11 +170,18 @@ QString TfrmBaseManager::ExportFilter() {
 }
 
 bool TfrmBaseManager::ToExcel(TDBGrid *grid, const QString &sheetName) {
+    return ExportGrid(
+        grid, sheetName, [this] { return AskExportFile(); },
+        [this](const QString &file) { OpenExportedFile(file); });
+}
+
+bool TfrmBaseManager::ExportGrid(TDBGrid *grid, const QString &sheetName, const std::function<TSaveChoice()> &askFile,
+                                 const std::function<void(const QString &)> &openFile) {
     if (!grid || grid->RowCount() <= 0) {
         ShowWarning(QStringLiteral("没有数据可导出。"));
         return false;
     }
-    const TSaveChoice choice = AskExportFile();
+    const TSaveChoice choice = askFile();
     const QString chosen = choice.FileName;
     if (chosen.trimmed().isEmpty())
         return false;
@@ -189,15 +196,19 @@ bool TfrmBaseManager::ToExcel(TDBGrid *grid, const QString &sheetName) {
         return false;
     }
     if (AskYesNo(QStringLiteral("文件已经成功导出，是否现在打开该文件？")))
-        OpenExportedFile(target);
+        openFile(target);
     return true;
 }
 
 TfrmBaseManager::TSaveChoice TfrmBaseManager::AskExportFile() {
+    return AskExportFileIn(this);
+}
+
+TfrmBaseManager::TSaveChoice TfrmBaseManager::AskExportFileIn(QWidget *parent) {
     QString selected;
     // Existing files are refused afterwards with the program's own message.
-    const QString name = QFileDialog::getSaveFileName(this, ExportTitle(), QString(), ExportFilter(),
-                                                      &selected, QFileDialog::DontConfirmOverwrite);
+    const QString name = QFileDialog::getSaveFileName(parent, ExportTitle(), QString(), ExportFilter(), &selected,
+                                                      QFileDialog::DontConfirmOverwrite);
     return {name, selected.contains(QStringLiteral("xlsx"))};
 }
 

@@ -25,6 +25,17 @@ public:
     // True when a file was written.
     bool ToExcel(TDBGrid *grid, const QString &sheetName);
 
+    struct TSaveChoice {
+        QString FileName; // empty: cancelled
+        bool Xlsx = false;
+    };
+    // The export of any window's grid: asks for the file, refuses an existing one, writes and
+    // offers to open what was written.
+    static bool ExportGrid(TDBGrid *grid, const QString &sheetName, const std::function<TSaveChoice()> &askFile,
+                           const std::function<void(const QString &)> &openFile);
+    // The save dialog of the export.
+    static TSaveChoice AskExportFileIn(QWidget *parent);
+
     // The save dialog's title and file types.
     static QString ExportTitle();
     static QString ExportFilter();
@@ -62,10 +73,6 @@ protected:
     QWidget *FToolBar = nullptr;
     QMenu *pmGrid = nullptr;
 
-    struct TSaveChoice {
-        QString FileName; // empty: cancelled
-        bool Xlsx = false;
-    };
     // The save-file dialog (tests supply a name here).
     virtual TSaveChoice AskExportFile();
     // Opens a written file with the desktop's handler for it.
