@@ -205,9 +205,9 @@ private slots:
         RegisterBaseInfoForms();
         const TBaseInfo::TMember &m = TBaseInfo::Member(member);
         QString entry;
-        for (const QString &e : {"mmSpInfo", "mmCustom", "mmEmp", "mmCkInfo", "mmBank", "mmFeeClass"})
+        for (const char *e : {"mmSpInfo", "mmCustom", "mmEmp", "mmCkInfo", "mmBank", "mmFeeClass"})
             if (TFormRegistry::Instance().FormClass(e) == m.ListForm)
-                entry = e;
+                entry = QString::fromLatin1(e);
         std::unique_ptr<QWidget> page(TFormRegistry::Instance().CreatePage(entry));
         page->setAttribute(Qt::WA_DeleteOnClose, false);
         page->resize(1100, 600);
