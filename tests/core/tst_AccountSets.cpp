@@ -410,6 +410,16 @@ private slots:
         QVERIFY(FSets->Create(QStringLiteral("戊"), QString(), QString()).Ok);
     }
 
+    // An account set stored with an empty password takes the empty password, as typed.
+    void emptyPasswordIsAPassword() {
+        AddAccount(QStringLiteral("庚"), QString());
+        AddAccount(QStringLiteral("辛"), QString());
+        QVERIFY(FSets->ChangePassword(QStringLiteral("庚"), QString(), QStringLiteral("new"), QStringLiteral("new")).Ok);
+        QVERIFY(FSets->Delete(QStringLiteral("庚"), QStringLiteral("new")).Ok);
+        QVERIFY(FSets->Delete(QStringLiteral("辛"), QString()).Ok);
+        QVERIFY(!Registered(QStringLiteral("辛")));
+    }
+
     void deleteKeepsFileWhenTheRegistryRefuses() {
         AddAccount(QStringLiteral("己"), QStringLiteral("pw"));
         RegistrySql(Registry(), {"CREATE TRIGGER keep BEFORE DELETE ON MultiDBTable BEGIN "

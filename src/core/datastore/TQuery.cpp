@@ -15,7 +15,11 @@ TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FQuery(db), FSql(sq
 }
 
 TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
-    FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+    // An empty text is a text, never NULL (the drivers bind a null QString as NULL): only
+    // BindNull binds NULL.
+    const bool nullText = !value.isNull() && value.typeId() == QMetaType::QString && value.toString().isNull();
+    FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name,
+                     nullText ? QVariant(QStringLiteral("")) : value);
     return *this;
 }
 
