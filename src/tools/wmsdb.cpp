@@ -1,6 +1,8 @@
 // wmsdb: builds the database files of the program folder and prepares a PostgreSQL server for
 // the network set-up.
+#include "basedata/TGoodsImport.h"
 #include "datastore/TAccountStore.h"
+#include "datastore/TSheetWriter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,8 +43,13 @@ int main(int argc, char **argv) {
     if (args.isEmpty())
         p.showHelp(2);
     const QString cmd = args.first();
-    if (cmd == "assemble" && args.size() == 2)
-        return Report(TAccountStore::AssembleProgramDir(args[1]));
+    if (cmd == "assemble" && args.size() == 2) {
+        TResult r = TAccountStore::AssembleProgramDir(args[1]);
+        // The goods import template, written by the program's own spreadsheet writer.
+        if (r)
+            r = TSheetWriter::WriteXls(TGoodsImport::TemplatePath(args[1] + QLatin1Char('/')), TGoodsImport::TemplateSheet());
+        return Report(r);
+    }
     if (cmd == "template" && args.size() == 2)
         return Report(TAccountStore::WriteTemplate(args[1]));
     if (cmd == "server") {

@@ -9,6 +9,7 @@ void RegisterBaseInfoForms();
 void RegisterPickerForms();
 void RegisterBillForms();
 void RegisterMaintenanceForms();
+void RegisterGoodsImportForm();
 
 void RegisterAllForms() {
     static bool done = false;
@@ -23,4 +24,5 @@ void RegisterAllForms() {
     RegisterPickerForms();
     RegisterBillForms();
     RegisterMaintenanceForms();
+    RegisterGoodsImportForm();
 }
