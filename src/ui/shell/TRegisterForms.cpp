@@ -10,6 +10,7 @@ void RegisterPickerForms();
 void RegisterBillForms();
 void RegisterMaintenanceForms();
 void RegisterGoodsImportForm();
+void RegisterPeripheryForms();
 
 void RegisterAllForms() {
     static bool done = false;
@@ -25,4 +26,5 @@ void RegisterAllForms() {
     RegisterBillForms();
     RegisterMaintenanceForms();
     RegisterGoodsImportForm();
+    RegisterPeripheryForms();
 }
