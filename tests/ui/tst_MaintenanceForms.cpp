@@ -1,6 +1,7 @@
 // The maintenance entries, the initialisation dialog, the goods import dialog and the help
 // menu's dialogs, driven as a user drives them: clicks, keys and scripted answers.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "admin/TfrmCleanData.h"
 #include "admin/TMaintenance.h"
 #include "basedata/TfrmExcelToSp.h"
@@ -25,17 +26,9 @@
 
 namespace {
 
-template <typename T> T *Child(QWidget *w, const char *name) {
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
+using TUiTest::Child;
 
-void Click(QWidget *w) {
-    QVERIFY(w->isVisible() && w->isEnabled());
-    QTest::mouseClick(w, Qt::LeftButton);
-}
+void Click(QAbstractButton *b) { QVERIFY(TUiTest::Press(b)); }
 
 // A mail server that answers as the test says, and remembers what it was given.
 struct TFakeSender : TFeedbackMail::ISender {
@@ -171,12 +164,12 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(&form, "edtEmail"));
-        QTest::keyClicks(QApplication::focusWidget(), "me@example.com");
+        TUiTest::Type(QApplication::focusWidget(), "me@example.com");
         Click(Child<QPushButton>(&form, "btnSend"));
         QCOMPARE(FMsg.LastText(), QStringLiteral("请正确填上您是从那里下载到本软件。"));
         QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(&form, "edtDown"));
-        QTest::keyClicks(QApplication::focusWidget(), "website");
-        QTest::keyClicks(Child<QPlainTextEdit>(&form, "mmText"), "stock <wrong>");
+        TUiTest::Type(QApplication::focusWidget(), QStringLiteral("官网"));
+        TUiTest::Type(Child<QPlainTextEdit>(&form, "mmText"), QStringLiteral("库存 <不对>"));
         Click(Child<QPushButton>(&form, "btnSend"));
         QVERIFY(!sender.Sent.isEmpty());
         if (succeeds) {
@@ -187,7 +180,7 @@ private slots:
             QVERIFY(FMsg.LastText().startsWith(QStringLiteral("邮件提交失败：")));
             QVERIFY(FMsg.LastText().contains("550 mailbox unavailable"));
             QVERIFY(form.isVisible());
-            QCOMPARE(Child<QPlainTextEdit>(&form, "mmText")->toPlainText(), QStringLiteral("stock <wrong>"));
+            QCOMPARE(Child<QPlainTextEdit>(&form, "mmText")->toPlainText(), QStringLiteral("库存 <不对>"));
             QCOMPARE(form.StatusText(), TFeedbackMail::ReadyStatus());
         }
     }
