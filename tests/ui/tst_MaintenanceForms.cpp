@@ -40,6 +40,18 @@ struct TFakeSender : TFeedbackMail::ISender {
     }
 };
 
+// Boxes that keep events flowing while they are open, as a modal box on screen does.
+struct TModalLikeMessages : TScriptedMessages {
+    void ShowInfo(const QString &t, const QString &c) override {
+        TScriptedMessages::ShowInfo(t, c);
+        QTest::qWait(100);
+    }
+    void ShowError(const QString &t, const QString &c) override {
+        TScriptedMessages::ShowError(t, c);
+        QTest::qWait(100);
+    }
+};
+
 } // namespace
 
 class TestMaintenanceForms : public QObject {
@@ -154,6 +166,8 @@ private slots:
     }
     void mailDialog() {
         QFETCH(bool, succeeds);
+        TModalLikeMessages boxes;
+        SetMessages(&boxes);
         TFakeSender sender;
         sender.Answer = succeeds ? TResult::Success() : TResult::Fail("550 mailbox unavailable");
         TFeedbackMail::TSettings settings;
@@ -166,19 +180,19 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(&form, "edtEmail"));
         TUiTest::Type(QApplication::focusWidget(), "me@example.com");
         Click(Child<QPushButton>(&form, "btnSend"));
-        QCOMPARE(FMsg.LastText(), QStringLiteral("请正确填上您是从那里下载到本软件。"));
+        QCOMPARE(boxes.LastText(), QStringLiteral("请正确填上您是从那里下载到本软件。"));
         QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(&form, "edtDown"));
         TUiTest::Type(QApplication::focusWidget(), QStringLiteral("官网"));
         TUiTest::Type(Child<QPlainTextEdit>(&form, "mmText"), QStringLiteral("库存 <不对>"));
         Click(Child<QPushButton>(&form, "btnSend"));
         QVERIFY(!sender.Sent.isEmpty());
         if (succeeds) {
-            QCOMPARE(FMsg.LastText(), TFeedbackMail::SentText());
+            QCOMPARE(boxes.LastText(), TFeedbackMail::SentText());
             QVERIFY(!form.isVisible());
             QCOMPARE(form.result(), int(QDialog::Accepted));
         } else {
-            QVERIFY(FMsg.LastText().startsWith(QStringLiteral("邮件提交失败：")));
-            QVERIFY(FMsg.LastText().contains("550 mailbox unavailable"));
+            QVERIFY(boxes.LastText().startsWith(QStringLiteral("邮件提交失败：")));
+            QVERIFY(boxes.LastText().contains("550 mailbox unavailable"));
             QVERIFY(form.isVisible());
             QCOMPARE(Child<QPlainTextEdit>(&form, "mmText")->toPlainText(), QStringLiteral("库存 <不对>"));
             QCOMPARE(form.StatusText(), TFeedbackMail::ReadyStatus());

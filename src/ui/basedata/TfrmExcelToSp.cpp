@@ -74,6 +74,7 @@ public:
         FDialog.setMinimumDuration(300);
         FDialog.setAutoClose(false);
         FDialog.setAutoReset(false);
+        FDialog.setMinimumWidth(380);
     }
     bool Step(qint64 done, qint64 total) {
         FDialog.setValue(total > 0 ? int(done * 100 / total) : 0);

@@ -95,6 +95,8 @@ void TfrmMail::btnSendClick() {
     });
     poll.start(30);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
+    // The boxes below run event loops of their own: the poll must not see the spent future.
+    poll.stop();
     const TResult r = pending.get();
     btnSend->setEnabled(true);
     btnClose->setEnabled(true);
