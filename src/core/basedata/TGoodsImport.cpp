@@ -151,18 +151,35 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
         }
         QHash<QString, int> sheetCodes; // lower-cased code -> first sheet row
         TTransactionGuard guard(dm);
-        TQuery insert(dm.ADOCon(),
-                      QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpSN, SpKg, ClassID, SpPinPai, SpColor, SpState, "
-                                     "SpDw, SpPrice, SpOutPrice, SpNote, SpHi, SpLow, SpCount, OperMan, InputDate, "
-                                     "LastModDate) VALUES (:SpCode, :SpName, :SpSN, :SpKg, :ClassID, :SpPinPai, :SpColor, "
-                                     ":SpState, :SpDw, :SpPrice, :SpOutPrice, :SpNote, :SpHi, :SpLow, 0, :OperMan, :Now, :Now)"));
+        // One value per mapped column, bound by position: a hundred thousand rows bind a
+        // million values, and a lookup by name for each is what a long import would spend on.
+        QStringList columns, values;
+        for (int i = 0; i < sources.size(); ++i) {
+            columns << sources[i].Field->Column;
+            values << QStringLiteral(":v%1").arg(i);
+        }
+        const int fixed = int(sources.size());
+        columns << QStringLiteral("ClassID") << QStringLiteral("SpState") << QStringLiteral("OperMan")
+                << QStringLiteral("InputDate") << QStringLiteral("LastModDate");
+        for (int i = 0; i < 5; ++i)
+            values << QStringLiteral(":v%1").arg(fixed + i);
+        TQuery insert(dm.ADOCon(), QStringLiteral("INSERT INTO ZlSpInfo (%1, SpCount) VALUES (%2, 0)")
+                                       .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+        QSqlQuery &q = insert.Raw();
         const QDateTime now = dm.Now();
-        insert.Bind("ClassID", classID).Bind("SpState", state).Bind("OperMan", Glob().sUserName).Bind("Now", now);
+        q.bindValue(fixed, classID);
+        q.bindValue(fixed + 1, state);
+        q.bindValue(fixed + 2, Glob().sUserName);
+        q.bindValue(fixed + 3, now);
+        q.bindValue(fixed + 4, now);
+        const QVariant zero = TDecimal().ToSqlText();
+        const QVariant nullText = QVariant(QMetaType::fromType<QString>());
         for (qsizetype r = 0; r < count; ++r) {
             const QVariantList &row = sheet.Rows[r];
             const int sheetRow = int(r) + 2;
             QString code;
-            for (const TSource &s : sources) {
+            for (int i = 0; i < sources.size(); ++i) {
+                const TSource &s = sources[i];
                 const TField &f = *s.Field;
                 const QVariant cell = s.Index >= 0 && s.Index < row.size() ? row[s.Index] : QVariant();
                 QString text = TWorkbook::CellText(cell);
@@ -182,7 +199,7 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
                     break;
                 case TKind::Number: {
                     if (text.trimmed().isEmpty()) {
-                        insert.Bind(f.Column, TDecimal());
+                        q.bindValue(i, zero);
                         continue;
                     }
                     const std::optional<TDecimal> d = TDecimal::Parse(text);
@@ -190,7 +207,7 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
                         return TResult::Fail(FailPrefix + QStringLiteral("EXCEL第 %1 行“%2”列的值“%3”不是有效的数字。")
                                                               .arg(sheetRow)
                                                               .arg(mapping.value(f.Column), text));
-                    insert.Bind(f.Column, *d);
+                    q.bindValue(i, d->ToSqlText());
                     continue;
                 }
                 default:
@@ -202,9 +219,9 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
                                                           .arg(mapping.value(f.Column))
                                                           .arg(s.Width));
                 if (f.Kind == TKind::Note && (s.Index < 0 || text.isEmpty()))
-                    insert.BindNull(f.Column);
+                    q.bindValue(i, nullText);
                 else
-                    insert.Bind(f.Column, text);
+                    q.bindValue(i, text);
             }
             const QString key = code.toLower();
             if (codes.contains(key))

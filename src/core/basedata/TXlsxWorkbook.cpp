@@ -197,7 +197,14 @@ bool TXlsxWorkbook::ReadSheet(const QString &name, TSheetTable &table, QString *
             }
         } else if (xml.name() == QLatin1String("c") && rowIndex >= 0) {
             const QXmlStreamAttributes a = xml.attributes();
-            const QString type = a.value(QLatin1String("t")).toString();
+            const QStringView t = a.value(QLatin1String("t"));
+            enum { Number, Shared, Text, Bool } type = Number;
+            if (t == QLatin1String("s"))
+                type = Shared;
+            else if (t == QLatin1String("str") || t == QLatin1String("e") || t == QLatin1String("inlineStr"))
+                type = Text;
+            else if (t == QLatin1String("b"))
+                type = Bool;
             int col = ColumnOf(a.value(QLatin1String("r")));
             QVariantList &row = rows[rowIndex];
             if (col < 0)
@@ -214,13 +221,12 @@ bool TXlsxWorkbook::ReadSheet(const QString &name, TSheetTable &table, QString *
                     value = RichText(xml);
                 } else if (xml.name() == QLatin1String("v")) {
                     const QString v = xml.readElementText();
-                    if (type == QLatin1String("s")) {
+                    if (type == Shared) {
                         const int i = v.toInt();
                         value = i >= 0 && i < FShared.size() ? FShared[i] : QString();
-                    } else if (type == QLatin1String("str") || type == QLatin1String("e") ||
-                               type == QLatin1String("inlineStr")) {
+                    } else if (type == Text) {
                         value = v;
-                    } else if (type == QLatin1String("b")) {
+                    } else if (type == Bool) {
                         value = v == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                     } else {
                         bool ok = false;
