@@ -3,9 +3,9 @@
 // Usage: bench_backup [megabytes], default 1024.
 #include "TBenchData.h"
 #include "admin/TMaintenance.h"
-#include "datastore/TAccountStore.h"
+#include "shell/TAccountStore.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "basedata/TGoodsImport.h"
 #include "basedata/TWorkbook.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSheetWriter.h"
-#include "datastore/TTransactionGuard.h"
+#include "listing/TSheetWriter.h"
+#include "shell/TTransactionGuard.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

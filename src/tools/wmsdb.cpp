@@ -5,11 +5,12 @@
 #include "basedata/TGoodsImport.h"
 #include "bills/TBillJson.h"
 #include "bills/TBillStore.h"
-#include "datastore/TAccountStore.h"
+#include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSheetWriter.h"
-#include "shell/TGlobals.h"
+#include "listing/TSheetWriter.h"
+#include "shell/TAccountStore.h"
 #include "shell/Tdm.h"
+#include "tools/TDemoData.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -207,7 +208,7 @@ int main(int argc, char **argv) {
         p.showHelp(2);
     const QString cmd = args.first();
     if (cmd == "assemble" && args.size() == 2) {
-        TResult r = TAccountStore::AssembleProgramDir(args[1]);
+        TResult r = TAccountStore::AssembleProgramDir(args[1], TDemoData::Fill);
         // The goods import template, written by the program's own spreadsheet writer.
         if (r)
             r = TSheetWriter::WriteXls(TGoodsImport::TemplatePath(args[1] + QLatin1Char('/')), TGoodsImport::TemplateSheet());
@@ -221,7 +222,7 @@ int main(int argc, char **argv) {
         login.Port = p.value("port").toInt();
         login.User = p.value("user");
         login.Password = p.isSet("password") ? p.value("password") : qEnvironmentVariable("PGPASSWORD");
-        return Report(TAccountStore::PrepareServer(login, p.value("account"), p.value("note"), p.isSet("demo"),
+        return Report(TAccountStore::PrepareServer(login, p.value("account"), p.value("note"), p.isSet("demo") ? TAccountStore::TFill(TDemoData::Fill) : TAccountStore::TFill(),
                                                    p.isSet("replace")));
     }
 

@@ -5,7 +5,7 @@
 #include "TTestAccount.h"
 #include "bills/TBillEntry.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QTest>
 

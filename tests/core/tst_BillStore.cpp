@@ -4,8 +4,8 @@
 #include "TTestAccount.h"
 #include "bills/TBillStore.h"
 #include "datastore/TQuery.h"
-#include "datastore/TTransactionGuard.h"
-#include "shell/TGlobals.h"
+#include "shell/TTransactionGuard.h"
+#include "datastore/TGlobals.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

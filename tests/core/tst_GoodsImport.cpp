@@ -4,8 +4,8 @@
 #include "basedata/TGoodsImport.h"
 #include "basedata/TWorkbook.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSheetWriter.h"
-#include "shell/TGlobals.h"
+#include "listing/TSheetWriter.h"
+#include "datastore/TGlobals.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "TTestAccount.h"
 #include "admin/TMaintenance.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QCryptographicHash>
 #include <QDir>

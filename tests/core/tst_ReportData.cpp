@@ -5,11 +5,11 @@
 #include "bills/TBillSearch.h"
 #include "bills/TBillStore.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
+#include "catalogue/TSchema.h"
 #include "reports/TReportData.h"
 #include "reports/TReportKinds.h"
 #include "reports/TReportTemplate.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QDir>
 #include <QFileInfo>

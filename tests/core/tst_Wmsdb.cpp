@@ -4,7 +4,7 @@
 #include "bills/TBillJson.h"
 #include "bills/TBillStore.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QDir>
 #include <QFile>

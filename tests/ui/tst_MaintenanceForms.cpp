@@ -6,11 +6,11 @@
 #include "admin/TMaintenance.h"
 #include "basedata/TfrmExcelToSp.h"
 #include "datastore/TMessages.h"
-#include "datastore/TSheetWriter.h"
+#include "listing/TSheetWriter.h"
 #include "periphery/TfrmAbout.h"
 #include "periphery/TfrmMail.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -5,12 +5,12 @@
 #include "TTestAccount.h"
 #include "bills/TReportHandOff.h"
 #include "bills/TfrmCKJHBill.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
 #include "reports/TfrmReport.h"
 #include "reports/TfrmReportDesigner.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../datastore/TResult.h"
-#include "../datastore/TSheetWriter.h"
+#include "../listing/TSheetWriter.h"
 #include "TWorkbook.h"
 
 #include <QHash>

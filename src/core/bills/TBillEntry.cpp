@@ -2,7 +2,7 @@
 
 #include "../datastore/Common.h"
 #include "../datastore/TQuery.h"
-#include "../shell/TGlobals.h"
+#include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 
 namespace TBillEntry {

@@ -3,7 +3,7 @@
 #include "../datastore/TDecimal.h"
 #include "../datastore/TResult.h"
 #include "TBillStore.h"
-#include "TBillTypes.h"
+#include "../catalogue/TBillTypes.h"
 
 #include <QChar>
 #include <QList>

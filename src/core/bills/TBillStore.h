@@ -4,7 +4,7 @@
 #include "../datastore/TResult.h"
 #include "../stock/TStockLedger.h"
 #include "TBillDraft.h"
-#include "TBillTypes.h"
+#include "../catalogue/TBillTypes.h"
 
 #include <QDate>
 #include <QList>

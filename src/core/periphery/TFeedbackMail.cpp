@@ -1,6 +1,6 @@
 #include "TFeedbackMail.h"
 
-#include "../shell/TIniFile.h"
+#include "../datastore/TIniFile.h"
 #include "../shell/TMaker.h"
 #include "../shell/TSysSetIni.h"
 

@@ -1,9 +1,9 @@
 #include "TMainMenu.h"
 
-#include "../admin/TFunModuleCatalogue.h"
+#include "../catalogue/TFunModuleCatalogue.h"
 #include "../datastore/TFileSafety.h"
-#include "TGlobals.h"
-#include "TIniFile.h"
+#include "../datastore/TGlobals.h"
+#include "../datastore/TIniFile.h"
 #include "TMaker.h"
 #include "TSysSetIni.h"
 

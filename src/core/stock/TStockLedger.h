@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../datastore/TDecimal.h"
-#include "TStockEffect.h"
+#include "../catalogue/TStockEffect.h"
 
 #include <QList>
 #include <QString>

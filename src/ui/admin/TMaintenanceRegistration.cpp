@@ -3,7 +3,7 @@
 #include "admin/TMaintenance.h"
 #include "datastore/TMessages.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/TfrmBase.h"
 #include "shell/TfrmMain.h"
 #include "shell/Tdm.h"

@@ -2,8 +2,9 @@
 
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
+#include "grid/TRefillCombo.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
 #include <QAbstractTableModel>
@@ -51,19 +52,6 @@ private:
 };
 
 namespace {
-
-// A drop-down that asks for its items each time it opens.
-class TRefillingBox : public QComboBox {
-public:
-    explicit TRefillingBox(std::function<void()> refill, QWidget *parent) : QComboBox(parent), FRefill(std::move(refill)) {}
-    void showPopup() override {
-        FRefill();
-        QComboBox::showPopup();
-    }
-
-private:
-    std::function<void()> FRefill;
-};
 
 // A progress window with a cancel button; false from Step once the user cancelled.
 class TProgress {
@@ -160,7 +148,8 @@ void TfrmExcelToSp::BuildMappingBoxes(QGroupBox *group) {
     grid->setHorizontalSpacing(8);
     int n = 0;
     for (const TGoodsImport::TField &f : TGoodsImport::Fields()) {
-        auto *box = new TRefillingBox([this, &f] { RefillBox(f); }, group);
+        auto *box = new TRefillCombo(group);
+        box->BeforePopup = [this, &f] { RefillBox(f); };
         box->setObjectName(f.Box);
         box->setMinimumWidth(130);
         if (f.Kind == TGoodsImport::TKind::State) {
@@ -183,12 +172,7 @@ void TfrmExcelToSp::RefillBox(const TGoodsImport::TField &f) {
         return;
     QStringList items;
     if (f.Kind == TGoodsImport::TKind::Class) {
-        try {
-            items = TGoodsImport::ClassItems(FDm);
-        } catch (const TDbError &e) {
-            ShowError(QStringLiteral("错误：") + e.Text());
-            return;
-        }
+        items = TGoodsImport::ClassItems(FDm);
     } else {
         if (!FSheetOpen)
             return;

@@ -1,5 +1,7 @@
 #include "TfrmBaseBillInput.h"
 
+#include "TBillGrid.h"
+#include "grid/TRefillCombo.h"
 #include "TReportHandOff.h"
 #include "admin/TRights.h"
 #include "admin/TRightsUi.h"
@@ -9,7 +11,7 @@
 #include "datastore/Common.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
 #include <QAbstractButton>
@@ -36,7 +38,6 @@
 namespace {
 
 constexpr int HeaderBoxesPerRow = 4;
-const QColor OddRowColour(249, 249, 249);
 
 // A typed character, as opposed to an editing or moving key.
 bool IsTyping(const QKeyEvent *key) {
@@ -49,80 +50,6 @@ void Grey(QLineEdit *box) {
     p.setColor(QPalette::Base, box->palette().color(QPalette::Window));
     box->setPalette(p);
 }
-
-// The line grid: a string grid whose open cell editor can be written back and closed from the
-// window's Enter handling.
-class TStringGrid : public QTableWidget {
-public:
-    using QTableWidget::QTableWidget;
-    bool Editing() const { return state() == QAbstractItemView::EditingState; }
-    void CloseCellEditor() {
-        if (state() != QAbstractItemView::EditingState)
-            return;
-        if (QWidget *editor = indexWidget(currentIndex())) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
-};
-
-// Cells are drawn white and light grey by turns, and typed through a plain editor that drops
-// the characters the column does not take and writes each change into the cell at once, so that
-// the recalculation on key release sees what is being typed.
-class TGridDelegate : public QStyledItemDelegate {
-public:
-    TGridDelegate(const TBillTypeInfo &type, QObject *parent) : QStyledItemDelegate(parent), FType(type) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &index) const override {
-        auto *editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        editor->setProperty("gridColumn", index.column());
-        connect(editor, &QLineEdit::textEdited, this,
-                [this, editor] { emit const_cast<TGridDelegate *>(this)->commitData(editor); });
-        return editor;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
-        // A change written back while typing must not move the cursor.
-        if (e && e->text() != text)
-            e->setText(text);
-    }
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        // Index row 0 is line 1: the odd lines are tinted.
-        if (index.row() % 2 == 0)
-            option->backgroundBrush = OddRowColour;
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            const int column = object->property("gridColumn").toInt();
-            if (IsTyping(key) && column >= 0 && column < FType.GridColumns.size() &&
-                !TBillEntry::KeyAccepted(FType.GridColumns[column].Keys, key->text().at(0)))
-                return true;
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    const TBillTypeInfo &FType;
-};
-
-// A warehouse list: refilled from the database each time it drops down.
-class TRefillCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> BeforePopup;
-    void showPopup() override {
-        if (BeforePopup)
-            BeforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 } // namespace
 

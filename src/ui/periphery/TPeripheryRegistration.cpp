@@ -2,7 +2,7 @@
 #include "TfrmAbout.h"
 #include "TfrmMail.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 void RegisterPeripheryForms() {
     TFormRegistry &reg = TFormRegistry::Instance();

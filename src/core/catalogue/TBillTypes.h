@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../datastore/TResult.h"
-#include "../stock/TStockEffect.h"
+#include "TStockEffect.h"
 
 #include <QList>
 #include <QString>
