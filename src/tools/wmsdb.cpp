@@ -1,15 +1,32 @@
-// wmsdb: builds the database files of the program folder and prepares a PostgreSQL server for
-// the network set-up.
+// wmsdb: builds the database files of the program folder, prepares a PostgreSQL server for the
+// network set-up, and does what an administrator scripts on an account set: backup, restore,
+// compaction, the goods import and the bill commands, with the windows' checks and messages.
+#include "admin/TMaintenance.h"
+#include "basedata/TGoodsImport.h"
+#include "bills/TBillJson.h"
+#include "bills/TBillStore.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TQuery.h"
+#include "listing/TSheetWriter.h"
 #include "shell/TAccountStore.h"
+#include "shell/Tdm.h"
 #include "tools/TDemoData.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
+#include <memory>
 
-static int Report(const TResult &r) {
+namespace {
+
+// Exit codes: 0 done, 1 refused or failed (the reason on stderr), 2 wrong use.
+int Report(const TResult &r) {
     if (!r) {
-        std::fprintf(stderr, "wmsdb: %s\n", qPrintable(r.Message));
+        std::fprintf(stderr, "wmsdb: %s\n", qPrintable(r.Message.isEmpty() ? QStringLiteral("已取消。") : r.Message));
         return 1;
     }
     if (!r.Message.isEmpty())
@@ -17,18 +34,158 @@ static int Report(const TResult &r) {
     return 0;
 }
 
+QString DefaultProgramDir() {
+    const QString here = QCoreApplication::applicationDirPath();
+    return QFileInfo(here + QStringLiteral("/program/data")).isDir() ? here + QStringLiteral("/program") : here;
+}
+
+// The account set the command works on: a file in the program folder's data/, or with
+// --server a database on the server. The operator's name signs what the command writes.
+TResult OpenAccount(const QCommandLineParser &p, std::unique_ptr<Tdm> &dm) {
+    ResetGlobals();
+    TGlobals &g = Glob();
+    QString program = QDir(p.isSet("program") ? p.value("program") : DefaultProgramDir()).absolutePath() + QLatin1Char('/');
+    g.sDBName = p.value("account").trimmed();
+    dm = std::make_unique<Tdm>(program);
+    TResult r;
+    if (p.isSet("server")) {
+        g.iDBType = DBTypeServer;
+        g.sAppPath = program;
+        r = dm->OpenServerDatabase(p.value("host"), p.value("port").toInt(), p.value("user"),
+                                   p.isSet("password") ? p.value("password") : qEnvironmentVariable("PGPASSWORD"),
+                                   g.sDBName);
+        if (r) {
+            try {
+                dm->StartupSettingsRead();
+            } catch (const TDbError &e) {
+                r = TResult::Fail(e.Text());
+            }
+        }
+    } else {
+        g.iDBType = DBTypeAccess;
+        r = dm->DataModuleCreate();
+    }
+    if (!r)
+        return r;
+    try {
+        TQuery q(dm->ADOCon(), QStringLiteral("SELECT UserName FROM ZlUserInfo WHERE UserCode=:c"));
+        q.Bind("c", p.value("operator")).Exec();
+        if (!q.Next())
+            return TResult::Fail(QStringLiteral("没有操作员“%1”。").arg(p.value("operator")));
+        g.sUserCode = p.value("operator");
+        g.sUserName = q.Value(0).toString();
+    } catch (const TDbError &e) {
+        return TResult::Fail(e.Text());
+    }
+    return TResult::Success();
+}
+
+TResult ImportGoods(Tdm &dm, const QCommandLineParser &p, const QString &file) {
+    QString error;
+    auto book = TWorkbook::Open(file, &error);
+    if (!book)
+        return TResult::Fail(QStringLiteral("错误，不能打开EXCEL文件：") + error);
+    const QString sheetName = p.isSet("sheet") ? p.value("sheet") : book->SheetNames().value(0);
+    TSheetTable sheet;
+    if (!book->ReadSheet(sheetName, sheet, &error))
+        return TResult::Fail(error);
+    // Columns titled as the dialog's boxes are mapped by themselves; --map changes or adds.
+    TGoodsImport::TMapping m;
+    for (const TGoodsImport::TField &f : TGoodsImport::Fields())
+        if (sheet.Columns.contains(f.Label))
+            m.insert(f.Column, f.Label);
+    for (const QString &pair : p.values("map")) {
+        const TGoodsImport::TField *f = TGoodsImport::FieldOfColumn(pair.section(QLatin1Char('='), 0, 0).trimmed());
+        if (!f)
+            return TResult::Fail(QStringLiteral("--map %1：没有这个商品字段。").arg(pair));
+        m.insert(f->Column, pair.section(QLatin1Char('='), 1));
+    }
+    QString cls = p.value("class").trimmed();
+    if (!cls.isEmpty() && !cls.contains(QLatin1Char(')')))
+        cls += QLatin1Char(')');
+    m.insert(QStringLiteral("ClassID"), cls);
+    m.insert(QStringLiteral("SpState"), p.value("state"));
+    int imported = 0;
+    TResult r = TGoodsImport::Import(dm, sheet, m, {}, &imported);
+    if (r)
+        r.Message += QStringLiteral("（%1 种商品）").arg(imported);
+    return r;
+}
+
+TResult BillCommand(Tdm &dm, const QString &action, const QString &arg) {
+    if (action == QLatin1String("save")) {
+        QFile f(arg);
+        if (arg == QLatin1String("-") ? !f.open(stdin, QIODevice::ReadOnly) : !f.open(QIODevice::ReadOnly))
+            return TResult::Fail(QStringLiteral("不能读取文件 %1：%2").arg(arg, f.errorString()));
+        QJsonParseError perr;
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &perr);
+        if (!doc.isObject())
+            return TResult::Fail(QStringLiteral("JSON 格式错误：%1").arg(perr.errorString()));
+        QString error;
+        const TBillTypeInfo *type = TBillJson::TypeOf(doc.object(), &error);
+        if (!type)
+            return TResult::Fail(error);
+        TBillDraft draft;
+        if (TResult r = TBillJson::ToDraft(dm, *type, doc.object(), draft); !r)
+            return r;
+        TBillStore store(dm, *type);
+        if (const TCheckResult c = store.CheckBill(draft, TOpType::otAdd); !c)
+            return c.Result;
+        const TSaveResult s = store.SaveNew(draft);
+        if (!s)
+            return s.Result;
+        return {true, s.Code, TMsgKind::Info};
+    }
+    const TBillTypeInfo *type = TBillJson::TypeOfCode(arg);
+    if (!type)
+        return TResult::Fail(QStringLiteral("单据编号“%1”不属于任何单据类型。").arg(arg));
+    TBillStore store(dm, *type);
+    if (action == QLatin1String("audit"))
+        return store.Audit(arg, TAuditSource::Register);
+    if (action == QLatin1String("unaudit"))
+        return store.UnAudit(arg);
+    if (action == QLatin1String("delete")) {
+        if (TResult r = store.CanDelete(arg); !r)
+            return r;
+        return store.Delete(arg);
+    }
+    if (action == QLatin1String("show")) {
+        try {
+            const auto saved = store.Load(arg);
+            if (!saved)
+                return TResult::Fail(TBillTexts::NotFound);
+            return {true, QString::fromUtf8(QJsonDocument(TBillJson::FromSaved(*type, arg, *saved)).toJson()).trimmed(),
+                    TMsgKind::Info};
+        } catch (const TDbError &e) {
+            return TResult::Fail(QStringLiteral("错误：") + e.Text());
+        }
+    }
+    return TResult::Fail(QStringLiteral("没有这个单据命令：%1").arg(action));
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "wmsdb assemble <program folder>\n"
-        "  refresh data/diVezi.MDB, create data/MultiDB.MDB and data/默认账套.MDB when missing\n"
+        "  refresh data/diVezi.MDB and Excel/商品资料模板.xls, create data/MultiDB.MDB and data/默认账套.MDB when missing\n"
         "wmsdb template <file>\n"
         "  write an empty account-set template\n"
         "wmsdb server [--host H] [--port P] --user U [--password W] [--account NAME] [--demo] [--replace]\n"
-        "  create the registry database MutilDB and the account-set database NAME (default 默认账套)"));
+        "  create the registry database MutilDB and the account-set database NAME (default 默认账套)\n"
+        "\n"
+        "On an account set (the file <program>/data/NAME.MDB, or with --server the server database NAME):\n"
+        "wmsdb backup <target>            copy the account-set file (never over an existing file)\n"
+        "wmsdb restore <backup> --yes     replace the account-set file, keeping a dated safety copy\n"
+        "wmsdb compact                    compact the account-set file in place\n"
+        "wmsdb import-goods <workbook> --class ID [--state 启用|停用] [--sheet S] [--map SpCode=编码 ...]\n"
+        "wmsdb bill save <file.json|->    save a bill as a draft; prints its code\n"
+        "wmsdb bill audit|unaudit|delete|show <code>\n"
+        "Exit status: 0 done, 1 refused or failed (reason on stderr), 2 wrong use."));
     p.addHelpOption();
-    p.addPositionalArgument("command", "assemble | template | server");
+    p.addPositionalArgument("command", "assemble | template | server | backup | restore | compact | import-goods | bill");
     p.addOption({"host", "server address", "host", "127.0.0.1"});
     p.addOption({"port", "server port", "port", "5432"});
     p.addOption({"user", "login name", "user", "postgres"});
@@ -37,13 +194,26 @@ int main(int argc, char **argv) {
     p.addOption({"note", "account-set description", "text", QStringLiteral("网络版账套")});
     p.addOption({"demo", "fill the account set with the demo company"});
     p.addOption({"replace", "drop and recreate an existing account-set database"});
+    p.addOption({"program", "the program folder (default: the one beside wmsdb)", "folder"});
+    p.addOption({"server", "work on the server database named by --account (with --host, --port, --user, --password)"});
+    p.addOption({"operator", "operator code that signs the changes", "code", QStringLiteral("admin")});
+    p.addOption({"yes", "confirm a restore"});
+    p.addOption({"sheet", "import-goods: the sheet (default: the first)", "name"});
+    p.addOption({"class", "import-goods: goods class id for every row", "id"});
+    p.addOption({"state", "import-goods: 启用 or 停用", "state", QStringLiteral("启用")});
+    p.addOption({"map", "import-goods: goods column=sheet column title", "pair"});
     p.process(app);
     const QStringList args = p.positionalArguments();
     if (args.isEmpty())
         p.showHelp(2);
     const QString cmd = args.first();
-    if (cmd == "assemble" && args.size() == 2)
-        return Report(TAccountStore::AssembleProgramDir(args[1], TDemoData::Fill));
+    if (cmd == "assemble" && args.size() == 2) {
+        TResult r = TAccountStore::AssembleProgramDir(args[1], TDemoData::Fill);
+        // The goods import template, written by the program's own spreadsheet writer.
+        if (r)
+            r = TSheetWriter::WriteXls(TGoodsImport::TemplatePath(args[1] + QLatin1Char('/')), TGoodsImport::TemplateSheet());
+        return Report(r);
+    }
     if (cmd == "template" && args.size() == 2)
         return Report(TAccountStore::WriteTemplate(args[1]));
     if (cmd == "server") {
@@ -55,5 +225,26 @@ int main(int argc, char **argv) {
         return Report(TAccountStore::PrepareServer(login, p.value("account"), p.value("note"), p.isSet("demo") ? TAccountStore::TFill(TDemoData::Fill) : TAccountStore::TFill(),
                                                    p.isSet("replace")));
     }
-    p.showHelp(2);
+
+    const bool known = (cmd == "backup" && args.size() == 2) || (cmd == "restore" && args.size() == 2) ||
+                       (cmd == "compact" && args.size() == 1) || (cmd == "import-goods" && args.size() == 2) ||
+                       (cmd == "bill" && args.size() == 3);
+    if (!known)
+        p.showHelp(2);
+    if (cmd == "restore" && !p.isSet("yes"))
+        return Report(TResult::Fail(QStringLiteral("恢复会用备份文件替换当前账套，请加 --yes 确认。")));
+    if (cmd == "import-goods" && !p.isSet("class"))
+        return Report(TResult::Fail(QStringLiteral("请用 --class 指定商品类别（类别编号）。")));
+    std::unique_ptr<Tdm> dm;
+    if (TResult r = OpenAccount(p, dm); !r)
+        return Report(r);
+    if (cmd == "backup")
+        return Report(TMaintenance::Backup(*dm, args[1]));
+    if (cmd == "restore")
+        return Report(TMaintenance::Restore(*dm, args[1], QDateTime::currentDateTime(), {}));
+    if (cmd == "compact")
+        return Report(TMaintenance::Compact(*dm));
+    if (cmd == "import-goods")
+        return Report(ImportGoods(*dm, p, args[1]));
+    return Report(BillCommand(*dm, args[1], args[2]));
 }

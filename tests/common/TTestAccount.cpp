@@ -9,6 +9,7 @@
 #include "datastore/TIniFile.h"
 
 #include <QAtomicInt>
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -174,4 +175,11 @@ QVariant TTestAccount::Scalar(const QString &sql) {
     TQuery q(FDm->ADOCon(), sql);
     q.Exec();
     return q.Next() ? q.Value(0) : QVariant();
+}
+
+QByteArray FileHash(const QString &file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }

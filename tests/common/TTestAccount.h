@@ -48,6 +48,9 @@ private:
     QString FError;
 };
 
+// The SHA-256 of a file's bytes (empty when it cannot be read): "this file is unchanged".
+QByteArray FileHash(const QString &file);
+
 // Creates and drops server databases for tests.
 namespace TTestServer {
 // A connection of the given name to a database of the test server, not yet opened.

@@ -10,7 +10,6 @@
 #include "datastore/TIniFile.h"
 #include "shell/TMaker.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSqlRecord>
@@ -20,13 +19,6 @@
 namespace {
 const QString AccessFail = QStringLiteral("连接系统数据库发生错误，不能启动应用程序，请您重新启动！\n");
 const QString ServerFail = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\n");
-
-QByteArray FileHash(const QString &file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 } // namespace
 
 class TestDataModule : public QObject {

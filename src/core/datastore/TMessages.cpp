@@ -44,6 +44,13 @@ bool InputQuery(const QString &caption, const QString &prompt, QString &value, b
     return Msg().InputQuery(caption, prompt, value, password);
 }
 
+QString AskOpenFile(const QString &title, const QString &folder, const QString &filter) {
+    return Msg().AskOpenFile(title, folder, filter);
+}
+QString AskSaveFile(const QString &title, const QString &folder, const QString &filter) {
+    return Msg().AskSaveFile(title, folder, filter);
+}
+
 void ShowResult(const TResult &result) {
     if (result.Ok || result.Message.isEmpty())
         return;

@@ -20,6 +20,10 @@ public:
     // The small borderless window "下载数据" with a line of text, shown while long work runs.
     virtual void ShowBusy(const QString &text) = 0;
     virtual void HideBusy() = 0;
+    // File dialogs: the chosen path, empty when cancelled. A save dialog does not ask about an
+    // existing file; the caller decides what an existing name means.
+    virtual QString AskOpenFile(const QString &, const QString &, const QString &) { return {}; }
+    virtual QString AskSaveFile(const QString &, const QString &, const QString &) { return {}; }
 };
 
 namespace TMsgCaption {
@@ -40,6 +44,8 @@ void ShowError(const QString &text, const QString &caption = TMsgCaption::Error)
 bool AskYesNo(const QString &text, const QString &caption = TMsgCaption::Ask);
 bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password = false);
 void ShowTip(const QString &text, const QString &caption = TMsgCaption::Info);
+QString AskOpenFile(const QString &title, const QString &folder, const QString &filter);
+QString AskSaveFile(const QString &title, const QString &folder, const QString &filter);
 // Shows a failed result in the box its kind asks for; nothing for success.
 void ShowResult(const TResult &result);
 // Shows any result that carries a message: failures as ShowResult does, a success with a
@@ -69,6 +75,8 @@ public:
     QList<bool> InputCancels; // true at a position: that input box is cancelled
     QStringList BusyTexts;
     bool BusyVisible = false;
+    // Answers of file dialogs, in order; none left (or an empty entry) cancels.
+    QStringList Files;
 
     void ShowInfo(const QString &t, const QString &c) override { Shown.append({"info", t, c}); }
     void ShowWarning(const QString &t, const QString &c) override { Shown.append({"warning", t, c}); }
@@ -91,5 +99,12 @@ public:
         BusyVisible = true;
     }
     void HideBusy() override { BusyVisible = false; }
+    QString AskOpenFile(const QString &title, const QString &, const QString &) override {
+        Shown.append({"file", title, title});
+        return Files.isEmpty() ? QString() : Files.takeFirst();
+    }
+    QString AskSaveFile(const QString &title, const QString &folder, const QString &filter) override {
+        return AskOpenFile(title, folder, filter);
+    }
     QString LastText() const { return Shown.isEmpty() ? QString() : Shown.last().Text; }
 };

@@ -1,6 +1,7 @@
 #include "TMainMenu.h"
 
 #include "../catalogue/TFunModuleCatalogue.h"
+#include "../datastore/TFileSafety.h"
 #include "../datastore/TGlobals.h"
 #include "../datastore/TIniFile.h"
 #include "TMaker.h"
@@ -184,15 +185,8 @@ TResult AutoBackup(const QString &appPath, const QString &dbName, const QDateTim
     const TResult failed = TResult::Warn(QStringLiteral("提示：自动备份帐套失败，请手工备份。"));
     if (!QFileInfo(appPath + QStringLiteral("Backup")).isDir() || QFileInfo::exists(target))
         return failed;
-    // Copied beside the target first, so a half-written file never carries the backup's name.
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(source, part))
+    if (!TFileSafety::CopyToNewFile(source, target).isEmpty())
         return failed;
-    if (!QFile::rename(part, target)) {
-        QFile::remove(part);
-        return failed;
-    }
     return TResult::Success();
 }
 

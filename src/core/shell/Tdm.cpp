@@ -78,6 +78,8 @@ void Tdm::Close() {
     }
 }
 
+QString Tdm::CheckAccountFileHeader(const QString &fileName) { return CheckSQLiteHeader(fileName); }
+
 QString Tdm::AccountFileName() const {
     return FAppPath + QStringLiteral("data/") + Glob().sDBName.trimmed() + QStringLiteral(".MDB");
 }

@@ -45,6 +45,9 @@ public:
     const QString &AppPath() const { return FAppPath; }
     // The account-set file of the single-user set-up.
     QString AccountFileName() const;
+    // A cheap look at a file's header before any connection touches it: empty when it looks
+    // like a whole SQLite database, otherwise the reason in the user's words.
+    static QString CheckAccountFileHeader(const QString &fileName);
 
     // True when the table has a row whose column equals the text. Throws TDbError.
     bool HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue) const;

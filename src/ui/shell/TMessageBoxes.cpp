@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLabel>
@@ -38,6 +39,14 @@ bool TMessageBoxes::InputQuery(const QString &caption, const QString &prompt, QS
                                             password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
     value = ok ? v : QString();
     return ok;
+}
+
+QString TMessageBoxes::AskOpenFile(const QString &title, const QString &folder, const QString &filter) {
+    return QFileDialog::getOpenFileName(Parent(), title, folder, filter);
+}
+
+QString TMessageBoxes::AskSaveFile(const QString &title, const QString &folder, const QString &filter) {
+    return QFileDialog::getSaveFileName(Parent(), title, folder, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 void TMessageBoxes::ShowBusy(const QString &text) {

@@ -18,6 +18,8 @@ public:
     bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override;
     void ShowBusy(const QString &text) override;
     void HideBusy() override;
+    QString AskOpenFile(const QString &title, const QString &folder, const QString &filter) override;
+    QString AskSaveFile(const QString &title, const QString &folder, const QString &filter) override;
 
 private:
     QWidget *FBusy = nullptr;

@@ -9,6 +9,9 @@ void RegisterBaseInfoForms();
 void RegisterPickerForms();
 void RegisterBillForms();
 void RegisterStockForms();
+void RegisterMaintenanceForms();
+void RegisterGoodsImportForm();
+void RegisterPeripheryForms();
 
 void RegisterAllForms() {
     static bool done = false;
@@ -23,4 +26,7 @@ void RegisterAllForms() {
     RegisterPickerForms();
     RegisterBillForms();
     RegisterStockForms();
+    RegisterMaintenanceForms();
+    RegisterGoodsImportForm();
+    RegisterPeripheryForms();
 }

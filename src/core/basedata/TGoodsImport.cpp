@@ -1,0 +1,248 @@
+#include "TGoodsImport.h"
+
+#include "../datastore/Common.h"
+#include "../datastore/TDecimal.h"
+#include "../datastore/TQuery.h"
+#include "../catalogue/TSchema.h"
+#include "../shell/TTransactionGuard.h"
+#include "../datastore/TGlobals.h"
+#include "../shell/Tdm.h"
+
+#include <QSet>
+#include <stdexcept>
+
+namespace TGoodsImport {
+
+const QList<TField> &Fields() {
+    static const QList<TField> fields = {
+        {"商品编码", "cbbSpCode", "SpCode", TKind::Key},         {"商品条码", "cbbSpSn", "SpSN", TKind::Text},
+        {"商品名称", "cbbSpName", "SpName", TKind::Key},         {"商品规格", "cbbSpKg", "SpKg", TKind::Text},
+        {"所属类别", "cbbSpClass", "ClassID", TKind::Class},     {"商品品牌", "cbbSpPinPai", "SpPinPai", TKind::Text},
+        {"商品颜色", "cbbSpColor", "SpColor", TKind::Text},      {"使用状态", "cbbSpState", "SpState", TKind::State},
+        {"计量单位", "cbbSpDw", "SpDw", TKind::Text},            {"入库价", "cbbSpInPrice", "SpPrice", TKind::Number},
+        {"出库价", "cbbSpOutPrice", "SpOutPrice", TKind::Number}, {"备注", "cbbSpNote", "SpNote", TKind::Note},
+        {"库存上限", "cbbHi", "SpHi", TKind::Number},            {"库存下限", "cbbLow", "SpLow", TKind::Number},
+    };
+    return fields;
+}
+
+const TField *FieldOfColumn(const QString &column) {
+    for (const TField &f : Fields())
+        if (f.Column.compare(column, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+QStringList States() { return {QStringLiteral("启用"), QStringLiteral("停用")}; }
+
+QStringList ClassItems(Tdm &dm) {
+    QStringList items;
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT MainID, ClassName FROM ZlSpClass ORDER BY MainID"));
+    q.Exec();
+    while (q.Next())
+        items << q.Text("MainID") + QLatin1Char(')') + q.Text("ClassName").trimmed();
+    return items;
+}
+
+QString HelpText() {
+    return QStringLiteral("点打开要导入的EXCEL文件按钮选择要导入的商品文件，\r\n"
+                          "格式必须按照模版中的格式设置，请选择“打开导入模板”按钮\r\n"
+                          "查看模版，其中商品编码，商品名称，所属类别，使用状态为必填项。\r\n"
+                          "请检查待导入的商品资料文件是否规范，商品编码具有唯一性，不能重复。");
+}
+
+QString BusyText() { return QStringLiteral("系统正在忙。。。请稍后再试。"); }
+QString WorkbookFilter() { return QStringLiteral("EXCEL文件 (*.xls *.xlsx *.XLS *.XLSX)"); }
+QString TemplatePath(const QString &appPath) { return appPath + QStringLiteral("Excel/商品资料模板.xls"); }
+
+TSheet TemplateSheet() {
+    TSheet s;
+    s.Name = QStringLiteral("商品资料");
+    for (const TField &f : Fields())
+        if (f.Kind != TKind::Class && f.Kind != TKind::State) {
+            s.Titles << f.Label;
+            s.NumberDecimals << (f.Kind == TKind::Number ? 2 : -1);
+        }
+    s.Rows << QVariantList{QStringLiteral("1001"), QStringLiteral("6901234567890"), QStringLiteral("不锈钢螺丝"),
+                           QStringLiteral("M6*20"), QStringLiteral("恒达"), QStringLiteral("银色"), QStringLiteral("盒"),
+                           QStringLiteral("12.50"), QStringLiteral("18.00"), QStringLiteral("每盒100只"),
+                           QStringLiteral("500"), QStringLiteral("20")};
+    return s;
+}
+
+namespace {
+bool Chosen(const TMapping &m, const QString &column) { return !m.value(column).trimmed().isEmpty(); }
+
+QString RowTag(int sheetRow) { return QStringLiteral("（EXCEL第 %1 行）").arg(sheetRow); }
+const QString FailPrefix = QStringLiteral("导入商品资料失败：");
+} // namespace
+
+TCheck CheckMapping(const TMapping &m) {
+    if (!Chosen(m, "SpCode"))
+        return {TResult::Warn(QStringLiteral("请选择商品编码对应的EXCEL列。")), QStringLiteral("cbbSpCode")};
+    if (!Chosen(m, "SpName"))
+        return {TResult::Warn(QStringLiteral("请选择商品名称对应的EXCEL列。")), QStringLiteral("cbbSpName")};
+    if (!Chosen(m, "ClassID"))
+        return {TResult::Warn(QStringLiteral("请选择商品类别，如果没有商品类别请在商品资料中新增。")), QStringLiteral("cbbSpClass")};
+    if (!Chosen(m, "SpState"))
+        return {TResult::Warn(QStringLiteral("请选择商品的使用状态。")), QStringLiteral("cbbSpState")};
+    return {TResult::Success(), QString()};
+}
+
+TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const TWorkbook::TProgress &progress,
+               int *imported) {
+    if (imported)
+        *imported = 0;
+    if (const TCheck c = CheckMapping(mapping); !c.Result)
+        return c.Result;
+    if (dm.InTransaction())
+        return TResult::Warn(BusyText());
+
+    int classID = 0;
+    try {
+        classID = GetPairID(mapping.value("ClassID"));
+    } catch (const std::invalid_argument &) {
+        classID = -1;
+    }
+    if (classID < 0)
+        return TResult::Warn(QStringLiteral("请选择商品类别，如果没有商品类别请在商品资料中新增。"));
+
+    // Every mapped sheet column must exist before anything is written.
+    struct TSource {
+        const TField *Field;
+        int Index; // sheet column; -1 when not mapped
+        int Width; // the goods column's most characters; 0 for numbers
+    };
+    QList<TSource> sources;
+    const TTableDef *goods = TSchema::FindTable(QStringLiteral("ZlSpInfo"));
+    for (const TField &f : Fields()) {
+        if (f.Kind == TKind::Class || f.Kind == TKind::State)
+            continue;
+        int index = -1;
+        if (Chosen(mapping, f.Column)) {
+            index = sheet.ColumnIndex(mapping.value(f.Column));
+            if (index < 0)
+                return TResult::Fail(FailPrefix + QStringLiteral("EXCEL表中没有“%1”列（%2）。").arg(mapping.value(f.Column), f.Label));
+        }
+        const TColumnDef *col = goods ? goods->Column(f.Column) : nullptr;
+        sources.append({&f, index, col ? col->Width : 0});
+    }
+    const QString state = mapping.value("SpState").trimmed();
+
+    // Blank rows after the last record are the sheet's formatting, not records.
+    qsizetype last = sheet.Rows.size() - 1;
+    auto blank = [](const QVariantList &row) {
+        for (const QVariant &v : row)
+            if (!TWorkbook::IsEmptyCell(v))
+                return false;
+        return true;
+    };
+    while (last >= 0 && blank(sheet.Rows[last]))
+        --last;
+    const qsizetype count = last + 1;
+
+    try {
+        QSet<QString> codes;
+        {
+            TQuery q(dm.ADOCon(), QStringLiteral("SELECT SpCode FROM ZlSpInfo"));
+            q.Exec();
+            while (q.Next())
+                codes.insert(q.Value(0).toString().trimmed().toLower());
+        }
+        QHash<QString, int> sheetCodes; // lower-cased code -> first sheet row
+        TTransactionGuard guard(dm);
+        // One value per mapped column, bound by position: a hundred thousand rows bind a
+        // million values, and a lookup by name for each is what a long import would spend on.
+        QStringList columns, values;
+        for (int i = 0; i < sources.size(); ++i) {
+            columns << sources[i].Field->Column;
+            values << QStringLiteral(":v%1").arg(i);
+        }
+        const int fixed = int(sources.size());
+        columns << QStringLiteral("ClassID") << QStringLiteral("SpState") << QStringLiteral("OperMan")
+                << QStringLiteral("InputDate") << QStringLiteral("LastModDate");
+        for (int i = 0; i < 5; ++i)
+            values << QStringLiteral(":v%1").arg(fixed + i);
+        TQuery insert(dm.ADOCon(), QStringLiteral("INSERT INTO ZlSpInfo (%1, SpCount) VALUES (%2, 0)")
+                                       .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+        QSqlQuery &q = insert.Raw();
+        const QDateTime now = dm.Now();
+        q.bindValue(fixed, classID);
+        q.bindValue(fixed + 1, state);
+        q.bindValue(fixed + 2, Glob().sUserName);
+        q.bindValue(fixed + 3, now);
+        q.bindValue(fixed + 4, now);
+        const QVariant zero = TDecimal().ToSqlText();
+        const QVariant nullText = QVariant(QMetaType::fromType<QString>());
+        for (qsizetype r = 0; r < count; ++r) {
+            const QVariantList &row = sheet.Rows[r];
+            const int sheetRow = int(r) + 2;
+            QString code;
+            for (int i = 0; i < sources.size(); ++i) {
+                const TSource &s = sources[i];
+                const TField &f = *s.Field;
+                const QVariant cell = s.Index >= 0 && s.Index < row.size() ? row[s.Index] : QVariant();
+                QString text = TWorkbook::CellText(cell);
+                switch (f.Kind) {
+                case TKind::Key:
+                    text = text.trimmed();
+                    if (text.isEmpty())
+                        return TResult::Warn((f.Column == QLatin1String("SpCode")
+                                                  ? QStringLiteral("EXCEL文件中的商品编码字段为空，不能导入。请填好EXCEL列。")
+                                                  : QStringLiteral("EXCEL文件中的商品名称字段为空，不能导入。请填好EXCEL列。")) +
+                                             RowTag(sheetRow));
+                    if (f.Column == QLatin1String("SpCode"))
+                        code = text;
+                    break;
+                case TKind::Note:
+                    text = text.trimmed();
+                    break;
+                case TKind::Number: {
+                    if (text.trimmed().isEmpty()) {
+                        q.bindValue(i, zero);
+                        continue;
+                    }
+                    const std::optional<TDecimal> d = TDecimal::Parse(text);
+                    if (!d)
+                        return TResult::Fail(FailPrefix + QStringLiteral("EXCEL第 %1 行“%2”列的值“%3”不是有效的数字。")
+                                                              .arg(sheetRow)
+                                                              .arg(mapping.value(f.Column), text));
+                    q.bindValue(i, d->ToSqlText());
+                    continue;
+                }
+                default:
+                    break;
+                }
+                if (s.Width > 0 && text.size() > s.Width)
+                    return TResult::Fail(FailPrefix + QStringLiteral("EXCEL第 %1 行“%2”列的内容超过 %3 个字符。")
+                                                          .arg(sheetRow)
+                                                          .arg(mapping.value(f.Column))
+                                                          .arg(s.Width));
+                if (f.Kind == TKind::Note && (s.Index < 0 || text.isEmpty()))
+                    q.bindValue(i, nullText);
+                else
+                    q.bindValue(i, text);
+            }
+            const QString key = code.toLower();
+            if (codes.contains(key))
+                return TResult::Fail(FailPrefix + QStringLiteral("商品编码“%1”已经存在%2。").arg(code, RowTag(sheetRow)));
+            if (const int first = sheetCodes.value(key); first > 0)
+                return TResult::Fail(FailPrefix + QStringLiteral("商品编码“%1”在EXCEL第 %2 行和第 %3 行重复。")
+                                                      .arg(code)
+                                                      .arg(first)
+                                                      .arg(sheetRow));
+            sheetCodes.insert(key, sheetRow);
+            insert.Exec();
+            if (progress && (r % 500 == 0 || r + 1 == count) && !progress(r + 1, count))
+                return TResult::Info(QStringLiteral("导入已取消，没有导入任何商品。"));
+        }
+        guard.Commit();
+        if (imported)
+            *imported = int(count);
+    } catch (const TDbError &e) {
+        return TResult::Fail(FailPrefix + e.Text());
+    }
+    return {true, QStringLiteral("导入商品资料成功。"), TMsgKind::Info};
+}
+
+} // namespace TGoodsImport

@@ -1,0 +1,38 @@
+#include "TWorkbook.h"
+
+#include "TXlsWorkbook.h"
+#include "TXlsxWorkbook.h"
+
+#include <QFile>
+#include <cmath>
+
+int TSheetTable::ColumnIndex(const QString &name) const { return Columns.indexOf(name); }
+
+std::unique_ptr<TWorkbook> TWorkbook::Open(const QString &fileName, QString *error) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return nullptr;
+    }
+    const QByteArray magic = f.read(4);
+    f.close();
+    // A zip (the newer format) starts "PK\3\4"; anything else is left to the BIFF reader.
+    if (magic == QByteArrayLiteral("PK\x03\x04"))
+        return TXlsxWorkbook::Open(fileName, error);
+    return TXlsWorkbook::Open(fileName, error);
+}
+
+QString TWorkbook::CellText(const QVariant &cell) {
+    if (!cell.isValid() || cell.isNull())
+        return {};
+    if (cell.typeId() == QMetaType::Double) {
+        const double v = cell.toDouble();
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15)
+            return QString::number(static_cast<qint64>(v));
+        return QString::number(v, 'g', 15);
+    }
+    return cell.toString();
+}
+
+bool TWorkbook::IsEmptyCell(const QVariant &cell) { return CellText(cell).trimmed().isEmpty(); }

@@ -1,0 +1,276 @@
+// Goods import: the rules over a sheet held in memory, then the two workbook readers on small
+// files the test writes itself.
+#include "TTestAccount.h"
+#include "basedata/TGoodsImport.h"
+#include "basedata/TWorkbook.h"
+#include "datastore/TQuery.h"
+#include "listing/TSheetWriter.h"
+#include "datastore/TGlobals.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <zip.h>
+
+namespace {
+
+using TRows = QList<QVariantList>;
+const QVariant Null;
+
+// The sheet every case starts from; a case changes rows and mapping only.
+const QStringList Columns = {"编码", "名称", "条码", "品牌", "入库价", "备注"};
+
+TGoodsImport::TMapping BaseMapping() {
+    return {{"SpCode", "编码"}, {"SpName", "名称"},   {"SpSN", "条码"},      {"SpPinPai", "品牌"},
+            {"SpPrice", "入库价"}, {"SpNote", "备注"}, {"ClassID", "1)五金"}, {"SpState", "停用"}};
+}
+
+// Every goods row as "code|name|barcode|brand|price|note|class|state", ordered by code.
+QStringList Goods(Tdm &dm) {
+    QStringList rows;
+    TQuery q(dm.ADOCon(), "SELECT * FROM ZlSpInfo ORDER BY SpCode");
+    q.Exec();
+    while (q.Next())
+        rows << QStringList{q.Text("SpCode"), q.Text("SpName"),           q.Text("SpSN"),
+                            q.Text("SpPinPai"), q.Dec("SpPrice").ToString(2), q.Value("SpNote").isNull() ? "<null>" : q.Text("SpNote"),
+                            q.Text("ClassID"), q.Text("SpState")}
+                    .join('|');
+    return rows;
+}
+
+QByteArray Zip(const QString &file, const QList<QPair<QString, QByteArray>> &parts) {
+    zipFile zip = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return "cannot create";
+    for (const auto &p : parts) {
+        if (zipOpenNewFileInZip(zip, p.first.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION) != ZIP_OK ||
+            zipWriteInFileInZip(zip, p.second.constData(), unsigned(p.second.size())) != ZIP_OK)
+            return "cannot write " + p.first.toUtf8();
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return {};
+}
+
+} // namespace
+
+class TestGoodsImport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TTestEngines::AddRows(); }
+
+    void import_data() {
+        QTest::addColumn<TRows>("rows");
+        QTest::addColumn<TGoodsImport::TMapping>("mapping"); // changes to the base mapping
+        QTest::addColumn<QString>("message");                 // the result's first words
+        QTest::addColumn<QStringList>("goods");               // every goods row afterwards
+
+        const QString ok = QStringLiteral("导入商品资料成功。");
+        const QString fail = QStringLiteral("导入商品资料失败：");
+        QTest::newRow("empty code in the third record")
+            << TRows{{"A1", "甲", Null, Null, Null, Null}, {"A2", "乙", Null, Null, Null, Null}, {"  ", "丙", Null, Null, Null, Null}}
+            << TGoodsImport::TMapping{} << QStringLiteral("EXCEL文件中的商品编码字段为空，不能导入。请填好EXCEL列。（EXCEL第 4 行）")
+            << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("trimming per column")
+            << TRows{{" A1 ", " 螺丝 ", " 690 ", " 恒达 ", "12.5", "  每盒100只 "}} << TGoodsImport::TMapping{} << ok
+            << QStringList{"A1|螺丝| 690 | 恒达 |12.50|每盒100只|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("price not mapped, price empty")
+            << TRows{{"A1", "甲", Null, Null, "9", Null}} << TGoodsImport::TMapping{{"SpPrice", " "}, {"SpNote", ""}} << ok
+            << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("price empty cell") << TRows{{"A1", "甲", Null, Null, "  ", Null}} << TGoodsImport::TMapping{} << ok
+                                          << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("price not a number")
+            << TRows{{"A1", "甲", Null, Null, "1", Null}, {"A2", "乙", Null, Null, "abc", Null}} << TGoodsImport::TMapping{}
+            << fail + QStringLiteral("EXCEL第 3 行“入库价”列的值“abc”不是有效的数字。")
+            << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("numbers as codes and prices")
+            << TRows{{1001.0, 2002.0, 6901234567890.0, Null, 12.35, Null}} << TGoodsImport::TMapping{} << ok
+            << QStringList{"1001|2002|6901234567890||12.35|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("existing code in another case")
+            << TRows{{"A1", "甲", Null, Null, Null, Null}, {"old", "乙", Null, Null, Null, Null}} << TGoodsImport::TMapping{}
+            << fail + QStringLiteral("商品编码“old”已经存在（EXCEL第 3 行）。") << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("duplicate within the sheet")
+            << TRows{{"A1", "甲", Null, Null, Null, Null}, {"B", "乙", Null, Null, Null, Null}, {"a1", "丙", Null, Null, Null, Null}}
+            << TGoodsImport::TMapping{} << fail + QStringLiteral("商品编码“a1”在EXCEL第 2 行和第 4 行重复。")
+            << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("header only") << TRows{} << TGoodsImport::TMapping{} << ok
+                                     << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("mapped column missing from the sheet")
+            << TRows{{"A1", "甲", Null, Null, Null, Null}} << TGoodsImport::TMapping{{"SpColor", "颜色"}}
+            << fail + QStringLiteral("EXCEL表中没有“颜色”列（商品颜色）。") << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("blank rows after the last record")
+            << TRows{{"A1", "甲", Null, Null, Null, Null}, {Null, Null, Null, Null, Null, Null}, {"", " ", Null, Null, Null, Null}}
+            << TGoodsImport::TMapping{} << ok << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("name longer than its column")
+            << TRows{{"A1", QString(51, QChar(u'长')), Null, Null, Null, Null}} << TGoodsImport::TMapping{}
+            << fail + QStringLiteral("EXCEL第 2 行“名称”列的内容超过 50 个字符。") << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
+    }
+    void import() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(TRows, rows);
+        QFETCH(TGoodsImport::TMapping, mapping);
+        QFETCH(QString, message);
+        QFETCH(QStringList, goods);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        TQuery(acc.Dm().ADOCon(), "INSERT INTO ZlSpInfo (SpCode, SpName, ClassID, SpState, SpPrice) VALUES "
+                                  "('OLD', :n, 0, :s, 0)")
+            .Bind("n", QStringLiteral("旧商品"))
+            .Bind("s", QStringLiteral("启用"))
+            .Exec();
+        TGoodsImport::TMapping m = BaseMapping();
+        for (auto it = mapping.cbegin(); it != mapping.cend(); ++it)
+            m.insert(it.key(), it.value());
+        const TResult r = TGoodsImport::Import(acc.Dm(), {Columns, rows}, m);
+        QCOMPARE(r.Message, message);
+        QCOMPARE(bool(r), message.startsWith(QStringLiteral("导入商品资料成功")));
+        QCOMPARE(Goods(acc.Dm()), goods);
+        QVERIFY(!acc.Dm().InTransaction());
+    }
+
+    void mappingChecksInOrder_data() {
+        QTest::addColumn<QStringList>("blank");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("code") << QStringList{"SpCode", "SpName"} << "请选择商品编码对应的EXCEL列。"
+                              << "cbbSpCode";
+        QTest::newRow("name") << QStringList{"SpName", "ClassID"} << "请选择商品名称对应的EXCEL列。" << "cbbSpName";
+        QTest::newRow("class") << QStringList{"ClassID", "SpState"}
+                               << "请选择商品类别，如果没有商品类别请在商品资料中新增。" << "cbbSpClass";
+        QTest::newRow("state") << QStringList{"SpState"} << "请选择商品的使用状态。" << "cbbSpState";
+    }
+    void mappingChecksInOrder() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("sqlite"))
+            QSKIP("no database involved");
+        QFETCH(QStringList, blank);
+        QFETCH(QString, message);
+        QFETCH(QString, box);
+        TGoodsImport::TMapping m = BaseMapping();
+        for (const QString &c : blank)
+            m.insert(c, "  ");
+        const TGoodsImport::TCheck c = TGoodsImport::CheckMapping(m);
+        QCOMPARE(c.Result.Message, message);
+        QCOMPARE(c.Result.Kind, TMsgKind::Warning);
+        QCOMPARE(c.Box, box);
+    }
+
+    // Both readers: the legacy file as our own writer makes it (the shipped template among
+    // them), the newer format from our writer and as other programs write it.
+    void readers_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("xls from the writer") << "xls";
+        QTest::newRow("xlsx from the writer") << "xlsx";
+    }
+    void readers() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("sqlite"))
+            QSKIP("no database involved");
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        TSheet s;
+        s.Name = QStringLiteral("商品");
+        s.Titles = QStringList{"编码", "条码", "名称", "价格"};
+        s.NumberDecimals = {0, 0, -1, 2};
+        s.Rows = {{1001, QStringLiteral("6901234567890"), QStringLiteral("螺丝 M6"), QStringLiteral("12.35")},
+                  {QStringLiteral("1002"), 6901234567891.0, QVariant(), QStringLiteral("-0.5")}};
+        const QString file = dir.filePath("a." + kind);
+        QVERIFY(TSheetWriter::Write(file, s));
+        QString error;
+        auto book = TWorkbook::Open(file, &error);
+        QVERIFY2(book, qPrintable(error));
+        QCOMPARE(book->SheetNames(), QStringList{QStringLiteral("商品")});
+        TSheetTable t;
+        QVERIFY2(book->ReadSheet(QStringLiteral("商品"), t, &error), qPrintable(error));
+        QCOMPARE(t.Columns, s.Titles);
+        QStringList cells;
+        for (const QVariantList &row : t.Rows)
+            for (const QVariant &v : row)
+                cells << (v.isValid() ? TWorkbook::CellText(v) : "<null>");
+        QCOMPARE(cells, (QStringList{"1001", "6901234567890", "螺丝 M6", "12.35", "1002", "6901234567891", "<null>", "-0.5"}));
+        QVERIFY(!book->ReadSheet("nope", t, &error));
+    }
+
+    void xlsxAsOtherProgramsWriteIt() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("sqlite"))
+            QSKIP("no database involved");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("other.xlsx");
+        // Two sheets, the relationship targets absolute and relative, rich and inline texts,
+        // a phonetic run, a skipped cell, a row number jumping ahead, a formula's cached text.
+        const QByteArray err = Zip(
+            file,
+            {{"[Content_Types].xml", "<Types/>"},
+             {"xl/workbook.xml",
+              R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+              R"(<sheet name="说明" sheetId="1" r:id="rId2"/><sheet name="货品" sheetId="2" r:id="rId1"/></sheets></workbook>)"},
+             {"xl/_rels/workbook.xml.rels",
+              R"(<Relationships><Relationship Id="rId1" Target="/xl/worksheets/goods.xml"/>)"
+              R"(<Relationship Id="rId2" Target="worksheets/sheet1.xml"/></Relationships>)"},
+             {"xl/sharedStrings.xml",
+              QStringLiteral("<sst><si><t>编码</t></si><si><r><t>名</t></r><r><t>称</t></r><rPh><t>めい</t></rPh></si></sst>")
+                  .toUtf8()},
+             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"},
+             {"xl/worksheets/goods.xml",
+              QStringLiteral(R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c></row>)"
+                             R"(<row r="3"><c r="A3"><v>1001</v></c><c r="C3" t="inlineStr"><is><t xml:space="preserve"> 钉子 </t></is></c></row>)"
+                             R"(<row><c t="str"><f>A3&amp;"X"</f><v>1001X</v></c><c r="B4"><v>2.5E-1</v></c></row></sheetData></worksheet>)")
+                  .toUtf8()}});
+        QVERIFY2(err.isEmpty(), err.constData());
+        QString error;
+        auto book = TWorkbook::Open(file, &error);
+        QVERIFY2(book, qPrintable(error));
+        QCOMPARE(book->SheetNames(), (QStringList{"说明", "货品"}));
+        TSheetTable t;
+        QVERIFY2(book->ReadSheet("货品", t, &error), qPrintable(error));
+        QCOMPARE(t.Columns, (QStringList{"编码", "", "名称"}));
+        QStringList cells;
+        for (const QVariantList &row : t.Rows)
+            for (const QVariant &v : row)
+                cells << (v.isValid() ? TWorkbook::CellText(v) : "<null>");
+        QCOMPARE(cells, (QStringList{"<null>", "<null>", "<null>", "1001", "<null>", " 钉子 ", "1001X", "0.25", "<null>"}));
+    }
+
+    void notAWorkbook() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("sqlite"))
+            QSKIP("no database involved");
+        QTemporaryDir dir;
+        for (const QString &name : {QStringLiteral("a.xls"), QStringLiteral("b.xlsx")}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(name.endsWith('x') ? QByteArray("PK\x03\x04garbage", 11) : QByteArray("plain text"));
+            f.close();
+            QString error;
+            QVERIFY(!TWorkbook::Open(f.fileName(), &error));
+            QVERIFY(!error.isEmpty());
+        }
+    }
+
+    // The shipped template, read back and imported as it is: one goods item, codes as written.
+    void templateImports() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("商品资料模板.xls"));
+        QVERIFY(TSheetWriter::WriteXls(file, TGoodsImport::TemplateSheet()));
+        QString error;
+        auto book = TWorkbook::Open(file, &error);
+        QVERIFY2(book, qPrintable(error));
+        TSheetTable t;
+        QVERIFY(book->ReadSheet(book->SheetNames().value(0), t, &error));
+        TGoodsImport::TMapping m{{"ClassID", "0)全部"}, {"SpState", "启用"}};
+        for (const TGoodsImport::TField &f : TGoodsImport::Fields())
+            if (t.Columns.contains(f.Label))
+                m.insert(f.Column, f.Label);
+        const TResult r = TGoodsImport::Import(acc.Dm(), t, m);
+        QVERIFY2(r, qPrintable(r.Message));
+        QCOMPARE(Goods(acc.Dm()), QStringList{QStringLiteral("1001|不锈钢螺丝|6901234567890|恒达|12.50|每盒100只|0|启用")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGoodsImport)
+#include "tst_GoodsImport.moc"
