@@ -9,6 +9,7 @@
 #include "datastore/TQuery.h"
 #include "listing/TSheetWriter.h"
 #include "shell/TAccountStore.h"
+#include "stock/TStockLedger.h"
 #include "shell/Tdm.h"
 #include "tools/TDemoData.h"
 
@@ -180,12 +181,13 @@ int main(int argc, char **argv) {
         "wmsdb backup <target>            copy the account-set file (never over an existing file)\n"
         "wmsdb restore <backup> --yes     replace the account-set file, keeping a dated safety copy\n"
         "wmsdb compact                    compact the account-set file in place\n"
+        "wmsdb recount                    set every stock count from the audited bills\n"
         "wmsdb import-goods <workbook> --class ID [--state 启用|停用] [--sheet S] [--map SpCode=编码 ...]\n"
         "wmsdb bill save <file.json|->    save a bill as a draft; prints its code\n"
         "wmsdb bill audit|unaudit|delete|show <code>\n"
         "Exit status: 0 done, 1 refused or failed (reason on stderr), 2 wrong use."));
     p.addHelpOption();
-    p.addPositionalArgument("command", "assemble | template | server | backup | restore | compact | import-goods | bill");
+    p.addPositionalArgument("command", "assemble | template | server | backup | restore | compact | recount | import-goods | bill");
     p.addOption({"host", "server address", "host", "127.0.0.1"});
     p.addOption({"port", "server port", "port", "5432"});
     p.addOption({"user", "login name", "user", "postgres"});
@@ -227,7 +229,8 @@ int main(int argc, char **argv) {
     }
 
     const bool known = (cmd == "backup" && args.size() == 2) || (cmd == "restore" && args.size() == 2) ||
-                       (cmd == "compact" && args.size() == 1) || (cmd == "import-goods" && args.size() == 2) ||
+                       (cmd == "compact" && args.size() == 1) || (cmd == "recount" && args.size() == 1) ||
+                       (cmd == "import-goods" && args.size() == 2) ||
                        (cmd == "bill" && args.size() == 3);
     if (!known)
         p.showHelp(2);
@@ -244,6 +247,14 @@ int main(int argc, char **argv) {
         return Report(TMaintenance::Restore(*dm, args[1], QDateTime::currentDateTime(), {}));
     if (cmd == "compact")
         return Report(TMaintenance::Compact(*dm));
+    if (cmd == "recount") {
+        try {
+            TStockLedger::Recount(*dm);
+        } catch (const TDbError &e) {
+            return Report(TResult::Fail(TStockLedger::RecountFailed + e.Text()));
+        }
+        return Report(TResult{true, QStringLiteral("库存数量已按已审核的单据重新核算。"), TMsgKind::Info});
+    }
     if (cmd == "import-goods")
         return Report(ImportGoods(*dm, p, args[1]));
     return Report(BillCommand(*dm, args[1], args[2]));

@@ -648,11 +648,16 @@ private slots:
         const QString idA = SaveNew(acc.Dm(), Member("CKInfo"), a).RowKey;
         const QString idB = SaveNew(acc.Dm(), Member("CKInfo"), b).RowKey;
         QVERIFY(!idA.isEmpty() && idA != idB);
-        // A warehouse may take the name of another one when it is changed.
+        // A warehouse may be renamed, but not to another warehouse's name; keeping its own is fine.
         b["edtCode"] = QStringLiteral("主仓库");
-        QVERIFY(Validate(acc.Dm(), Member("CKInfo"), 1, b).Result.Ok);
+        const TOutcome taken = SaveEdit(acc.Dm(), Member("CKInfo"), idB, b);
+        QCOMPARE(taken.Result.Message, Member("CKInfo").DuplicateText);
+        QCOMPARE(taken.Field, QString("edtCode"));
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlCKInfo WHERE CKName='主仓库'").toInt(), 1);
+        b["edtCode"] = QStringLiteral("三号仓库");
         QVERIFY(SaveEdit(acc.Dm(), Member("CKInfo"), idB, b).Result.Ok);
-        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlCKInfo WHERE CKName='主仓库'").toInt(), 2);
+        QVERIFY(SaveEdit(acc.Dm(), Member("CKInfo"), idB, b).Result.Ok);
+        QCOMPARE(acc.Scalar("SELECT CKName FROM ZlCKInfo WHERE ID=" + idB).toString(), QStringLiteral("三号仓库"));
 
         TValues bank = Values("Bank");
         bank["edtInitMoney"] = "100";

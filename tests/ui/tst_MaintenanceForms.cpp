@@ -3,6 +3,7 @@
 #include "TTestAccount.h"
 #include "TUiTest.h"
 #include "admin/TfrmCleanData.h"
+#include "stock/TStockLedger.h"
 #include "admin/TMaintenance.h"
 #include "basedata/TfrmExcelToSp.h"
 #include "datastore/TMessages.h"
@@ -120,6 +121,31 @@ private slots:
         QCOMPARE(list->topLevelItem(stock + 1)->text(2), QString());
         QCOMPARE(FAcc->Scalar("SELECT COUNT(*) FROM StockInfo").toInt(), 0);
         QVERIFY(FAcc->Scalar("SELECT COUNT(*) FROM CKJH").toInt() > 0);
+    }
+
+    // Bills emptied with the stock kept: the window offers the recount, and the counts then
+    // agree with the audited bills that are left.
+    void initialisationOffersTheRecount() {
+        TfrmCleanData form(FAcc->Dm());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTreeWidget *list = form.List();
+        list->setFocus();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == QLatin1String("SXCH"))
+                list->setCurrentItem(list->topLevelItem(i));
+        QTest::keyClick(list, Qt::Key_Space);
+        FMsg.Answers = {true, true, true}; // the question, the stock warning, the recount
+        FMsg.Shown.clear();
+        Click(Child<QPushButton>(&form, "btnYes"));
+        QCOMPARE(FMsg.Shown.size(), 4);
+        QCOMPARE(FMsg.Shown[2].Text, TMaintenance::RecountOffer);
+        QCOMPARE(FMsg.LastText(), TMaintenance::Recounted);
+        QCOMPARE(FAcc->Scalar("SELECT COUNT(*) FROM SXCH").toInt(), 0);
+        const QString sums = "SELECT COUNT(*) FROM StockInfo s WHERE s.SpCount <> COALESCE((SELECT ROUND(SUM(m.qty), 4) FROM (" +
+                             TStockLedger::MovementsSql(FAcc->Dm().Dialect()) +
+                             ") m WHERE m.wh=s.StockID AND m.code=s.SpCode), 0)";
+        QCOMPARE(FAcc->Scalar(sums).toInt(), 0);
     }
 
     void importDialogFromAWorkbook() {

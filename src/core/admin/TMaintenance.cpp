@@ -292,7 +292,7 @@ QString StockMismatchWarning(const QList<bool> &ticked) {
     if (!bills || stock)
         return {};
     return QStringLiteral("您选择了清除单据而保留库存表：清除后库存数量将与剩下的单据不再相符，"
-                          "请在清除后重新统计库存（或同时勾选“清空库存表”）。继续吗？");
+                          "清除后可以立即核算库存（或同时勾选“清空库存表”）。继续吗？");
 }
 
 QStringList Clean(Tdm &dm, const QList<bool> &ticked, QStringList *errors) {

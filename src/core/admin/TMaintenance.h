@@ -61,8 +61,11 @@ inline const QString CleanFailed = QStringLiteral("已失败");
 // A refusal when no row is ticked (ticked: one flag per row of CleanRows()).
 TResult CheckCleanSelection(const QList<bool> &ticked);
 // The warning when bill tables are emptied while the stock table keeps its rows; empty when
-// the choice leaves stock and bills agreeing.
+// the choice leaves stock and bills agreeing. After such a clean the window offers the recount.
 QString StockMismatchWarning(const QList<bool> &ticked);
+inline const QString RecountOffer =
+    QStringLiteral("单据已清除。是否现在核算库存，使库存数量与剩下的已审核单据相符？");
+inline const QString Recounted = QStringLiteral("库存核算完成。");
 // Empties the ticked tables in list order, a bill's lines with its header. Returns the status
 // text of every row: empty for unticked rows, Cleared or CleanFailed; a failure does not stop
 // the walk. errors (optional) receives the database's text per failed row.

@@ -739,6 +739,21 @@ TOutcome SaveEdit(Tdm &dm, const TMember &m, const QString &rowKey, const TValue
             continue;
         set(f.Column, ColumnValue(dm, f, values.value(f.Name)));
     }
+    // A name that must be unique may be changed, but not to another row's: two warehouses
+    // called alike could not be told apart on a bill.
+    const QString code = values.value(m.CodeField).trimmed();
+    if (!m.CodeFixedOnEdit && !m.CodeColumn.isEmpty() && !code.isEmpty()) {
+        try {
+            TQuery other(dm.ADOCon(), QStringLiteral("SELECT COUNT(*) FROM ") + m.Table + QStringLiteral(" WHERE ") +
+                                          m.CodeColumn + QStringLiteral("=:c AND ") + m.RowKey +
+                                          QStringLiteral("<>:key"));
+            other.Bind("c", code).Bind("key", RowKeyValue(m, rowKey)).Exec();
+            if (other.Next() && other.Value(0).toInt() > 0)
+                return Duplicate(m);
+        } catch (const TDbError &e) {
+            return SaveFailed(e.Text());
+        }
+    }
     set(QStringLiteral("OperMan"), Glob().sUserName.trimmed());
     if (!m.LastChangeColumn.isEmpty())
         set(m.LastChangeColumn, dm.Dialect().DateTimeValue(dm.Now()));

@@ -86,5 +86,11 @@ QString MovementsSql(const TDialect &dialect);
 // Only counts are written, never the stock value. One transaction that keeps concurrent stock
 // writes out until it ends; an error leaves every row as it was. Throws TDbError.
 void Recount(Tdm &dm);
+inline const QString RecountAsk = QStringLiteral(
+    "由于用户修改或删除了部份的进销存业务单据后，造成的数据冗余\r\n或意外情况造成的进销存数据不准确等问题，因此须使用“核算库存”\r\n"
+    "功能来重新核算和整理库存。是否继续？");
+inline const QString RecountBusy = QStringLiteral("正在计算库存，请稍后...因计算机环境因素影响，需少许时间。");
+inline const QString RecountDone = QStringLiteral("计算完成，请点击本窗口的刷新按钮查看最新库存状态。");
+inline const QString RecountFailed = QStringLiteral("计算失败。");
 
 } // namespace TStockLedger

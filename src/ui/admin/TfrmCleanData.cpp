@@ -1,5 +1,7 @@
 #include "TfrmCleanData.h"
 
+#include "stock/TStockLedger.h"
+
 #include "admin/TMaintenance.h"
 #include "datastore/TMessages.h"
 #include "shell/Tdm.h"
@@ -80,5 +82,14 @@ void TfrmCleanData::btnYesClick() {
         QTreeWidgetItem *item = lvTables->topLevelItem(i);
         item->setText(2, status[i]);
         item->setToolTip(2, errors.value(i));
+    }
+    // Bills emptied and stock kept: the counts can be brought in line with what is left at once.
+    if (!TMaintenance::StockMismatchWarning(ticked).isEmpty() && AskYesNo(TMaintenance::RecountOffer)) {
+        try {
+            TStockLedger::Recount(FDm);
+            ShowInfo(TMaintenance::Recounted);
+        } catch (const TDbError &e) {
+            ShowWarning(TStockLedger::RecountFailed + e.Text());
+        }
     }
 }
