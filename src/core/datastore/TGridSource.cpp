@@ -260,9 +260,26 @@ QString TGridSource::StatementWithout() const {
     return at < 0 ? FBaseSql : FBaseSql.left(at);
 }
 
-void TGridSource::SetWhere(const QString &where) {
+void TGridSource::SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds) {
     FWhere = where;
+    FBinds = binds;
     FWhereSet = true;
+}
+
+void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra) const {
+    if (FBinds.isEmpty() && extra.isEmpty()) {
+        if (!q.exec(sql))
+            throw TDbError(q.lastError().text());
+        return;
+    }
+    if (!q.prepare(sql))
+        throw TDbError(q.lastError().text());
+    for (const auto &[name, value] : FBinds)
+        q.bindValue(name, value);
+    for (const auto &[name, value] : extra)
+        q.bindValue(name, value);
+    if (!q.exec())
+        throw TDbError(q.lastError().text());
 }
 
 QString TGridSource::Statement() const {
@@ -302,8 +319,7 @@ void TGridSource::Open() {
     {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t LIMIT 0")))
-            throw TDbError(q.lastError().text());
+        Run(q, QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t LIMIT 0"));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
             FFields << TSchema::ColumnSpelling(WithoutDuplicateMark(rec.fieldName(i), FFields));
@@ -313,8 +329,8 @@ void TGridSource::Open() {
     {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t")) ||
-            !q.next())
+        Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
+        if (!q.next())
             throw TDbError(q.lastError().text());
         FRowCount = q.value(0).toInt();
     }
@@ -407,12 +423,8 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
     }
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
-    if (!q.prepare(Wrapped() + OrderClause(reversed) + QStringLiteral(" LIMIT :n OFFSET :m")))
-        throw TDbError(q.lastError().text());
-    q.bindValue(QStringLiteral(":n"), count);
-    q.bindValue(QStringLiteral(":m"), offset);
-    if (!q.exec())
-        throw TDbError(q.lastError().text());
+    Run(q, Wrapped() + OrderClause(reversed) + QStringLiteral(" LIMIT :n OFFSET :m"),
+        {{QStringLiteral(":n"), count}, {QStringLiteral(":m"), offset}});
     const int n = q.record().count();
     rows.reserve(count);
     while (q.next()) {
@@ -513,7 +525,8 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(sql) || !q.next())
+    Run(q, sql);
+    if (!q.next())
         throw TDbError(q.lastError().text());
     for (int j = 0; j < places.size(); ++j)
         sums[places[j]] = TDecimal::FromRaw(RawSum(q.value(j)));
@@ -523,8 +536,7 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
 std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {
     auto q = std::make_shared<QSqlQuery>(FDb);
     q->setForwardOnly(true);
-    if (!q->exec(CurrentSql()))
-        throw TDbError(q->lastError().text());
+    Run(*q, CurrentSql());
     const int n = q->record().count();
     const QList<QMetaType> types = FTypes;
     return [q, n, types](QVariantList &row) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QMetaType>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -48,9 +49,11 @@ public:
     QString StatementWithout() const;
     // A condition text that starts with " WHERE ..." (or is empty for every row); it applies
     // from the next Open. Until the first call the base statement runs as given, its own
-    // condition included.
-    void SetWhere(const QString &where);
+    // condition included. binds are the values of the condition's placeholders (":name"),
+    // bound to every statement the source runs.
+    void SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds = {});
     const QString &Where() const { return FWhere; }
+    const QList<QPair<QString, QVariant>> &WhereBinds() const { return FBinds; }
     // The statement that selects the rows: the base statement, or after SetWhere the base cut
     // before its WHERE with the condition appended.
     QString Statement() const;
@@ -88,6 +91,9 @@ public:
     std::function<bool(QVariantList &row)> ReadAll() const;
 
 private:
+    // Prepares sql with the condition's values (and extra ones) bound, or runs it as text when
+    // there are none; throws TDbError.
+    void Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra = {}) const;
     QList<QVariantList> ReadRows(int first, int count) const;
     const QList<QVariantList> &Page(int page) const;
     QString OrderClause(bool reversed = false) const;
@@ -98,6 +104,7 @@ private:
     QSqlDatabase FDb;
     QString FBaseSql;
     QString FWhere;
+    QList<QPair<QString, QVariant>> FBinds;
     bool FWhereSet = false;
     QString FOrderColumn;
     bool FOrderDesc = false;

@@ -410,8 +410,14 @@ void TDBGrid::RestoreLayout(const QString &fileName) {
         return;
     }
     QList<TGridLayoutColumn> cols;
-    if (!TGridLayout::Read(fileName, cols))
+    if (TGridLayout::Read(fileName, cols))
+        ApplyLayout(cols);
+}
+
+void TDBGrid::ApplyLayout(const QList<TGridLayoutColumn> &cols) {
+    if (!d->Open())
         return;
+    QHeaderView *h = d->Header();
     int target = 0;
     QList<int> placed;
     for (const TGridLayoutColumn &c : cols) {

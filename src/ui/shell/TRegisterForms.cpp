@@ -8,6 +8,7 @@ void RegisterClassForms();
 void RegisterBaseInfoForms();
 void RegisterPickerForms();
 void RegisterBillForms();
+void RegisterReportForms();
 
 void RegisterAllForms() {
     static bool done = false;
@@ -21,4 +22,5 @@ void RegisterAllForms() {
     RegisterBaseInfoForms();
     RegisterPickerForms();
     RegisterBillForms();
+    RegisterReportForms();
 }

@@ -1,0 +1,136 @@
+#include "TfrmQueryReport.h"
+
+#include "TfrmReport.h"
+#include "bills/TfrmBaseBillInput.h"
+#include "datastore/TGridSource.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "grid/TDBGrid.h"
+#include "shell/TfrmBase.h"
+#include "shell/Tdm.h"
+
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QToolButton>
+#include <exception>
+
+TfrmQueryReport::TfrmQueryReport(const TReportMember &member, QWidget *parent)
+    : TfrmBaseQueryLeftManager(parent), FMember(member) {
+    setObjectName(member.FormName);
+    setWindowTitle(member.Caption);
+    btnRefresh->setText(QStringLiteral("    刷新    "));
+    if (member.View == TReportView::Hidden)
+        HideView();
+    if (!member.PartnerCaption.isEmpty())
+        AddPartnerFilter(member.PartnerCaption, member.PartnerTyping);
+    AddStateOptions(member.StateRuns);
+
+    if (Tdm *dm = Tdm::Instance()) {
+        FSource = std::make_shared<TGridSource>(dm->ADOCon(), member.BaseSql());
+        // Titles, patterns and sums are kept by field name for every run.
+        for (const TReportColumn &c : member.Columns) {
+            DBGrid->SetColumnKind(c.Field, c.Kind);
+            DBGrid->SetColumnTitle(c.Field, c.Title);
+        }
+        DBGrid->SetFooterSums(member.FooterSums);
+    }
+}
+
+TfrmQueryReport::~TfrmQueryReport() = default;
+
+void TfrmQueryReport::showEvent(QShowEvent *event) {
+    TfrmBaseQueryLeftManager::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    ApplyAccessibleNames(this);
+    try {
+        const Tdm *dm = Tdm::Instance();
+        const QDate today = dm ? dm->Now().date() : QDate::currentDate();
+        const auto [first, last] = TQueryReport::DefaultPeriod(today, FMember.WholeYear);
+        SetPeriod(first, last);
+        RefreshRecord();
+        if (QFileInfo::exists(LayoutFileName()))
+            DBGrid->RestoreLayout(LayoutFileName());
+        else
+            ApplyDefaultLayout();
+    } catch (const std::exception &e) {
+        ShowError(TQueryReport::InitFailText + QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmQueryReport::ApplyDefaultLayout() {
+    if (!FSource || !FSource->IsOpen())
+        return;
+    const QFontMetrics fm(DBGrid->font());
+    QList<TGridLayoutColumn> layout;
+    QStringList listed;
+    for (const TReportColumn &c : FMember.Columns) {
+        // Wide enough for the title; names and notes get room for a few words.
+        const bool wide = c.Field.endsWith(QLatin1String("Name"), Qt::CaseInsensitive) ||
+                          c.Field.compare(QLatin1String("TheUnit"), Qt::CaseInsensitive) == 0 ||
+                          c.Field.compare(QLatin1String("SpNote"), Qt::CaseInsensitive) == 0;
+        const int width = qMax(fm.horizontalAdvance(c.Title) + 24, fm.averageCharWidth() * (wide ? 22 : 12));
+        layout.append({c.Field, width, false});
+        listed << c.Field.toLower();
+    }
+    for (const QString &f : FSource->FieldNames())
+        if (!listed.contains(f.toLower()))
+            layout.append({f, 100, true});
+    DBGrid->ApplyLayout(layout);
+}
+
+void TfrmQueryReport::RefreshRecord() {
+    Tdm *dm = Tdm::Instance();
+    if (!dm || !FSource)
+        return;
+    const TSqlCondition condition = TQueryReport::Condition(dm->Dialect(), FMember.Shape, Conditions());
+    QString fault;
+    {
+        TBusyScope busy(TQueryReport::BusyText);
+        try {
+            // Every run starts again from the member's own statement.
+            FSource->SetWhere(condition.Text, condition.Binds);
+            if (DBGrid->Source() != FSource.get())
+                DBGrid->SetSource(FSource); // opens it
+            else
+                DBGrid->Reload();
+            if (FMember.FitColumns)
+                DBGrid->FitColumns();
+        } catch (const TDbError &e) {
+            fault = e.Text();
+            // No rows of the earlier conditions under the new ones.
+            DBGrid->SetSource(nullptr);
+        }
+    }
+    // Shown once the busy window is gone, in the member's kind of box.
+    if (!fault.isEmpty())
+        ShowResult(TResult::Fail(FMember.ErrorText + fault, FMember.ErrorKind));
+}
+
+void TfrmQueryReport::PrintRecord() {
+    if (!HasRows()) {
+        ShowWarning(TQueryReport::NoPrintData);
+        return;
+    }
+    TfrmReport::ShowListReport(FMember.PrintKind, DBGrid);
+}
+
+void TfrmQueryReport::ViewRecord() {
+    if (FMember.View != TReportView::OpenBill)
+        return;
+    if (!HasRows()) {
+        ShowWarning(TQueryReport::NoDetail);
+        return;
+    }
+    const QString code = DBGrid->CurrentValue(QStringLiteral("BillCode")).toString().trimmed();
+    if (code.isEmpty())
+        return;
+    try {
+        TfrmBaseBillInput form(FMember.ViewBillTable, this);
+        form.ViewRecord(code);
+    } catch (const TDbError &e) {
+        ShowError(QStringLiteral("打开窗体失败。") + e.Text());
+    }
+}

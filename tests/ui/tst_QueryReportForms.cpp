@@ -1,0 +1,236 @@
+// The report pages on a small purchase fixture: a page opens on the month's audited bills
+// through its menu entry, answers an empty list on 查看/导出/打印, shows a failed run in the
+// member's box with an empty grid and the busy window gone, takes the partner picker's result
+// (also an empty one), opens the current bill read-only, and prints through the report window.
+#include "TTestAccount.h"
+#include "bills/TfrmBaseBillInput.h"
+#include "datastore/TGridSource.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "grid/TDBGrid.h"
+#include "reports/TfrmQueryReport.h"
+#include "reports/TfrmReport.h"
+#include "shell/TFormRegistry.h"
+#include "shell/TGlobals.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+void RegisterReportForms();
+
+namespace {
+
+// Runs work on the modal window of type T once it is shown, then closes it.
+template <typename T> void WhenShown(const std::function<void(T *)> &work, bool *ran) {
+    QTimer::singleShot(0, [work, ran] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w) {
+            qWarning("expected window not shown");
+            return;
+        }
+        *ran = true;
+        work(w);
+        if (w->isVisible())
+            w->reject();
+    });
+}
+
+} // namespace
+
+class TestQueryReportForms : public QObject {
+    Q_OBJECT
+    TScriptedMessages FMsgs;
+    std::unique_ptr<TTestAccount> FAcc;
+
+    QStringList Shown() const {
+        QStringList out;
+        for (const TScriptedMessages::TShown &s : FMsgs.Shown)
+            out << s.Kind + ":" + s.Text;
+        return out;
+    }
+    void Bill(const QString &code, const QString &date, bool audited, const QString &unit, int lines) {
+        Tdm &dm = FAcc->Dm();
+        TQuery(dm.ADOCon(), "INSERT INTO CKJH (BillCode, dDate, IsSH, UnitCode, TheUnit, JhMan, BillMoney) "
+                            "VALUES (:c, :d, :s, :u, :n, '张三', 0)")
+            .Bind("c", code)
+            .Bind("d", dm.Dialect().DateTimeValue(QDateTime(QDate::fromString(date, "yyyy-MM-dd"), QTime(9, 0))))
+            .Bind("s", audited)
+            .Bind("u", unit)
+            .Bind("n", "供应商" + unit)
+            .Exec();
+        for (int sh = 1; sh <= lines; ++sh)
+            TQuery(dm.ADOCon(), "INSERT INTO CKJH_2 (BillCode, SH, SpCode, SpName, SpQty, SpPrice, SpMoney) "
+                                "VALUES (:c, :sh, 'G1', '螺丝刀', 2, 3, 6)")
+                .Bind("c", code)
+                .Bind("sh", sh)
+                .Exec();
+    }
+    std::unique_ptr<TfrmQueryReport> Page(const QString &entry) {
+        std::unique_ptr<TfrmQueryReport> page(
+            qobject_cast<TfrmQueryReport *>(TFormRegistry::Instance().CreatePage(entry)));
+        if (page) {
+            page->resize(1000, 600);
+            page->show();
+        }
+        return page;
+    }
+    // A click on the drop-down's arrow, as a user opens it.
+    static void OpenDropDown(QComboBox *combo) {
+        QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 6, combo->height() / 2));
+    }
+    static QToolButton *Button(QWidget *page, const char *name) {
+        return page->findChild<QToolButton *>(QString::fromLatin1(name));
+    }
+
+private slots:
+    void initTestCase() {
+        SetMessages(&FMsgs);
+        RegisterReportForms();
+    }
+    void init() {
+        FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
+        QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
+        FAcc->Dm().Now = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
+        Bill("JH.A1", "2025-03-01", true, "K1", 2);
+        Bill("JH.A2", "2025-03-31", true, "K2", 1);
+        Bill("JH.D1", "2025-03-10", false, "K1", 1);
+        Bill("JH.O1", "2025-02-28", true, "K1", 1);
+        FMsgs.Shown.clear();
+        FMsgs.BusyTexts.clear();
+    }
+    void cleanup() { FAcc.reset(); }
+
+    // Both menu entries open the one page, which shows the month's audited lines at once.
+    void opensWithTheMonth() {
+        QCOMPARE(TFormRegistry::Instance().FormClass("mmSPDetail"), QString("TfrmGYGHDetail"));
+        QCOMPARE(TFormRegistry::Instance().FormClass("mmGYDetail"), QString("TfrmGYGHDetail"));
+        auto page = Page("mmSPDetail");
+        QVERIFY(page);
+        QCOMPARE(page->windowTitle(), QString("供应商供货明细表"));
+        QCOMPARE(page->DateFrom()->date(), QDate(2025, 3, 1));
+        QCOMPARE(page->DateTo()->date(), QDate(2025, 3, 31));
+        TDBGrid *grid = page->Grid();
+        QCOMPARE(grid->RowCount(), 3);
+        QCOMPARE(grid->VisibleTitles().first(), QString("单据编号"));
+        QCOMPARE(grid->VisibleTitles().last(), QString("供应商编码"));
+        QCOMPARE(grid->FooterText(grid->Source()->FieldIndex("SpMoney")), QString("18.00"));
+        QCOMPARE(Shown(), QStringList());
+        QVERIFY(FMsgs.BusyTexts.contains(TQueryReport::BusyText));
+        QVERIFY(!FMsgs.BusyVisible);
+
+        // 统计全部单据 and 生成报表: the draft's line too.
+        page->findChild<QRadioButton *>("RadioButton3")->click();
+        QCOMPARE(grid->RowCount(), 3); // this page runs on 生成报表 only
+        page->findChild<QPushButton *>("btnCount")->click();
+        QCOMPARE(grid->RowCount(), 4);
+    }
+
+    void emptyList() {
+        auto page = Page("mmGYDetail");
+        page->DateFrom()->setDate(QDate(2024, 1, 1));
+        page->DateTo()->setDate(QDate(2024, 1, 31));
+        page->findChild<QPushButton *>("btnCount")->click();
+        QCOMPARE(page->Grid()->RowCount(), 0);
+        for (const char *b : {"btnView", "btnExcel", "btnPrint"})
+            Button(page.get(), b)->click();
+        QCOMPARE(Shown(), (QStringList{"warning:没有数据可查看。", "warning:没有数据可导出。", "warning:没有数据可打印。"}));
+    }
+
+    // A failed run: the member's text in its box after the busy window closed, and no rows of the
+    // earlier conditions left; the next good run shows rows again.
+    void failedRun() {
+        auto page = Page("mmGYSum");
+        QCOMPARE(page->Grid()->RowCount(), 2);
+        TQuery::ExecText(FAcc->Dm().ADOCon(), "ALTER TABLE CKJH_2 RENAME TO CKJH_2X");
+        page->findChild<QRadioButton *>("RadioButton3")->click(); // this page runs at once
+        QCOMPARE(FMsgs.Shown.size(), 1);
+        QCOMPARE(FMsgs.Shown[0].Kind, QString("warning"));
+        QVERIFY2(FMsgs.Shown[0].Text.startsWith("生成供应商供货汇总表出错,请重试：") &&
+                     FMsgs.Shown[0].Text.size() > QString("生成供应商供货汇总表出错,请重试：").size(),
+                 qPrintable(FMsgs.Shown[0].Text));
+        QVERIFY(!FMsgs.BusyVisible);
+        QCOMPARE(page->Grid()->RowCount(), 0);
+        TQuery::ExecText(FAcc->Dm().ADOCon(), "ALTER TABLE CKJH_2X RENAME TO CKJH_2");
+        Button(page.get(), "btnRefresh")->click();
+        QCOMPARE(page->Grid()->RowCount(), 2); // K1 and K2 with the draft
+    }
+
+    // The partner drop-down is usable while its box is ticked and takes the picker's answer,
+    // an empty one too; the summary then lists that partner only.
+    void partnerPicker() {
+        auto page = Page("mmGYSum");
+        QStringList answers{"K1)供应商K1", ""};
+        page->PartnerPicker = [&answers](QWidget *) { return answers.takeFirst(); };
+        auto *box = page->findChild<QCheckBox *>("btnUnit");
+        auto *combo = page->findChild<QComboBox *>("cbbUnit");
+        QCOMPARE(box->text(), QString("供应商"));
+        QVERIFY(!combo->isEnabled());
+        box->click();
+        QVERIFY(combo->isEnabled());
+        OpenDropDown(combo);
+        QCOMPARE(combo->currentText(), QString("K1)供应商K1"));
+        page->findChild<QPushButton *>("btnCount")->click();
+        QCOMPARE(page->Grid()->RowCount(), 1);
+        QCOMPARE(page->Grid()->Value(0, "UnitCode").toString(), QString("K1"));
+        OpenDropDown(combo);
+        QCOMPARE(combo->currentText(), QString());
+        page->findChild<QPushButton *>("btnCount")->click();
+        QCOMPARE(page->Grid()->RowCount(), 2);
+        QVERIFY(answers.isEmpty());
+    }
+
+    // 查看 opens the current row's purchase bill read-only; a summary has no 查看 at all.
+    void viewOpensTheBill() {
+        auto page = Page("mmGYDetail");
+        TDBGrid *grid = page->Grid();
+        grid->SetCurrentRow(2);
+        const QString code = grid->CurrentValue("BillCode").toString().trimmed();
+        bool ran = false;
+        WhenShown<TfrmBaseBillInput>(
+            [&](TfrmBaseBillInput *w) {
+                QCOMPARE(w->Opt(), TOpType::otView);
+                QCOMPARE(w->findChild<QLineEdit *>("edtCode")->text(), code);
+            },
+            &ran);
+        Button(page.get(), "btnView")->click();
+        QVERIFY(ran);
+        auto summary = Page("mmGYSum");
+        QVERIFY(Button(summary.get(), "btnView")->isHidden());
+        QVERIFY(!Button(summary.get(), "btnView")->isEnabled());
+    }
+
+    // 打印 hands the list, as the grid shows it, to the report window under the member's kind.
+    void printsTheList() {
+        QDir(FAcc->AppPath()).mkpath("Reports");
+        const QString name = "供应商供货明细表.html";
+        QVERIFY(QFile::copy(QStringLiteral(WMS_SOURCE_DIR) + "/programdir/Reports/" + name,
+                            FAcc->AppPath() + "Reports/" + name));
+        auto page = Page("mmGYDetail");
+        bool ran = false;
+        WhenShown<TfrmReport>(
+            [&](TfrmReport *w) {
+                QCOMPARE(w->Job().Input().Detail.Rows.size(), 3);
+                QCOMPARE(w->Job().Input().Detail.Columns.first(), QString("单据编号"));
+            },
+            &ran);
+        Button(page.get(), "btnPrint")->click();
+        QVERIFY(ran);
+        QCOMPARE(Shown(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestQueryReportForms)
+#include "tst_QueryReportForms.moc"
