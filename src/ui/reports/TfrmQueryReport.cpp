@@ -67,11 +67,13 @@ void TfrmQueryReport::ApplyDefaultLayout() {
     QList<TGridLayoutColumn> layout;
     QStringList listed;
     for (const TReportColumn &c : FMember.Columns) {
-        // Wide enough for the title; names and notes get room for a few words.
-        const bool wide = c.Field.endsWith(QLatin1String("Name"), Qt::CaseInsensitive) ||
+        // Wide enough for the title; bill codes, names and notes get room for what they hold.
+        const bool name = c.Field.endsWith(QLatin1String("Name"), Qt::CaseInsensitive) ||
                           c.Field.compare(QLatin1String("TheUnit"), Qt::CaseInsensitive) == 0 ||
                           c.Field.compare(QLatin1String("SpNote"), Qt::CaseInsensitive) == 0;
-        const int width = qMax(fm.horizontalAdvance(c.Title) + 24, fm.averageCharWidth() * (wide ? 22 : 12));
+        const bool code = c.Field.endsWith(QLatin1String("BillCode"), Qt::CaseInsensitive);
+        const int chars = name ? 22 : code ? 20 : 12;
+        const int width = qMax(fm.horizontalAdvance(c.Title) + 24, fm.averageCharWidth() * chars);
         layout.append({c.Field, width, false});
         listed << c.Field.toLower();
     }
