@@ -107,6 +107,7 @@ int main(int argc, char **argv) {
                     const TReportMember &m = *TReportMembers::Find(QString::fromLatin1(form));
                     const QStringList sums = FooterFields(m);
                     TGridSource src(db, m.BaseSql());
+                    src.SetReadWhole(m.ReadWhole());
                     const QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(f.Name), m.Caption);
                     for (const bool year : {false, true}) {
                         TReportConditions c;

@@ -230,6 +230,7 @@ private slots:
         c.PartnerText = partner;
         const TSqlCondition cond = TQueryReport::Condition(acc.Dm().Dialect(), shape, c);
         TGridSource source(acc.Dm().ADOCon(), base);
+        source.SetReadWhole(grouped);
         // Twice: every run starts again from the base statement.
         for (int run = 0; run < 2; ++run) {
             source.SetWhere(cond.Text, cond.Binds);
@@ -291,6 +292,7 @@ private slots:
         c.Last = QDate(2025, 3, 31);
         const TSqlCondition cond = TQueryReport::Condition(acc.Dm().Dialect(), m->Shape, c);
         TGridSource source(acc.Dm().ADOCon(), m->BaseSql());
+        source.SetReadWhole(m->ReadWhole());
         source.SetWhere(cond.Text, cond.Binds);
         source.Open();
         QCOMPARE(source.RowCount(), rows);

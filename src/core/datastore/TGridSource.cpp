@@ -326,7 +326,7 @@ void TGridSource::Open() {
             FTypes << rec.field(i).metaType();
         }
     }
-    {
+    if (!FReadWhole) {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
         Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
@@ -346,7 +346,30 @@ void TGridSource::Open() {
             FOrderColumn = FFields[k];
         }
     }
+    if (FReadWhole)
+        FRowCount = int(Whole().size()); // the one run of the statement
     FOpen = true;
+}
+
+const QList<QVariantList> &TGridSource::Whole() const {
+    if (!FWhole) {
+        QList<QVariantList> rows;
+        QSqlQuery q(FDb);
+        q.setForwardOnly(true);
+        Run(q, CurrentSql());
+        const int n = int(FFields.size());
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row << Normalized(q.value(i), FTypes.value(i));
+            rows << row;
+        }
+        if (q.lastError().isValid())
+            throw TDbError(q.lastError().text());
+        FWhole = std::move(rows);
+    }
+    return *FWhole;
 }
 
 int TGridSource::FieldIndex(const QString &name) const {
@@ -374,6 +397,11 @@ QString TGridSource::OrderClause(bool reversed) const {
             terms << QString::number(k + 1) +
                          (desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
     }
+    // A result read whole is read once: until the user sorts, its order needs no ties broken
+    // for pages to fit together, and sorting a grouped result on every column would cost more
+    // than grouping it.
+    if (FReadWhole && k < 0)
+        return FOwnOrder ? QString() : QStringLiteral(" ORDER BY 1");
     // Ties (and the whole order when the statement has none) by the columns from the first on,
     // as far as the table's key: the columns after it never decide, and an order that ends at
     // the key lets both engines read a page along an index and stop.
@@ -401,12 +429,15 @@ QString TGridSource::CurrentSql() const {
 void TGridSource::DropPages() const {
     FPages.clear();
     FPageUse.clear();
+    FWhole.reset();
 }
 
 QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
     QList<QVariantList> rows;
     if (count <= 0)
         return rows;
+    if (FReadWhole)
+        return Whole().mid(first, count);
     // A row in the second half is read from the end, in the reversed order, so that the last
     // page costs what the first does (an OFFSET walks every row it skips). Every order we set is
     // total up to rows that are alike in every column, so the reversal is exact.
@@ -498,6 +529,14 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
     QVector<TDecimal> sums(columns.size());
     if (!FOpen)
         return sums;
+    if (FReadWhole) {
+        // The same rule as the aggregate below: each value to ten-thousandths, then added.
+        for (const QVariantList &row : Whole())
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns[i] >= 0 && columns[i] < row.size())
+                    sums[i] = sums[i] + TDecimal::FromVariant(row[columns[i]]);
+        return sums;
+    }
     // Each value rounded to ten-thousandths and added as a whole number: exact on both engines
     // (SQLite keeps NUMERIC values as binary fractions, and some columns are floating point).
     const bool server = IsServer(FDb);
@@ -534,6 +573,16 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
 }
 
 std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {
+    if (FReadWhole) {
+        auto rows = std::make_shared<QList<QVariantList>>(Whole());
+        auto at = std::make_shared<qsizetype>(0);
+        return [rows, at](QVariantList &row) {
+            if (*at >= rows->size())
+                return false;
+            row = rows->at((*at)++);
+            return true;
+        };
+    }
     auto q = std::make_shared<QSqlQuery>(FDb);
     q->setForwardOnly(true);
     Run(*q, CurrentSql());

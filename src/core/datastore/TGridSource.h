@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 // The rows behind a list grid: a base statement, the condition of the last refresh and the
 // sort order, read a page at a time so that a list of a million rows opens at once and keeps
@@ -63,6 +64,13 @@ public:
     void SetOrder(const QString &column, bool descending);
     QString OrderColumn() const { return FOrderColumn; }
     bool OrderDescending() const { return FOrderDesc; }
+
+    // Grouped statements (report summaries) have few rows that are costly to compute: running
+    // the statement again for the count, each page and the sums would cost several times one
+    // run. With this set, each Open runs it once, in the order chosen, and keeps its rows; the
+    // count, the pages, the sums and the one-pass read come from them (sums exact as ever).
+    void SetReadWhole(bool on) { FReadWhole = on; }
+    bool ReadWhole() const { return FReadWhole; }
 
     // Runs the statement anew: column names, row count. Pages read before are dropped.
     void Open();
@@ -115,6 +123,9 @@ private:
     QStringList FFields;
     QList<QMetaType> FTypes;
     int FRowCount = 0;
+    bool FReadWhole = false;
+    mutable std::optional<QList<QVariantList>> FWhole; // the rows in order when reading whole
+    const QList<QVariantList> &Whole() const;
     mutable QHash<int, QList<QVariantList>> FPages;
     mutable QList<int> FPageUse; // least recently used first
 };

@@ -46,6 +46,9 @@ struct TReportMember {
     // The record set's statement as stored: a summary's ends with " WHERE 1=1 GROUP BY ...", a
     // detail's has no WHERE. Each run cuts it at its own top-level WHERE and appends anew.
     QString BaseSql() const;
+    // A summary's few rows are read whole at each run (see TGridSource::SetReadWhole); a
+    // detail's are paged as the grid scrolls.
+    bool ReadWhole() const { return !Shape.GroupBy.isEmpty(); }
 };
 
 namespace TReportMembers {

@@ -28,6 +28,7 @@ TfrmQueryReport::TfrmQueryReport(const TReportMember &member, QWidget *parent)
 
     if (Tdm *dm = Tdm::Instance()) {
         FSource = std::make_shared<TGridSource>(dm->ADOCon(), member.BaseSql());
+        FSource->SetReadWhole(member.ReadWhole());
         // Titles, patterns and sums are kept by field name for every run.
         for (const TReportColumn &c : member.Columns) {
             DBGrid->SetColumnKind(c.Field, c.Kind);
