@@ -3,6 +3,7 @@
 // member's box with an empty grid and the busy window gone, takes the partner picker's result
 // (also an empty one), opens the current bill read-only, and prints through the report window.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "bills/TfrmBaseBillInput.h"
 #include "datastore/TGridSource.h"
 #include "datastore/TMessages.h"
@@ -24,31 +25,11 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-#include <functional>
 #include <memory>
 
 void RegisterReportForms();
 
-namespace {
-
-// Runs work on the modal window of type T once it is shown, then closes it.
-template <typename T> void WhenShown(const std::function<void(T *)> &work, bool *ran) {
-    QTimer::singleShot(0, [work, ran] {
-        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!w) {
-            qWarning("expected window not shown");
-            return;
-        }
-        *ran = true;
-        work(w);
-        if (w->isVisible())
-            w->reject();
-    });
-}
-
-} // namespace
 
 class TestQueryReportForms : public QObject {
     Q_OBJECT
@@ -91,9 +72,7 @@ class TestQueryReportForms : public QObject {
     static void OpenDropDown(QComboBox *combo) {
         QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 6, combo->height() / 2));
     }
-    static QToolButton *Button(QWidget *page, const char *name) {
-        return page->findChild<QToolButton *>(QString::fromLatin1(name));
-    }
+    static QToolButton *Button(QWidget *page, const char *name) { return TUiTest::Child<QToolButton>(page, name); }
 
 private slots:
     void initTestCase() {
@@ -103,6 +82,7 @@ private slots:
     void init() {
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
+        TUiTest::SignInAdmin(*FAcc);
         FAcc->Dm().Now = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
         Bill("JH.A1", "2025-03-01", true, "K1", 2);
         Bill("JH.A2", "2025-03-31", true, "K2", 1);
@@ -132,9 +112,9 @@ private slots:
         QVERIFY(!FMsgs.BusyVisible);
 
         // 统计全部单据 and 生成报表: the draft's line too.
-        page->findChild<QRadioButton *>("RadioButton3")->click();
+        QVERIFY(TUiTest::Press(TUiTest::Child<QRadioButton>(page.get(), "RadioButton3")));
         QCOMPARE(grid->RowCount(), 3); // this page runs on 生成报表 only
-        page->findChild<QPushButton *>("btnCount")->click();
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(page.get(), "btnCount")));
         QCOMPARE(grid->RowCount(), 4);
     }
 
@@ -142,10 +122,10 @@ private slots:
         auto page = Page("mmGYDetail");
         page->DateFrom()->setDate(QDate(2024, 1, 1));
         page->DateTo()->setDate(QDate(2024, 1, 31));
-        page->findChild<QPushButton *>("btnCount")->click();
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(page.get(), "btnCount")));
         QCOMPARE(page->Grid()->RowCount(), 0);
         for (const char *b : {"btnView", "btnExcel", "btnPrint"})
-            Button(page.get(), b)->click();
+            QVERIFY(TUiTest::Press(Button(page.get(), b)));
         QCOMPARE(Shown(), (QStringList{"warning:没有数据可查看。", "warning:没有数据可导出。", "warning:没有数据可打印。"}));
     }
 
@@ -155,7 +135,7 @@ private slots:
         auto page = Page("mmGYSum");
         QCOMPARE(page->Grid()->RowCount(), 2);
         TQuery::ExecText(FAcc->Dm().ADOCon(), "ALTER TABLE CKJH_2 RENAME TO CKJH_2X");
-        page->findChild<QRadioButton *>("RadioButton3")->click(); // this page runs at once
+        QVERIFY(TUiTest::Press(TUiTest::Child<QRadioButton>(page.get(), "RadioButton3"))); // this page runs at once
         QCOMPARE(FMsgs.Shown.size(), 1);
         QCOMPARE(FMsgs.Shown[0].Kind, QString("warning"));
         QVERIFY2(FMsgs.Shown[0].Text.startsWith("生成供应商供货汇总表出错,请重试：") &&
@@ -164,7 +144,7 @@ private slots:
         QVERIFY(!FMsgs.BusyVisible);
         QCOMPARE(page->Grid()->RowCount(), 0);
         TQuery::ExecText(FAcc->Dm().ADOCon(), "ALTER TABLE CKJH_2X RENAME TO CKJH_2");
-        Button(page.get(), "btnRefresh")->click();
+        QVERIFY(TUiTest::Press(Button(page.get(), "btnRefresh")));
         QCOMPARE(page->Grid()->RowCount(), 2); // K1 and K2 with the draft
     }
 
@@ -174,20 +154,21 @@ private slots:
         auto page = Page("mmGYSum");
         QStringList answers{"K1)供应商K1", ""};
         page->PartnerPicker = [&answers](QWidget *) { return answers.takeFirst(); };
-        auto *box = page->findChild<QCheckBox *>("btnUnit");
-        auto *combo = page->findChild<QComboBox *>("cbbUnit");
+        auto *box = TUiTest::Child<QCheckBox>(page.get(), "btnUnit");
+        auto *combo = TUiTest::Child<QComboBox>(page.get(), "cbbUnit");
         QCOMPARE(box->text(), QString("供应商"));
         QVERIFY(!combo->isEnabled());
-        box->click();
+        // A click on the box itself (the check box spans the panel's width).
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
         QVERIFY(combo->isEnabled());
         OpenDropDown(combo);
         QCOMPARE(combo->currentText(), QString("K1)供应商K1"));
-        page->findChild<QPushButton *>("btnCount")->click();
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(page.get(), "btnCount")));
         QCOMPARE(page->Grid()->RowCount(), 1);
         QCOMPARE(page->Grid()->Value(0, "UnitCode").toString(), QString("K1"));
         OpenDropDown(combo);
         QCOMPARE(combo->currentText(), QString());
-        page->findChild<QPushButton *>("btnCount")->click();
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(page.get(), "btnCount")));
         QCOMPARE(page->Grid()->RowCount(), 2);
         QVERIFY(answers.isEmpty());
     }
@@ -199,13 +180,11 @@ private slots:
         grid->SetCurrentRow(2);
         const QString code = grid->CurrentValue("BillCode").toString().trimmed();
         bool ran = false;
-        WhenShown<TfrmBaseBillInput>(
-            [&](TfrmBaseBillInput *w) {
-                QCOMPARE(w->Opt(), TOpType::otView);
-                QCOMPARE(w->findChild<QLineEdit *>("edtCode")->text(), code);
-            },
-            &ran);
-        Button(page.get(), "btnView")->click();
+        TUiTest::WhenModal<TfrmBaseBillInput>([&](TfrmBaseBillInput *w) {
+            ran = w->Opt() == TOpType::otView && TUiTest::Child<QLineEdit>(w, "edtCode")->text() == code;
+            w->reject();
+        });
+        QVERIFY(TUiTest::Press(Button(page.get(), "btnView")));
         QVERIFY(ran);
         auto summary = Page("mmGYSum");
         QVERIFY(Button(summary.get(), "btnView")->isHidden());
@@ -220,13 +199,12 @@ private slots:
                             FAcc->AppPath() + "Reports/" + name));
         auto page = Page("mmGYDetail");
         bool ran = false;
-        WhenShown<TfrmReport>(
-            [&](TfrmReport *w) {
-                QCOMPARE(w->Job().Input().Detail.Rows.size(), 3);
-                QCOMPARE(w->Job().Input().Detail.Columns.first(), QString("单据编号"));
-            },
-            &ran);
-        Button(page.get(), "btnPrint")->click();
+        TUiTest::WhenModal<TfrmReport>([&](TfrmReport *w) {
+            ran = w->Job().Input().Detail.Rows.size() == 3 &&
+                  w->Job().Input().Detail.Columns.first() == QString("单据编号");
+            w->reject();
+        });
+        QVERIFY(TUiTest::Press(Button(page.get(), "btnPrint")));
         QVERIFY(ran);
         QCOMPARE(Shown(), QStringList());
     }
