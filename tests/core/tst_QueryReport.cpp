@@ -152,7 +152,7 @@ private slots:
     void condition_data() {
         QTest::addColumn<QDate>("first");
         QTest::addColumn<QDate>("last");
-        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("state"); // -1: a page without state options
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QString>("partner");
         QTest::addColumn<bool>("grouped");
@@ -177,6 +177,7 @@ private slots:
             {"audited", TReportState::Audited, "A1 A2 O1 P2 E1 Q1"},
             {"unaudited", TReportState::Unaudited, "D1 N1"},
             {"all", TReportState::All, all},
+            {"no state options", TReportState(-1), all},
         };
         struct TPartner {
             const char *Name;
@@ -216,6 +217,8 @@ private slots:
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         TReportShape shape;
         shape.PartnerColumn = "a.UnitCode";
+        if (state < 0)
+            shape.StateColumn.clear();
         QString base = "SELECT a.BillCode, b.SpQty FROM CKJH a LEFT JOIN CKJH_2 b ON a.BillCode=b.BillCode";
         if (grouped) {
             shape.GroupBy = " GROUP BY a.BillCode";
@@ -225,7 +228,7 @@ private slots:
         TReportConditions c;
         c.First = first;
         c.Last = last;
-        c.State = TReportState(state);
+        c.State = state < 0 ? TReportState::Audited : TReportState(state);
         c.PartnerTicked = ticked;
         c.PartnerText = partner;
         const TSqlCondition cond = TQueryReport::Condition(acc.Dm().Dialect(), shape, c);

@@ -22,7 +22,7 @@ TSqlCondition Condition(const TDialect &dialect, const TReportShape &shape, cons
         out.Text += QStringLiteral(" AND ") + shape.PartnerColumn + QStringLiteral("=:PartnerCode");
         out.Binds.append({QStringLiteral(":PartnerCode"), PartnerCode(c.PartnerText)});
     }
-    switch (c.State) {
+    switch (shape.StateColumn.isEmpty() ? TReportState::All : c.State) {
     case TReportState::Audited:
         out.Text += QStringLiteral(" AND ") + shape.StateColumn + QLatin1Char('=') + dialect.Bool(true);
         break;

@@ -24,7 +24,7 @@ struct TReportConditions {
 // tables, never from the user).
 struct TReportShape {
     QString DateColumn = QStringLiteral("a.dDate");
-    QString StateColumn = QStringLiteral("a.IsSH");
+    QString StateColumn = QStringLiteral("a.IsSH"); // empty: the page has no state options
     QString PartnerColumn; // empty: the page has no partner filter
     QString GroupBy;       // " GROUP BY ..." appended after the condition; empty for details
 };

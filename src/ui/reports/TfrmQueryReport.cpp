@@ -24,7 +24,8 @@ TfrmQueryReport::TfrmQueryReport(const TReportMember &member, QWidget *parent)
         HideView();
     if (!member.PartnerCaption.isEmpty())
         AddPartnerFilter(member.PartnerCaption, member.PartnerTyping);
-    AddStateOptions(member.StateRuns);
+    if (!member.Shape.StateColumn.isEmpty())
+        AddStateOptions(member.StateRuns);
 
     if (Tdm *dm = Tdm::Instance()) {
         FSource = std::make_shared<TGridSource>(dm->ADOCon(), member.BaseSql());
@@ -52,10 +53,13 @@ void TfrmQueryReport::showEvent(QShowEvent *event) {
         const auto [first, last] = TQueryReport::DefaultPeriod(today, FMember.WholeYear);
         SetPeriod(first, last);
         RefreshRecord();
-        if (QFileInfo::exists(LayoutFileName()))
+        if (QFileInfo::exists(LayoutFileName())) {
             DBGrid->RestoreLayout(LayoutFileName());
-        else
+        } else {
             ApplyDefaultLayout();
+            if (FMember.FitColumns)
+                DBGrid->FitColumns(); // the member's own widths from the start
+        }
     } catch (const std::exception &e) {
         ShowError(TQueryReport::InitFailText + QString::fromUtf8(e.what()));
     }
