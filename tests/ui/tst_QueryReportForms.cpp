@@ -130,22 +130,25 @@ private slots:
     }
 
     // A failed run: the member's text in its box after the busy window closed, and no rows of the
-    // earlier conditions left; the next good run shows rows again.
+    // earlier conditions left; the next good run shows rows again in the columns as they were.
     void failedRun() {
-        auto page = Page("mmGYSum");
-        QCOMPARE(page->Grid()->RowCount(), 2);
+        auto page = Page("mmGYDetail");
+        TDBGrid *grid = page->Grid();
+        QCOMPARE(grid->RowCount(), 3);
+        const QStringList titles = grid->VisibleTitles();
         TQuery::ExecText(FAcc->Dm().ADOCon(), "ALTER TABLE CKJH_2 RENAME TO CKJH_2X");
-        QVERIFY(TUiTest::Press(TUiTest::Child<QRadioButton>(page.get(), "RadioButton3"))); // this page runs at once
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(page.get(), "btnCount")));
         QCOMPARE(FMsgs.Shown.size(), 1);
-        QCOMPARE(FMsgs.Shown[0].Kind, QString("warning"));
-        QVERIFY2(FMsgs.Shown[0].Text.startsWith("生成供应商供货汇总表出错,请重试：") &&
-                     FMsgs.Shown[0].Text.size() > QString("生成供应商供货汇总表出错,请重试：").size(),
+        QCOMPARE(FMsgs.Shown[0].Kind, QString("error"));
+        const QString text = "统计供应商明细表出错：";
+        QVERIFY2(FMsgs.Shown[0].Text.startsWith(text) && FMsgs.Shown[0].Text.size() > text.size(),
                  qPrintable(FMsgs.Shown[0].Text));
         QVERIFY(!FMsgs.BusyVisible);
-        QCOMPARE(page->Grid()->RowCount(), 0);
+        QCOMPARE(grid->RowCount(), 0);
         TQuery::ExecText(FAcc->Dm().ADOCon(), "ALTER TABLE CKJH_2X RENAME TO CKJH_2");
         QVERIFY(TUiTest::Press(Button(page.get(), "btnRefresh")));
-        QCOMPARE(page->Grid()->RowCount(), 2); // K1 and K2 with the draft
+        QCOMPARE(grid->RowCount(), 3);
+        QCOMPARE(grid->VisibleTitles(), titles);
     }
 
     // The partner drop-down is usable while its box is ticked and takes the picker's answer,
@@ -171,6 +174,9 @@ private slots:
         QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(page.get(), "btnCount")));
         QCOMPARE(page->Grid()->RowCount(), 2);
         QVERIFY(answers.isEmpty());
+        // On this page a state option runs the report at once: K1's draft alone.
+        QVERIFY(TUiTest::Press(TUiTest::Child<QRadioButton>(page.get(), "RadioButton2")));
+        QCOMPARE(page->Grid()->RowCount(), 1);
     }
 
     // 查看 opens the current row's purchase bill read-only; a summary has no 查看 at all.

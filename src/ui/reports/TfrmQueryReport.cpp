@@ -52,22 +52,28 @@ void TfrmQueryReport::showEvent(QShowEvent *event) {
         const QDate today = dm ? dm->Now().date() : QDate::currentDate();
         const auto [first, last] = TQueryReport::DefaultPeriod(today, FMember.WholeYear);
         SetPeriod(first, last);
-        RefreshRecord();
-        if (QFileInfo::exists(LayoutFileName())) {
-            DBGrid->RestoreLayout(LayoutFileName());
-        } else {
-            ApplyDefaultLayout();
-            if (FMember.FitColumns)
-                DBGrid->FitColumns(); // the member's own widths from the start
-        }
+        RefreshRecord(); // puts the column layout in place once it has run
     } catch (const std::exception &e) {
         ShowError(TQueryReport::InitFailText + QString::fromUtf8(e.what()));
     }
 }
 
-void TfrmQueryReport::ApplyDefaultLayout() {
-    if (!FSource || !FSource->IsOpen())
+void TfrmQueryReport::ApplyLayoutOnce() {
+    if (FLayoutSet || !FSource || !FSource->IsOpen())
         return;
+    FLayoutSet = true;
+    if (!FKeptLayout.isEmpty()) {
+        DBGrid->ApplyLayout(FKeptLayout);
+        return;
+    }
+    if (QFileInfo::exists(LayoutFileName())) {
+        DBGrid->RestoreLayout(LayoutFileName());
+        return;
+    }
+    ApplyDefaultLayout();
+}
+
+void TfrmQueryReport::ApplyDefaultLayout() {
     const QFontMetrics fm(DBGrid->font());
     QList<TGridLayoutColumn> layout;
     QStringList listed;
@@ -94,6 +100,9 @@ void TfrmQueryReport::RefreshRecord() {
         return;
     const TSqlCondition condition = TQueryReport::Condition(dm->Dialect(), FMember.Shape, Conditions());
     QString fault;
+    // The columns as the operator has them, put back after a failed run has emptied the grid.
+    if (FLayoutSet && DBGrid->Source())
+        FKeptLayout = DBGrid->Layout();
     {
         TBusyScope busy(TQueryReport::BusyText);
         try {
@@ -103,12 +112,14 @@ void TfrmQueryReport::RefreshRecord() {
                 DBGrid->SetSource(FSource); // opens it
             else
                 DBGrid->Reload();
+            ApplyLayoutOnce(); // after the first run that worked
             if (FMember.FitColumns)
                 DBGrid->FitColumns();
         } catch (const TDbError &e) {
             fault = e.Text();
             // No rows of the earlier conditions under the new ones.
             DBGrid->SetSource(nullptr);
+            FLayoutSet = false;
         }
     }
     // Shown once the busy window is gone, in the member's kind of box.

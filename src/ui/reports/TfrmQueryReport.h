@@ -29,10 +29,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The saved layout, or the member's own, once the statement has first run.
+    void ApplyLayoutOnce();
     // The member's columns in order before the operator has arranged them.
     void ApplyDefaultLayout();
 
     const TReportMember &FMember;
     std::shared_ptr<TGridSource> FSource;
     bool FShown = false;
+    bool FLayoutSet = false;
+    QList<TGridLayoutColumn> FKeptLayout;
 };
