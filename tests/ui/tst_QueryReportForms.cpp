@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,21 @@
 
 void RegisterReportForms();
 
+
+namespace {
+
+// A report page whose save dialog answers with a prepared name.
+class TExportingReport : public TfrmQueryReport {
+public:
+    using TfrmQueryReport::TfrmQueryReport;
+    QString Answer;
+
+protected:
+    TSaveChoice AskExportFile() override { return {Answer, true}; }
+    void OpenExportedFile(const QString &) override {}
+};
+
+} // namespace
 
 class TestQueryReportForms : public QObject {
     Q_OBJECT
@@ -195,6 +211,16 @@ private slots:
         auto summary = Page("mmGYSum");
         QVERIFY(Button(summary.get(), "btnView")->isHidden());
         QVERIFY(!Button(summary.get(), "btnView")->isEnabled());
+    }
+
+    // 导出 writes the list through the spreadsheet export and offers to open it.
+    void exportsTheList() {
+        TExportingReport page(*TReportMembers::Find("TfrmGYGHSum"));
+        page.Answer = FAcc->AppPath() + "供货汇总";
+        page.show();
+        QVERIFY(TUiTest::Press(Button(&page, "btnExcel")));
+        QCOMPARE(Shown(), QStringList{"ask:文件已经成功导出，是否现在打开该文件？"});
+        QVERIFY(QFileInfo(page.Answer + ".xlsx").size() > 0);
     }
 
     // 打印 hands the list, as the grid shows it, to the report window under the member's kind.

@@ -6,6 +6,7 @@
 #include "reports/TQueryReport.h"
 #include "shell/TGlobals.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -79,6 +80,7 @@ QString TfrmBaseQueryManager::LayoutFileName() const {
 void TfrmBaseQueryManager::HideView() {
     btnView->hide();
     btnView->setEnabled(false);
+    pmGrid->actions().constFirst()->setVisible(false); // its menu item, 查看记录
 }
 
 void TfrmBaseQueryManager::closeEvent(QCloseEvent *event) {
