@@ -7,11 +7,11 @@
 //
 // The server column runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
 #include "TBenchData.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 #include "reports/TQueryReport.h"
 #include "reports/TReportMembers.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QCoreApplication>
 #include <QFile>

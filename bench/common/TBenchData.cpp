@@ -1,11 +1,11 @@
 #include "TBenchData.h"
 
-#include "bills/TBillTypes.h"
-#include "datastore/TAccountStore.h"
+#include "catalogue/TBillTypes.h"
+#include "shell/TAccountStore.h"
 #include "datastore/TDecimal.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
-#include "datastore/TTransactionGuard.h"
+#include "catalogue/TSchema.h"
+#include "shell/TTransactionGuard.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The INI file class and SysSet.ini: creation content, read defaults and the start switches.
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 #include "shell/TSysSetIni.h"
 
 #include <QFile>

@@ -2,12 +2,12 @@
 // fixture of purchase bills, and every member's statement with its rows and footer, on both
 // engines; the member table against the menu, the print kinds and their templates.
 #include "TTestAccount.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 #include "reports/TQueryReport.h"
 #include "reports/TReportKinds.h"
 #include "reports/TReportMembers.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/TMainMenu.h"
 
 #include <QFileInfo>

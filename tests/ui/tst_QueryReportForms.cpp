@@ -5,14 +5,14 @@
 #include "TTestAccount.h"
 #include "TUiTest.h"
 #include "bills/TfrmBaseBillInput.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "reports/TfrmQueryReport.h"
 #include "reports/TfrmReport.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "TSysSettings.h"
 
 #include "../datastore/TQuery.h"
-#include "../datastore/TTransactionGuard.h"
-#include "../shell/TIniFile.h"
+#include "../shell/TTransactionGuard.h"
+#include "../datastore/TIniFile.h"
 #include "../shell/TSysSetIni.h"
 #include "../shell/Tdm.h"
 

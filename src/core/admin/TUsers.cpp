@@ -3,8 +3,8 @@
 #include "../shell/TLogin.h"
 
 #include "../datastore/TQuery.h"
-#include "../datastore/TTransactionGuard.h"
-#include "../shell/TGlobals.h"
+#include "../shell/TTransactionGuard.h"
+#include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 #include "TRights.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "../datastore/TDialect.h"
-#include "../datastore/TGridSource.h"
-#include "TBillTypes.h"
+#include "../listing/TGridSource.h"
+#include "../catalogue/TBillTypes.h"
 
 #include <QDate>
 #include <QString>

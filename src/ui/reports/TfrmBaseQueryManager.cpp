@@ -1,10 +1,10 @@
 #include "TfrmBaseQueryManager.h"
 
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
 #include "reports/TQueryReport.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 
 #include "TfrmReport.h"
 #include "bills/TfrmBaseBillInput.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"

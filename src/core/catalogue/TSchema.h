@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDialect.h"
+#include "../datastore/TDialect.h"
 
 #include <QList>
 #include <QSqlDatabase>

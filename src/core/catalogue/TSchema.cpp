@@ -1,8 +1,8 @@
 #include "TSchema.h"
 
-#include "../admin/TFunModuleCatalogue.h"
-#include "../bills/TBillTypes.h"
-#include "TQuery.h"
+#include "TFunModuleCatalogue.h"
+#include "TBillTypes.h"
+#include "../datastore/TQuery.h"
 
 #include <QHash>
 #include <QSqlQuery>
