@@ -1,5 +1,6 @@
 #include "TBenchData.h"
 
+#include "catalogue/TBillTypes.h"
 #include "shell/TAccountStore.h"
 #include "datastore/TDecimal.h"
 #include "datastore/TQuery.h"
@@ -369,6 +370,15 @@ TCounts Fill(Tdm &dm, int goods) {
 }
 
 int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int months) {
+    return FillBills(dm, QStringLiteral("CKJH"), lines, perBill, firstMonth, months);
+}
+
+int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const QDate &firstMonth, int months) {
+    const TBillTypeInfo *type = FindBillType(billTable);
+    if (!type || (type->Header != THeaderLayout::Trade && type->Header != THeaderLayout::Department) ||
+        type->Detail != TDetailLayout::GoodsWithPrice)
+        throw TDbError(QStringLiteral("FillBills fills priced goods bills of partners or departments"));
+    const bool trade = type->Header == THeaderLayout::Trade;
     const QSqlDatabase db = dm.ADOCon();
     const TDialect &dialect = dm.Dialect();
     TRandom rnd;
@@ -383,19 +393,21 @@ int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int m
         partners = p.Next() ? p.Value(0).toInt() : 0;
     }
     if (goods == 0 || partners == 0)
-        throw TDbError(QStringLiteral("FillReceipts needs the goods and partners of Fill"));
+        throw TDbError(QStringLiteral("FillBills needs the goods and partners of Fill"));
     const int bills = (lines + perBill - 1) / perBill;
     const QDate last = firstMonth.addMonths(months).addDays(-1);
     const qint64 span = firstMonth.daysTo(last) + 1;
     const QString oper = QStringLiteral("超级管理员");
 
     TTransactionGuard guard(dm);
-    TBatchInsert head(db, QStringLiteral("CKJH"),
-                      {"BillCode", "dDate", "IsSH", "SHMan", "OperMan", "InputDate", "LastDate", "JhMan",
-                       "UnitCode", "TheUnit", "CKid", "DBillCode", "BillMoney", "GetedMoney", "NotGetMoney",
-                       "IsOver", "IsPrint", "IsFp", "JhNote"},
-                      50);
-    TBatchInsert body(db, QStringLiteral("CKJH_2"),
+    const QStringList headColumns =
+        trade ? QStringList{"BillCode", "dDate", "IsSH", "SHMan", "OperMan", "InputDate", "LastDate",
+                            type->HandlerColumn, "UnitCode", "TheUnit", "CKid", "DBillCode", "BillMoney",
+                            "GetedMoney", "NotGetMoney", "IsOver", "IsPrint", "IsFp", type->NoteColumn}
+              : QStringList{"BillCode", "dDate", "IsSH", "SHMan", "OperMan", "InputDate", "LastDate", "JhMan",
+                            "DeptID", "DeptName", "CKid", "OldBillCode", "BillMoney", "GetedMoney", "JhNote"};
+    TBatchInsert head(db, type->Table, headColumns, 50);
+    TBatchInsert body(db, type->DetailTable(),
                       {"BillCode", "SH", "SpCode", "SpName", "SpKg", "SpDw", "SpColor", "SpQty", "SpPrice",
                        "SpMoney", "SpNote"},
                       100);
@@ -412,7 +424,7 @@ int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int m
         const QDate day = firstMonth.addDays(qint64(b) * span / bills);
         const int seq = ++perDay[day];
         const QString code =
-            QStringLiteral("JH.%1%2").arg(day.toString(QStringLiteral("yyyyMMdd"))).arg(seq, 5, 10, QLatin1Char('0'));
+            QStringLiteral("%1%2%3").arg(type->Prefix, day.toString(QStringLiteral("yyyyMMdd"))).arg(seq, 5, 10, QLatin1Char('0'));
         const int n = qMin(perBill, lines - written);
         TDecimal total;
         for (int sh = 1; sh <= n; ++sh) {
@@ -429,12 +441,20 @@ int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int m
         written += n;
         const bool audited = b % 5 != 4;
         const QDateTime at(day, QTime(9, 0).addSecs(seq * 7));
-        const int partner = 1 + rnd.Below(partners);
-        head.Add({code, dialect.DateTimeValue(QDateTime(day, QTime())), audited,
-                  audited ? QVariant(oper) : QVariant(), oper, dialect.DateTimeValue(at),
-                  dialect.DateTimeValue(at), U("张伟"), QStringLiteral("C%1").arg(partner, 6, 10, QLatin1Char('0')),
-                  QString(U("供应商") + QString::number(partner)), 1, QString(), total.ToSqlText(),
-                  TDecimal().ToSqlText(), total.ToSqlText(), false, false, false, QString()});
+        const QVariantList common{code, dialect.DateTimeValue(QDateTime(day, QTime())), audited,
+                                  audited ? QVariant(oper) : QVariant(), oper, dialect.DateTimeValue(at),
+                                  dialect.DateTimeValue(at), U("张伟")};
+        if (trade) {
+            const int partner = 1 + rnd.Below(partners);
+            head.Add(common + QVariantList{QStringLiteral("C%1").arg(partner, 6, 10, QLatin1Char('0')),
+                                           QString(U("供应商") + QString::number(partner)), 1, QString(),
+                                           total.ToSqlText(), TDecimal().ToSqlText(), total.ToSqlText(), false,
+                                           false, false, QString()});
+        } else {
+            const int dept = 1 + rnd.Below(8);
+            head.Add(common + QVariantList{dept, QString(U("部门") + QString::number(dept)), 1, QString(),
+                                           total.ToSqlText(), TDecimal().ToSqlText(), QString()});
+        }
         if (pending.size() >= 1000)
             writeLines();
     }

@@ -57,6 +57,10 @@ QString SearchWord();
 // five audited. Codes follow the program's numbering (JH.yyyyMMdd + five digits). Returns the
 // number of bills. Throws TDbError.
 int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int months);
+// The same for another bill type with priced goods lines (purchases, sales and their returns,
+// requisitions, production): partners for the trade bills, one of eight departments for the
+// others. Throws TDbError.
+int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const QDate &firstMonth, int months);
 } // namespace TBenchData
 
 // Milliseconds of named steps per engine, printed as a small table.

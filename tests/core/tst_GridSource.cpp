@@ -213,16 +213,20 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         AddGoods(acc, Tied);
-        TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo");
-        s.Open();
-        QCOMPARE(Column(s.Rows(0, 10), 0), QStringList({"T01", "T02", "T03", "T04", "T05", "T06"}));
-        for (const QString &sort : sorts)
-            s.SetOrder(sort.section(':', 0, 0), sort.section(':', 1) == "d");
-        QCOMPARE(Column(s.Rows(0, 10), 0), codes);
-        QVERIFY(s.CurrentSql().contains("ORDER BY"));
-        // The order stays when the statement runs again.
-        s.Open();
-        QCOMPARE(Column(s.Rows(0, 10), 0), codes);
+        // Paged, and read whole as report summaries are: the same order.
+        for (const bool whole : {false, true}) {
+            TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo");
+            s.SetReadWhole(whole);
+            s.Open();
+            QCOMPARE(Column(s.Rows(0, 10), 0), QStringList({"T01", "T02", "T03", "T04", "T05", "T06"}));
+            for (const QString &sort : sorts)
+                s.SetOrder(sort.section(':', 0, 0), sort.section(':', 1) == "d");
+            QCOMPARE(Column(s.Rows(0, 10), 0), codes);
+            QVERIFY(s.CurrentSql().contains("ORDER BY"));
+            // The order stays when the statement runs again.
+            s.Open();
+            QCOMPARE(Column(s.Rows(0, 10), 0), codes);
+        }
     }
 
     void orderChosenBeforeOpenIsChecked() {
@@ -321,15 +325,18 @@ private slots:
         goods.clear();
         goods.append({"OTHER", "y", "1000", "1000", 2}); // outside the condition
         AddGoods(acc, goods);
-        TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo");
-        s.SetWhere(" WHERE ClassID=1");
-        s.Open();
-        const QVector<TDecimal> sums = s.Sums({"SpPrice", "spcount", "NoSuch"});
-        QCOMPARE(sums.size(), 3);
-        QCOMPARE(sums[0].ToSqlText(), sum);
-        const int counted = int(prices.size() - prices.count(QString()));
-        QCOMPARE(sums[1], TDecimal::FromRaw(1000 * counted)); // a floating-point column, 0.1 each
-        QCOMPARE(sums[2], TDecimal());
+        for (const bool whole : {false, true}) {
+            TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo");
+            s.SetReadWhole(whole);
+            s.SetWhere(" WHERE ClassID=1");
+            s.Open();
+            const QVector<TDecimal> sums = s.Sums({"SpPrice", "spcount", "NoSuch"});
+            QCOMPARE(sums.size(), 3);
+            QCOMPARE(sums[0].ToSqlText(), sum);
+            const int counted = int(prices.size() - prices.count(QString()));
+            QCOMPARE(sums[1], TDecimal::FromRaw(1000 * counted)); // a floating-point column, 0.1 each
+            QCOMPARE(sums[2], TDecimal());
+        }
     }
 
     void sumsOfColumnsWithTheSameName() {

@@ -178,9 +178,26 @@ QString TGridSource::StatementWithout() const {
     return at < 0 ? FBaseSql : FBaseSql.left(at);
 }
 
-void TGridSource::SetWhere(const QString &where) {
+void TGridSource::SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds) {
     FWhere = where;
+    FBinds = binds;
     FWhereSet = true;
+}
+
+void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra) const {
+    if (FBinds.isEmpty() && extra.isEmpty()) {
+        if (!q.exec(sql))
+            throw TDbError(q.lastError().text());
+        return;
+    }
+    if (!q.prepare(sql))
+        throw TDbError(q.lastError().text());
+    for (const auto &[name, value] : FBinds)
+        q.bindValue(name, value);
+    for (const auto &[name, value] : extra)
+        q.bindValue(name, value);
+    if (!q.exec())
+        throw TDbError(q.lastError().text());
 }
 
 QString TGridSource::Statement() const {
@@ -220,19 +237,18 @@ void TGridSource::Open() {
     {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t LIMIT 0")))
-            throw TDbError(q.lastError().text());
+        Run(q, QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t LIMIT 0"));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
             FFields << TSchema::ColumnSpelling(WithoutDuplicateMark(rec.fieldName(i), FFields));
             FTypes << rec.field(i).metaType();
         }
     }
-    {
+    if (!FReadWhole) {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t")) ||
-            !q.next())
+        Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
+        if (!q.next())
             throw TDbError(q.lastError().text());
         FRowCount = q.value(0).toInt();
     }
@@ -248,7 +264,30 @@ void TGridSource::Open() {
             FOrderColumn = FFields[k];
         }
     }
+    if (FReadWhole)
+        FRowCount = int(Whole().size()); // the one run of the statement
     FOpen = true;
+}
+
+const QList<QVariantList> &TGridSource::Whole() const {
+    if (!FWhole) {
+        QList<QVariantList> rows;
+        QSqlQuery q(FDb);
+        q.setForwardOnly(true);
+        Run(q, CurrentSql());
+        const int n = int(FFields.size());
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row << Normalized(q.value(i), FTypes.value(i));
+            rows << row;
+        }
+        if (q.lastError().isValid())
+            throw TDbError(q.lastError().text());
+        FWhole = std::move(rows);
+    }
+    return *FWhole;
 }
 
 int TGridSource::FieldIndex(const QString &name) const {
@@ -276,6 +315,11 @@ QString TGridSource::OrderClause(bool reversed) const {
             terms << QString::number(k + 1) +
                          (desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
     }
+    // A result read whole is read once: until the user sorts, its order needs no ties broken
+    // for pages to fit together, and sorting a grouped result on every column would cost more
+    // than grouping it.
+    if (FReadWhole && k < 0)
+        return FOwnOrder ? QString() : QStringLiteral(" ORDER BY 1");
     // Ties (and the whole order when the statement has none) by the columns from the first on,
     // as far as the table's key: the columns after it never decide, and an order that ends at
     // the key lets both engines read a page along an index and stop.
@@ -303,12 +347,15 @@ QString TGridSource::CurrentSql() const {
 void TGridSource::DropPages() const {
     FPages.clear();
     FPageUse.clear();
+    FWhole.reset();
 }
 
 QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
     QList<QVariantList> rows;
     if (count <= 0)
         return rows;
+    if (FReadWhole)
+        return Whole().mid(first, count);
     // A row in the second half is read from the end, in the reversed order, so that the last
     // page costs what the first does (an OFFSET walks every row it skips). Every order we set is
     // total up to rows that are alike in every column, so the reversal is exact.
@@ -325,12 +372,8 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
     }
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
-    if (!q.prepare(Wrapped() + OrderClause(reversed) + QStringLiteral(" LIMIT :n OFFSET :m")))
-        throw TDbError(q.lastError().text());
-    q.bindValue(QStringLiteral(":n"), count);
-    q.bindValue(QStringLiteral(":m"), offset);
-    if (!q.exec())
-        throw TDbError(q.lastError().text());
+    Run(q, Wrapped() + OrderClause(reversed) + QStringLiteral(" LIMIT :n OFFSET :m"),
+        {{QStringLiteral(":n"), count}, {QStringLiteral(":m"), offset}});
     const int n = q.record().count();
     rows.reserve(count);
     while (q.next()) {
@@ -404,6 +447,14 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
     QVector<TDecimal> sums(columns.size());
     if (!FOpen)
         return sums;
+    if (FReadWhole) {
+        // The same rule as the aggregate below: each value to ten-thousandths, then added.
+        for (const QVariantList &row : Whole())
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns[i] >= 0 && columns[i] < row.size())
+                    sums[i] = sums[i] + TDecimal::FromVariant(row[columns[i]]);
+        return sums;
+    }
     // Each value rounded to ten-thousandths and added as a whole number: exact on both engines
     // (SQLite keeps NUMERIC values as binary fractions, and some columns are floating point).
     const bool server = IsServer(FDb);
@@ -431,7 +482,8 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(sql) || !q.next())
+    Run(q, sql);
+    if (!q.next())
         throw TDbError(q.lastError().text());
     for (int j = 0; j < places.size(); ++j)
         sums[places[j]] = TDecimal::FromRaw(RawSum(q.value(j)));
@@ -439,10 +491,19 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
 }
 
 std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {
+    if (FReadWhole) {
+        auto rows = std::make_shared<QList<QVariantList>>(Whole());
+        auto at = std::make_shared<qsizetype>(0);
+        return [rows, at](QVariantList &row) {
+            if (*at >= rows->size())
+                return false;
+            row = rows->at((*at)++);
+            return true;
+        };
+    }
     auto q = std::make_shared<QSqlQuery>(FDb);
     q->setForwardOnly(true);
-    if (!q->exec(CurrentSql()))
-        throw TDbError(q->lastError().text());
+    Run(*q, CurrentSql());
     const int n = q->record().count();
     const QList<QMetaType> types = FTypes;
     return [q, n, types](QVariantList &row) {

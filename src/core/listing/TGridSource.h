@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QMetaType>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 // The rows behind a list grid: a base statement, the condition of the last refresh and the
 // sort order, read a page at a time so that a list of a million rows opens at once and keeps
@@ -58,9 +60,11 @@ public:
     QString StatementWithout() const;
     // A condition text that starts with " WHERE ..." (or is empty for every row); it applies
     // from the next Open. Until the first call the base statement runs as given, its own
-    // condition included.
-    void SetWhere(const QString &where);
+    // condition included. binds are the values of the condition's placeholders (":name"),
+    // bound to every statement the source runs.
+    void SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds = {});
     const QString &Where() const { return FWhere; }
+    const QList<QPair<QString, QVariant>> &WhereBinds() const { return FBinds; }
     // The statement that selects the rows: the base statement, or after SetWhere the base cut
     // before its WHERE with the condition appended.
     QString Statement() const;
@@ -70,6 +74,13 @@ public:
     void SetOrder(const QString &column, bool descending);
     QString OrderColumn() const { return FOrderColumn; }
     bool OrderDescending() const { return FOrderDesc; }
+
+    // Grouped statements (report summaries) have few rows that are costly to compute: running
+    // the statement again for the count, each page and the sums would cost several times one
+    // run. With this set, each Open runs it once, in the order chosen, and keeps its rows; the
+    // count, the pages, the sums and the one-pass read come from them (sums exact as ever).
+    void SetReadWhole(bool on) { FReadWhole = on; }
+    bool ReadWhole() const { return FReadWhole; }
 
     // Runs the statement anew: column names, row count. Pages read before are dropped.
     void Open();
@@ -98,6 +109,9 @@ public:
     std::function<bool(QVariantList &row)> ReadAll() const;
 
 private:
+    // Prepares sql with the condition's values (and extra ones) bound, or runs it as text when
+    // there are none; throws TDbError.
+    void Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra = {}) const;
     QList<QVariantList> ReadRows(int first, int count) const;
     const QList<QVariantList> &Page(int page) const;
     QString OrderClause(bool reversed = false) const;
@@ -109,6 +123,7 @@ private:
     QString FBaseSql;
     QStringList FKey;
     QString FWhere;
+    QList<QPair<QString, QVariant>> FBinds;
     bool FWhereSet = false;
     QString FOrderColumn;
     bool FOrderDesc = false;
@@ -119,6 +134,9 @@ private:
     QStringList FFields;
     QList<QMetaType> FTypes;
     int FRowCount = 0;
+    bool FReadWhole = false;
+    mutable std::optional<QList<QVariantList>> FWhole; // the rows in order when reading whole
+    const QList<QVariantList> &Whole() const;
     mutable QHash<int, QList<QVariantList>> FPages;
     mutable QList<int> FPageUse; // least recently used first
 };

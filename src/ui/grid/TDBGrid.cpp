@@ -410,8 +410,14 @@ void TDBGrid::RestoreLayout(const QString &fileName) {
         return;
     }
     QList<TGridLayoutColumn> cols;
-    if (!TGridLayout::Read(fileName, cols))
+    if (TGridLayout::Read(fileName, cols))
+        ApplyLayout(cols);
+}
+
+void TDBGrid::ApplyLayout(const QList<TGridLayoutColumn> &cols) {
+    if (!d->Open())
         return;
+    QHeaderView *h = d->Header();
     int target = 0;
     QList<int> placed;
     for (const TGridLayoutColumn &c : cols) {
@@ -428,17 +434,23 @@ void TDBGrid::RestoreLayout(const QString &fileName) {
     d->FooterWidget->update();
 }
 
-void TDBGrid::SaveLayout(const QString &fileName) const {
+QList<TGridLayoutColumn> TDBGrid::Layout() const {
+    QList<TGridLayoutColumn> cols;
     if (!d->Open())
-        return;
+        return cols;
     const QHeaderView *h = d->Header();
     const QStringList fields = d->Fields();
-    QList<TGridLayoutColumn> cols;
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
         cols.append({fields.value(logical), h->sectionSize(logical), h->isSectionHidden(logical)});
     }
-    TGridLayout::Write(fileName, cols); // a folder that is missing simply keeps no layout
+    return cols;
+}
+
+void TDBGrid::SaveLayout(const QString &fileName) const {
+    if (!d->Open())
+        return;
+    TGridLayout::Write(fileName, Layout()); // a folder that is missing simply keeps no layout
 }
 
 void TDBGrid::FitColumns() {

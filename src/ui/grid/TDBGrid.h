@@ -76,6 +76,11 @@ public:
     // source is not open; a file that cannot be read leaves the grid as it is.
     void RestoreLayout(const QString &fileName);
     void SaveLayout(const QString &fileName) const;
+    // The same from a list (a page's layout before the operator has arranged one): the columns
+    // in the order given, with their widths and hidden flags; columns not listed follow.
+    void ApplyLayout(const QList<TGridLayoutColumn> &columns);
+    // The layout as shown (what SaveLayout writes); empty while the source is not open.
+    QList<TGridLayoutColumn> Layout() const;
     // Widths from the content: the longest text of each shown column over every row, counted in
     // bytes of the legacy Chinese code page (a Chinese character counts two).
     void FitColumns();

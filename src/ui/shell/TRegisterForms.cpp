@@ -12,6 +12,7 @@ void RegisterStockForms();
 void RegisterMaintenanceForms();
 void RegisterGoodsImportForm();
 void RegisterPeripheryForms();
+void RegisterReportForms();
 
 void RegisterAllForms() {
     static bool done = false;
@@ -29,4 +30,5 @@ void RegisterAllForms() {
     RegisterMaintenanceForms();
     RegisterGoodsImportForm();
     RegisterPeripheryForms();
+    RegisterReportForms();
 }

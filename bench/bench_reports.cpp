@@ -1,0 +1,137 @@
+// The report pages among a million bill lines per family (purchases, sales, requisitions,
+// production): a month's and a year's summary and detail as the page opens them (row count,
+// the first screen, the footer sums), each against the raw statement run alone with every row
+// read (what loading the whole result costs). Resident memory is printed after each family.
+//
+//   bench_reports [lines per family] [goods]     (defaults 1000000 and 20000)
+//
+// The server column runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
+#include "TBenchData.h"
+#include "listing/TGridSource.h"
+#include "datastore/TQuery.h"
+#include "reports/TQueryReport.h"
+#include "reports/TReportMembers.h"
+#include "datastore/TGlobals.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Screen = 40; // rows a report shows at once
+
+long ResidentKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Field names of the footer's columns.
+QStringList FooterFields(const TReportMember &m) {
+    QStringList fields;
+    const QStringList titles = m.FooterSums.split(QLatin1Char(','));
+    for (const TReportColumn &c : m.Columns)
+        if (titles.contains(c.Title))
+            fields << c.Field;
+    return fields;
+}
+
+// The page's run: count, the first screen, the footer.
+int PageOpen(TGridSource &src, const TSqlCondition &cond, const QStringList &sums) {
+    src.SetWhere(cond.Text, cond.Binds);
+    src.Open();
+    src.Rows(0, Screen);
+    src.Sums(sums);
+    return src.RowCount();
+}
+
+// The statement alone, every row read.
+void RawRun(const QSqlDatabase &db, const QString &sql, const TSqlCondition &cond) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw TDbError(q.lastError().text());
+    for (const auto &[name, value] : cond.Binds)
+        q.bindValue(name, value);
+    if (!q.exec())
+        throw TDbError(q.lastError().text());
+    while (q.next())
+        q.value(0);
+}
+
+struct TFamily {
+    const char *Name;
+    const char *Table;
+    const char *Summary;
+    const char *Detail;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const int goods = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
+    const TFamily families[] = {
+        {"purchase", "CKJH", "TfrmGYGHSum", "TfrmGYGHDetail"},
+        {"sales", "SXCH", "TfrmSPSXSum", "TfrmKHSXDetail"},
+        {"requisition", "LRCH", "TfrmDeptLRCKSum", "TfrmDeptLRCKDetail"},
+        {"production", "SCRK", "TfrmDeptSCSum", "TfrmDeptSCDetail"},
+    };
+    const QDate first(2025, 1, 1);
+    TBenchTable table;
+    TBenchTable memory;
+    for (const QString &engine : TBenchAccount::Engines()) {
+        TBenchAccount acc(engine);
+        if (!acc.Ok()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
+            continue;
+        }
+        try {
+            Tdm &dm = acc.Dm();
+            const QSqlDatabase db = dm.ADOCon();
+            table.Add(engine, QStringLiteral("fill %1 goods, 4 x %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
+                          TBenchData::Fill(dm, goods);
+                          for (const TFamily &f : families)
+                              TBenchData::FillBills(dm, QString::fromLatin1(f.Table), lines, 10, first, 12);
+                      }));
+            const long base = ResidentKb();
+            for (const TFamily &f : families) {
+                for (const char *form : {f.Summary, f.Detail}) {
+                    const TReportMember &m = *TReportMembers::Find(QString::fromLatin1(form));
+                    const QStringList sums = FooterFields(m);
+                    TGridSource src(db, m.BaseSql());
+                    src.SetReadWhole(m.ReadWhole());
+                    const QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(f.Name), m.Caption);
+                    for (const bool year : {false, true}) {
+                        TReportConditions c;
+                        c.First = year ? QDate(2025, 1, 1) : QDate(2025, 6, 1);
+                        c.Last = year ? QDate(2025, 12, 31) : QDate(2025, 6, 30);
+                        const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
+                        int rows = 0;
+                        const QString step = what + (year ? QStringLiteral(": a year") : QStringLiteral(": a month"));
+                        table.Add(engine, step, TimeMs([&] { rows = PageOpen(src, cond, sums); }));
+                        const QString raw = src.StatementWithout() + cond.Text;
+                        table.Add(engine, step + QStringLiteral(", raw (%1 rows)").arg(rows),
+                                  TimeMs([&] { RawRun(db, raw, cond); }));
+                        table.Add(engine, step + QStringLiteral(", last screen"),
+                                  TimeMs([&] { src.Rows(qMax(0, rows - Screen), Screen); }));
+                    }
+                }
+                memory.Add(engine, QStringLiteral("after the %1 reports").arg(QString::fromLatin1(f.Name)),
+                           double(ResidentKb() - base));
+            }
+        } catch (const TDbError &e) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
+        }
+    }
+    table.Print(QStringLiteral("report pages"));
+    memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));
+    return 0;
+}

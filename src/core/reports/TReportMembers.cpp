@@ -1,0 +1,290 @@
+#include "TReportMembers.h"
+
+namespace {
+
+using K = TGridColKind;
+
+// Column lists as the pages show them, in order: {title, field, kind}.
+struct TCol {
+    const char *Title;
+    const char *Field;
+    K Kind = K::Text;
+};
+
+QList<TReportColumn> Columns(std::initializer_list<TCol> cols) {
+    QList<TReportColumn> out;
+    for (const TCol &c : cols)
+        out.append({QString::fromUtf8(c.Title), QString::fromUtf8(c.Field), c.Kind});
+    return out;
+}
+
+// The goods columns of a goods summary: code, name, specification and unit as the detail rows
+// carry them, then the summed quantity and amount under the member's titles.
+QList<TReportColumn> GoodsSum(const char *kgTitle, const char *kgField, const char *dwField, const char *qtyTitle,
+                              const char *moneyTitle, K qtyKind = K::Count) {
+    return Columns({{"货品编码", "SpCode"},
+                    {"货品名称", "SpName"},
+                    {kgTitle, kgField},
+                    {"单位", dwField},
+                    {qtyTitle, "SpQty", qtyKind},
+                    {moneyTitle, "SpMoney", K::Money}});
+}
+
+QList<TReportColumn> DeptSum(const char *qtyTitle, const char *moneyTitle, K qtyKind = K::Count) {
+    return Columns(
+        {{"部门编号", "DeptID", K::Integer}, {"部门名称", "DeptName"}, {qtyTitle, "SpQty", qtyKind}, {moneyTitle, "SpMoney", K::Money}});
+}
+
+QList<TReportColumn> PartnerSum(const char *codeTitle, const char *nameTitle, const char *qtyTitle,
+                                const char *moneyTitle) {
+    return Columns({{codeTitle, "UnitCode"}, {nameTitle, "TheUnit"}, {qtyTitle, "SpQty", K::Count}, {moneyTitle, "SpMoney", K::Money}});
+}
+
+// The sales detail pages (deliveries and returns differ in the goods titles only).
+QList<TReportColumn> SalesDetail(const char *codeTitle, const char *nameTitle) {
+    return Columns({{"单位编码", "UnitCode"},
+                    {"单位名称", "TheUnit"},
+                    {"单据编号", "BillCode"},
+                    {"业务日期", "dDate", K::Date},
+                    {"审核状态", "ISSH", K::YesNo},
+                    {"审核人", "SHMan"},
+                    {"原始单号", "DBillCode"},
+                    {"经手人", "SXMan"},
+                    {codeTitle, "SpCode"},
+                    {nameTitle, "SpName"},
+                    {"规格型号", "SpKG"},
+                    {"单位", "SpDW"},
+                    {"数量", "SpQty", K::Count},
+                    {"单价", "SpPrice", K::Money},
+                    {"金额", "SpMoney", K::Money},
+                    {"备注", "SpNote"}});
+}
+
+QString SalesDetailSql(const char *table) {
+    return QStringLiteral("SELECT a.UnitCode,a.TheUnit, a.BillCode, a.dDate,a.ISSH,a.SHMan, a.DBillCode,a.SXMan,"
+                          "b.SpCode,b.SpName,b.SpKG,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote FROM %1 a LEFT JOIN "
+                          "%1_2 b ON a.BillCode=b.BillCode")
+        .arg(QLatin1String(table));
+}
+
+QString PartnerSumSql(const char *table) {
+    return QStringLiteral("SELECT a.UnitCode, a.TheUnit, SUM(b.SpQty) AS SpQty, SUM(b.SpMoney) AS SpMoney FROM %1 a "
+                          "LEFT JOIN %1_2 b ON a.BillCode=b.BillCode")
+        .arg(QLatin1String(table));
+}
+
+const QString PartnerGroup = QStringLiteral(" GROUP BY a.UnitCode, a.TheUnit");
+const QString DeptGroup = QStringLiteral(" GROUP BY a.DeptID, a.DeptName");
+
+struct TRow {
+    const char *FormName;
+    const char *Caption;
+    QStringList Entries;
+    QString Select;
+    QString GroupBy;
+    QList<TReportColumn> Cols;
+    const char *Sums;
+    const char *Error;
+    TMsgKind ErrorKind;
+    TReportView View;
+    const char *PrintKind;
+};
+
+QList<TReportMember> Build() {
+    const TMsgKind W = TMsgKind::Warning, E = TMsgKind::Error;
+    const TReportView Hidden = TReportView::Hidden, Shown = TReportView::NoAction, Bill = TReportView::OpenBill;
+    // clang-format off
+    const QList<TRow> rows = {
+        // ---- requisitions ----
+        {"TfrmSpLRCKSum", "货品领用出库汇总表", {"mmSpLrcksum"},
+         "SELECT b.SpCode, b.SpName, b.SpKg, b.SpDW, SUM(b.SpQty) AS SpQty, SUM(b.SpMoney) AS SpMoney FROM LRCH a LEFT JOIN LRCH_2 b ON a.BillCode=b.BillCode",
+         " GROUP BY b.SpCode, b.SpName, b.SpKg, b.SpDW",
+         GoodsSum("规格", "SpKg", "SpDW", "出库总数量", "总金额"), "出库总数量,总金额",
+         "生成货品领用出库汇总表出错,请重试：", W, Shown, "btSPLRCKSUM"},
+        {"TfrmDeptLRCKDetail", "部门领用出库明细表", {"mmDeptLrCKDetail", "mmSpLrCKDetail"},
+         "select a.DeptID, a.DeptName,a.dDate,a.JHMan,a.ISSH,a.SHMan, a.OldBillCode,b.SpCode,b.SpName,b.SpKG,b.SpDW, b.SpQty,b.SpPrice,b.SpMoney,b.SpNote FROM LRCH a LEFT JOIN LRCH_2 b ON a.BillCode=b.BillCode",
+         {},
+         Columns({{"部门编号", "DeptID", K::Integer}, {"部门名称", "DeptName"}, {"业务日期", "dDate", K::Date},
+                  {"经手人", "JHMan"}, {"审核状态", "ISSH", K::YesNo}, {"审核人", "SHMan"}, {"原始单号", "OldBillCode"},
+                  {"货品编码", "SpCode"}, {"货品名称", "SpName"}, {"规格", "SpKG"}, {"单位", "SpDW"},
+                  {"数量", "SpQty", K::Count}, {"单价", "SpPrice", K::Price}, {"金额", "SpMoney", K::Money}, {"备注", "SpNote"}}),
+         "数量,单价,金额", "生成部门领用出库明细表出错 ,请重试：", W, Hidden, "btLRCKDETAIL"},
+        {"TfrmDeptLRCKSum", "部门领用出库汇总表", {"mmDeptLrCKSum"},
+         "SELECT a.DeptID, a.DeptName,SUM(b.SpQty) AS SpQty, SUM(b.SpMoney) AS SpMoney FROM LRCH a LEFT JOIN LRCH_2 b ON a.BillCode=b.BillCode",
+         DeptGroup, DeptSum("领用出库总量", "总金额"), "领用出库总量,总金额",
+         "生成部门领用出库汇总表出错,请重试：", W, Shown, "btLRCKSUM"},
+        {"TfrmSpLRSum", "货品领用入库汇总表", {"mmSPLRSum"},
+         "SELECT b.SpCode,b.SpName, b.SpKG,b.SpDw,SUM(b.SpQty) AS SpQty, SUM(b.SpMoney) AS SpMoney FROM LRTH a LEFT JOIN LRTH_2 b ON a.BillCode=b.BillCode",
+         " GROUP BY b.SpCode, b.SpName, b.SpKG, b.SpDW",
+         GoodsSum("规格型号", "SpKG", "SpDw", "领用入库总量", "总金额"), "领用入库总量,总金额",
+         "生成货品领用入库汇总表出错,请重试：", W, Hidden, "btSPLRRKSum"},
+        {"TfrmLRRKDetail", "部门领用入库明细表", {"mmDeptLRDetail", "mmSpLRDetail"},
+         "SELECT a.DeptID, a.DeptName, a.dDate,a.JHMan,a.OldBillCode,a.CKID,a.ISSH,a.SHMan,b.SpCode,b.SpName,b.SpKg,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote FROM LRTH a LEFT JOIN  LRTH_2 b  ON a.BillCode=b.BillCode",
+         {},
+         Columns({{"部门编号", "DeptID", K::Integer}, {"部门名称", "DeptName"}, {"业务日期", "dDate", K::Date},
+                  {"经手人", "JHMan"}, {"原始单号", "OldBillCode"}, {"仓库编号", "CKID", K::Integer},
+                  {"审核状态", "ISSH", K::YesNo}, {"审核人", "SHMan"}, {"货品编码", "SpCode"}, {"货品名称", "SpName"},
+                  {"规格型号", "SpKg"}, {"单位", "SpDW"}, {"数量", "SpQty", K::Count}, {"单价", "SpPrice", K::Price},
+                  {"金额", "SpMoney", K::Money}, {"备注", "SpNote"}}),
+         "数量,单价,金额", "生成部门领用入库明细表出错,请重试：", W, Shown, "btLRTHDetail"},
+        {"TfrmLRRKSum", "部门领用入库汇总表", {"mmDeptLRSum"},
+         "select a.DeptID,a.DeptName,SUM(b.SpQty) AS SpQty, SUM(b.SpMoney) AS SpMoney FROM LRTH a LEFT JOIN LRTH_2 b ON a.BillCode=b.BillCode",
+         DeptGroup, DeptSum("退回总数量", "退回总金额", K::Money), "退回总数量,退回总金额",
+         "生成部门领用退回入库单出错,请重试：", W, Shown, "btLRTHSUM"},
+        // ---- production ----
+        {"TfrmSpSCSum", "货品生产入库汇总表", {"mmSpSCSum"},
+         "SELECT b.SpCode,b.SpName, b.SpKG,b.SpDW,SUM(b.SpQty) AS SpQty,SUM(b.SpMoney) AS SpMoney FROM SCRK a LEFT JOIN SCRK_2 b ON a.BillCode=b.BillCode",
+         " GROUP BY b.SpCode, b.SpName, b.SpKG, b.SpDW",
+         GoodsSum("规格型号", "SpKG", "SpDW", "总数量", "总金额"), "总数量,总金额",
+         "生成货品生产入库汇总表出错：", E, Hidden, "btSpSCRKSum"},
+        {"TfrmDeptSCDetail", "部门生产入库明细表", {"mmDeptSCDetail", "mmSpSCDetail"},
+         "SELECT a.DeptID,a.DeptName,a.JHMan,a.dDate,a.OldBillCode,a.CKid,a.IsSH,a.SHMan,b.SpCode,b.SpName,b.SpKG,b.SpDW,b.SpQty,b.SpMoney,b.SpNote FROM SCRK a LEFT JOIN SCRK_2 b ON a.BillCode=b.BillCode",
+         {},
+         // The quantity has no pattern of its own here and is not summed: only the amount is.
+         Columns({{"部门编号", "DeptID", K::Integer}, {"部门名称", "DeptName"}, {"经手人", "JHMan"},
+                  {"业务日期", "dDate", K::Date}, {"原始单号", "OldBillCode"}, {"仓库编号", "CKid", K::Integer},
+                  {"审核状态", "IsSH", K::YesNo}, {"审核人", "SHMan"}, {"货品编码", "SpCode"}, {"货品名称", "SpName"},
+                  {"规格型号", "SpKG"}, {"单位", "SpDW"}, {"数量", "SpQty"}, {"金额", "SpMoney", K::Money},
+                  {"备注", "SpNote"}}),
+         "金额", "生成部门生产入库明细表出错：", E, Hidden, "btDeptSCRKDETAIL"},
+        {"TfrmDeptSCSum", "部门生产入库汇总表", {"mmDeptSCSum"},
+         "SELECT a.DeptID, a.DeptName, SUM(b.SpQty) AS SpQty, SUM(b.SpMoney) AS SpMoney FROM SCRK a LEFT JOIN SCRK_2 b ON a.BillCode=b.BillCode",
+         DeptGroup, DeptSum("生产总数量", "生产总金额"), "生产总数量,生产总金额",
+         "生成部门生产入库汇总表出错,请重试：", W, Hidden, "btDeptSCRKSUM"},
+        // ---- sales ----
+        {"TfrmSpSTSum", "货品销退汇总表", {"mmSPSTSum"},
+         "SELECT b.SpCode, b.SpName, b.SpKG,b.SpDW,SUM(b.SpQty) AS SpQty,SUM(b.SpMoney) AS SpMoney  FROM SXTH a LEFT JOIN SXTH_2 b ON a.BillCode=b.BillCode",
+         " GROUP BY b.SpCode, b.SpName, b.SpKg, b.SpDW",
+         GoodsSum("规格型号", "SpKG", "SpDW", "总数量", "总金额"), "总数量,总金额",
+         "生成货品销退明细表出错：", E, Hidden, "btSPSTSum"},
+        {"TfrmSPSXSum", "货品销售汇总表", {"mmSPSXSum"},
+         "SELECT b.SpCode, b.SpName, b.SpKG,b.SpDW,SUM(b.SpQty) AS SpQty,SUM(b.SpMoney) AS SpMoney  FROM SXCH a LEFT JOIN SXCH_2 b ON a.BillCode=b.BillCode",
+         " GROUP BY b.SpCode, b.SpName, b.SpKG,b.SpDW",
+         GoodsSum("规格型号", "SpKG", "SpDW", "总数量", "总金额"), "总数量,总金额",
+         "生成货品销售汇总表出错：", E, Shown, "btSPSXSum"},
+        {"TfrmKHSTDETAIL", "客户销退明细表", {"mmKhStDetail", "mmSPSTDetail"},
+         SalesDetailSql("SXTH"), {}, SalesDetail("货品编码", "货品名称"), "数量,单价,金额",
+         "生成客户销退明细表出错：", E, Hidden, "btKHSTDetail"},
+        {"TfrmKHSXDetail", "客户销售明细表", {"mmKhSXDetail", "mmSPSXDetail"},
+         SalesDetailSql("SXCH"), {}, SalesDetail("商品编码", "商品名称"), "数量,单价,金额",
+         "生成客户销售明细表出错：", E, Shown, "btKHSXDetail"},
+        {"TfrmKHSTSum", "客户销退汇总表", {"mmKHSTSum"},
+         PartnerSumSql("SXTH"), PartnerGroup, PartnerSum("单位编码", "单位名称", "销退总数量", "销退总金额"),
+         "销退总数量,销退总金额", "生成客户销退汇总表出错：", E, Hidden, "btKHSTSUM"},
+        {"TfrmKHSXSum", "客户销售汇总表", {"mmKhSXSum"},
+         PartnerSumSql("SXCH"), PartnerGroup, PartnerSum("客户编码", "客户名称", "销售总数量", "销售总金额"),
+         "销售总数量,销售总金额", "生成客户销售汇总表出错,请重试：", E, Hidden, "btKHSXSUM"},
+        // ---- purchases ----
+        {"TfrmSPCTSum", "货品采购退货汇总表", {"mmSPTHSum"},
+         "SELECT b.SpCode,b.SpName,b.SpKg,b.SpDW, SUM(b.SpQty) AS SpQty,SUM(b.SpMoney) AS SpMoney FROM CKTH a LEFT JOIN CKTH_2 b ON a.BillCode=b.BillCode ",
+         " GROUP BY b.SpCode, b.SpName, b.SpKg, b.SpDW ",
+         GoodsSum("规格型号", "SpKg", "SpDW", "退货总数量", "退货总金额"), "退货总数量,退货总金额",
+         "生成货品退货汇总报表出错：", E, Hidden, "btSPTHSum"},
+        {"TfrmSPCKSum", "货品采购汇总表", {"mmSPSum"},
+         "SELECT b.SpCode,b.SpName,b.SpKg,b.SpDW, SUM(b.SpQty) AS SpQty,SUM(b.SpMoney) AS SpMoney FROM CKJH a LEFT JOIN CKJH_2 b ON a.BillCode=b.BillCode ",
+         " GROUP BY b.SpCode,b.SpName,b.SpKG, b.SpDW ",
+         GoodsSum("规格", "SpKg", "SpDW", "采购总数量", "采购总金额"), "采购总数量,采购总金额",
+         "生成货品采购汇总表出错：", E, Hidden, "btSPCKSum"},
+        {"TfrmGYTHDetail", "供应商退货明细表", {"mmGYTHDetail", "mmSPTHDetail"},
+         "SELECT a.UnitCode,a.TheUnit, a.BillCode, a.dDate,a.tHMan,a.DBillCode, a.CKID,a.ISSH,a.SHMan,b.SpCode,b.SpName,b.SpKg,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote FROM  CKTH a LEFT JOIN CKTH_2 b ON a.BillCode=b.BillCode",
+         {},
+         Columns({{"供应商编码", "UnitCode"}, {"供应商名称", "TheUnit"}, {"单据编号", "BillCode"},
+                  {"业务日期", "dDate", K::Date}, {"经手人", "tHMan"}, {"原始单号", "DBillCode"},
+                  {"仓库编号", "CKID", K::Integer}, {"审核状态", "ISSH", K::YesNo}, {"审核人", "SHMan"},
+                  {"商品编码", "SpCode"}, {"商品名称", "SpName"}, {"规格", "SpKg"}, {"单位", "SpDW"},
+                  {"数量", "SpQty", K::Money}, {"单价", "SpPrice", K::Money}, {"金额", "SpMoney", K::Money},
+                  {"备注", "SpNote"}}),
+         "数量,单价,金额", "统计供应商退货明细表出错：", E, Bill, "btGYTHDetail"},
+        {"TfrmGYGHDetail", "供应商供货明细表", {"mmGYDetail", "mmSPDetail"},
+         "SELECT a.UnitCode,a.TheUnit, a.BillCode, a.dDate,a.JHMan,a.DBillCode, a.CKID,a.ISSH,a.SHMan,b.SpCode,b.SpName,b.SpKg,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote FROM  CKJH a LEFT JOIN CKJH_2 b ON a.BillCode=b.BillCode",
+         {},
+         Columns({{"单据编号", "BillCode"}, {"业务日期", "dDate", K::Date}, {"经手人", "JHMan"},
+                  {"原始单号", "DBillCode"}, {"仓库编号", "CKID", K::Integer}, {"审核状态", "ISSH", K::YesNo},
+                  {"审核人", "SHMan"}, {"货品编码", "SpCode"}, {"货品名称", "SpName"}, {"货品规格", "SpKg"},
+                  {"单位", "SpDW"}, {"数量", "SpQty", K::Count}, {"单价", "SpPrice", K::Money},
+                  {"金额", "SpMoney", K::Money}, {"备注", "SpNote"}, {"供应商名称", "TheUnit"},
+                  {"供应商编码", "UnitCode"}}),
+         "数量,单价,金额", "统计供应商明细表出错：", E, Bill, "btGYGHDetail"},
+        {"TfrmGYTHSum", "采购退货明细报表", {"mmGYTHSum"},
+         PartnerSumSql("CKTH"), PartnerGroup, PartnerSum("供应商编码", "供应商名称", "退货总数量", "退货总金额"),
+         "退货总数量,退货总金额", "生成供应商退货汇总表出错,请重试：", W, Hidden, "btGYTHSum"},
+        {"TfrmGYGHSum", "供应商供货汇总报表", {"mmGYSum"},
+         PartnerSumSql("CKJH"), PartnerGroup, PartnerSum("供应商编码", "供应商名称", "供货总数量", "供货总金额"),
+         "供货总数量,供货总金额", "生成供应商供货汇总表出错,请重试：", W, Hidden, "btGYGHSum"},
+    };
+    // clang-format on
+    // The partner filters: check-box caption, and whether typed text counts besides the picker's.
+    struct TPartner {
+        const char *FormName;
+        const char *Caption;
+        bool Typing;
+    };
+    const TPartner partners[] = {{"TfrmKHSTSum", "客户", true},      {"TfrmKHSXSum", "客户名称", true},
+                                 {"TfrmGYTHSum", "供应商", true},    {"TfrmGYGHSum", "供应商", true},
+                                 {"TfrmGYTHDetail", "供应商", false}, {"TfrmGYGHDetail", "供应商", false}};
+    QList<TReportMember> out;
+    for (const TRow &r : rows) {
+        TReportMember m;
+        m.FormName = QString::fromLatin1(r.FormName);
+        m.Caption = QString::fromUtf8(r.Caption);
+        m.MenuEntries = r.Entries;
+        m.Select = r.Select;
+        m.Shape.GroupBy = r.GroupBy;
+        m.Columns = r.Cols;
+        m.FooterSums = QString::fromUtf8(r.Sums);
+        m.ErrorText = QString::fromUtf8(r.Error);
+        m.ErrorKind = r.ErrorKind;
+        m.View = r.View;
+        m.PrintKind = QString::fromLatin1(r.PrintKind);
+        for (const TPartner &p : partners) {
+            if (m.FormName == QLatin1String(p.FormName)) {
+                m.PartnerCaption = QString::fromUtf8(p.Caption);
+                m.PartnerTyping = p.Typing;
+                m.Shape.PartnerColumn = QStringLiteral("a.UnitCode");
+            }
+        }
+        out << m;
+    }
+    auto member = [&out](const char *name) -> TReportMember & {
+        for (TReportMember &m : out)
+            if (m.FormName == QLatin1String(name))
+                return m;
+        Q_UNREACHABLE();
+    };
+    member("TfrmKHSTSum").WholeYear = true;
+    member("TfrmGYTHSum").StateRuns = true;
+    member("TfrmGYGHSum").StateRuns = true;
+    member("TfrmGYTHDetail").FitColumns = true;
+    member("TfrmGYTHDetail").ViewBillTable = QStringLiteral("CKTH");
+    member("TfrmGYGHDetail").ViewBillTable = QStringLiteral("CKJH");
+    return out;
+}
+
+} // namespace
+
+QString TReportMember::BaseSql() const {
+    return Shape.GroupBy.isEmpty() ? Select : Select + QStringLiteral(" WHERE 1=1") + Shape.GroupBy;
+}
+
+namespace TReportMembers {
+
+const QList<TReportMember> &All() {
+    static const QList<TReportMember> members = Build();
+    return members;
+}
+
+const TReportMember *Find(const QString &formName) {
+    for (const TReportMember &m : All())
+        if (m.FormName.compare(formName.trimmed(), Qt::CaseInsensitive) == 0)
+            return &m;
+    return nullptr;
+}
+
+const TReportMember *OfEntry(const QString &menuName) {
+    for (const TReportMember &m : All())
+        if (m.MenuEntries.contains(menuName.trimmed(), Qt::CaseInsensitive))
+            return &m;
+    return nullptr;
+}
+
+} // namespace TReportMembers

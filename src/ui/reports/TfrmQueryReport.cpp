@@ -1,0 +1,154 @@
+#include "TfrmQueryReport.h"
+
+#include "TfrmReport.h"
+#include "bills/TfrmBaseBillInput.h"
+#include "listing/TGridSource.h"
+#include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
+#include "grid/TDBGrid.h"
+#include "shell/TfrmBase.h"
+#include "shell/Tdm.h"
+
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QToolButton>
+#include <exception>
+
+TfrmQueryReport::TfrmQueryReport(const TReportMember &member, QWidget *parent)
+    : TfrmBaseQueryLeftManager(parent), FMember(member) {
+    setObjectName(member.FormName);
+    setWindowTitle(member.Caption);
+    btnRefresh->setText(QStringLiteral("    刷新    "));
+    if (member.View == TReportView::Hidden)
+        HideView();
+    if (!member.PartnerCaption.isEmpty())
+        AddPartnerFilter(member.PartnerCaption, member.PartnerTyping);
+    if (!member.Shape.StateColumn.isEmpty())
+        AddStateOptions(member.StateRuns);
+
+    if (Tdm *dm = Tdm::Instance()) {
+        FSource = std::make_shared<TGridSource>(dm->ADOCon(), member.BaseSql());
+        FSource->SetReadWhole(member.ReadWhole());
+        // Titles, patterns and sums are kept by field name for every run.
+        for (const TReportColumn &c : member.Columns) {
+            DBGrid->SetColumnKind(c.Field, c.Kind);
+            DBGrid->SetColumnTitle(c.Field, c.Title);
+        }
+        DBGrid->SetFooterSums(member.FooterSums);
+    }
+}
+
+TfrmQueryReport::~TfrmQueryReport() = default;
+
+void TfrmQueryReport::showEvent(QShowEvent *event) {
+    TfrmBaseQueryLeftManager::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    ApplyAccessibleNames(this);
+    try {
+        const Tdm *dm = Tdm::Instance();
+        const QDate today = dm ? dm->Now().date() : QDate::currentDate();
+        const auto [first, last] = TQueryReport::DefaultPeriod(today, FMember.WholeYear);
+        SetPeriod(first, last);
+        RefreshRecord(); // puts the column layout in place once it has run
+    } catch (const std::exception &e) {
+        ShowError(TQueryReport::InitFailText + QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmQueryReport::ApplyLayoutOnce() {
+    if (FLayoutSet || !FSource || !FSource->IsOpen())
+        return;
+    FLayoutSet = true;
+    if (!FKeptLayout.isEmpty()) {
+        DBGrid->ApplyLayout(FKeptLayout);
+        return;
+    }
+    if (QFileInfo::exists(LayoutFileName())) {
+        DBGrid->RestoreLayout(LayoutFileName());
+        return;
+    }
+    ApplyDefaultLayout();
+}
+
+void TfrmQueryReport::ApplyDefaultLayout() {
+    const QFontMetrics fm(DBGrid->font());
+    QList<TGridLayoutColumn> layout;
+    QStringList listed;
+    for (const TReportColumn &c : FMember.Columns) {
+        // Wide enough for the title; bill codes, names and notes get room for what they hold.
+        const bool name = c.Field.endsWith(QLatin1String("Name"), Qt::CaseInsensitive) ||
+                          c.Field.compare(QLatin1String("TheUnit"), Qt::CaseInsensitive) == 0 ||
+                          c.Field.compare(QLatin1String("SpNote"), Qt::CaseInsensitive) == 0;
+        const bool code = c.Field.endsWith(QLatin1String("BillCode"), Qt::CaseInsensitive);
+        const int chars = name ? 22 : code ? 20 : 12;
+        const int width = qMax(fm.horizontalAdvance(c.Title) + 24, fm.averageCharWidth() * chars);
+        layout.append({c.Field, width, false});
+        listed << c.Field.toLower();
+    }
+    for (const QString &f : FSource->FieldNames())
+        if (!listed.contains(f.toLower()))
+            layout.append({f, 100, true});
+    DBGrid->ApplyLayout(layout);
+}
+
+void TfrmQueryReport::RefreshRecord() {
+    Tdm *dm = Tdm::Instance();
+    if (!dm || !FSource)
+        return;
+    const TSqlCondition condition = TQueryReport::Condition(dm->Dialect(), FMember.Shape, Conditions());
+    QString fault;
+    // The columns as the operator has them, put back after a failed run has emptied the grid.
+    if (FLayoutSet && DBGrid->Source())
+        FKeptLayout = DBGrid->Layout();
+    {
+        TBusyScope busy(TQueryReport::BusyText);
+        try {
+            // Every run starts again from the member's own statement.
+            FSource->SetWhere(condition.Text, condition.Binds);
+            if (DBGrid->Source() != FSource.get())
+                DBGrid->SetSource(FSource); // opens it
+            else
+                DBGrid->Reload();
+            ApplyLayoutOnce(); // after the first run that worked
+            if (FMember.FitColumns)
+                DBGrid->FitColumns();
+        } catch (const TDbError &e) {
+            fault = e.Text();
+            // No rows of the earlier conditions under the new ones.
+            DBGrid->SetSource(nullptr);
+            FLayoutSet = false;
+        }
+    }
+    // Shown once the busy window is gone, in the member's kind of box.
+    if (!fault.isEmpty())
+        ShowResult(TResult::Fail(FMember.ErrorText + fault, FMember.ErrorKind));
+}
+
+void TfrmQueryReport::PrintRecord() {
+    if (!HasRows()) {
+        ShowWarning(TQueryReport::NoPrintData);
+        return;
+    }
+    TfrmReport::ShowListReport(FMember.PrintKind, DBGrid);
+}
+
+void TfrmQueryReport::ViewRecord() {
+    if (FMember.View != TReportView::OpenBill)
+        return;
+    if (!HasRows()) {
+        ShowWarning(TQueryReport::NoDetail);
+        return;
+    }
+    const QString code = DBGrid->CurrentValue(QStringLiteral("BillCode")).toString().trimmed();
+    if (code.isEmpty())
+        return;
+    try {
+        TfrmBaseBillInput form(FMember.ViewBillTable, this);
+        form.ViewRecord(code);
+    } catch (const TDbError &e) {
+        ShowError(QStringLiteral("打开窗体失败。") + e.Text());
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TfrmBaseQueryLeftManager.h"
+#include "reports/TReportMembers.h"
+
+#include <memory>
+
+class TGridSource;
+
+// A report page of the report family, built and run from its member description: the period
+// with the state options, the partner filter where the member has one, the member's columns,
+// patterns and footer sums, its error text and box, its print kind and what 查看 does.
+class TfrmQueryReport : public TfrmBaseQueryLeftManager {
+    Q_OBJECT
+public:
+    explicit TfrmQueryReport(const TReportMember &member, QWidget *parent = nullptr);
+    ~TfrmQueryReport() override;
+
+    const TReportMember &Member() const { return FMember; }
+
+    // Builds the condition from the panel and runs the member's statement.
+    void RefreshRecord() override;
+    // The list through the member's print kind and template.
+    void PrintRecord() override;
+    // Opens the current row's bill read-only where the member has one.
+    void ViewRecord() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The saved layout, or the member's own, once the statement has first run.
+    void ApplyLayoutOnce();
+    // The member's columns in order before the operator has arranged them.
+    void ApplyDefaultLayout();
+
+    const TReportMember &FMember;
+    std::shared_ptr<TGridSource> FSource;
+    bool FShown = false;
+    bool FLayoutSet = false;
+    QList<TGridLayoutColumn> FKeptLayout;
+};
