@@ -260,13 +260,13 @@ QString TGridSource::StatementWithout() const {
     return at < 0 ? FBaseSql : FBaseSql.left(at);
 }
 
-void TGridSource::SetWhere(const QString &where) {
+void TGridSource::SetWhere(const TSqlText &where) {
     FWhere = where;
     FWhereSet = true;
 }
 
 QString TGridSource::Statement() const {
-    QString s = FWhereSet ? StatementWithout() + FWhere : FBaseSql;
+    QString s = FWhereSet ? StatementWithout() + FWhere.Sql() : FBaseSql;
     s = s.trimmed();
     while (s.endsWith(QLatin1Char(';')))
         s = s.chopped(1).trimmed();
@@ -300,9 +300,8 @@ void TGridSource::Open() {
     const QString stmt = Statement();
     FOwnOrder = HasTopLevelOrderBy(stmt);
     {
-        QSqlQuery q(FDb);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t LIMIT 0")))
+        QSqlQuery q = Prepared(QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t LIMIT 0"));
+        if (!q.exec())
             throw TDbError(q.lastError().text());
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
@@ -311,10 +310,8 @@ void TGridSource::Open() {
         }
     }
     {
-        QSqlQuery q(FDb);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t")) ||
-            !q.next())
+        QSqlQuery q = Prepared(QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
+        if (!q.exec() || !q.next())
             throw TDbError(q.lastError().text());
         FRowCount = q.value(0).toInt();
     }
@@ -382,6 +379,24 @@ QString TGridSource::CurrentSql() const {
     return Wrapped() + OrderClause();
 }
 
+QSqlQuery TGridSource::Prepared(const QString &sql, std::optional<QSql::NumericalPrecisionPolicy> precision) const {
+    QSqlQuery q(FDb);
+    q.setForwardOnly(true);
+    if (precision)
+        q.setNumericalPrecisionPolicy(*precision);
+    if (!q.prepare(sql))
+        throw TDbError(q.lastError().text());
+    if (FWhereSet) {
+        QList<QVariant> values;
+        for (const auto &v : FWhere.Values())
+            values << v.second;
+        if (const QString refused = TSqlText::RefusedValue(values); !refused.isEmpty())
+            throw TDbError(refused);
+        FWhere.BindTo(q);
+    }
+    return q;
+}
+
 void TGridSource::DropPages() const {
     FPages.clear();
     FPageUse.clear();
@@ -405,10 +420,7 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
         if (count <= 0)
             return rows;
     }
-    QSqlQuery q(FDb);
-    q.setForwardOnly(true);
-    if (!q.prepare(Wrapped() + OrderClause(reversed) + QStringLiteral(" LIMIT :n OFFSET :m")))
-        throw TDbError(q.lastError().text());
+    QSqlQuery q = Prepared(Wrapped() + OrderClause(reversed) + QStringLiteral(" LIMIT :n OFFSET :m"));
     q.bindValue(QStringLiteral(":n"), count);
     q.bindValue(QStringLiteral(":m"), offset);
     if (!q.exec())
@@ -510,10 +522,8 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
     const QString sql = QStringLiteral("WITH wms_t(") + names.join(QLatin1Char(',')) +
                         QStringLiteral(") AS (") + Statement() + QStringLiteral(") SELECT ") +
                         exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM wms_t");
-    QSqlQuery q(FDb);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(sql) || !q.next())
+    QSqlQuery q = Prepared(sql, QSql::HighPrecision);
+    if (!q.exec() || !q.next())
         throw TDbError(q.lastError().text());
     for (int j = 0; j < places.size(); ++j)
         sums[places[j]] = TDecimal::FromRaw(RawSum(q.value(j)));
@@ -521,9 +531,8 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
 }
 
 std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {
-    auto q = std::make_shared<QSqlQuery>(FDb);
-    q->setForwardOnly(true);
-    if (!q->exec(CurrentSql()))
+    auto q = std::make_shared<QSqlQuery>(Prepared(CurrentSql()));
+    if (!q->exec())
         throw TDbError(q->lastError().text());
     const int n = q->record().count();
     const QList<QMetaType> types = FTypes;
@@ -762,7 +771,10 @@ namespace TGridLayout {
 bool Read(const QString &fileName, QList<TGridLayoutColumn> &columns) {
     columns.clear();
     TIniFile ini(fileName);
-    if (!ini.Exists() || !ini.SectionExists(Section))
+    if (!ini.Exists())
+        return false;
+    ini.Hold();
+    if (!ini.SectionExists(Section))
         return false;
     bool ok = false;
     const int count = ini.ReadString(Section, QStringLiteral("Count"), QString()).toInt(&ok);

@@ -2,17 +2,20 @@
 
 #include "TDecimal.h"
 #include "TSheetWriter.h"
+#include "TSqlText.h"
 
 #include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 // The rows behind a list grid: a base statement, the condition of the last refresh and the
 // sort order, read a page at a time so that a list of a million rows opens at once and keeps
@@ -49,8 +52,10 @@ public:
     // A condition text that starts with " WHERE ..." (or is empty for every row); it applies
     // from the next Open. Until the first call the base statement runs as given, its own
     // condition included.
-    void SetWhere(const QString &where);
-    const QString &Where() const { return FWhere; }
+    void SetWhere(const QString &where) { SetWhere(TSqlText(where)); }
+    // The same with values bound (what a search builds from the user's text).
+    void SetWhere(const TSqlText &where);
+    const QString &Where() const { return FWhere.Sql(); }
     // The statement that selects the rows: the base statement, or after SetWhere the base cut
     // before its WHERE with the condition appended.
     QString Statement() const;
@@ -80,8 +85,10 @@ public:
     // The same by field index; an index out of range sums to zero.
     QVector<TDecimal> SumsAt(const QList<int> &columns) const;
 
-    // The full statement of the current condition and order (for export and printing).
+    // The full statement of the current condition and order (for export and printing), with
+    // the condition's placeholders; CurrentValues() binds them.
     QString CurrentSql() const;
+    const TSqlText &CurrentValues() const { return FWhere; }
     // One pass over every row of the current condition and order, for export and printing:
     // each call fills the next row and returns false after the last. The pages in memory are
     // neither used nor disturbed.
@@ -94,10 +101,12 @@ private:
     bool CanReverse() const;
     QString Wrapped() const;
     void DropPages() const;
+    // Prepared with the condition's values bound. Throws TDbError.
+    QSqlQuery Prepared(const QString &sql, std::optional<QSql::NumericalPrecisionPolicy> precision = {}) const;
 
     QSqlDatabase FDb;
     QString FBaseSql;
-    QString FWhere;
+    TSqlText FWhere;
     bool FWhereSet = false;
     QString FOrderColumn;
     bool FOrderDesc = false;

@@ -14,6 +14,8 @@ TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FQuery(db), FSql(sq
         throw TDbError(FQuery.lastError().text());
 }
 
+TQuery::TQuery(const QSqlDatabase &db, const TSqlText &sql) : TQuery(db, sql.Sql()) { sql.BindTo(FQuery); }
+
 TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
     FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
     return *this;
@@ -22,6 +24,8 @@ TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
 TQuery &TQuery::BindNull(const QString &name) { return Bind(name, QVariant(QMetaType::fromType<QString>())); }
 
 TQuery &TQuery::Exec() {
+    if (const QString refused = TSqlText::RefusedValue(FQuery.boundValues()); !refused.isEmpty())
+        throw TDbError(refused);
     if (!FQuery.exec())
         throw TDbError(FQuery.lastError().text(), FQuery.lastError().nativeErrorCode());
     return *this;

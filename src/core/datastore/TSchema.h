@@ -53,6 +53,10 @@ QStringList ExistingTables(const QSqlDatabase &db, const TDialect &dialect);
 // Account tables the database lacks (empty when it is a complete account set).
 QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &dialect);
 
+// Columns of the account tables that the database lacks, as "Table.Column" (empty when every
+// table has every column; a missing table is MissingAccountTables' business).
+QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &dialect);
+
 // Names of a table's columns, lower-cased.
 QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);
 // Brings an account set made by an earlier version up to date: adds the columns it lacks that
