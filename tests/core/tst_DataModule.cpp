@@ -51,6 +51,24 @@ QByteArray RollbackJournal(const QByteArray &page1, quint32 originalPages, int p
     return j;
 }
 
+// The bytes of a database file: the template or an empty file, after the statements ran on it.
+QByteArray MadeFile(bool fromTemplate, const QStringList &statements) {
+    QTemporaryDir d;
+    const QString file = d.path() + "/t.MDB";
+    if (fromTemplate)
+        TAccountStore::WriteTemplate(file);
+    QSqlDatabase::addDatabase("QSQLITE", "mk").setDatabaseName(file);
+    {
+        QSqlDatabase db = QSqlDatabase::database("mk");
+        if (db.open())
+            for (const QString &sql : statements)
+                TQuery::ExecText(db, sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("mk");
+    return ReadAll(file);
+}
+
 QByteArray FileHash(const QString &file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -314,43 +332,9 @@ private slots:
     void badFiles_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("detail");
-        QByteArray tpl;
-        {
-            QTemporaryDir d;
-            TAccountStore::WriteTemplate(d.path() + "/t.MDB");
-            QFile f(d.path() + "/t.MDB");
-            f.open(QIODevice::ReadOnly);
-            tpl = f.readAll();
-        }
-        QByteArray emptyDb;
-        {
-            QTemporaryDir d;
-            QSqlDatabase::addDatabase("QSQLITE", "mk").setDatabaseName(d.path() + "/e.db");
-            {
-                QSqlDatabase db = QSqlDatabase::database("mk");
-                TQuery::ExecText(db, "CREATE TABLE Other (x INTEGER)");
-                db.close();
-            }
-            QSqlDatabase::removeDatabase("mk");
-            QFile f(d.path() + "/e.db");
-            f.open(QIODevice::ReadOnly);
-            emptyDb = f.readAll();
-        }
-        QByteArray dropped;
-        {
-            QTemporaryDir d;
-            TAccountStore::WriteTemplate(d.path() + "/t.MDB");
-            QSqlDatabase::addDatabase("QSQLITE", "mk").setDatabaseName(d.path() + "/t.MDB");
-            {
-                QSqlDatabase db = QSqlDatabase::database("mk");
-                TQuery::ExecText(db, "ALTER TABLE ZlSpInfo DROP COLUMN SpNote");
-                db.close();
-            }
-            QSqlDatabase::removeDatabase("mk");
-            QFile f(d.path() + "/t.MDB");
-            f.open(QIODevice::ReadOnly);
-            dropped = f.readAll();
-        }
+        const QByteArray tpl = MadeFile(true, {});
+        const QByteArray emptyDb = MadeFile(false, {"CREATE TABLE Other (x INTEGER)"});
+        const QByteArray dropped = MadeFile(true, {"ALTER TABLE ZlSpInfo DROP COLUMN SpNote"});
         QTest::newRow("empty") << QByteArray() << QStringLiteral("账套文件是空文件。");
         QTest::newRow("dropped column") << dropped << QStringLiteral("数据库不是有效的账套，缺少字段：ZlSpInfo.SpNote");
         QTest::newRow("text") << QByteArray(4096, 'x') << QStringLiteral("账套文件不是有效的数据库文件（文件已损坏或格式不对）。");
@@ -380,25 +364,14 @@ private slots:
     // disk, the appended pages are not, and the journal holds the first page as it was. SQLite
     // plays the journal back on opening; the program must let it and then open the file.
     void grownCommitCutAfterFirstPage() {
-        QTemporaryDir d;
-        const QString tplFile = d.path() + "/t.MDB";
-        QVERIFY(TAccountStore::WriteTemplate(tplFile).Ok);
-        const QByteArray before = ReadAll(tplFile);
-        const QString grownFile = d.path() + "/g.MDB";
-        QVERIFY(QFile::copy(tplFile, grownFile));
-        QSqlDatabase::addDatabase("QSQLITE", "grow").setDatabaseName(grownFile);
-        {
-            QSqlDatabase db = QSqlDatabase::database("grow");
-            TQuery::ExecText(db, "BEGIN");
-            for (int i = 0; i < 300; ++i)
-                TQuery::ExecText(db, QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpNote) VALUES ('G%1', '%2')")
-                                         .arg(i)
-                                         .arg(QString(200, QLatin1Char('n'))));
-            TQuery::ExecText(db, "COMMIT");
-            db.close();
-        }
-        QSqlDatabase::removeDatabase("grow");
-        const QByteArray grown = ReadAll(grownFile);
+        const QByteArray before = MadeFile(true, {});
+        QStringList inserts{"BEGIN"};
+        for (int i = 0; i < 300; ++i)
+            inserts << QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpNote) VALUES ('G%1', '%2')")
+                           .arg(i)
+                           .arg(QString(200, QLatin1Char('n')));
+        inserts << "COMMIT";
+        const QByteArray grown = MadeFile(true, inserts);
         const int pageSize = (uchar(before[16]) << 8) | uchar(before[17]);
         QVERIFY(grown.size() > before.size());
         QByteArray crashed = before;

@@ -165,6 +165,8 @@ int TDecimal::DecimalsOfPattern(const QString &pattern) {
 bool TDecimal::IsNumberPattern(const QString &pattern) {
     int dots = 0;
     int digits = 0;
+    if (pattern.size() > 32)
+        return false;
     for (const QChar ch : pattern) {
         if (ch == QLatin1Char('0') || ch == QLatin1Char('#'))
             ++digits;
@@ -173,7 +175,7 @@ bool TDecimal::IsNumberPattern(const QString &pattern) {
         else if (ch != QLatin1Char(','))
             return false;
     }
-    return digits > 0 && dots <= 1;
+    return digits > 0 && dots <= 1 && pattern.size() <= 32 && DecimalsOfPattern(pattern) <= 8;
 }
 
 QString TDecimal::Format(const QString &pattern) const { return ToString(DecimalsOfPattern(pattern)); }

@@ -43,7 +43,7 @@ public:
     QString Format(const QString &pattern) const;
     static int DecimalsOfPattern(const QString &pattern);
     // A number pattern of the settings: '0' and '#' digits, ',' for thousands and at most one
-    // '.', at least one digit ("0.00", "#,##0.00", "0.").
+    // '.', at least one digit ("0.00", "#,##0.00", "0."), at most 8 decimals and 32 characters.
     static bool IsNumberPattern(const QString &pattern);
 
     // Rounded to the given number of decimals (0..4), half to even.
