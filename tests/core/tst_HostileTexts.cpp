@@ -4,7 +4,12 @@
 // read back exactly, found exactly (LIKE takes '%', '_' and '\' literally), refused with the
 // program's own message where the database cannot take them.
 #include "TTestAccount.h"
+#include "TSafetyWorkload.h"
+#include "admin/TSysSettings.h"
+#include "admin/TUsers.h"
 #include "basedata/TBaseInfo.h"
+#include "basedata/TClassTree.h"
+#include "basedata/TPickLists.h"
 #include "basedata/TPickers.h"
 #include "bills/TBillSearch.h"
 #include "datastore/Common.h"
@@ -257,6 +262,41 @@ private slots:
             }
         }
         QCOMPARE(f.Acc.Scalar("SELECT COUNT(*) FROM ZlSpInfo").toInt(), 0);
+    }
+
+    // The other save paths of typed texts: operators, the company, classes, the word lists.
+    void otherSavePaths_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QTest::newRow("too long") << QString(300, QChar(0x957F));
+    }
+    void otherSavePaths() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, text);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Acc.Error()));
+        Tdm &dm = f.Acc.Dm();
+        TUserInput user{"u1", text, "", "", QStringLiteral("使用"), "", "q", "a"};
+        TSysSettings::TCompany company{text};
+        const struct {
+            const char *Path;
+            TResult Result;
+            QString Caption;
+            QString Count;
+        } paths[] = {
+            {"operator", TUsers::Add(dm, user), QStringLiteral("用户名称"), "SELECT COUNT(*) FROM ZlUserInfo WHERE UserCode='u1'"},
+            {"company", TSysSettings::SaveCompany(dm, company), QStringLiteral("企业名称"),
+             "SELECT COUNT(*) FROM ZlCompany WHERE CompanyName<>''"},
+            {"class", TClassTree::AddSubLevel(dm, "ZlSpClass", 0, text), QStringLiteral("分类名称"),
+             "SELECT COUNT(*) FROM ZlSpClass"},
+            {"word list", TPickLists::Add(dm, 1, text), TPickLists::Find(1)->Noun, "SELECT COUNT(*) FROM ZlSpColor"},
+        };
+        for (const auto &p : paths) {
+            QVERIFY2(!p.Result.Ok, p.Path);
+            QVERIFY2(p.Result.Message.contains(p.Caption), qPrintable(p.Path + QStringLiteral(": ") + p.Result.Message));
+            QVERIFY2(!TSafety::IsRawEngineText(p.Result.Message), qPrintable(p.Result.Message));
+            QVERIFY2(f.Acc.Scalar(p.Count).toInt() == 0, p.Path);
+        }
     }
 
     // Login with hostile codes and passwords.

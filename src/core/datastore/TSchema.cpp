@@ -2,6 +2,7 @@
 
 #include "../admin/TFunModuleCatalogue.h"
 #include "../bills/TBillTypes.h"
+#include "Common.h"
 #include "TQuery.h"
 
 #include <QHash>
@@ -315,6 +316,12 @@ void SeedAccountSet(const QSqlDatabase &db, const TDialect &) {
             q->Bind("f", r.IfForm).Exec();
         }
     }
+}
+
+TResult CheckText(const QString &table, const QString &column, const QString &caption, const QString &text) {
+    const TTableDef *t = FindTable(table);
+    const TColumnDef *c = t ? t->Column(column) : nullptr;
+    return CheckInputText(caption, text, c && c->Type == TColType::Text ? c->Width : 0);
 }
 
 QStringList ExistingTables(const QSqlDatabase &db, const TDialect &d) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDialect.h"
+#include "TResult.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -47,6 +48,10 @@ void CreateRegistry(const QSqlDatabase &db, const TDialect &dialect);
 // The seed rows: the one company row, the built-in operator admin with every right, and the
 // module catalogue.
 void SeedAccountSet(const QSqlDatabase &db, const TDialect &dialect);
+
+// A typed text for a column of the schema: refused, naming the field by its caption, when it holds
+// a NUL character or more characters than the column takes (CheckInputText).
+TResult CheckText(const QString &table, const QString &column, const QString &caption, const QString &text);
 
 // Names of the tables the database holds, lower-cased.
 QStringList ExistingTables(const QSqlDatabase &db, const TDialect &dialect);
