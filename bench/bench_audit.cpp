@@ -20,8 +20,8 @@ namespace {
 
 constexpr int Lines = 49;
 
-TBillInput Receipt(const TBillTypeInfo &t) {
-    TBillInput b;
+TBillDraft Receipt(const TBillTypeInfo &t) {
+    TBillDraft b;
     b.Code = QStringLiteral("JH.bench");
     b.Date = QDate::currentDate();
     b.Handler = QStringLiteral("张伟");
@@ -38,8 +38,8 @@ TBillInput Receipt(const TBillTypeInfo &t) {
                              QStringLiteral("12.35"),
                              QString(),
                              QString()};
-    b.Rows = TBillStore::GridRows(t, lines);
-    TBillStore::Recalc(t, b.Rows);
+    b.SetGrid(t, TBillStore::GridRows(t, lines));
+    b.Recalc(t);
     return b;
 }
 
@@ -101,7 +101,7 @@ int main(int argc, char **argv) {
 
     const TBillTypeInfo &t = *FindBillType(QStringLiteral("CKJH"));
     TBillStore store(dm, t);
-    const TBillInput bill = Receipt(t);
+    const TBillDraft bill = Receipt(t);
 
     QElapsedTimer clock;
     clock.start();

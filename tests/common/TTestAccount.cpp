@@ -41,18 +41,23 @@ void AddRows() {
 
 namespace TTestServer {
 
+QSqlDatabase Connection(const QString &connectionName, const QString &database) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(TTestEngines::Host());
+    db.setPort(TTestEngines::Port());
+    db.setUserName(TTestEngines::User());
+    db.setPassword(TTestEngines::Password());
+    db.setDatabaseName(database);
+    return db;
+}
+
 namespace {
 template <typename F> bool WithAdmin(F work, QString *error) {
     static QAtomicInt n;
     const QString conn = QStringLiteral("wms_test_admin_%1").arg(n.fetchAndAddOrdered(1));
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-        db.setHostName(TTestEngines::Host());
-        db.setPort(TTestEngines::Port());
-        db.setUserName(TTestEngines::User());
-        db.setPassword(TTestEngines::Password());
-        db.setDatabaseName(QStringLiteral("postgres"));
+        QSqlDatabase db = Connection(conn, QStringLiteral("postgres"));
         if (!db.open()) {
             ok = false;
             if (error)
@@ -114,12 +119,7 @@ TTestAccount::TTestAccount(const QString &engine, bool demo) : FEngine(engine) {
         {
             const QString conn = QStringLiteral("wms_test_create");
             {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-                db.setHostName(TTestEngines::Host());
-                db.setPort(TTestEngines::Port());
-                db.setUserName(TTestEngines::User());
-                db.setPassword(TTestEngines::Password());
-                db.setDatabaseName(FDbName);
+                QSqlDatabase db = TTestServer::Connection(conn, FDbName);
                 if (!db.open()) {
                     FError = db.lastError().text();
                 } else {

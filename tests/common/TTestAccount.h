@@ -2,6 +2,7 @@
 
 #include "shell/Tdm.h"
 
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,8 @@ private:
 
 // Creates and drops server databases for tests.
 namespace TTestServer {
+// A connection of the given name to a database of the test server, not yet opened.
+QSqlDatabase Connection(const QString &connectionName, const QString &database);
 bool CreateDatabase(const QString &name, QString *error);
 void DropDatabase(const QString &name);
 } // namespace TTestServer

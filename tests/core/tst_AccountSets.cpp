@@ -537,12 +537,7 @@ private slots:
         QVERIFY2(TTestServer::CreateDatabase(FRegistryDb, &error), qPrintable(error));
         const QString conn = QStringLiteral("tst_server_registry");
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-            db.setHostName(TTestEngines::Host());
-            db.setPort(TTestEngines::Port());
-            db.setUserName(TTestEngines::User());
-            db.setPassword(TTestEngines::Password());
-            db.setDatabaseName(FRegistryDb);
+            QSqlDatabase db = TTestServer::Connection(conn, FRegistryDb);
             QVERIFY2(db.open(), qPrintable(db.lastError().text()));
             TSchema::CreateRegistry(db, TDialect(TDBEngine::PostgreSQL));
             TQuery(db, "INSERT INTO MultiDBTable (DBName, DBData, DBNote, DBPwd) VALUES (:n, :d, :note, 'x')")

@@ -133,6 +133,51 @@ public:
     TTestAccount Acc;
 };
 
+// Workstations on the test server queued behind a row lock: a third session holds the row that
+// lockSql selects FOR UPDATE; each job runs on its own connection and thread, started once the
+// jobs before it wait on the lock, so the server grants the lock in the order of the jobs; then
+// the row is released. Returns the jobs' results and how many sessions were seen waiting.
+using TStationJob = std::function<TResult(Tdm &)>;
+QList<TResult> QueuedStations(TFixture &f, const QString &lockSql, const QList<TStationJob> &jobs, int *waited) {
+    const QString lockName = "queue_lock";
+    {
+        QSqlDatabase lock = TTestServer::Connection(lockName, f.Acc.DbName());
+        if (!lock.open() || !lock.transaction() || !QSqlQuery(lock).exec(lockSql))
+            qFatal("cannot take the lock: %s", qPrintable(lock.lastError().text()));
+    }
+    auto waiting = [&] {
+        return f.Scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
+                        "wait_event_type='Lock'")
+            .toInt();
+    };
+    QList<TResult> results(jobs.size());
+    std::vector<std::unique_ptr<Tdm>> dms;
+    std::vector<std::thread> threads;
+    *waited = 0;
+    for (int j = 0; j < jobs.size(); ++j) {
+        dms.push_back(std::make_unique<Tdm>(f.Acc.AppPath()));
+        threads.emplace_back([&, j, dm = dms.back().get()] {
+            // The connection belongs to the thread that opens it.
+            const TResult open = dm->OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(),
+                                                        TTestEngines::User(), TTestEngines::Password(),
+                                                        f.Acc.DbName());
+            results[j] = open ? jobs[j](*dm) : open;
+            dm->Close();
+        });
+        for (int i = 0; i < 500 && (*waited = waiting()) < j + 1; ++i)
+            QThread::msleep(20);
+    }
+    {
+        QSqlDatabase lock = QSqlDatabase::database(lockName, false);
+        lock.commit();
+        lock.close();
+    }
+    QSqlDatabase::removeDatabase(lockName);
+    for (std::thread &t : threads)
+        t.join();
+    return results;
+}
+
 QString Money(const QVariant &v) {
     return TDecimal::FromVariant(v).ToSqlText();
 }
@@ -361,6 +406,96 @@ private slots:
         QCOMPARE(f.Scalar("SELECT COUNT(*) FROM CKJH_2").toInt(), 1);
     }
 
+    // When the day's numbers are used up the save says so, and stores nothing.
+    void dayNumbersUsedUp() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("SXCH");
+        f.Exec("INSERT INTO SXCH (BillCode, IsSH) VALUES ('SX.20240305-99999', FALSE)");
+        TBillStore store(f.Dm(), t);
+        const TSaveResult r = store.SaveNew(Bill(t, {Line(1, "G01", "1", "2")}));
+        QVERIFY(!r);
+        QVERIFY2(r.Result.Message.startsWith("今天的单据编号（SX.20240305）已用完"), qPrintable(r.Result.Message));
+        QCOMPARE(r.Result.Kind, TMsgKind::Warning);
+        QCOMPARE(f.Scalar("SELECT COUNT(*) FROM SXCH").toInt(), 1);
+        QCOMPARE(f.Scalar("SELECT COUNT(*) FROM SXCH_2").toInt(), 0);
+    }
+
+    // Line amounts are stored as they are shown, and the bill's total is their sum: a bill adds
+    // up on screen, in the database and on paper.
+    void linesAddUp() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("SXCH");
+        TBillStore store(f.Dm(), t);
+        TBillDraft b =
+            Bill(t, {Line(1, "G01", "2.5", "3.333"), Line(2, "G02", "2.5", "3.333"), Line(3, "G03", "2.5", "3.333")});
+        QCOMPARE(b.Total(t).ToSqlText(), QString("24.9900"));
+        const TSaveResult r = store.SaveNew(b);
+        QVERIFY2(r, qPrintable(r.Result.Message));
+        QCOMPARE(f.Lines("SXCH", r.Code),
+                 QStringList({"1 G01 2.5000 3.3330 8.3300 ", "2 G02 2.5000 3.3330 8.3300 ",
+                              "3 G03 2.5000 3.3330 8.3300 "}));
+        const QSqlRecord h = f.Header("SXCH", r.Code);
+        QCOMPARE(Money(h.value("BillMoney")), QString("24.9900"));
+        QCOMPARE(Money(h.value("NotGetMoney")), QString("24.9900"));
+        QCOMPARE(store.Load(r.Code)->Total.ToSqlText(), QString("24.9900"));
+    }
+
+    // Two windows on one draft: each change counts; a window that read the bill before another
+    // workstation's change can neither save over it nor audit lines its user never saw.
+    void versionGuardsTheDraft() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        const TSaveResult r = store.SaveNew(
+            Bill(t, {Line(1, "G01", "1", "10"), Line(2, "G02", "2", "10"), Line(3, "G03", "3", "10")}));
+        QVERIFY2(r, qPrintable(r.Result.Message));
+        QCOMPARE(r.Version, 0);
+        TBillDraft first = store.Load(r.Code)->Input;
+        TBillDraft second = store.Load(r.Code)->Input;
+        QCOMPARE(first.Version, 0);
+
+        // The second window removes line 2 and changes line 3: the stored line 2 goes.
+        SetRow(t, second, 1, {"2", "", "", "", "", "", "", "", ""});
+        SetCell(t, second, 2, 5, "4");
+        second.Recalc(t);
+        const TSaveResult edited = store.SaveEdit(second);
+        QVERIFY2(edited, qPrintable(edited.Result.Message));
+        QCOMPARE(edited.Version, 1);
+        const QStringList stored = {"1 G01 1.0000 10.0000 10.0000 ", "3 G03 4.0000 10.0000 40.0000 "};
+        QCOMPARE(f.Lines("CKJH", r.Code), stored);
+
+        // The first window still holds line 2 and its own change.
+        SetCell(t, first, 0, 5, "9");
+        first.Recalc(t);
+        const TSaveResult stale = store.SaveEdit(first);
+        QVERIFY(!stale);
+        QVERIFY(stale.Stale);
+        QCOMPARE(stale.Result.Message, TBillTexts::ChangedElsewhere);
+        const TEntryAuditResult staleAudit = store.AuditEntry(first);
+        QVERIFY(!staleAudit);
+        QVERIFY(staleAudit.Stale);
+        QCOMPARE(staleAudit.Result.Message, TBillTexts::ChangedElsewhere);
+        QCOMPARE(store.DeleteLine(r.Code, 1, first.Version).Result.Message, TBillTexts::ChangedElsewhere);
+        QCOMPARE(f.Lines("CKJH", r.Code), stored);
+        QVERIFY(!f.Audited("CKJH", r.Code));
+        QCOMPARE(f.Stock(1, "G02"), QString("-"));
+
+        // Read again, the first window audits what is stored.
+        first = store.Load(r.Code)->Input;
+        QCOMPARE(first.Version, 1);
+        const TEntryAuditResult audited = store.AuditEntry(first);
+        QVERIFY2(audited, qPrintable(audited.Result.Message));
+        QCOMPARE(f.Stock(1, "G01") + " " + f.Stock(1, "G02") + " " + f.Stock(1, "G03"),
+                 QString("1.0000/10.0000/1.0000 - 4.0000/40.0000/4.0000"));
+        QCOMPARE(store.SaveEdit(first).Result.Message, t.Msg.EditAudited);
+    }
+
     // ---- the checks before a save ----
 
     void checkBill_data() {
@@ -381,7 +516,7 @@ private slots:
             row("blank partner", partner, m.NoPartner);
             row("blank warehouse", warehouse, m.NoWarehouse);
             row("no lines", lines, m.LinesIncomplete);
-            row("line without amount", lines, m.LinesIncomplete);
+            row("line without quantity", lines, m.LinesIncomplete);
             row("line without name", lines, m.LinesIncomplete);
             // A price emptied after the amount was computed leaves no amount behind.
             row("line without price", lines, m.LinesIncomplete);
@@ -420,8 +555,8 @@ private slots:
             b.Partner = b.Warehouse = " ";
         else if (change == "no lines")
             b.SetGrid(t, TBillStore::GridRows(t, {}));
-        else if (change == "line without amount")
-            SetCell(t, b, 1, 7, "");
+        else if (change == "line without quantity")
+            SetCell(t, b, 1, 5, "");
         else if (change == "line without name")
             SetCell(t, b, 1, 2, "");
         else if (change == "line without price")
@@ -680,48 +815,12 @@ private slots:
             store.SaveNew(Bill(t, {Line(1, "G01", "4", "5"), Line(2, "G02", "1", "2")}));
         QVERIFY(saved);
 
-        // A third session holds the bill's row, so both audits are queued behind it and then
-        // released together.
-        const QString lockName = "race_lock";
-        {
-            QSqlDatabase lock = QSqlDatabase::addDatabase("QPSQL", lockName);
-            lock.setHostName(TTestEngines::Host());
-            lock.setPort(TTestEngines::Port());
-            lock.setUserName(TTestEngines::User());
-            lock.setPassword(TTestEngines::Password());
-            lock.setDatabaseName(f.Acc.DbName());
-            QVERIFY2(lock.open(), qPrintable(lock.lastError().text()));
-            QVERIFY(lock.transaction());
-            QSqlQuery q(lock);
-            QVERIFY(q.exec("SELECT BillCode FROM CKJH WHERE BillCode='" + saved.Code + "' FOR UPDATE"));
-        }
-        Tdm dm1(f.Acc.AppPath()), dm2(f.Acc.AppPath());
-        TResult results[2];
-        auto work = [&](Tdm &dm, TResult &out) {
-            // The connection belongs to the thread that opens it.
-            const TResult open =
-                dm.OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
-                                      TTestEngines::Password(), f.Acc.DbName());
-            out = open ? TBillStore(dm, t).Audit(saved.Code, TAuditSource::Register) : open;
-            dm.Close();
-        };
-        std::thread w1(work, std::ref(dm1), std::ref(results[0]));
-        std::thread w2(work, std::ref(dm2), std::ref(results[1]));
+        // Both audits are queued behind a third session that holds the bill's row, then released
+        // together.
+        auto audit = [&](Tdm &dm) { return TBillStore(dm, t).Audit(saved.Code, TAuditSource::Register); };
         int waiting = 0;
-        for (int i = 0; i < 500 && waiting < 2; ++i) {
-            QThread::msleep(20);
-            waiting = f.Scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
-                               "wait_event_type='Lock'")
-                          .toInt();
-        }
-        {
-            QSqlDatabase lock = QSqlDatabase::database(lockName, false);
-            lock.commit();
-            lock.close();
-        }
-        QSqlDatabase::removeDatabase(lockName);
-        w1.join();
-        w2.join();
+        const QList<TResult> results = QueuedStations(
+            f, "SELECT BillCode FROM CKJH WHERE BillCode='" + saved.Code + "' FOR UPDATE", {audit, audit}, &waiting);
         QCOMPARE(waiting, 2);
         const int wins = int(results[0].Ok) + int(results[1].Ok);
         QCOMPARE(wins, 1);
@@ -729,6 +828,66 @@ private slots:
         QCOMPARE(loser.Message, t.Msg.AlreadyAudited);
         QCOMPARE(f.Stock(1, "G01"), QString("4.0000/20.0000/4.0000"));
         QCOMPARE(f.Stock(1, "G02"), QString("1.0000/2.0000/1.0000"));
+    }
+
+    // A line delete queued behind an audit of the same bill waits for it and is then refused:
+    // it never removes a line the audit has just posted.
+    void lineDeleteQueuedBehindAnAudit() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != "pg")
+            QSKIP("workstations share a bill only on the server");
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        const TSaveResult saved =
+            TBillStore(f.Dm(), t).SaveNew(Bill(t, {Line(1, "G01", "4", "5"), Line(2, "G02", "1", "2")}));
+        QVERIFY(saved);
+        int waiting = 0;
+        const QList<TResult> results = QueuedStations(
+            f, "SELECT BillCode FROM CKJH WHERE BillCode='" + saved.Code + "' FOR UPDATE",
+            {[&](Tdm &dm) { return TBillStore(dm, t).Audit(saved.Code, TAuditSource::Register); },
+             [&](Tdm &dm) { return TBillStore(dm, t).DeleteLine(saved.Code, 2).Result; }},
+            &waiting);
+        QCOMPARE(waiting, 2);
+        QVERIFY2(results[0].Ok, qPrintable(results[0].Message));
+        QVERIFY(!results[1].Ok);
+        QCOMPARE(results[1].Message, t.Msg.EditAudited);
+        QCOMPARE(f.Lines("CKJH", saved.Code).size(), 2);
+        // The un-audit takes back exactly what the audit posted.
+        QVERIFY(TBillStore(f.Dm(), t).UnAudit(saved.Code));
+        QCOMPARE(f.Stock(1, "G01") + " " + f.Stock(1, "G02"),
+                 QString("0.0000/0.0000/0.0000 0.0000/0.0000/0.0000"));
+    }
+
+    // Two bills with the same goods in opposite line order, audited at the same moment: the
+    // stock rows are taken in one fixed order, so neither audit deadlocks.
+    void auditsInOppositeLineOrder() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != "pg")
+            QSKIP("concurrent audits happen only on the server");
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        f.SetStock(1, "G01", "1", "1", "1");
+        f.SetStock(1, "G02", "1", "1", "1");
+        const TSaveResult a = store.SaveNew(Bill(t, {Line(1, "G01", "1", "1"), Line(2, "G02", "2", "1")}));
+        const TSaveResult b = store.SaveNew(Bill(t, {Line(1, "G02", "3", "1"), Line(2, "G01", "4", "1")}));
+        QVERIFY(a && b);
+        // Both audits wait for the first stock row they take; released together, the one that gets
+        // it first finishes before the other goes on.
+        auto audit = [&](const QString &code) {
+            return [&, code](Tdm &dm) { return TBillStore(dm, t).Audit(code, TAuditSource::Register); };
+        };
+        int waiting = 0;
+        const QList<TResult> results = QueuedStations(
+            f, "SELECT SpCode FROM StockInfo WHERE StockID=1 AND SpCode='G01' FOR UPDATE",
+            {audit(a.Code), audit(b.Code)}, &waiting);
+        QCOMPARE(waiting, 2);
+        QVERIFY2(results[0].Ok, qPrintable(results[0].Message));
+        QVERIFY2(results[1].Ok, qPrintable(results[1].Message));
+        QCOMPARE(f.Stock(1, "G01") + " " + f.Stock(1, "G02"),
+                 QString("6.0000/6.0000/6.0000 6.0000/6.0000/6.0000"));
     }
 
     // ---- the stock settings ----

@@ -94,7 +94,7 @@ private slots:
                                 QString("editable column %1 not on the Enter path").arg(c));
             faults << Check(
                 t.CheckSteps.contains(TCheckStep::Code) && t.CheckSteps.contains(TCheckStep::Handler) &&
-                    t.CheckSteps.contains(TCheckStep::Exists) && t.CheckSteps.contains(TCheckStep::Lines),
+                    t.CheckSteps.contains(TCheckStep::Lines),
                 n, "checks");
             const TBillMessages &m = t.Msg;
             const QList<QPair<TCheckStep, QString>> stepTexts = {

@@ -285,6 +285,57 @@ private slots:
         QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlSpColor").toInt(), 1);
     }
 
+    // A guard inside a running unit of work joins it: its commit is the outer guard's; an inner
+    // part that gives up dooms the whole unit.
+    void transactionGuardNests() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        auto insert = [&](const char *colour) {
+            TQuery(dm.ADOCon(), "INSERT INTO ZlSpColor (SpColor) VALUES (:c)").Bind("c", QString(colour)).Exec();
+        };
+        auto count = [&] { return acc.Scalar("SELECT COUNT(*) FROM ZlSpColor").toInt(); };
+        {
+            TTransactionGuard outer(dm);
+            insert("红");
+            {
+                TTransactionGuard inner(dm);
+                QVERIFY(!inner.Outermost());
+                insert("蓝");
+                inner.Commit();
+            }
+            QVERIFY(dm.InTransaction()); // the inner commit committed nothing yet
+            outer.Commit();
+        }
+        QCOMPARE(count(), 2);
+
+        // The inner part ends without its commit: the outer commit rolls everything back and says so.
+        bool threw = false;
+        try {
+            TTransactionGuard outer(dm);
+            insert("绿");
+            {
+                TTransactionGuard inner(dm);
+                insert("黄");
+            }
+            outer.Commit();
+        } catch (const TDbError &) {
+            threw = true;
+        }
+        QVERIFY(threw);
+        QVERIFY(!dm.InTransaction());
+        QCOMPARE(count(), 2);
+
+        // The next unit of work starts clean.
+        {
+            TTransactionGuard guard(dm);
+            insert("紫");
+            guard.Commit();
+        }
+        QCOMPARE(count(), 3);
+    }
+
     void lookups() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);

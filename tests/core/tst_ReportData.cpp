@@ -138,15 +138,15 @@ private slots:
         TFixture f(engine);
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
         const TBillTypeInfo &t = *FindBillType("CKJH");
-        TBillInput b;
+        TBillDraft b;
         b.Date = QDate(2024, 3, 4);
         b.Handler = "李四";
         b.Partner = "GY001)上海精工五金";
         b.Warehouse = "1)主仓库";
-        b.Rows = TBillStore::GridRows(t, {{"1", "G01", "羊角锤", "16oz", "把", "10", "28.5", "", ""},
-                                          {"2", "G02", "螺丝刀", "", "把", "0.333", "3", "", "急用"},
-                                          {"3", "G03", "钢卷尺", "5m", "个", "2.5", "315.8", "", ""}});
-        TBillStore::Recalc(t, b.Rows);
+        b.SetGrid(t, TBillStore::GridRows(t, {{"1", "G01", "羊角锤", "16oz", "把", "10", "28.5", "", ""},
+                                              {"2", "G02", "螺丝刀", "", "把", "0.333", "3", "", "急用"},
+                                              {"3", "G03", "钢卷尺", "5m", "个", "2.5", "315.8", "", ""}}));
+        b.Recalc(t);
         const TSaveResult saved = TBillStore(f.Dm(), t).SaveNew(b);
         QVERIFY2(saved, qPrintable(saved.Result.Message));
         // Line 1 stored again after the others: the print still starts with it.
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(Column(in.Master, "billcode"), QStringList{saved.Code});
         QCOMPARE(Column(in.Master, "TheUnit"), QStringList{"上海精工五金"});
         QCOMPARE(Column(in.Master, "CKName"), QStringList{"主仓库"});
-        QCOMPARE(Column(in.Master, "BillMoney"), QStringList{"1075.4990"});
+        QCOMPARE(Column(in.Master, "BillMoney"), QStringList{"1075.5000"}); // the sum of the printed lines
         // Dates and yes/no read alike on both engines.
         QCOMPARE(TReportTemplate::FromText("[主表.dDate]|[主表.InputDate]|[主表.IsSH]").Render(in),
                  QString("2024-03-04|2024-03-05 10:00:00|否"));
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(Column(in.Detail, "序号"), QStringList({"1", "2", "3"}));
         QCOMPARE(Column(in.Detail, "商品名称"), QStringList({"羊角锤", "螺丝刀", "钢卷尺"}));
         QCOMPARE(Column(in.Detail, "数量"), QStringList({"10.0000", "0.3330", "2.5000"}));
-        QCOMPARE(Column(in.Detail, "金额"), QStringList({"285.0000", "0.9990", "789.5000"}));
+        QCOMPARE(Column(in.Detail, "金额"), QStringList({"285.0000", "1.0000", "789.5000"}));
         QVERIFY(in.Detail.Rows[0][in.Detail.ColumnIndex("折扣")].isNull());
 
         QStringList variables;

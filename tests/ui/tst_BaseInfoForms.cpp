@@ -1,6 +1,7 @@
 // The master-data pages and dialogs on the demo company: toolbar and menu, adding, changing
 // and viewing through the dialog, deleting, searching, the class filter and the export.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "basedata/TBaseInfo.h"
 #include "basedata/TBaseInfoPickers.h"
 #include "basedata/TfrmBaseBaseInfoInput.h"
@@ -36,6 +37,8 @@
 #include <memory>
 
 void RegisterBaseInfoForms();
+
+using namespace TUiTest;
 
 namespace {
 
@@ -144,9 +147,7 @@ private slots:
     void init() {
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"), true);
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
-        QDir(FAcc->AppPath()).mkpath("GridDB");
-        Glob().sUserCode = QStringLiteral("admin");
-        Glob().sUserName = QStringLiteral("超级管理员");
+        SignInAdmin(*FAcc);
         FMsgs.Shown.clear();
         FMsgs.Answers.clear();
         FMsgs.BusyTexts.clear();

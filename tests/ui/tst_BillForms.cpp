@@ -2,6 +2,7 @@
 // purchase receipt, the goods pick, saving with the offer to audit, the grid's menu, and the
 // register's list, search, periods, audit, un-audit, edit and delete.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "bills/TfrmCKJH.h"
 #include "bills/TfrmCKJHBill.h"
 #include "bills/TfrmCKTHBill.h"
@@ -37,6 +38,8 @@
 #include <memory>
 
 void RegisterBillForms();
+
+using namespace TUiTest;
 
 namespace {
 
@@ -193,9 +196,7 @@ private slots:
     void init() {
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"), true);
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
-        QDir(FAcc->AppPath()).mkpath(QStringLiteral("GridDB"));
-        Glob().sUserCode = QStringLiteral("admin");
-        Glob().sUserName = QStringLiteral("超级管理员");
+        SignInAdmin(*FAcc);
         FMsgs.Shown.clear();
         FMsgs.Answers.clear();
         FGoods.clear();
@@ -549,8 +550,9 @@ private slots:
         QVERIFY(w->Button("btnSave")->isEnabled());
     }
 
-    // The code box shows the code the bill was stored under: a window opened on one day and
-    // saved on the next gets the next day's code; a second window with the same code is refused.
+    // The code box shows the code the bill was stored under: a second window that showed the
+    // same provisional code saves under the next one; a window opened on one day and saved on
+    // the next gets the next day's code. Only through the buttons a user can press.
     void codeBoxShowsSavedCode() {
         const QDateTime day1(QDate(2026, 3, 4), QTime(9, 0));
         FAcc->Dm().Now = [&] { return day1; };
@@ -559,14 +561,20 @@ private slots:
         auto other = Filled({"SD002"});
         QCOMPARE(other->CodeBox()->text(), QString("JH.20260304-00001"));
         FMsgs.Answers = {false};
-        other->btnSaveClick();
+        QVERIFY(Press(other->Button("btnSave")));
+        QCOMPARE(other->CodeBox()->text(), QString("JH.20260304-00001"));
         FMsgs.Shown.clear();
-        w->btnSaveClick();
-        QCOMPARE(Shown(), (QStringList{"warning:" + TBillTexts::CodeExists}));
+        FMsgs.Answers = {false};
+        QVERIFY(Press(w->Button("btnSave")));
+        for (const QString &shown : Shown())
+            QVERIFY2(!shown.startsWith("warning:"), qPrintable(shown));
+        QCOMPARE(w->CodeBox()->text(), QString("JH.20260304-00002"));
+        QCOMPARE(Text("SELECT SpCode FROM CKJH_2 WHERE BillCode='JH.20260304-00002'"), QString("SD001"));
+        QCOMPARE(Text("SELECT SpCode FROM CKJH_2 WHERE BillCode='JH.20260304-00001'"), QString("SD002"));
 
         const QDateTime day2 = day1.addDays(1);
         FAcc->Dm().Now = [&] { return day2; };
-        w->btnAddClick();
+        QVERIFY(Press(w->Button("btnAdd")));
         FAcc->Dm().Now = [&] { return day2.addDays(1); };
         FGoods = {"SD003"};
         w->btnSelectEmpClick();
@@ -576,9 +584,23 @@ private slots:
         w->btnSelectSPClick();
         QCOMPARE(w->CodeBox()->text(), QString("JH.20260305-00001"));
         FMsgs.Answers = {false};
-        w->btnSaveClick();
+        QVERIFY(Press(w->Button("btnSave")));
         QCOMPARE(w->CodeBox()->text(), QString("JH.20260306-00001"));
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE BillCode='JH.20260306-00001'"), QString("1"));
+    }
+
+    // The day's numbers are used up: the save says why, and nothing is stored.
+    void dayNumbersUsedUp() {
+        FAcc->Dm().Now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 0)); };
+        Exec("INSERT INTO CKJH (BillCode, IsSH) VALUES ('JH.20260304-99999', FALSE)");
+        const QString before = Text("SELECT COUNT(*) FROM CKJH");
+        auto w = Filled({"SD001"});
+        QVERIFY(Press(w->Button("btnSave")));
+        // The reason first, then the window's own "save failed".
+        QVERIFY2(Shown().size() == 2, qPrintable(Shown().join('|')));
+        QCOMPARE(Shown()[1], "error:" + TBillTexts::SaveFailed);
+        QVERIFY2(Shown()[0].startsWith("warning:今天的单据编号（JH.20260304）已用完"), qPrintable(Shown().join('|')));
+        QCOMPARE(Text("SELECT COUNT(*) FROM CKJH"), before);
     }
 
     void gridMenu() {

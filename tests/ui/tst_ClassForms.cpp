@@ -2,6 +2,7 @@
 // through the toolbar and the pop-up menu with scripted input, the pop-up following its
 // buttons, loading a damaged table, and the chooser's result.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "basedata/TClassTree.h"
 #include "basedata/TClassTreeUi.h"
 #include "basedata/TfrmBaseInfoClass.h"
@@ -25,28 +26,9 @@
 
 void RegisterClassForms();
 
-namespace {
+using namespace TUiTest;
 
-// Runs work on the next modal dialog of type T once it is open; a watchdog closes any modal
-// dialog left open so that a failing test cannot hang.
-template <typename T> void WhenModal(std::function<void(T *)> work) {
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, work, tries] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            work(dlg);
-        } else if (++*tries > 300) {
-            poll->deleteLater();
-            poll->stop();
-            if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                w->reject();
-        }
-    });
-    poll->start();
-}
+namespace {
 
 // "所有类别[A[B],D]": the tree as text, children in brackets.
 QString Dump(const QTreeWidgetItem *node) {

@@ -1,6 +1,7 @@
 // The login dialog, the recovery dialog and the question change driven as an operator would,
 // by keyboard where the dialogs promise keyboard flows.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "shell/TFormRegistry.h"
@@ -20,6 +21,8 @@
 
 void RegisterLoginForms();
 
+using namespace TUiTest;
+
 namespace {
 const QString Birthday = QStringLiteral("我的生日是多少");
 
@@ -34,12 +37,6 @@ void AddOperator(TTestAccount &acc, const QString &code, const QString &name, co
         .Exec();
 }
 
-template <typename T> T *Child(QWidget *w, const char *name) {
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
 } // namespace
 
 class TestLoginDialog : public QObject {

@@ -2,6 +2,7 @@
 // goods picker, what each picker hands back, the word list's changes with scripted input, and
 // the two bank pages with their period, account choice and export.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "basedata/TfrmPickList.h"
 #include "basedata/TfrmSelectCustom.h"
 #include "basedata/TfrmSelectEmp.h"
@@ -33,36 +34,9 @@
 
 void RegisterPickerForms();
 
+using namespace TUiTest;
+
 namespace {
-
-// Runs work on the next modal dialog of type T once it is open; a watchdog closes any modal
-// dialog left open so that a failing test cannot hang.
-template <typename T> void WhenModal(std::function<void(T *)> work) {
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, work, tries] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            work(dlg);
-        } else if (++*tries > 300) {
-            poll->deleteLater();
-            poll->stop();
-            if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                w->reject();
-        }
-    });
-    poll->start();
-}
-
-// Types text as the keyboard would, one character at a time (Chinese included).
-void Type(QWidget *w, const QString &text) {
-    for (QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 QStringList Column(TDBGrid *grid, const QString &field) {
     QStringList out;
@@ -110,9 +84,7 @@ private slots:
     void init() {
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"), true);
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
-        QDir(FAcc->AppPath()).mkpath("GridDB");
-        Glob().sUserCode = QStringLiteral("admin");
-        Glob().sUserName = QStringLiteral("超级管理员");
+        SignInAdmin(*FAcc);
         FMsgs.Shown.clear();
         FMsgs.Answers.clear();
         FMsgs.Inputs.clear();

@@ -1,6 +1,7 @@
 // Rights on screen: the main menu's entries, a form's guarded controls, and the operator page
 // with its edit dialog and the password change, driven with scripted answers.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "admin/TFunModuleCatalogue.h"
 #include "admin/TRights.h"
 #include "admin/TRightsUi.h"
@@ -30,6 +31,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
+using namespace TUiTest;
+
 namespace {
 
 TUserInput NewInput(const QString &code, const QString &name) {
@@ -45,27 +48,6 @@ int KeyOf(const QString &name, int ifForm, const QString &parent = QString()) {
         if (r.ModuleEnName == name && r.IfForm == ifForm && (up < 0 || r.UpKey == up))
             return r.MainKey;
     return -1;
-}
-
-// Runs work on the next modal dialog of type T once it is open; a watchdog closes any modal
-// dialog left open so that a failing test cannot hang.
-template <typename T> void WhenModal(std::function<void(T *)> work) {
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, work, tries] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            work(dlg);
-        } else if (++*tries > 300) {
-            poll->deleteLater();
-            poll->stop();
-            if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                w->reject();
-        }
-    });
-    poll->start();
 }
 
 QTreeWidgetItem *NodeOf(QTreeWidget *tree, int mainKey) {

@@ -1,6 +1,7 @@
 // The account-set form and the new-account-set dialog, driven as a user would with scripted
 // answers: entering, creating, deleting and changing passwords, and the failed connections.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "datastore/TAccountStore.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
@@ -26,14 +27,9 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
+using namespace TUiTest;
 
-template <typename T> T *Child(QWidget *w, const char *name) {
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
+namespace {
 
 QStringList Names(QTableWidget *grid) {
     QStringList names;
@@ -205,12 +201,7 @@ private slots:
         const auto drop = qScopeGuard([&registry] { TTestServer::DropDatabase(registry); });
         const QString conn = QStringLiteral("mk_server_registry");
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-            db.setHostName(TTestEngines::Host());
-            db.setPort(TTestEngines::Port());
-            db.setUserName(TTestEngines::User());
-            db.setPassword(TTestEngines::Password());
-            db.setDatabaseName(registry);
+            QSqlDatabase db = TTestServer::Connection(conn, registry);
             QVERIFY(db.open());
             TSchema::CreateRegistry(db, TDialect(TDBEngine::PostgreSQL));
             TQuery(db, "INSERT INTO MultiDBTable (DBName, DBData, DBNote, DBPwd) VALUES (:n, '2024-01-02 "

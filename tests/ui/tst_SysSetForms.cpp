@@ -1,6 +1,7 @@
 // The system settings dialog and the server settings dialog: pages loaded, saved and re-read,
 // refusals with the cursor on the field, and the radio buttons' effect on the server edit.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "admin/TfrmNetConfig.h"
 #include "admin/TfrmSysSet.h"
 #include "datastore/TMessages.h"
@@ -20,14 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+using namespace TUiTest;
 
-template <typename T> T *Child(QWidget *w, const char *name) {
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
+namespace {
 
 } // namespace
 

@@ -950,6 +950,8 @@ bool TfrmBaseBillInput::NewBill() {
     QString code;
     try {
         code = FStore->NextCode().trimmed();
+    } catch (const TBillCodeError &) {
+        // No proposal today; the save draws again and says why it cannot number the bill.
     } catch (const TDbError &) {
         return false;
     }

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the widget suites share: acting on the windows as a user would (typing, pressing shown
+// and enabled buttons, answering the next modal dialog) and finding their controls by name.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class TTestAccount;
+
+namespace TUiTest {
+
+// The named control of a window; a missing one ends the suite with its name.
+template <typename T> T *Child(QWidget *w, const char *name) {
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+// Runs work on the next modal dialog of type T once it is open; a watchdog closes any modal
+// dialog left open so that a failing test cannot hang.
+template <typename T> void WhenModal(std::function<void(T *)> work) {
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, work, tries] {
+        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            work(dlg);
+        } else if (++*tries > 300) {
+            poll->deleteLater();
+            poll->stop();
+            if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                w->reject();
+        }
+    });
+    poll->start();
+}
+
+// Types text into w as the keyboard would, one character at a time (Chinese included).
+void Type(QWidget *w, const QString &text);
+
+// A click on a button the user can press: false (and no click) when it is missing, hidden or
+// disabled, so that a test never presses what the user cannot.
+bool Press(QAbstractButton *b);
+
+// The operator of the widget suites: admin signed in, the layout folder present.
+void SignInAdmin(TTestAccount &acc);
+
+} // namespace TUiTest
