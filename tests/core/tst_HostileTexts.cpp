@@ -107,12 +107,7 @@ private slots:
             return;
         const QString conn = QStringLiteral("raw_scs");
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", conn);
-            db.setHostName(TTestEngines::Host());
-            db.setPort(TTestEngines::Port());
-            db.setUserName(TTestEngines::User());
-            db.setPassword(TTestEngines::Password());
-            db.setDatabaseName(f.Acc.DbName());
+            QSqlDatabase db = TTestServer::Connection(conn, f.Acc.DbName());
             QVERIFY2(db.open(), qPrintable(db.lastError().text()));
             QSqlQuery q(db);
             QVERIFY(q.exec("SHOW standard_conforming_strings") && q.next());
