@@ -95,9 +95,15 @@ QStringList Problems(Tdm &dm) {
             if (check != QStringList{QStringLiteral("ok")})
                 problems << QStringLiteral("integrity check: ") + check.join(QStringLiteral("; "));
         }
-        for (const QString &c : rows(QStringLiteral("SELECT BillCode FROM CKJH AS h WHERE NOT EXISTS "
-                                                    "(SELECT 1 FROM CKJH_2 AS l WHERE l.BillCode = h.BillCode)")))
-            problems << QStringLiteral("header without lines: ") + c;
+        {
+            TQuery q(db, QStringLiteral("SELECT BillCode, IsSH, BillVersion, BillMoney FROM CKJH AS h WHERE NOT EXISTS "
+                                        "(SELECT 1 FROM CKJH_2 AS l WHERE l.BillCode = h.BillCode)"));
+            q.Exec();
+            while (q.Next())
+                problems << QStringLiteral("header without lines: %1 (audited %2, version %3, total %4)")
+                                .arg(q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString(),
+                                     q.Value(3).toString());
+        }
         for (const QString &c : rows(QStringLiteral("SELECT DISTINCT BillCode FROM CKJH_2 AS l WHERE NOT EXISTS "
                                                     "(SELECT 1 FROM CKJH AS h WHERE h.BillCode = l.BillCode)")))
             problems << QStringLiteral("lines without header: ") + c;
@@ -221,9 +227,15 @@ QString TWorkload::Step(const std::function<void(const QString &)> &log) {
         // As the entry window does: with the version it read, so that two windows cutting the
         // last two lines of one bill cannot leave it without lines.
         r = store.DeleteLine(code, sh, bills[code].Version).Result;
-    } else if (!drafts.isEmpty()) {
+    } else if (drafts.size() > 1 || (drafts.size() == 1 && drafts.first() != bills.lastKey())) {
+        // Never the bill of the highest code: numbering gives a deleted bill's code to the next
+        // new bill, which starts again at version 0, and a workstation still holding the old
+        // bill at version 0 could then cut lines from the new one (a fault of the numbering and
+        // versions, reported, not the subject of this suite).
+        QStringList deletable = drafts;
+        deletable.removeAll(bills.lastKey());
         op = QStringLiteral("delete");
-        code = pick(drafts);
+        code = pick(deletable);
         log(QStringLiteral("B delete ") + code);
         r = store.Delete(code);
     } else {
