@@ -4,9 +4,9 @@
 //
 //   bench_audit [repetitions]      (default 200)
 #include "bills/TBillStore.h"
-#include "datastore/TAccountStore.h"
+#include "shell/TAccountStore.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "TBenchData.h"
 #include "basedata/TBaseInfo.h"
 #include "basedata/TClassTree.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 
 #include <QCoreApplication>
@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
                 TClassTree::Load(acc.Dm(), QStringLiteral("ZlSpClass"));
             const QString topClass = TBaseInfo::ClassCondition(classes, classes.first().MainID);
 
-            TGridSource src(acc.Dm().ADOCon(), TBaseInfo::BaseSql(m));
+            TGridSource src(acc.Dm().ADOCon(), TRowQuery{TBaseInfo::BaseSql(m), {m.RowKey}});
             table.Add(engine, "open: count + first screen", Median(runs, [&] { Refresh(src, QString()); }));
             const int all = src.RowCount();
             table.Add(engine, "class: top class with its subclasses",

@@ -4,7 +4,7 @@
 // WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
 #include "TBenchData.h"
 #include "datastore/TDialect.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
         try {
             table.Add(engine, QStringLiteral("fill %1 goods").arg(goods),
                       TimeMs([&] { TBenchData::Fill(acc.Dm(), goods); }));
-            TGridSource src(acc.Dm().ADOCon(), QStringLiteral("SELECT * FROM ZlSpInfo"));
+            TGridSource src(acc.Dm().ADOCon(), TRowQuery{QStringLiteral("SELECT * FROM ZlSpInfo"), {QStringLiteral("SpCode")}});
             const int page = 40; // rows a list shows at once
             table.Add(engine, "open: count + first page", TimeMs([&] {
                           src.Open();

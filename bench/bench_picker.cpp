@@ -6,7 +6,7 @@
 #include "TBenchData.h"
 #include "basedata/TClassTree.h"
 #include "basedata/TPickers.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 
 #include <QCoreApplication>

@@ -9,9 +9,9 @@
 #include "TBenchData.h"
 #include "bills/TBillSearch.h"
 #include "bills/TBillStore.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -116,7 +116,7 @@ int main(int argc, char **argv) {
             month.BeginDate = QDate(2026, 3, 1);
             month.EndDate = QDate(2026, 3, 31);
             const QString monthWhere = TBillSearch::Condition(type, dm.Dialect(), month).Sql(); // no values
-            TGridSource src(db, QStringLiteral("SELECT * FROM CKJH"));
+            TGridSource src(db, TRowQuery{QStringLiteral("SELECT * FROM CKJH"), {QStringLiteral("BillCode")}});
             table.Add(engine, "register: open a month (count, first page, sum)", TimeMs([&] {
                           src.SetWhere(monthWhere);
                           src.Open();

@@ -1,10 +1,10 @@
 #include "TBenchData.h"
 
-#include "datastore/TAccountStore.h"
+#include "shell/TAccountStore.h"
 #include "datastore/TDecimal.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
-#include "datastore/TTransactionGuard.h"
+#include "catalogue/TSchema.h"
+#include "shell/TTransactionGuard.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Start-up: formats, configuration, account set, data module, then the main window.
 #include "datastore/Common.h"
 #include "datastore/TMessages.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/TMaker.h"
 #include "shell/TSysSetIni.h"
 #include "shell/Tdm.h"

@@ -1,6 +1,7 @@
 // wmsdb: builds the database files of the program folder and prepares a PostgreSQL server for
 // the network set-up.
-#include "datastore/TAccountStore.h"
+#include "shell/TAccountStore.h"
+#include "tools/TDemoData.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ int main(int argc, char **argv) {
         p.showHelp(2);
     const QString cmd = args.first();
     if (cmd == "assemble" && args.size() == 2)
-        return Report(TAccountStore::AssembleProgramDir(args[1]));
+        return Report(TAccountStore::AssembleProgramDir(args[1], TDemoData::Fill));
     if (cmd == "template" && args.size() == 2)
         return Report(TAccountStore::WriteTemplate(args[1]));
     if (cmd == "server") {
@@ -51,7 +52,7 @@ int main(int argc, char **argv) {
         login.Port = p.value("port").toInt();
         login.User = p.value("user");
         login.Password = p.isSet("password") ? p.value("password") : qEnvironmentVariable("PGPASSWORD");
-        return Report(TAccountStore::PrepareServer(login, p.value("account"), p.value("note"), p.isSet("demo"),
+        return Report(TAccountStore::PrepareServer(login, p.value("account"), p.value("note"), p.isSet("demo") ? TAccountStore::TFill(TDemoData::Fill) : TAccountStore::TFill(),
                                                    p.isSet("replace")));
     }
     p.showHelp(2);

@@ -3,7 +3,7 @@
 #include "bills/TBillStore.h"
 #include "datastore/TDecimal.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QHash>
 #include <QRegularExpression>

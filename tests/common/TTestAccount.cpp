@@ -1,12 +1,12 @@
 #include "TTestAccount.h"
 
-#include "datastore/TAccountStore.h"
-#include "datastore/TDemoData.h"
+#include "shell/TAccountStore.h"
+#include "tools/TDemoData.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "catalogue/TSchema.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

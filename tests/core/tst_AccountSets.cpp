@@ -1,13 +1,13 @@
 // The account-set registry: connecting, the list, entering, creating, deleting and changing
 // the password of account sets, with every refusal; the registry on the server when one runs.
 #include "TTestAccount.h"
-#include "datastore/TAccountStore.h"
+#include "shell/TAccountStore.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
+#include "catalogue/TSchema.h"
 #include "shell/TAccountSets.h"
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 #include "shell/TMaker.h"
 
 #include <QCoreApplication>

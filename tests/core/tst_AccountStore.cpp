@@ -1,9 +1,10 @@
 // The files of the program folder and the preparation of a server for the network set-up.
 #include "TTestAccount.h"
 #include "shell/TAccountSets.h"
-#include "datastore/TAccountStore.h"
+#include "shell/TAccountStore.h"
+#include "tools/TDemoData.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,7 @@ private slots:
     void assembleNeverOverwritesData() {
         QTemporaryDir dir;
         const QString prog = dir.path() + "/program";
-        TResult r = TAccountStore::AssembleProgramDir(prog);
+        TResult r = TAccountStore::AssembleProgramDir(prog, TDemoData::Fill);
         QVERIFY2(r.Ok, qPrintable(r.Message));
         for (const char *sub : {"data", "Backup", "GridDB", "Reports", "nav", "Excel", "help"})
             QVERIFY(QDir(prog).exists(QLatin1String(sub)));
@@ -44,7 +45,7 @@ private slots:
         }
         // ...survives the next build, while the template is written anew.
         QFile::remove(prog + "/data/diVezi.MDB");
-        QVERIFY(TAccountStore::AssembleProgramDir(prog).Ok);
+        QVERIFY(TAccountStore::AssembleProgramDir(prog, TDemoData::Fill).Ok);
         QVERIFY(QFile::exists(prog + "/data/diVezi.MDB"));
         Tdm dm(prog);
         QVERIFY(dm.OpenAccountFile(account).Ok);
@@ -60,10 +61,10 @@ private slots:
         TAccountStore::TServerLogin login{TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
                                           TTestEngines::Password()};
         const QString account = QStringLiteral("测试网络账套_%1").arg(QCoreApplication::applicationPid());
-        TResult r = TAccountStore::PrepareServer(login, account, QStringLiteral("说明"), true, false);
+        TResult r = TAccountStore::PrepareServer(login, account, QStringLiteral("说明"), TDemoData::Fill, false);
         QVERIFY2(r.Ok, qPrintable(r.Message));
         // A second run leaves the existing account set alone.
-        r = TAccountStore::PrepareServer(login, account, QString(), false, false);
+        r = TAccountStore::PrepareServer(login, account, QString(), {}, false);
         QVERIFY(!r.Ok);
         QVERIFY(r.Message.contains(QStringLiteral("没有改动它")));
         ResetGlobals();

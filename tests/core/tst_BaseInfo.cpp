@@ -4,8 +4,8 @@
 #include "basedata/TBaseInfo.h"
 #include "basedata/TClassTree.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
-#include "shell/TGlobals.h"
+#include "catalogue/TSchema.h"
+#include "datastore/TGlobals.h"
 
 #include <QSqlRecord>
 #include <QTest>

@@ -1,6 +1,6 @@
 // Bill numbering: prefix, the computer's date and a five-digit daily sequence per header table.
 #include "TTestAccount.h"
-#include "bills/TBillTypes.h"
+#include "catalogue/TBillTypes.h"
 #include "datastore/TQuery.h"
 
 #include <QTest>

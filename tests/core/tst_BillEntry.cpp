@@ -5,7 +5,7 @@
 #include "TTestAccount.h"
 #include "bills/TBillEntry.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QTest>
 
@@ -186,6 +186,44 @@ private slots:
         QCOMPARE(again.Message, TBillTexts::DuplicateLine);
         QVERIFY(!wrote);
         QCOMPARE(rows, before);
+    }
+
+    // Goods are counted only where they are stocked: the system quantity comes from that
+    // warehouse's stock row, the counted quantity typed so far stays.
+    void fillCountedGoods_data() {
+        QTest::addColumn<QString>("warehouse");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message"); // empty: filled
+        QTest::addColumn<QString>("row");
+        QTest::newRow("stock row") << "3)主仓库" << "G01" << "" << "1|G01|羊角锤|16oz|把|8|10.5||";
+        QTest::newRow("no warehouse") << "" << "G01" << "请选择盘点的仓库。" << "1||||||||";
+        QTest::newRow("no stock row there") << "7)二号库" << "G01" << TBillTexts::NoStockRow << "1||||||||";
+        QTest::newRow("unknown goods") << "3)主仓库" << "G99" << TBillTexts::NoStockRow << "1||||||||";
+        QTest::newRow("already on the bill") << "3)主仓库" << "G02" << TBillTexts::DuplicateLine << "1||||||||";
+    }
+    void fillCountedGoods() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, warehouse);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(QString, row);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        for (const char *sql : {"INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, ClassID) VALUES ('G01', '羊角锤', "
+                                "'16oz', '把', 0)",
+                                "INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (3, 'G01', 10.5)",
+                                "INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (7, 'G02', 1)"})
+            TQuery::ExecText(acc.Dm().ADOCon(), sql);
+        const TBillTypeInfo &t = *FindBillType("KCPD");
+        QList<QStringList> rows = ClearedRows(t, 2);
+        rows[0][5] = row.section('|', 5, 5); // the counted quantity typed before the pick
+        rows[1][1] = "G02";
+        const QList<QStringList> before = rows;
+        bool filled = false;
+        const TResult r = FillCountedGoods(acc.Dm(), t, warehouse, rows, 0, code, &filled);
+        QCOMPARE(r.Message, message);
+        QCOMPARE(filled, message.isEmpty());
+        QCOMPARE(rows[0].join('|'), message.isEmpty() ? row : before[0].join('|'));
     }
 
     void partnerAndWarehouses() {

@@ -4,8 +4,8 @@
 #include "TTestAccount.h"
 #include "bills/TBillStore.h"
 #include "datastore/TQuery.h"
-#include "datastore/TTransactionGuard.h"
-#include "shell/TGlobals.h"
+#include "shell/TTransactionGuard.h"
+#include "datastore/TGlobals.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -1014,6 +1014,66 @@ private slots:
     }
 
     // ---- the other goods layouts go through the same code ----
+
+    // The department of a requisition: picked from the list ("id)name"), or typed by its name
+    // and looked up; a name no department has is refused, never stored empty.
+    void departmentBox_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // DeptID|DeptName, or the refusal
+        QTest::newRow("picked") << "5)生产部" << "5|生产部";
+        QTest::newRow("typed name") << " 仓储部 " << "8|仓储部";
+        QTest::newRow("unknown name") << "后勤部" << "没有名为“后勤部”的部门，请从列表中选择部门。";
+        QTest::newRow("name with a quote") << "O'Brien's" << "9|O'Brien's";
+    }
+    void departmentBox() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        for (const char *sql : {"INSERT INTO ZlEmployeeClass (MainID, ParentID, ClassName) VALUES (5, 0, '生产部')",
+                                "INSERT INTO ZlEmployeeClass (MainID, ParentID, ClassName) VALUES (8, 0, '仓储部')",
+                                "INSERT INTO ZlEmployeeClass (MainID, ParentID, ClassName) VALUES (9, 0, 'O''Brien''s')"})
+            f.Exec(sql);
+        const TBillTypeInfo &t = Type("LRCH");
+        TBillStore store(f.Dm(), t);
+        TBillDraft b = Bill(t, {Line(1, "G01", "2", "3")});
+        b.Partner = typed;
+        const TSaveResult r = store.SaveNew(b);
+        if (!stored.contains('|')) {
+            QVERIFY(!r);
+            QCOMPARE(r.Result.Message, "提示：" + stored);
+            QCOMPARE(f.Scalar("SELECT COUNT(*) FROM LRCH").toInt(), 0);
+            return;
+        }
+        QVERIFY2(r, qPrintable(r.Result.Message));
+        const QSqlRecord h = f.Header("LRCH", r.Code);
+        QCOMPARE(h.value("DeptID").toString() + "|" + h.value("DeptName").toString(), stored);
+        QCOMPARE(store.Load(r.Code)->Input.Partner, stored.replace('|', ')'));
+    }
+
+    // The other receipts and issues keep their note and remark in their own columns, both ways.
+    void noteAndRemark() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        for (const char *table : {"SPRK", "SPCK", "KCPD"}) {
+            const TBillTypeInfo &t = Type(table);
+            TBillStore store(f.Dm(), t);
+            const QStringList line = t.Detail == TDetailLayout::StockTaking
+                                         ? QStringList{"1", "G01", "羊角锤", "", "把", "2", "1", "", ""}
+                                         : QStringList{"1", "G01", "羊角锤", "", "把", "2", ""};
+            TBillDraft b = Bill(t, {line});
+            b.Note = "说明";
+            b.Remark = "备注";
+            const TSaveResult r = store.SaveNew(b);
+            QVERIFY2(r, qPrintable(table + (": " + r.Result.Message)));
+            const QSqlRecord h = f.Header(table, r.Code);
+            QCOMPARE(h.value(t.NoteColumn).toString() + "|" + h.value(t.RemarkColumn).toString(), QString("说明|备注"));
+            const TBillDraft loaded = store.Load(r.Code)->Input;
+            QCOMPARE(loaded.Note + "|" + loaded.Remark, QString("说明|备注"));
+        }
+    }
 
     void transferAndStockTaking() {
         QFETCH_GLOBAL(QString, engine);

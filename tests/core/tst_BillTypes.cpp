@@ -1,8 +1,8 @@
 // The bill type catalogue: every column it names exists in the schema, every window can be built
 // from it, and the texts that differ from type to type are each type's own.
-#include "admin/TFunModuleCatalogue.h"
-#include "bills/TBillTypes.h"
-#include "datastore/TSchema.h"
+#include "catalogue/TFunModuleCatalogue.h"
+#include "catalogue/TBillTypes.h"
+#include "catalogue/TSchema.h"
 
 #include <QSet>
 #include <QTest>

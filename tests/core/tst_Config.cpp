@@ -1,7 +1,7 @@
 // The INI file class and SysSet.ini: creation content, read defaults and the start switches.
 #include "datastore/TDecimal.h"
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 #include "shell/TSysSetIni.h"
 
 #include <QFile>

@@ -1,13 +1,13 @@
 // The data module on both engines: connection failures and their messages, the start-up read,
 // HaveValue, the dialect's statements, and the schema the template carries.
 #include "TTestAccount.h"
-#include "datastore/TAccountStore.h"
+#include "shell/TAccountStore.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
-#include "datastore/TTransactionGuard.h"
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "catalogue/TSchema.h"
+#include "shell/TTransactionGuard.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 #include "shell/TMaker.h"
 
 #include <QCryptographicHash>
@@ -242,8 +242,9 @@ private slots:
             QDateTime(QDate(2012, 2, 15), QTime(12, 0))};
         int n = 0;
         for (const QDateTime &m : moments) {
+            ++n;
             TQuery(dm.ADOCon(), "INSERT INTO SXCH (BillCode, dDate, IsSH) VALUES (:c, :d, :s)")
-                .Bind("c", QString::number(++n))
+                .Bind("c", QString::number(n))
                 .Bind("d", m.toString("yyyy-MM-dd hh:mm:ss.zzz"))
                 .Bind("s", n % 2 == 0)
                 .Exec();

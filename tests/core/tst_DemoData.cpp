@@ -3,9 +3,9 @@
 // that exist; drafts must have left stock alone; and no stock may ever have gone negative.
 
 #include "TTestAccount.h"
-#include "bills/TBillTypes.h"
+#include "catalogue/TBillTypes.h"
 #include "datastore/TDecimal.h"
-#include "datastore/TDemoData.h"
+#include "tools/TDemoData.h"
 #include "datastore/TQuery.h"
 
 #include <QtTest>

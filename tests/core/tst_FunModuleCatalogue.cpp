@@ -1,8 +1,8 @@
 // The module catalogue: a sound tree for the operator page, menu rows that MenuPop can match,
 // and guarded controls below the entries whose pages ask for them.
 
-#include "admin/TFunModuleCatalogue.h"
-#include "datastore/TSchema.h"
+#include "catalogue/TFunModuleCatalogue.h"
+#include "catalogue/TSchema.h"
 
 #include <QHash>
 #include <QSet>

@@ -2,10 +2,10 @@
 // and the pages in memory, counts, conditions, sorting with ties and NULLs, exact sums; and what
 // the grid shows: cell texts by kind, fitted widths, footer sums, layout files, export rows.
 #include "TTestAccount.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
-#include "datastore/TTransactionGuard.h"
-#include "shell/TGlobals.h"
+#include "shell/TTransactionGuard.h"
+#include "datastore/TGlobals.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -252,60 +252,44 @@ private slots:
         QCOMPARE(Column(s.Rows(0, 10), 0), QStringList({"T06", "T05", "T04", "T03", "T02", "T01"}));
     }
 
-    // Ties are broken by the columns from the first on only as far as the table's key (the
-    // schema's primary key or counter), when the statement plainly selects that table's columns.
+    // Ties are broken by the columns from the first on only as far as the key the list's
+    // description names; without one (or with a key column the result lacks), by all of them.
     void orderEndsAtTheKey_data() {
         QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("key");
         QTest::addColumn<QString>("sort"); // column:a|d, or empty
         QTest::addColumn<QString>("order");
-        QTest::newRow("key first") << "SELECT * FROM ZlSpInfo"
-                                   << ""
+        QTest::newRow("key first") << "SELECT * FROM ZlSpInfo" << QStringList{"SpCode"} << ""
                                    << " ORDER BY 1";
-        QTest::newRow("key third") << "SELECT SpName, SpKg, SpCode, SpDw FROM ZlSpInfo"
+        QTest::newRow("key third") << "SELECT SpName, SpKg, SpCode, SpDw FROM ZlSpInfo" << QStringList{"spcode"}
                                    << ""
                                    << " ORDER BY 1, 2, 3";
-        QTest::newRow("table alias and condition")
-            << "SELECT s.SpName, s.SpCode, s.SpKg FROM ZlSpInfo AS s WHERE s.ClassID=1"
-            << ""
-            << " ORDER BY 1, 2";
-        QTest::newRow("counter") << "SELECT ID, FeeName FROM ZlFeeClass"
-                                 << ""
-                                 << " ORDER BY 1";
         QTest::newRow("key of two columns") << "SELECT MainKey, UpKey, UserCode, CanPop FROM ZlUserModule"
-                                            << ""
+                                            << QStringList{"UserCode", "MainKey"} << ""
                                             << " ORDER BY 1, 2, 3";
-        QTest::newRow("renamed column is no key") << "SELECT SpName AS SpCode, SpKg FROM ZlSpInfo"
-                                                  << ""
-                                                  << " ORDER BY 1, 2";
-        QTest::newRow("table without key") << "SELECT StockID, SpCode, SpCount FROM StockInfo"
-                                           << ""
-                                           << " ORDER BY 1, 2, 3";
-        QTest::newRow("join")
-            << "SELECT a.SpCode, b.StockID FROM ZlSpInfo a JOIN StockInfo b ON a.SpCode=b.SpCode"
-            << ""
-            << " ORDER BY 1, 2";
-        QTest::newRow("two tables") << "SELECT a.SpCode, b.StockID FROM ZlSpInfo a, StockInfo b"
-                                    << ""
-                                    << " ORDER BY 1, 2";
-        QTest::newRow("union")
-            << "SELECT SpCode, SpName FROM ZlSpInfo UNION SELECT CusCode, CusName FROM ZlCustom"
-            << ""
-            << " ORDER BY 1, 2";
-        QTest::newRow("sorted, ties by the key") << "SELECT * FROM ZlSpInfo"
-                                                 << "SpName:d"
+        QTest::newRow("no key") << "SELECT StockID, SpCode, SpCount FROM StockInfo" << QStringList{} << ""
+                                << " ORDER BY 1, 2, 3";
+        QTest::newRow("key not in the result") << "SELECT SpName, SpKg FROM ZlSpInfo" << QStringList{"SpCode"}
+                                               << ""
+                                               << " ORDER BY 1, 2";
+        QTest::newRow("sorted, ties by the key") << "SELECT * FROM ZlSpInfo" << QStringList{"SpCode"} << "SpName:d"
                                                  << " ORDER BY 2 DESC NULLS LAST, 1";
-        QTest::newRow("sorted by the key itself") << "SELECT * FROM ZlSpInfo"
-                                                  << "SpCode:d"
+        QTest::newRow("sorted by the key itself") << "SELECT * FROM ZlSpInfo" << QStringList{"SpCode"} << "SpCode:d"
                                                   << " ORDER BY 1 DESC";
+        QTest::newRow("sorted by part of a two-column key")
+            << "SELECT MainKey, UpKey, UserCode FROM ZlUserModule" << QStringList{"MainKey", "UserCode"}
+            << "UserCode:a"
+            << " ORDER BY 3 ASC NULLS FIRST, 1, 2";
     }
     void orderEndsAtTheKey() {
         QFETCH_GLOBAL(QString, engine);
         QFETCH(QString, base);
+        QFETCH(QStringList, key);
         QFETCH(QString, sort);
         QFETCH(QString, order);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        TGridSource s(acc.Dm().ADOCon(), base);
+        TGridSource s(acc.Dm().ADOCon(), TRowQuery{base, key});
         if (!sort.isEmpty())
             s.SetOrder(sort.section(':', 0, 0), sort.section(':', 1) == "d");
         s.Open();

@@ -13,10 +13,10 @@
 #include "basedata/TPickers.h"
 #include "bills/TBillSearch.h"
 #include "datastore/Common.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 #include "datastore/TSqlText.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/TLogin.h"
 
 #include <QSqlError>

@@ -3,8 +3,8 @@
 #include "TTestAccount.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 #include "shell/TLogin.h"
 
 #include <QTest>

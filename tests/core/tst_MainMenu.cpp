@@ -1,6 +1,6 @@
 // The main menu model, the home page's tokens and the decisions of closing and switching.
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 #include "shell/TMainMenu.h"
 
 #include <QDir>

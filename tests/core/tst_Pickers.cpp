@@ -4,7 +4,7 @@
 #include "basedata/TClassTree.h"
 #include "basedata/TPickLists.h"
 #include "basedata/TPickers.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 #include "money/TBankViews.h"
 

@@ -5,11 +5,11 @@
 #include "bills/TBillSearch.h"
 #include "bills/TBillStore.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
+#include "catalogue/TSchema.h"
 #include "reports/TReportData.h"
 #include "reports/TReportKinds.h"
 #include "reports/TReportTemplate.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(files, bases);
         QCOMPARE(ReportKinds().first().Name + " " + ReportKinds().last().Name, QString("btCKJH btSPLRCKSUM"));
         QCOMPARE(FindReportKind("BTckjh"), &ReportKinds().first());
-        QVERIFY(!FindReportKind("btCKDB"));
+        QCOMPARE(FindReportKind("btCKDB")->TemplateBase, QString("仓库调拨"));
         QCOMPARE(ReportTemplatePath("/opt/wms/", *FindReportKind("btNotGet")), QString());
     }
 

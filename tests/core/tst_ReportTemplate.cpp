@@ -2,7 +2,7 @@
 // expressions and bands one by one, the page set-up, and every fault a template can have.
 #include "datastore/Common.h"
 #include "reports/TReportTemplate.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QFile>
 #include <QTemporaryDir>

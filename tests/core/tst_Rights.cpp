@@ -2,13 +2,13 @@
 // rights tree, the permission tests of the operator page, saving rights, and adding, changing,
 // deleting operators and the current operator's password change.
 #include "TTestAccount.h"
-#include "admin/TFunModuleCatalogue.h"
+#include "catalogue/TFunModuleCatalogue.h"
 #include "admin/TRights.h"
 #include "admin/TUsers.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "datastore/TTransactionGuard.h"
-#include "shell/TGlobals.h"
+#include "shell/TTransactionGuard.h"
+#include "datastore/TGlobals.h"
 
 #include <QSet>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // Spreadsheet files: the export's name rule, sheet names, the legacy .xls read back with FreeXL
 // (texts, Chinese, numbers, long and many strings, continuation sheets past 65,536 rows, the
 // number formats and bold titles in the records themselves), and .xlsx read back with unzip.
-#include "datastore/TSheetWriter.h"
+#include "listing/TSheetWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -151,6 +151,76 @@ private slots:
         TStockLedger::Post(dm, BillPosting(ckjh, {1, 0, 0}, {Line("1", "0.01")}, TStockDirection::Apply));
         QCOMPARE(Read(dm, 1, "G01").Money, QStringLiteral("98765432109.8800"));
     }
+
+    // 核算库存 restores the ledger from the audited bills: one audited bill of every stock-moving
+    // type over two warehouses (fractional quantities, a transfer, a stock-taking loss) and a
+    // draft; the rows are then damaged every way and recounted.
+    void recountRestoresTheLedger() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        for (const char *sql : {"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')",
+                                "INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓库')"})
+            TQuery::ExecText(dm.ADOCon(), sql);
+        auto bill = [](const TBillTypeInfo &t, bool second) {
+            TBillDraft b;
+            b.Date = QDate(2024, 3, 4);
+            b.Handler = "李四";
+            b.Partner = t.PartnerKeyColumn == "DeptID" ? "5)生产部" : "GY001)上海精工五金";
+            b.Warehouse = second ? "2)二号仓库" : "1)主仓库";
+            b.OutWarehouse = "1)主仓库";
+            QList<QStringList> lines;
+            for (const auto &[code, qty] : {std::pair{"G01", "1.25"}, std::pair{"G02", "0.5"}}) {
+                QStringList row = {QString::number(lines.size() + 1), code, "货品", "", "个", qty};
+                if (t.Detail == TDetailLayout::GoodsWithPrice)
+                    row << "2.5" << "" << "";
+                else if (t.Detail == TDetailLayout::StockTaking)
+                    row << "4.75" << "" << ""; // counted below the system quantity: a loss
+                else
+                    row << "";
+                lines << row;
+            }
+            b.SetGrid(t, TBillStore::GridRows(t, lines));
+            b.Recalc(t);
+            return b;
+        };
+        int n = 0;
+        for (const TBillTypeInfo &t : BillTypes()) {
+            if (!t.HasStockEffect())
+                continue;
+            TBillStore store(dm, t);
+            const TSaveResult saved = store.SaveNew(bill(t, t.Stock == TStockEffect::Transfer || ++n % 2 == 0));
+            QVERIFY2(saved, qPrintable(t.Table + ": " + saved.Result.Message));
+            const TResult audited = store.Audit(saved.Code, TAuditSource::Register);
+            QVERIFY2(audited.Ok, qPrintable(t.Table + ": " + audited.Message));
+        }
+        const TBillTypeInfo &receipt = *FindBillType("CKJH");
+        QVERIFY(TBillStore(dm, receipt).SaveNew(bill(receipt, false))); // a draft moves nothing
+
+        auto rows = [&] {
+            QStringList out;
+            TQuery q(dm.ADOCon(), "SELECT StockID, SpCode, SpCount, SpMoney FROM StockInfo ORDER BY StockID, SpCode");
+            q.Exec();
+            while (q.Next())
+                out << q.Text("StockID") + " " + q.Text("SpCode") + " " + q.Dec("SpCount").ToSqlText() + " " +
+                           q.Dec("SpMoney").ToSqlText();
+            return out;
+        };
+        const QStringList snapshot = rows();
+        QCOMPARE(snapshot.size(), 4);
+        for (const char *sql : {"UPDATE StockInfo SET SpCount=SpCount+5 WHERE StockID=1 AND SpCode='G01'",
+                                "UPDATE StockInfo SET SpCount=0 WHERE StockID=2 AND SpCode='G01'",
+                                "DELETE FROM StockInfo WHERE StockID=2 AND SpCode='G02'",
+                                "INSERT INTO StockInfo (StockID, SpCode, SpCount, SpMoney) VALUES (2, 'G09', 7, 3)"})
+            TQuery::ExecText(dm.ADOCon(), sql);
+        TStockLedger::Recount(dm);
+        QStringList expected = snapshot;
+        expected[3] = expected[3].section(' ', 0, 2) + " 0.0000"; // the deleted row is back, without value
+        expected << "2 G09 0.0000 3.0000";                          // a stray row counts nothing
+        QCOMPARE(rows(), expected);
+        QVERIFY(!dm.InTransaction());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStockLedger)

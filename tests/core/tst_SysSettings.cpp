@@ -3,7 +3,7 @@
 #include "TTestAccount.h"
 #include "admin/TSysSettings.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/TSysSetIni.h"
 
 #include <QDir>

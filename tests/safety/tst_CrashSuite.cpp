@@ -6,7 +6,7 @@
 #include "TSafetyWorkload.h"
 #include "TTestAccount.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QFile>
 #include <QProcess>

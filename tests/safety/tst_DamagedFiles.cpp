@@ -4,12 +4,12 @@
 // or a hang, and the file is left as it was. scripts/safety-suites also runs this suite built
 // with AddressSanitizer and UndefinedBehaviorSanitizer.
 #include "TTestAccount.h"
-#include "datastore/TAccountStore.h"
+#include "shell/TAccountStore.h"
 #include "datastore/TDecimal.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "reports/TReportTemplate.h"
 #include "shell/TAccountSets.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/TSysSetIni.h"
 
 #include <QCryptographicHash>

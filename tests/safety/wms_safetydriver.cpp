@@ -10,7 +10,7 @@
 //     The server account set named in the folder's SysSet.ini. Prints "RAW <text>" for every
 //     failure text that is the engine's rather than the program's.
 #include "TSafetyWorkload.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 #include "datastore/TQuery.h"
 

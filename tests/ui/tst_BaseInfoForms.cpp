@@ -15,7 +15,7 @@
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QAction>
 #include <QApplication>

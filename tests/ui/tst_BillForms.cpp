@@ -3,6 +3,7 @@
 // register's list, search, periods, audit, un-audit, edit and delete.
 #include "TTestAccount.h"
 #include "TUiTest.h"
+#include "bills/TfrmBaseDataManager.h"
 #include "bills/TfrmCKJH.h"
 #include "bills/TfrmCKJHBill.h"
 #include "bills/TfrmCKTHBill.h"
@@ -13,7 +14,7 @@
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -218,6 +219,100 @@ private slots:
             QCOMPARE(page->objectName(), form);
             QCOMPARE(QString::fromLatin1(page->metaObject()->className()), form);
             QCOMPARE(page->windowTitle(), captions[i]);
+        }
+    }
+
+    // Every goods bill of the stock menus from its menu entry: the register of its type opens, a
+    // new bill entered through its window saves and audits, and the stock moves by its lines.
+    void everyStockBillFromItsMenu_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("table");
+        for (const TBillTypeInfo &t : BillTypes())
+            if (t.HasStockEffect())
+                QTest::newRow(qPrintable(t.Table)) << t.ModuleName << t.Table;
+    }
+    void everyStockBillFromItsMenu() {
+        QFETCH(QString, entry);
+        QFETCH(QString, table);
+        RegisterBillForms();
+        const TBillTypeInfo &t = *FindBillType(table);
+        std::unique_ptr<QWidget> widget(TFormRegistry::Instance().CreatePage(entry));
+        auto *page = qobject_cast<TfrmBaseDataManager *>(widget.get());
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), "Tfrm" + table);
+        QCOMPARE(page->windowTitle(), t.RegisterCaption);
+        page->setAttribute(Qt::WA_DeleteOnClose, false);
+        page->resize(1200, 650);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+
+        const QString in = "1", out = "2";
+        auto stock = [&](const QString &wh, const QString &code) {
+            return TDecimal::FromVariant(FAcc->Scalar("SELECT SpCount FROM StockInfo WHERE StockID=" + wh +
+                                                      " AND SpCode='" + code + "'"));
+        };
+        const TDecimal inBefore = stock(in, "SD001"), outBefore = stock(out, "SD001");
+        TDecimal counted;
+        QString saved;
+        WhenEntryShown([&](TfrmBaseBillInput *w) {
+            QCOMPARE(w->windowTitle(), t.NewTitle);
+            QVERIFY(Press(w->findChild<QToolButton *>("btnSelectEmp")));
+            if (auto *partner = w->findChild<QToolButton *>("btnSelectCustom"))
+                QVERIFY(Press(partner));
+            auto choose = [](QComboBox *c, const QString &key) {
+                c->showPopup(); // refilled as it drops down
+                c->hidePopup();
+                for (int i = c->count() - 1; i >= 0; --i)
+                    if (key.isEmpty() || c->itemText(i).startsWith(key + ")"))
+                        c->setCurrentIndex(i);
+            };
+            if (auto *dept = w->findChild<QComboBox *>("cbbDept"))
+                choose(dept, ""); // the first department
+            choose(w->findChild<QComboBox *>("cbbInStock"), in);
+            if (auto *source = w->findChild<QComboBox *>("cbbOutStock"))
+                choose(source, out);
+            FGoods = {"SD001"};
+            w->Grid()->setCurrentCell(1, 1);
+            QVERIFY(Press(w->GoodsButton()));
+            QCOMPARE(w->Grid()->item(1, 1)->text(), QString("SD001"));
+            if (t.Detail == TDetailLayout::StockTaking) {
+                w->Grid()->item(1, 5)->setText("7");
+                counted = *TDecimal::Parse("7") - *TDecimal::Parse(w->Grid()->item(1, 6)->text());
+            } else {
+                w->Grid()->item(1, 5)->setText("3");
+                if (t.Detail == TDetailLayout::GoodsWithPrice)
+                    w->Grid()->item(1, 6)->setText("2.5");
+            }
+            w->RecalcGrid();
+            FMsgs.Shown.clear();
+            FMsgs.Answers = {true}; // audit it now
+            QVERIFY(Press(w->Button("btnSave")));
+            QCOMPARE(Shown(), (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::EntryAuditOk}));
+            saved = w->CodeBox()->text();
+        });
+        QVERIFY(Press(page->Button("btnAdd")));
+        QVERIFY(saved.startsWith(t.Prefix));
+        QCOMPARE(Text("SELECT COUNT(*) FROM " + table + " WHERE BillCode='" + saved + "' AND IsSH=" +
+                      FAcc->Dm().Dialect().Bool(true)),
+                 QString("1"));
+        const TDecimal three = TDecimal::FromInt(3);
+        switch (t.Stock) {
+        case TStockEffect::In:
+            QCOMPARE(stock(in, "SD001").ToSqlText(), (inBefore + three).ToSqlText());
+            break;
+        case TStockEffect::Out:
+            QCOMPARE(stock(in, "SD001").ToSqlText(), (inBefore - three).ToSqlText());
+            break;
+        case TStockEffect::Transfer:
+            QCOMPARE(stock(in, "SD001").ToSqlText(), (inBefore + three).ToSqlText());
+            QCOMPARE(stock(out, "SD001").ToSqlText(), (outBefore - three).ToSqlText());
+            break;
+        case TStockEffect::Count:
+            QCOMPARE(stock(in, "SD001").ToSqlText(), (inBefore + counted).ToSqlText());
+            QCOMPARE(stock(in, "SD001").ToSqlText(), QString("7.0000"));
+            break;
+        case TStockEffect::None:
+            break;
         }
     }
 

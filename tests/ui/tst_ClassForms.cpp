@@ -9,7 +9,7 @@
 #include "basedata/TfrmClassSelect.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/TfrmMain.h"
 
 #include <QAction>

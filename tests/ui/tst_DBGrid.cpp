@@ -3,11 +3,11 @@
 // marker, display formats by column kind, the odd-row tint, fitted widths, and the export read
 // back with FreeXL.
 #include "TTestAccount.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 
 #include <QFile>
 #include <QHeaderView>

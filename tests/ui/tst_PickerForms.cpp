@@ -7,7 +7,7 @@
 #include "basedata/TfrmSelectCustom.h"
 #include "basedata/TfrmSelectEmp.h"
 #include "basedata/TfrmSelectSp.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
@@ -16,7 +16,7 @@
 #include "money/TfrmSelectFee.h"
 #include "money/TfrmViewBankMoney.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QAction>
 #include <QApplication>

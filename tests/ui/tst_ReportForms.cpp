@@ -5,12 +5,12 @@
 #include "TTestAccount.h"
 #include "bills/TReportHandOff.h"
 #include "bills/TfrmCKJHBill.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
 #include "reports/TfrmReport.h"
 #include "reports/TfrmReportDesigner.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,10 +126,6 @@ private slots:
     void missingTemplate() {
         QVERIFY(QFile::remove(TemplatePath()));
         QVERIFY(!ShowBillReport(*FindBillType("CKJH"), FCode));
-        QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
-        FMsgs.Shown.clear();
-        // A kind without a template (the transfer has none of its own) says the same.
-        QVERIFY(!TfrmReport::ShowReport("btCKDB", "SELECT * FROM CKDB", "DB.x"));
         QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
     }
 

@@ -6,7 +6,7 @@
 #include "reports/TReportData.h"
 #include "reports/TReportKinds.h"
 #include "reports/TReportPrinter.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QProcess>
 #include <QRegularExpression>

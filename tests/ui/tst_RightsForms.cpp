@@ -2,7 +2,7 @@
 // with its edit dialog and the password change, driven with scripted answers.
 #include "TTestAccount.h"
 #include "TUiTest.h"
-#include "admin/TFunModuleCatalogue.h"
+#include "catalogue/TFunModuleCatalogue.h"
 #include "admin/TRights.h"
 #include "admin/TRightsUi.h"
 #include "admin/TUsers.h"
@@ -11,7 +11,7 @@
 #include "admin/TfrmUserManager.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,13 +2,13 @@
 // answers: entering, creating, deleting and changing passwords, and the failed connections.
 #include "TTestAccount.h"
 #include "TUiTest.h"
-#include "datastore/TAccountStore.h"
+#include "shell/TAccountStore.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
+#include "catalogue/TSchema.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 #include "shell/TfrmAddDB.h"
 #include "shell/TfrmSelectDB.h"
 

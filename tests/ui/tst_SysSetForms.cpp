@@ -7,8 +7,8 @@
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
-#include "shell/TIniFile.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

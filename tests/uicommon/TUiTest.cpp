@@ -1,7 +1,7 @@
 #include "TUiTest.h"
 
 #include "TTestAccount.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 
 #include <QDir>
 #include <QTest>

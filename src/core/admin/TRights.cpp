@@ -1,7 +1,7 @@
 #include "TRights.h"
 
 #include "../datastore/TQuery.h"
-#include "../datastore/TTransactionGuard.h"
+#include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
 
 namespace TBuiltinUser {

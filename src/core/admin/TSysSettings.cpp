@@ -1,9 +1,9 @@
 #include "TSysSettings.h"
 
 #include "../datastore/TQuery.h"
-#include "../datastore/TSchema.h"
-#include "../datastore/TTransactionGuard.h"
-#include "../shell/TIniFile.h"
+#include "../catalogue/TSchema.h"
+#include "../shell/TTransactionGuard.h"
+#include "../datastore/TIniFile.h"
 #include "../shell/TSysSetIni.h"
 #include "../shell/Tdm.h"
 

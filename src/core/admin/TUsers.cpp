@@ -3,9 +3,9 @@
 #include "../shell/TLogin.h"
 
 #include "../datastore/TQuery.h"
-#include "../datastore/TSchema.h"
-#include "../datastore/TTransactionGuard.h"
-#include "../shell/TGlobals.h"
+#include "../catalogue/TSchema.h"
+#include "../shell/TTransactionGuard.h"
+#include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 #include "TRights.h"
 

@@ -4,9 +4,9 @@
 #include "../datastore/TDecimal.h"
 #include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
-#include "../datastore/TSchema.h"
-#include "../datastore/TTransactionGuard.h"
-#include "../shell/TGlobals.h"
+#include "../catalogue/TSchema.h"
+#include "../shell/TTransactionGuard.h"
+#include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 
 #include <QRegularExpression>

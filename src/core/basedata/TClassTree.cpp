@@ -1,8 +1,8 @@
 #include "TClassTree.h"
 
 #include "../datastore/TQuery.h"
-#include "../datastore/TSchema.h"
-#include "../datastore/TTransactionGuard.h"
+#include "../catalogue/TSchema.h"
+#include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
 
 #include <QHash>

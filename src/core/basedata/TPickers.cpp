@@ -2,7 +2,7 @@
 
 #include "../datastore/Common.h"
 #include "../datastore/TDialect.h"
-#include "../datastore/TGridSource.h"
+#include "../listing/TGridSource.h"
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
 #include "TBaseInfo.h"
@@ -20,6 +20,7 @@ TPickerDef GoodsDef() {
     d.Hint = QStringLiteral("双击可选中商品信息");
     d.BaseSql = QStringLiteral(
         "SELECT SpCode, SpName, SpKg, SpDw, SpPrice, SpOutPrice, SpState, SpColor FROM ZlSpInfo");
+    d.Key = {QStringLiteral("SpCode")};
     d.ClassTable = QStringLiteral("ZlSpClass");
     d.StateColumn = QStringLiteral("SpState");
     d.StateInUse = QStringLiteral("启用");
@@ -51,6 +52,7 @@ TPickerDef PartnerDef() {
     d.BackgroundDoubleClickChooses = true;
     d.BaseSql = QStringLiteral(
         "SELECT CusCode, CusName, CusMan, CusAddr, CusPhone, CusEmail, CusUrl, CusFax FROM ZlCustom");
+    d.Key = {QStringLiteral("CusCode")};
     d.ClassTable = QStringLiteral("ZlCustomClass");
     d.StateColumn = QStringLiteral("CusState");
     d.StateInUse = QStringLiteral("启用");
@@ -85,6 +87,7 @@ TPickerDef EmployeeDef() {
     d.Hint = QStringLiteral("双击可选中经手人信息");
     d.BaseSql = QStringLiteral(
         "SELECT EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, EmpNote FROM ZlEmployee");
+    d.Key = {QStringLiteral("EmpCode")};
     d.ClassTable = QStringLiteral("ZlEmployeeClass");
     d.StateColumn = QStringLiteral("EmpState");
     d.StateInUse = QStringLiteral("在职");
@@ -196,7 +199,7 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
 } // namespace TPickers
 
 TPicker::TPicker(Tdm &dm, TPickerKind kind)
-    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), FDef.BaseSql)) {}
+    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{FDef.BaseSql, FDef.Key})) {}
 
 TPicker::~TPicker() = default;
 

@@ -1,7 +1,7 @@
 #include "TBillDraft.h"
 
 #include "../datastore/Common.h"
-#include "../shell/TGlobals.h"
+#include "../datastore/TGlobals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../datastore/TDecimal.h"
-#include "TBillTypes.h"
+#include "../catalogue/TBillTypes.h"
 
 #include <QDate>
 #include <QList>

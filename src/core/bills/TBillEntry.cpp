@@ -2,7 +2,7 @@
 
 #include "../datastore/Common.h"
 #include "../datastore/TQuery.h"
-#include "../shell/TGlobals.h"
+#include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 
 namespace TBillEntry {
@@ -94,6 +94,41 @@ TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, 
     }
 }
 
+TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
+                         int row, const QString &code, bool *filled) {
+    if (filled)
+        *filled = false;
+    const QString c = code.trimmed();
+    if (c.isEmpty() || row < 0 || row >= rows.size())
+        return TResult::Success();
+    for (const QStringList &r : rows)
+        if (Cell(r, 1) == c)
+            return TResult::Warn(TBillTexts::DuplicateLine);
+    bool numeric = false;
+    const int warehouseId = TextBefore(warehouse, QStringLiteral(")")).trimmed().toInt(&numeric);
+    if (!numeric)
+        return TResult::Warn(type.Msg.NoWarehouse);
+    try {
+        TQuery q(dm.ADOCon(), QStringLiteral("SELECT a.SpCode, a.SpName, a.SpKg, a.SpDw, b.SpCount FROM ZlSpInfo a, "
+                                             "StockInfo b WHERE a.SpCode=b.SpCode AND a.SpCode=:sCode AND "
+                                             "b.StockID=:iID"));
+        q.Bind(QStringLiteral("sCode"), c).Bind(QStringLiteral("iID"), warehouseId).Exec();
+        if (!q.Next())
+            return TResult::Warn(TBillTexts::NoStockRow);
+        QStringList &r = rows[row];
+        Put(r, type.GridIndexOf(QStringLiteral("SpCode")), q.Text(QStringLiteral("SpCode")).trimmed());
+        Put(r, type.GridIndexOf(QStringLiteral("SpName")), q.Text(QStringLiteral("SpName")).trimmed());
+        Put(r, type.GridIndexOf(QStringLiteral("SpKg")), q.Text(QStringLiteral("SpKg")).trimmed());
+        Put(r, type.GridIndexOf(QStringLiteral("SpDw")), q.Text(QStringLiteral("SpDw")).trimmed());
+        Put(r, type.GridIndexOf(QStringLiteral("SpSysQty")), q.Dec(QStringLiteral("SpCount")).ToPlainText());
+        if (filled)
+            *filled = true;
+        return TResult::Success();
+    } catch (const TDbError &e) {
+        return TResult::Fail(QStringLiteral("错误：") + e.Text());
+    }
+}
+
 QStringList WarehouseItems(Tdm &dm) {
     QStringList items;
     try {
@@ -103,6 +138,19 @@ QStringList WarehouseItems(Tdm &dm) {
             items << q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed();
     } catch (const TDbError &) {
         // the list keeps what was read; the bill's check asks for a warehouse if none is chosen
+    }
+    return items;
+}
+
+QStringList DepartmentItems(Tdm &dm) {
+    QStringList items;
+    try {
+        TQuery q(dm.ADOCon(), QStringLiteral("SELECT MainID, ClassName FROM ZlEmployeeClass ORDER BY MainID"));
+        q.Exec();
+        while (q.Next())
+            items << q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed();
+    } catch (const TDbError &) {
+        // the list keeps what was read; the bill's check asks for a department if none is chosen
     }
     return items;
 }

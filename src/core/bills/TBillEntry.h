@@ -3,7 +3,7 @@
 #include "../datastore/TDecimal.h"
 #include "../datastore/TResult.h"
 #include "TBillStore.h"
-#include "TBillTypes.h"
+#include "../catalogue/TBillTypes.h"
 
 #include <QChar>
 #include <QList>
@@ -43,9 +43,19 @@ bool KeyAccepted(TKeyFilter filter, QChar c);
 TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &kind, QList<QStringList> &rows, int row,
                   const QString &code, bool *filled = nullptr);
 
+// The stock-taking fill: the goods must have a stock row in the counted warehouse (the key of
+// warehouse); columns 1 to 4 and the system quantity come from it, the counted quantity stays.
+// Refused with TBillTexts::DuplicateLine or TBillTexts::NoStockRow, nothing changed.
+TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
+                         int row, const QString &code, bool *filled = nullptr);
+
 // FillCKInfo: every warehouse as "ID)CKName", in the order the database gives them. A failure
 // leaves the list as far as it was read.
 QStringList WarehouseItems(Tdm &dm);
+
+// The department list: every department (a class of the employee tree) as "MainID)ClassName".
+// A failure leaves the list as far as it was read.
+QStringList DepartmentItems(Tdm &dm);
 
 // SaveCusInfo: what the bill keeps of the chosen partner; nothing when the code is unknown.
 struct TPartnerInfo {

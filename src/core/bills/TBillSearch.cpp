@@ -1,7 +1,7 @@
 #include "TBillSearch.h"
 
 #include "../datastore/Common.h"
-#include "../datastore/TSchema.h"
+#include "../catalogue/TSchema.h"
 
 namespace TBillSearch {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "../datastore/TDialect.h"
-#include "../datastore/TGridSource.h"
 #include "../datastore/TResult.h"
-#include "TBillTypes.h"
+#include "../listing/TGridSource.h"
+#include "../catalogue/TBillTypes.h"
 
 #include <QDate>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "../datastore/Common.h"
 #include "../datastore/TQuery.h"
-#include "../datastore/TSchema.h"
-#include "../datastore/TTransactionGuard.h"
-#include "../shell/TGlobals.h"
+#include "../catalogue/TSchema.h"
+#include "../shell/TTransactionGuard.h"
+#include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 
 #include <QSet>
@@ -224,6 +224,12 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
         case TCheckStep::Partner:
             if (bill.Partner.trimmed().isEmpty())
                 return fail(step, m.NoPartner);
+            try {
+                if (PartnerText(bill.Partner).isEmpty())
+                    return fail(step, TBillTexts::UnknownDepartment.arg(bill.Partner.trimmed()));
+            } catch (const TDbError &e) {
+                return fail(step, e.Text());
+            }
             break;
         case TCheckStep::Warehouse:
             if (bill.Warehouse.trimmed().isEmpty())
@@ -267,6 +273,20 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
     return {TResult::Success(), TCheckStep::Code};
 }
 
+QString TBillStore::PartnerText(const QString &text) const {
+    const QString typed = text.trimmed();
+    if (FType.PartnerKeyColumn.compare(QLatin1String("DeptID"), Qt::CaseInsensitive) != 0 || typed.isEmpty() ||
+        typed.contains(QLatin1Char(')')))
+        return text;
+    // A department typed by name: the department of that name, or nothing.
+    TQuery q(FDm.ADOCon(),
+             QStringLiteral("SELECT MainID, ClassName FROM ZlEmployeeClass WHERE ClassName=:n ORDER BY MainID"));
+    q.Bind(QStringLiteral("n"), typed).Exec();
+    if (!q.Next())
+        return QString();
+    return q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed();
+}
+
 // ---- what a save writes ----
 
 QList<TBillStore::TColValue> TBillStore::HeaderValues(const TBillDraft &bill, bool isNew, const QString &code,
@@ -292,8 +312,12 @@ QList<TBillStore::TColValue> TBillStore::HeaderValues(const TBillDraft &bill, bo
     // The business date is a day; the time of the picker is not part of it.
     put(QStringLiteral("dDate"), d.DateTimeValue(QDateTime(day, QTime(0, 0))));
     putText(FType.HandlerColumn, bill.Handler);
-    putKey(FType.PartnerKeyColumn, KeyOf(bill.Partner));
-    putText(FType.PartnerNameColumn, NameOf(bill.Partner));
+    const QString partner = PartnerText(bill.Partner);
+    // A department typed by a name no department has is never stored as no department.
+    if (partner.isEmpty() && !bill.Partner.trimmed().isEmpty())
+        throw TDbError(TBillTexts::UnknownDepartment.arg(bill.Partner.trimmed()));
+    putKey(FType.PartnerKeyColumn, KeyOf(partner));
+    putText(FType.PartnerNameColumn, NameOf(partner));
     putText(QStringLiteral("UnitAddr"), bill.PartnerAddr);
     putText(QStringLiteral("UnitPhone"), bill.PartnerPhone);
     putText(QStringLiteral("UnitMan"), bill.PartnerMan);

@@ -4,7 +4,7 @@
 #include "../datastore/TResult.h"
 #include "../stock/TStockLedger.h"
 #include "TBillDraft.h"
-#include "TBillTypes.h"
+#include "../catalogue/TBillTypes.h"
 
 #include <QDate>
 #include <QList>
@@ -156,6 +156,9 @@ private:
     // Why LockDraft changed nothing, as the save's refusal.
     TSaveResult Refusal(const QString &code, qint64 version) const;
     bool ChangeState(const QString &code, bool audited) const;
+    // The partner box's text as "key)name": a department typed by its name is looked up
+    // (empty when no department has that name). Throws TDbError.
+    QString PartnerText(const QString &text) const;
     // The audit or un-audit itself, inside a running transaction; returns a refusal or success.
     TResult Post(const QString &code, TStockDirection direction) const;
     TResult NotFound() const;

@@ -1,6 +1,6 @@
 #include "TDialect.h"
 
-#include "../shell/TGlobals.h"
+#include "TGlobals.h"
 
 TDialect TDialect::ForDBType(int dbType) {
     return TDialect(dbType == DBTypeServer ? TDBEngine::PostgreSQL : TDBEngine::SQLite);

@@ -3,10 +3,10 @@
 #include "../datastore/Common.h"
 #include "../datastore/TDecimal.h"
 #include "../datastore/TDialect.h"
-#include "../datastore/TGridSource.h"
+#include "../listing/TGridSource.h"
 #include "../datastore/TQuery.h"
-#include "../datastore/TSchema.h"
-#include "../shell/TGlobals.h"
+#include "../catalogue/TSchema.h"
+#include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 #include "TReportKinds.h"
 

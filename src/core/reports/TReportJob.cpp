@@ -1,8 +1,8 @@
 #include "TReportJob.h"
 
-#include "../bills/TBillTypes.h"
+#include "../catalogue/TBillTypes.h"
 #include "../datastore/TQuery.h"
-#include "../shell/TGlobals.h"
+#include "../datastore/TGlobals.h"
 #include "../shell/TMaker.h"
 
 #include <QFile>

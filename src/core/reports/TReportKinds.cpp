@@ -63,6 +63,7 @@ QList<TReportKind> Build() {
         {"btSPRK", "商品入库", StockLines("SPRK_2")},
         {"btSPCK", "商品出库", StockLines("SPCK_2")},
         {"btKCPD", "库存盘点", stockTaking},
+        {"btCKDB", "仓库调拨", StockLines("CKDB_2")},
         {"btSRDJ", "收入单", income},
         {"btZCDJ", "支出单", expense},
         {"btSXSK", "收款单", receipt},

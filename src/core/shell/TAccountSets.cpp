@@ -1,10 +1,10 @@
 #include "TAccountSets.h"
 
 #include "../datastore/Common.h"
-#include "../datastore/TAccountStore.h"
+#include "TAccountStore.h"
 #include "../datastore/TMessages.h"
 #include "../datastore/TQuery.h"
-#include "TGlobals.h"
+#include "../datastore/TGlobals.h"
 #include "TMaker.h"
 #include "TSysSetIni.h"
 

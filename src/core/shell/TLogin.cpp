@@ -2,8 +2,8 @@
 
 #include "../datastore/TMessages.h"
 #include "../datastore/TQuery.h"
-#include "TGlobals.h"
-#include "TIniFile.h"
+#include "../datastore/TGlobals.h"
+#include "../datastore/TIniFile.h"
 #include "TSysSetIni.h"
 #include "Tdm.h"
 

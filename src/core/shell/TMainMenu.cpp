@@ -1,8 +1,8 @@
 #include "TMainMenu.h"
 
-#include "../admin/TFunModuleCatalogue.h"
-#include "TGlobals.h"
-#include "TIniFile.h"
+#include "../catalogue/TFunModuleCatalogue.h"
+#include "../datastore/TGlobals.h"
+#include "../datastore/TIniFile.h"
 #include "TMaker.h"
 #include "TSysSetIni.h"
 

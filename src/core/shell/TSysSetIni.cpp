@@ -2,7 +2,7 @@
 
 #include <QSqlDatabase>
 
-#include "TGlobals.h"
+#include "../datastore/TGlobals.h"
 #include "../datastore/TDecimal.h"
 #include "../datastore/TDialect.h"
 

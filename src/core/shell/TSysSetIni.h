@@ -2,7 +2,7 @@
 
 class QSqlDatabase;
 
-#include "TIniFile.h"
+#include "../datastore/TIniFile.h"
 
 #include <QString>
 

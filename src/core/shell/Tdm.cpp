@@ -2,8 +2,8 @@
 
 #include "../datastore/TMessages.h"
 #include "../datastore/TQuery.h"
-#include "../datastore/TSchema.h"
-#include "TGlobals.h"
+#include "../catalogue/TSchema.h"
+#include "../datastore/TGlobals.h"
 #include "TMaker.h"
 #include "TSysSetIni.h"
 

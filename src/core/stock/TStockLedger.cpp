@@ -1,6 +1,8 @@
 #include "TStockLedger.h"
 
+#include "../catalogue/TBillTypes.h"
 #include "../datastore/TQuery.h"
+#include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
 
 #include <QHash>
@@ -48,17 +50,6 @@ struct TRowChange {
     bool Outbound = false;
 };
 
-int StockSign(TStockEffect e) {
-    switch (e) {
-    case TStockEffect::In:
-    case TStockEffect::Count:
-        return 1;
-    case TStockEffect::Out:
-        return -1;
-    default:
-        return 0;
-    }
-}
 
 } // namespace
 
@@ -92,14 +83,14 @@ TPostOutcome Post(Tdm &dm, const TStockPosting &p) {
         if (l.SpCode.trimmed().isEmpty())
             continue;
         const TDecimal qty = l.Qty.Round(4);
-        if (p.Effect == TStockEffect::Transfer) {
-            add(p.Warehouses.InCK, l, qty * dir, zero, zero, false);
-            add(p.Warehouses.OutCK, l, -(qty * dir), zero, zero, true);
-            continue;
+        const bool transfer = p.Effect == TStockEffect::Transfer;
+        for (const TStockLeg &leg : StockLegs(p.Effect)) {
+            const int wh = leg.SourceWarehouse ? p.Warehouses.OutCK : transfer ? p.Warehouses.InCK : p.Warehouses.CKid;
+            const TDecimal sign = TDecimal::FromInt(leg.Sign) * dir;
+            // Only purchases move the stock value, and never a transfer.
+            const TDecimal cost = transfer ? zero : TDecimal::FromInt(p.CostSign) * dir;
+            add(wh, l, qty * sign, l.Amount.Round(4) * cost, qty * cost, leg.Sign < 0 && p.Effect != TStockEffect::Count);
         }
-        const TDecimal sign = TDecimal::FromInt(StockSign(p.Effect)) * dir;
-        const TDecimal cost = TDecimal::FromInt(p.CostSign) * dir;
-        add(p.Warehouses.CKid, l, qty * sign, l.Amount.Round(4) * cost, qty * cost, p.Effect == TStockEffect::Out);
     }
     if (rows.empty())
         return out;
@@ -150,6 +141,39 @@ TPostOutcome Post(Tdm &dm, const TStockPosting &p) {
         return out;
     }
     return out;
+}
+
+QString MovementsSql(const TDialect &dialect) {
+    QStringList parts;
+    for (const TBillTypeInfo &t : BillTypes()) {
+        for (const TStockLeg &leg : StockLegs(t.Stock)) {
+            const QString wh = leg.SourceWarehouse ? t.OutWarehouseColumn : t.WarehouseColumn;
+            const QString qty = leg.Sign < 0 ? QStringLiteral("-d.SpQty") : QStringLiteral("d.SpQty");
+            parts << QStringLiteral("SELECT h.%1 AS wh, d.SpCode AS code, d.SpName AS name, d.SpKg AS kg, d.SpDw AS "
+                                    "dw, %2 AS qty, h.BillCode AS BillCode, '%3' AS tbl FROM %3 h JOIN %4 d ON "
+                                    "d.BillCode=h.BillCode WHERE h.IsSH=%5")
+                         .arg(wh, qty, t.Table, t.DetailTable(), dialect.Bool(true));
+        }
+    }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+void Recount(Tdm &dm) {
+    TTransactionGuard guard(dm);
+    const QSqlDatabase db = dm.ADOCon();
+    const TDialect &d = dm.Dialect();
+    // No audit may change a count between the sums and their writing. On the file the first
+    // write below takes the database's write lock for the rest of the transaction.
+    if (d.IsServer())
+        TQuery::ExecText(db, QStringLiteral("LOCK TABLE StockInfo IN SHARE ROW EXCLUSIVE MODE"));
+    TQuery::ExecText(db, QStringLiteral("UPDATE StockInfo SET SpCount=0 WHERE SpCount IS NULL OR SpCount<>0"));
+    // The WHERE also lets the file database tell the upsert's ON from a join's.
+    TQuery::ExecText(db, QStringLiteral("INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpCount) "
+                                        "SELECT wh, code, MAX(name), MAX(kg), MAX(dw), ROUND(CAST(SUM(qty) AS NUMERIC), 4) FROM (") +
+                             MovementsSql(d) +
+                             QStringLiteral(") m WHERE wh IS NOT NULL AND code IS NOT NULL AND code<>'' GROUP BY wh, code ON CONFLICT (StockID, SpCode) DO UPDATE "
+                                            "SET SpCount = excluded.SpCount"));
+    guard.Commit();
 }
 
 } // namespace TStockLedger

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "../datastore/TDecimal.h"
-#include "TStockEffect.h"
+#include "../catalogue/TStockEffect.h"
 
 #include <QList>
 #include <QString>
 
+class TDialect;
 class Tdm;
 
 // One line of a bill as the stock ledger sees it.
@@ -74,5 +75,16 @@ TPostOutcome Post(Tdm &dm, const TStockPosting &posting);
 // are written every time; the colour only when writeColor is set.
 void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecimal &dCount, const TDecimal &dMoney,
                  const TDecimal &dCosQty, bool writeColor);
+
+// The statement of every audited stock movement, one row per line and leg: the warehouse (wh),
+// goods (code, name, kg, dw), the signed quantity (qty), the bill (BillCode, table), over the
+// stock-moving types of the catalogue.
+QString MovementsSql(const TDialect &dialect);
+
+// 核算库存: sets every stock row's count to the sum of the audited lines of every stock-moving
+// bill type. Rows without audited lines become 0; pairs with audited lines but no row get one.
+// Only counts are written, never the stock value. One transaction that keeps concurrent stock
+// writes out until it ends; an error leaves every row as it was. Throws TDbError.
+void Recount(Tdm &dm);
 
 } // namespace TStockLedger

@@ -3,7 +3,7 @@
 #include "admin/TRights.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "TfrmSysSet.h"
 #include "datastore/TMessages.h"
 #include "shell/TFormRegistry.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
 #include <QCoreApplication>

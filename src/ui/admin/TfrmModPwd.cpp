@@ -2,7 +2,7 @@
 
 #include "admin/TUsers.h"
 #include "datastore/TMessages.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "admin/TSysSettings.h"
 #include "datastore/TMessages.h"
-#include "datastore/TSchema.h"
+#include "catalogue/TSchema.h"
 #include "shell/Tdm.h"
 
 #include <QAbstractItemView>

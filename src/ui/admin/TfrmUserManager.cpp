@@ -6,7 +6,7 @@
 #include "admin/TUsers.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
 #include <QAction>

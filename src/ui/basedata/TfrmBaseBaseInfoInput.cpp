@@ -3,7 +3,7 @@
 #include "TBaseInfoPickers.h"
 #include "datastore/Common.h"
 #include "datastore/TMessages.h"
-#include "datastore/TSchema.h"
+#include "catalogue/TSchema.h"
 #include "shell/Tdm.h"
 
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #include "TfrmBaseBaseInfoLeftManager.h"
 
+#include "grid/TRefillCombo.h"
 #include "TClassTreeUi.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
@@ -18,22 +19,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <functional>
-
-namespace {
-
-// The search field list is filled again each time it drops down.
-class TFieldCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> BeforePopup;
-    void showPopup() override {
-        if (BeforePopup)
-            BeforePopup();
-        QComboBox::showPopup();
-    }
-};
-
-} // namespace
 
 TfrmBaseBaseInfoLeftManager::TfrmBaseBaseInfoLeftManager(const TBaseInfo::TMember *member, QWidget *parent)
     : TfrmBaseBaseInfoManager(member, parent) {
@@ -61,7 +46,7 @@ TfrmBaseBaseInfoLeftManager::TfrmBaseBaseInfoLeftManager(const TBaseInfo::TMembe
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(6);
-    auto *fieldCombo = new TFieldCombo(bar);
+    auto *fieldCombo = new TRefillCombo(bar);
     cbbField = fieldCombo;
     cbbField->setObjectName(QStringLiteral("cbbField"));
     cbbField->setEditable(false); // an entry can only be picked from the list

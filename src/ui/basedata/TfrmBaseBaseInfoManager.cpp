@@ -4,11 +4,11 @@
 #include "TfrmBaseBaseInfoInput.h"
 #include "admin/TRightsUi.h"
 #include "basedata/TBaseInfo.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 #include "shell/TfrmBase.h"
 
@@ -35,34 +35,22 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(const TBaseInfo::TMember *membe
         setObjectName(member->ListForm);
         setWindowTitle(member->Caption);
         FBaseSql = TBaseInfo::BaseSql(*member);
+        FBaseKey = {member->RowKey};
     }
 
     CreateToolBar();
-    btnAdd = AddButton("btnAdd", QStringLiteral("    新增    "), QStringLiteral("打开新增记录窗体"),
-                       QStyle::SP_FileIcon);
-    btnMod = AddButton("btnMod", QStringLiteral("修改"), QStringLiteral("打开修改当前记录的窗体"),
-                       QStyle::SP_FileDialogDetailedView);
-    btnDel = AddButton("btnDel", QStringLiteral("删除"), QStringLiteral("删除记录选中的记录"),
-                       QStyle::SP_TrashIcon);
-    btnView = AddButton("btnView", QStringLiteral("查看"), QStringLiteral("打开查看当前记录的窗体"),
-                        QStyle::SP_FileDialogContentsView);
-    btnRefresh = AddButton("btnRefresh", QStringLiteral("刷新"), QStringLiteral("刷新当前数据列表"),
-                           QStyle::SP_BrowserReload);
-    btnExcel =
-        AddButton("btnExcel", QStringLiteral("导出"),
-                  QStringLiteral("把当前数据列表中的所有记录导出到EXCEL文件"), QStyle::SP_DialogSaveButton);
-    btnPrint = AddButton("btnPrint", QStringLiteral("打印"), QStringLiteral("打印当前数据列表中的所有记录"),
-                         QStyle::SP_FileDialogListView);
-    btnFirst = AddButton("btnFirst", QStringLiteral("首笔"), QStringLiteral("定位到第一条记录"),
-                         QStyle::SP_MediaSkipBackward);
-    btnUp = AddButton("btnUp", QStringLiteral("上笔"), QStringLiteral("当前记录的上一条记录"),
-                      QStyle::SP_MediaSeekBackward);
-    btnNext = AddButton("btnNext", QStringLiteral("下笔"), QStringLiteral("当前记录的下一条记录"),
-                        QStyle::SP_MediaSeekForward);
-    btnLast = AddButton("btnLast", QStringLiteral("尾笔"), QStringLiteral("定位到最后一条记录"),
-                        QStyle::SP_MediaSkipForward);
-    btnClose = AddButton("btnClose", QStringLiteral("退出"), QStringLiteral("退出当前窗体"),
-                         QStyle::SP_DialogCloseButton);
+    btnAdd = AddButton("btnAdd", QStringLiteral("    新增    "));
+    btnMod = AddButton("btnMod");
+    btnDel = AddButton("btnDel");
+    btnView = AddButton("btnView");
+    btnRefresh = AddButton("btnRefresh");
+    btnExcel = AddButton("btnExcel");
+    btnPrint = AddButton("btnPrint");
+    btnFirst = AddButton("btnFirst");
+    btnUp = AddButton("btnUp");
+    btnNext = AddButton("btnNext");
+    btnLast = AddButton("btnLast");
+    btnClose = AddButton("btnClose");
     static_cast<QHBoxLayout *>(FToolBar->layout())->addStretch();
     btnRefresh->hide();
     btnPrint->hide();
@@ -87,22 +75,22 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(const TBaseInfo::TMember *membe
     FLayout->addWidget(FToolBar);
     FLayout->addWidget(DBGrid, 1);
 
-    AddPopupItem(QStringLiteral("新增记录"), btnAdd, QKeySequence(Qt::CTRL | Qt::Key_A));
-    AddPopupItem(QStringLiteral("修改记录"), btnMod, QKeySequence(Qt::CTRL | Qt::Key_M));
-    AddPopupItem(QStringLiteral("删除记当"), btnDel, QKeySequence(Qt::CTRL | Qt::Key_D));
-    AddPopupItem(QStringLiteral("查看记录"), btnView);
-    AddPopupItem(QStringLiteral("刷新记录"), btnRefresh);
-    pmGrid->addSeparator();
-    AddPopupItem(QStringLiteral("导出EXCEL文件"), btnExcel, QKeySequence(Qt::CTRL | Qt::Key_E));
-    AddPopupItem(QStringLiteral("打印报表"), btnPrint);
+    AddPopupItems({{QStringLiteral("新增记录"), btnAdd, QKeySequence(Qt::CTRL | Qt::Key_A)},
+                   {QStringLiteral("修改记录"), btnMod, QKeySequence(Qt::CTRL | Qt::Key_M)},
+                   {QStringLiteral("删除记当"), btnDel, QKeySequence(Qt::CTRL | Qt::Key_D)},
+                   {QStringLiteral("查看记录"), btnView},
+                   {QStringLiteral("刷新记录"), btnRefresh},
+                   {},
+                   {QStringLiteral("导出EXCEL文件"), btnExcel, QKeySequence(Qt::CTRL | Qt::Key_E)},
+                   {QStringLiteral("打印报表"), btnPrint}});
     pmGrid->actions().constLast()->setVisible(false);
-    pmGrid->addSeparator();
-    AddPopupItem(QStringLiteral("定位到首笔记录"), btnFirst);
-    AddPopupItem(QStringLiteral("定位到上笔记录"), btnUp);
-    AddPopupItem(QStringLiteral("定位到下笔记录"), btnNext);
-    AddPopupItem(QStringLiteral("定位到尾笔记录"), btnLast);
-    pmGrid->addSeparator();
-    AddPopupItem(QStringLiteral("关闭当前窗口"), btnClose);
+    AddPopupItems({{},
+                   {QStringLiteral("定位到首笔记录"), btnFirst},
+                   {QStringLiteral("定位到上笔记录"), btnUp},
+                   {QStringLiteral("定位到下笔记录"), btnNext},
+                   {QStringLiteral("定位到尾笔记录"), btnLast},
+                   {},
+                   {QStringLiteral("关闭当前窗口"), btnClose}});
 
     connect(btnAdd, &QToolButton::clicked, this, [this] { AddRecord(); });
     connect(btnMod, &QToolButton::clicked, this, [this] { EditRecord(); });
@@ -122,8 +110,9 @@ TfrmBaseBaseInfoManager::~TfrmBaseBaseInfoManager() = default;
 
 
 
-void TfrmBaseBaseInfoManager::SetBaseSql(const QString &sql) {
+void TfrmBaseBaseInfoManager::SetBaseSql(const QString &sql, const QStringList &key) {
     FBaseSql = sql;
+    FBaseKey = key;
     FSource.reset();
 }
 
@@ -133,7 +122,7 @@ bool TfrmBaseBaseInfoManager::EnsureSource() {
     Tdm *dm = Tdm::Instance();
     if (!dm || FBaseSql.isEmpty())
         return false;
-    FSource = std::make_shared<TGridSource>(dm->ADOCon(), FBaseSql);
+    FSource = std::make_shared<TGridSource>(dm->ADOCon(), TRowQuery{FBaseSql, FBaseKey});
     // The grid keeps titles, kinds and sums by field name; they apply to every opening.
     ApplyColumns();
     return true;

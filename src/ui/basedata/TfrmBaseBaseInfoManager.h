@@ -48,8 +48,9 @@ public:
     QString LayoutFileName() const;
 
 protected:
-    // The statement of a page without a member.
-    void SetBaseSql(const QString &sql);
+    // The statement of a page without a member, and the result columns that tell its rows
+    // apart (none: unknown).
+    void SetBaseSql(const QString &sql, const QStringList &key = {});
     // Titles, display kinds, hidden columns and footer sums; set once, before the first opening
     // (the grid keeps them by field name).
     virtual void ApplyColumns();
@@ -87,6 +88,7 @@ private:
 
     const TBaseInfo::TMember *FMember;
     QString FBaseSql;
+    QStringList FBaseKey;
     std::shared_ptr<TGridSource> FSource;
     bool FShown = false;
 };

@@ -2,7 +2,7 @@
 
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSheetWriter.h"
+#include "listing/TSheetWriter.h"
 #include "grid/TDBGrid.h"
 #include "shell/TMaker.h"
 
@@ -15,6 +15,34 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
+
+namespace {
+
+// The commands the list pages share, as every one of them shows them.
+struct TCommandLook {
+    const char *Name;
+    const char *Caption;
+    const char *Hint;
+    QStyle::StandardPixmap Icon;
+};
+const TCommandLook CommandLooks[] = {
+    {"btnAdd", "新增", "打开新增记录窗体", QStyle::SP_FileIcon},
+    {"btnMod", "修改", "打开修改当前记录的窗体", QStyle::SP_FileDialogDetailedView},
+    {"btnDel", "删除", "删除记录选中的记录", QStyle::SP_TrashIcon},
+    {"btnView", "查看", "打开查看当前记录的窗体", QStyle::SP_FileDialogContentsView},
+    {"btnRefresh", "刷新", "刷新当前数据列表", QStyle::SP_BrowserReload},
+    {"btnExcel", "导出", "把当前数据列表中的所有记录导出到EXCEL文件", QStyle::SP_DialogSaveButton},
+    {"btnPrint", "打印", "打印当前数据列表中的所有记录", QStyle::SP_FileDialogListView},
+    {"btnSh", "审核", "过帐(审核)当前记录", QStyle::SP_DialogApplyButton},
+    {"btnNoSh", "去审", "出帐(去审)当前记录", QStyle::SP_DialogCancelButton},
+    {"btnFirst", "首笔", "定位到第一条记录", QStyle::SP_MediaSkipBackward},
+    {"btnUp", "上笔", "当前记录的上一条记录", QStyle::SP_MediaSeekBackward},
+    {"btnNext", "下笔", "当前记录的下一条记录", QStyle::SP_MediaSeekForward},
+    {"btnLast", "尾笔", "定位到最后一条记录", QStyle::SP_MediaSkipForward},
+    {"btnClose", "退出", "退出当前窗体", QStyle::SP_DialogCloseButton},
+};
+
+} // namespace
 
 TfrmBaseManager::TfrmBaseManager(QWidget *parent) : TfrmPage(parent) {}
 
@@ -41,6 +69,23 @@ QToolButton *TfrmBaseManager::AddButton(const char *name, const QString &caption
     b->setFocusPolicy(Qt::NoFocus);
     FToolBar->layout()->addWidget(b);
     return b;
+}
+
+QToolButton *TfrmBaseManager::AddButton(const char *name, const QString &caption) {
+    for (const TCommandLook &c : CommandLooks)
+        if (qstrcmp(c.Name, name) == 0)
+            return AddButton(name, caption.isEmpty() ? QString::fromUtf8(c.Caption) : caption,
+                             QString::fromUtf8(c.Hint), c.Icon);
+    qFatal("no list command %s", name);
+}
+
+void TfrmBaseManager::AddPopupItems(const QList<TPopupItem> &items) {
+    for (const TPopupItem &item : items) {
+        if (item.Button)
+            AddPopupItem(item.Caption, item.Button, item.Shortcut);
+        else
+            pmGrid->addSeparator();
+    }
 }
 
 void TfrmBaseManager::AddPopupItem(const QString &caption, QToolButton *button, const QKeySequence &shortcut) {

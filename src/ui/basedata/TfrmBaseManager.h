@@ -33,6 +33,18 @@ protected:
     // The page's toolbar row (FToolBar) and grid menu (pmGrid), built by the derived page.
     void CreateToolBar();
     QToolButton *AddButton(const char *name, const QString &caption, const QString &hint, int icon);
+    // One of the list pages' common commands (btnAdd, btnMod, btnDel, btnView, btnRefresh,
+    // btnExcel, btnPrint, btnSh, btnNoSh, btnFirst, btnUp, btnNext, btnLast, btnClose), with
+    // the caption, hint and icon every list page gives it; caption replaces the usual one.
+    QToolButton *AddButton(const char *name, const QString &caption = {});
+    // The grid menu from a table: an item clicks its button (see AddPopupItem); an item without
+    // a button is a separator.
+    struct TPopupItem {
+        QString Caption;
+        QToolButton *Button = nullptr;
+        QKeySequence Shortcut = {};
+    };
+    void AddPopupItems(const QList<TPopupItem> &items);
     // A grid-menu item that clicks its button; the shortcut works on the whole page. What the
     // operator's rights disable or hide on the toolbar the menu cannot reach either.
     void AddPopupItem(const QString &caption, QToolButton *button, const QKeySequence &shortcut = {});

@@ -1,7 +1,7 @@
 #include "TfrmPickList.h"
 
 #include "basedata/TPickLists.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"

@@ -1,10 +1,10 @@
 #include "TfrmSelectBase.h"
 
 #include "TClassTreeUi.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
 #include <QApplication>

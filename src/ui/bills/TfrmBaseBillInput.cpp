@@ -1,5 +1,7 @@
 #include "TfrmBaseBillInput.h"
 
+#include "TBillGrid.h"
+#include "grid/TRefillCombo.h"
 #include "TReportHandOff.h"
 #include "admin/TRights.h"
 #include "admin/TRightsUi.h"
@@ -9,7 +11,7 @@
 #include "datastore/Common.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
 #include <QAbstractButton>
@@ -36,7 +38,6 @@
 namespace {
 
 constexpr int HeaderBoxesPerRow = 4;
-const QColor OddRowColour(249, 249, 249);
 
 // A typed character, as opposed to an editing or moving key.
 bool IsTyping(const QKeyEvent *key) {
@@ -49,80 +50,6 @@ void Grey(QLineEdit *box) {
     p.setColor(QPalette::Base, box->palette().color(QPalette::Window));
     box->setPalette(p);
 }
-
-// The line grid: a string grid whose open cell editor can be written back and closed from the
-// window's Enter handling.
-class TStringGrid : public QTableWidget {
-public:
-    using QTableWidget::QTableWidget;
-    bool Editing() const { return state() == QAbstractItemView::EditingState; }
-    void CloseCellEditor() {
-        if (state() != QAbstractItemView::EditingState)
-            return;
-        if (QWidget *editor = indexWidget(currentIndex())) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
-};
-
-// Cells are drawn white and light grey by turns, and typed through a plain editor that drops
-// the characters the column does not take and writes each change into the cell at once, so that
-// the recalculation on key release sees what is being typed.
-class TGridDelegate : public QStyledItemDelegate {
-public:
-    TGridDelegate(const TBillTypeInfo &type, QObject *parent) : QStyledItemDelegate(parent), FType(type) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &index) const override {
-        auto *editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        editor->setProperty("gridColumn", index.column());
-        connect(editor, &QLineEdit::textEdited, this,
-                [this, editor] { emit const_cast<TGridDelegate *>(this)->commitData(editor); });
-        return editor;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
-        // A change written back while typing must not move the cursor.
-        if (e && e->text() != text)
-            e->setText(text);
-    }
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        // Index row 0 is line 1: the odd lines are tinted.
-        if (index.row() % 2 == 0)
-            option->backgroundBrush = OddRowColour;
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            const int column = object->property("gridColumn").toInt();
-            if (IsTyping(key) && column >= 0 && column < FType.GridColumns.size() &&
-                !TBillEntry::KeyAccepted(FType.GridColumns[column].Keys, key->text().at(0)))
-                return true;
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    const TBillTypeInfo &FType;
-};
-
-// A warehouse list: refilled from the database each time it drops down.
-class TRefillCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> BeforePopup;
-    void showPopup() override {
-        if (BeforePopup)
-            BeforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 } // namespace
 
@@ -265,6 +192,8 @@ void TfrmBaseBillInput::BuildHeader() {
             break;
         case THeaderBox::Warehouse:
             box = field = FWarehouse = warehouseList(QStringLiteral("cbbInStock"));
+            if (FType.Detail == TDetailLayout::StockTaking)
+                connect(FWarehouse, &QComboBox::activated, this, &TfrmBaseBillInput::CountedWarehouseChosen);
             break;
         case THeaderBox::OutWarehouse:
             box = field = FOutWarehouse = warehouseList(QStringLiteral("cbbOutStock"));
@@ -273,6 +202,17 @@ void TfrmBaseBillInput::BuildHeader() {
             box = field = FAccount = new QComboBox(this);
             FAccount->setObjectName(QStringLiteral("cbbBank"));
             break;
+        case THeaderBox::Department: {
+            auto *c = new TRefillCombo(this);
+            c->setObjectName(QStringLiteral("cbbDept"));
+            c->setEditable(FType.DepartmentTyping);
+            if (c->lineEdit())
+                c->setInsertPolicy(QComboBox::NoInsert);
+            c->setMinimumContentsLength(10);
+            c->BeforePopup = [this] { FillDepartments(); };
+            box = field = FDept = c;
+            break;
+        }
         case THeaderBox::SourceCode:
             box = field = FSourceCode = lineEdit(QStringLiteral("edtOldBillCode"));
             break;
@@ -443,7 +383,7 @@ void TfrmBaseBillInput::ApplyModeControls() {
     for (QToolButton *b : {btnSelectEmp, FPartnerButton})
         if (b)
             b->setEnabled(!view && !FDenied.contains(b->objectName()));
-    for (QComboBox *c : {FWarehouse, FOutWarehouse, FAccount})
+    for (QComboBox *c : {FWarehouse, FOutWarehouse, FAccount, FDept})
         if (c)
             c->setEnabled(!view && !FDenied.contains(c->objectName()));
     for (QLineEdit *e : {FSourceCode, FNote, FRemark})
@@ -572,6 +512,15 @@ void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
         FPartner->setText(b.Partner);
         FPartner->setCursorPosition(0);
     }
+    if (FDept) {
+        FillDepartments();
+        int i = FDept->findText(b.Partner);
+        if (i < 0 && !b.Partner.isEmpty()) {
+            FDept->addItem(b.Partner);
+            i = FDept->count() - 1;
+        }
+        FDept->setCurrentIndex(i);
+    }
     FCusAddr = b.PartnerAddr;
     FCusPhone = b.PartnerPhone;
     FCusMan = b.PartnerMan;
@@ -587,6 +536,7 @@ void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
         c->setCurrentIndex(i);
     };
     choose(FWarehouse, b.Warehouse);
+    FCountedIn = b.Warehouse;
     choose(FOutWarehouse, b.OutWarehouse);
     if (FAccount) {
         if (FAccount->findText(b.Account) < 0 && !b.Account.isEmpty())
@@ -705,6 +655,13 @@ void TfrmBaseBillInput::PlaceGoodsButton() {
 void TfrmBaseBillInput::PickGoods(int row) {
     if (row < 0 || row >= strGrid->rowCount() || FOpt == TOpType::otView)
         return;
+    // Goods are counted in a warehouse: it comes first.
+    if (FType.Detail == TDetailLayout::StockTaking && FWarehouse && FWarehouse->currentText().trimmed().isEmpty()) {
+        ShowWarning(FType.Msg.NoWarehouse);
+        FWarehouse->setFocus();
+        FWarehouse->showPopup();
+        return;
+    }
     const QString code = Pickers.Goods ? Pickers.Goods(this, QString()).trimmed() : QString();
     if (code.isEmpty())
         return;
@@ -722,13 +679,20 @@ void TfrmBaseBillInput::FillSpToGrid(const QString &AstrSpCode, const QString &A
         return;
     QList<QStringList> rows = GridTexts();
     bool filled = false;
-    const TResult r = TBillEntry::FillGoods(*dm, FType, AstrBillType, rows, row, AstrSpCode, &filled);
+    const TResult r =
+        FType.Detail == TDetailLayout::StockTaking
+            ? TBillEntry::FillCountedGoods(*dm, FType, FWarehouse ? FWarehouse->currentText() : QString(), rows, row,
+                                           AstrSpCode, &filled)
+            : TBillEntry::FillGoods(*dm, FType, AstrBillType, rows, row, AstrSpCode, &filled);
     if (!r.Ok) {
         ShowResult(r);
         return;
     }
-    if (filled)
+    if (filled) {
         SetRow(row, rows[row]);
+        if (FType.Detail == TDetailLayout::StockTaking && FWarehouse)
+            FCountedIn = FWarehouse->currentText();
+    }
 }
 
 void TfrmBaseBillInput::btnSelectSPClick() {
@@ -805,7 +769,8 @@ bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event) {
             RecalcGrid();
         return false;
     }
-    if ((w == FWarehouse || w == FOutWarehouse || w == FAccount) && IsTyping(key))
+    if ((w == FWarehouse || w == FOutWarehouse || w == FAccount || (w == FDept && !FDept->isEditable())) &&
+        IsTyping(key))
         return true; // a warehouse is only ever picked from the list
     if (!IsPlainEnter(key))
         return false;
@@ -912,6 +877,35 @@ void TfrmBaseBillInput::FillCKInfo(QComboBox *cbbControl) {
     cbbControl->setCurrentIndex(cbbControl->findText(current));
 }
 
+void TfrmBaseBillInput::CountedWarehouseChosen() {
+    // The system quantities of the lines were read in one warehouse; the audit applies the
+    // differences to the warehouse of the header, so the two must stay the same.
+    const QString chosen = FWarehouse->currentText();
+    const QList<QStringList> rows = GridTexts();
+    const bool counted =
+        std::any_of(rows.cbegin(), rows.cend(), [](const QStringList &r) { return !r.value(1).trimmed().isEmpty(); });
+    if (!counted || FCountedIn.isEmpty() || chosen == FCountedIn) {
+        FCountedIn = counted ? chosen : QString();
+        return;
+    }
+    ShowWarning(TBillTexts::CountedElsewhere);
+    FWarehouse->setCurrentIndex(FWarehouse->findText(FCountedIn));
+}
+
+void TfrmBaseBillInput::FillDepartments() {
+    Tdm *dm = Tdm::Instance();
+    if (!FDept || !dm)
+        return;
+    const QString current = FDept->currentText();
+    const QSignalBlocker block(FDept);
+    FDept->clear();
+    FDept->addItems(TBillEntry::DepartmentItems(*dm));
+    const int i = FDept->findText(current);
+    FDept->setCurrentIndex(i);
+    if (i < 0 && FDept->isEditable())
+        FDept->setEditText(current); // a typed name stays
+}
+
 void TfrmBaseBillInput::SaveCusInfo(const QString &CusCode) {
     Tdm *dm = Tdm::Instance();
     if (!dm)
@@ -931,7 +925,7 @@ TBillDraft TfrmBaseBillInput::Input() const {
     b.Code = edtCode->text();
     b.Date = dDate->date();
     b.Handler = edtEmp ? edtEmp->text() : QString();
-    b.Partner = FPartner ? FPartner->text() : QString();
+    b.Partner = FPartner ? FPartner->text() : FDept ? FDept->currentText() : QString();
     b.PartnerAddr = FCusAddr;
     b.PartnerPhone = FCusPhone;
     b.PartnerMan = FCusMan;
@@ -958,6 +952,7 @@ bool TfrmBaseBillInput::NewBill() {
     // Only a proposal: the bill is numbered when it is saved.
     edtCode->setText(code);
     FVersion = -1;
+    FCountedIn.clear();
     FJK = 1;
     FCusAddr.clear();
     FCusPhone.clear();
@@ -966,9 +961,12 @@ bool TfrmBaseBillInput::NewBill() {
     for (QLineEdit *e : {edtEmp, FPartner, FSourceCode, FNote, FRemark, edtFpCode})
         if (e)
             e->clear();
-    for (QComboBox *c : {FWarehouse, FOutWarehouse, FAccount})
-        if (c)
+    for (QComboBox *c : {FWarehouse, FOutWarehouse, FAccount, FDept})
+        if (c) {
             c->setCurrentIndex(-1);
+            if (c->isEditable())
+                c->setEditText(QString());
+        }
     if (FTotal)
         FTotal->setText(QStringLiteral("0"));
     LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
@@ -984,7 +982,12 @@ void TfrmBaseBillInput::TurnTo(TCheckStep step) {
         btnSelectEmpClick();
         break;
     case TCheckStep::Partner:
-        btnSelectCustomClick();
+        if (FDept) {
+            FDept->setFocus();
+            FDept->showPopup();
+        } else {
+            btnSelectCustomClick();
+        }
         break;
     case TCheckStep::Warehouse:
     case TCheckStep::SameWarehouse:

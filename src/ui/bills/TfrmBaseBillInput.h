@@ -65,6 +65,10 @@ public:
 
     // The warehouse list: "ID)name" of every warehouse, the current choice kept when still listed.
     void FillCKInfo(QComboBox *cbbControl);
+    // The department list anew, keeping the chosen or typed department.
+    void FillDepartments();
+    // Stock-taking: a warehouse chosen while lines counted in another are on the bill is refused.
+    void CountedWarehouseChosen();
     // Keeps the chosen partner's address, phone, contact and price ratio.
     void SaveCusInfo(const QString &CusCode);
 
@@ -142,6 +146,7 @@ private:
     std::unique_ptr<TBillStore> FStore;
     TOpType FOpt = TOpType::otAdd;
     qint64 FVersion = -1; // the stored version this window read or saved last
+    QString FCountedIn;   // stock-taking: the warehouse the lines' system quantities were read in
     double FJK = 1;
     QString FCusAddr;
     QString FCusPhone;
@@ -162,6 +167,7 @@ private:
     QComboBox *FWarehouse = nullptr;
     QComboBox *FOutWarehouse = nullptr;
     QComboBox *FAccount = nullptr;
+    QComboBox *FDept = nullptr; // cbbDept of the department layouts
     QLineEdit *FSourceCode = nullptr;
     QLineEdit *FNote = nullptr;
     QLineEdit *FRemark = nullptr;

@@ -1,5 +1,6 @@
 #include "TfrmBaseDataLeftManager.h"
 
+#include "grid/TRefillCombo.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
 
@@ -18,18 +19,6 @@
 #include <functional>
 
 namespace {
-
-// The field list is filled again each time it drops down.
-class TFieldCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> BeforePopup;
-    void showPopup() override {
-        if (BeforePopup)
-            BeforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 QListWidget *PeriodList(const QString &name, const QStringList &items, QWidget *parent) {
     auto *list = new QListWidget(parent);
@@ -62,7 +51,7 @@ TfrmBaseDataLeftManager::TfrmBaseDataLeftManager(const QString &billTable, TBill
     col->addWidget(lstYear);
     col->addWidget(lstMonth);
 
-    auto *field = new TFieldCombo(page);
+    auto *field = new TRefillCombo(page);
     cbbField = field;
     cbbField->setObjectName(QStringLiteral("cbbField"));
     cbbField->setEditable(false);

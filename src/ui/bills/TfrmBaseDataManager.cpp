@@ -3,12 +3,12 @@
 #include "TReportHandOff.h"
 #include "TfrmBaseBillInput.h"
 #include "admin/TRightsUi.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSchema.h"
+#include "catalogue/TSchema.h"
 #include "grid/TDBGrid.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 #include "shell/TfrmBase.h"
 
@@ -34,35 +34,20 @@ TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFact
     FSearch = TBillSearch::CurrentMonth(Today());
 
     CreateToolBar();
-    btnAdd = AddButton("btnAdd", QStringLiteral("    新建    "), QStringLiteral("打开新增记录窗体"),
-                       QStyle::SP_FileIcon);
-    btnMod = AddButton("btnMod", QStringLiteral("修改"), QStringLiteral("打开修改当前记录的窗体"),
-                       QStyle::SP_FileDialogDetailedView);
-    btnDel = AddButton("btnDel", QStringLiteral("删除"), QStringLiteral("删除记录选中的记录"),
-                       QStyle::SP_TrashIcon);
-    btnView = AddButton("btnView", QStringLiteral("查看"), QStringLiteral("打开查看当前记录的窗体"),
-                        QStyle::SP_FileDialogContentsView);
-    btnRefresh = AddButton("btnRefresh", QStringLiteral("刷新"), QStringLiteral("刷新当前数据列表"),
-                           QStyle::SP_BrowserReload);
-    btnExcel =
-        AddButton("btnExcel", QStringLiteral("导出"),
-                  QStringLiteral("把当前数据列表中的所有记录导出到EXCEL文件"), QStyle::SP_DialogSaveButton);
-    btnPrint = AddButton("btnPrint", QStringLiteral("打印"), QStringLiteral("打印当前数据列表中的所有记录"),
-                         QStyle::SP_FileDialogListView);
-    btnSh = AddButton("btnSh", QStringLiteral("审核"), QStringLiteral("过帐(审核)当前记录"),
-                      QStyle::SP_DialogApplyButton);
-    btnNoSh = AddButton("btnNoSh", QStringLiteral("去审"), QStringLiteral("出帐(去审)当前记录"),
-                        QStyle::SP_DialogCancelButton);
-    btnClose = AddButton("btnClose", QStringLiteral("退出"), QStringLiteral("退出当前窗体"),
-                         QStyle::SP_DialogCloseButton);
-    btnFirst = AddButton("btnFirst", QStringLiteral("首笔"), QStringLiteral("定位到第一条记录"),
-                         QStyle::SP_MediaSkipBackward);
-    btnUp = AddButton("btnUp", QStringLiteral("上笔"), QStringLiteral("当前记录的上一条记录"),
-                      QStyle::SP_MediaSeekBackward);
-    btnNext = AddButton("btnNext", QStringLiteral("下笔"), QStringLiteral("当前记录的下一条记录"),
-                        QStyle::SP_MediaSeekForward);
-    btnLast = AddButton("btnLast", QStringLiteral("尾笔"), QStringLiteral("定位到最后一条记录"),
-                        QStyle::SP_MediaSkipForward);
+    btnAdd = AddButton("btnAdd", QStringLiteral("    新建    "));
+    btnMod = AddButton("btnMod");
+    btnDel = AddButton("btnDel");
+    btnView = AddButton("btnView");
+    btnRefresh = AddButton("btnRefresh");
+    btnExcel = AddButton("btnExcel");
+    btnPrint = AddButton("btnPrint");
+    btnSh = AddButton("btnSh");
+    btnNoSh = AddButton("btnNoSh");
+    btnClose = AddButton("btnClose");
+    btnFirst = AddButton("btnFirst");
+    btnUp = AddButton("btnUp");
+    btnNext = AddButton("btnNext");
+    btnLast = AddButton("btnLast");
     static_cast<QHBoxLayout *>(FToolBar->layout())->addStretch();
 
     DBGridMain = new TDBGrid(this);
@@ -79,24 +64,24 @@ TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFact
     FBody->addWidget(DBGridMain, 1);
     layout->addLayout(FBody, 1);
 
-    AddPopupItem(QStringLiteral("新增单据"), btnAdd, QKeySequence(Qt::CTRL | Qt::Key_A));
-    AddPopupItem(QStringLiteral("修改单据"), btnMod, QKeySequence(Qt::CTRL | Qt::Key_M));
-    AddPopupItem(QStringLiteral("删除单据"), btnDel, QKeySequence(Qt::CTRL | Qt::Key_D));
-    AddPopupItem(QStringLiteral("查看单据"), btnView);
-    AddPopupItem(QStringLiteral("刷新单据"), btnRefresh);
-    pmGrid->addSeparator();
-    AddPopupItem(QStringLiteral("导出EXCEL文件"), btnExcel);
-    AddPopupItem(QStringLiteral("打印报表"), btnPrint);
-    pmGrid->addSeparator();
-    AddPopupItem(QStringLiteral("定位到首笔单据"), btnFirst);
-    AddPopupItem(QStringLiteral("定位到上笔单据"), btnUp);
-    AddPopupItem(QStringLiteral("定位到下笔单据"), btnNext);
-    AddPopupItem(QStringLiteral("定位到尾笔单据"), btnLast);
-    pmGrid->addSeparator();
-    AddPopupItem(QStringLiteral("审核当前单据"), btnSh, QKeySequence(Qt::CTRL | Qt::Key_S));
-    AddPopupItem(QStringLiteral("去审当前单据"), btnNoSh, QKeySequence(Qt::CTRL | Qt::Key_O));
-    pmGrid->addSeparator();
-    AddPopupItem(QStringLiteral("关闭当前窗口"), btnClose);
+    AddPopupItems({{QStringLiteral("新增单据"), btnAdd, QKeySequence(Qt::CTRL | Qt::Key_A)},
+                   {QStringLiteral("修改单据"), btnMod, QKeySequence(Qt::CTRL | Qt::Key_M)},
+                   {QStringLiteral("删除单据"), btnDel, QKeySequence(Qt::CTRL | Qt::Key_D)},
+                   {QStringLiteral("查看单据"), btnView},
+                   {QStringLiteral("刷新单据"), btnRefresh},
+                   {},
+                   {QStringLiteral("导出EXCEL文件"), btnExcel},
+                   {QStringLiteral("打印报表"), btnPrint},
+                   {},
+                   {QStringLiteral("定位到首笔单据"), btnFirst},
+                   {QStringLiteral("定位到上笔单据"), btnUp},
+                   {QStringLiteral("定位到下笔单据"), btnNext},
+                   {QStringLiteral("定位到尾笔单据"), btnLast},
+                   {},
+                   {QStringLiteral("审核当前单据"), btnSh, QKeySequence(Qt::CTRL | Qt::Key_S)},
+                   {QStringLiteral("去审当前单据"), btnNoSh, QKeySequence(Qt::CTRL | Qt::Key_O)},
+                   {},
+                   {QStringLiteral("关闭当前窗口"), btnClose}});
 
     connect(btnAdd, &QToolButton::clicked, this, [this] { AddRecord(); });
     connect(btnMod, &QToolButton::clicked, this, [this] { EditRecord(); });
@@ -129,7 +114,8 @@ bool TfrmBaseDataManager::EnsureSource() {
     Tdm *dm = Tdm::Instance();
     if (!dm)
         return false;
-    FSource = std::make_shared<TGridSource>(dm->ADOCon(), TBillSearch::BaseStatement(FType));
+    FSource = std::make_shared<TGridSource>(
+        dm->ADOCon(), TRowQuery{TBillSearch::BaseStatement(FType), {QStringLiteral("BillCode")}});
     // Titles, kinds and hidden columns are kept by field name for every opening.
     QStringList listed;
     for (const TRegisterColumn &c : FType.RegisterColumns) {

@@ -1,9 +1,9 @@
 #include "TDBGrid.h"
 
 #include "TGridModel.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
-#include "datastore/TSheetWriter.h"
+#include "listing/TSheetWriter.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

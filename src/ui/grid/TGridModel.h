@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,6 +1,7 @@
 #include "TfrmBankDetail.h"
 
-#include "datastore/TGridSource.h"
+#include "grid/TRefillCombo.h"
+#include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
@@ -16,23 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The account list is read again each time it drops down, so accounts added meanwhile appear.
-class TBankCombo : public QComboBox {
-public:
-    TBankCombo(TfrmBankDetail *page, QWidget *parent) : QComboBox(parent), FPage(page) {}
-    void showPopup() override {
-        try {
-            FPage->FillBanks();
-        } catch (const TDbError &e) {
-            ShowError(e.Text());
-        }
-        QComboBox::showPopup();
-    }
-
-private:
-    TfrmBankDetail *FPage;
-};
 
 QDateEdit *DateBox(const char *name, QWidget *parent) {
     auto *d = new QDateEdit(parent);
@@ -57,7 +41,9 @@ TfrmBankDetail::TfrmBankDetail(QWidget *parent) : TfrmBaseBaseInfoNotLeftManager
 
     dDate1 = DateBox("dDate1", this);
     dDate2 = DateBox("dDate2", this);
-    cbbBank = new TBankCombo(this, this);
+    auto *bank = new TRefillCombo(this);
+    bank->BeforePopup = [this] { FillBanks(); };
+    cbbBank = bank;
     cbbBank->setObjectName(QStringLiteral("cbbBank"));
     cbbBank->setMinimumContentsLength(30);
     cbbBank->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

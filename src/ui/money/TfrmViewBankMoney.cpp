@@ -1,7 +1,7 @@
 #include "TfrmViewBankMoney.h"
 
 #include "admin/TRightsUi.h"
-#include "datastore/TGridSource.h"
+#include "listing/TGridSource.h"
 #include "grid/TDBGrid.h"
 #include "money/TBankViews.h"
 

@@ -2,7 +2,7 @@
 
 #include "TReportPrinter.h"
 #include "TfrmReportDesigner.h"
-#include "bills/TBillTypes.h"
+#include "catalogue/TBillTypes.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"

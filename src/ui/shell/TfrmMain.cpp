@@ -7,7 +7,7 @@
 #include "admin/TRightsUi.h"
 #include "datastore/Common.h"
 #include "datastore/TMessages.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/TMainMenu.h"
 #include "shell/TMaker.h"
 #include "shell/Tdm.h"

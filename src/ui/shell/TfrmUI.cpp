@@ -1,7 +1,7 @@
 #include "TfrmUI.h"
 
 #include "datastore/TMessages.h"
-#include "shell/TGlobals.h"
+#include "datastore/TGlobals.h"
 #include "shell/TMainMenu.h"
 
 #include <QCloseEvent>

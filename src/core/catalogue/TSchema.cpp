@@ -1,9 +1,9 @@
 #include "TSchema.h"
 
-#include "../admin/TFunModuleCatalogue.h"
-#include "../bills/TBillTypes.h"
-#include "Common.h"
-#include "TQuery.h"
+#include "TFunModuleCatalogue.h"
+#include "TBillTypes.h"
+#include "../datastore/Common.h"
+#include "../datastore/TQuery.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../datastore/TResult.h"
-#include "../stock/TStockEffect.h"
+#include "TStockEffect.h"
 
 #include <QList>
 #include <QString>
@@ -56,6 +56,7 @@ enum class THeaderBox {
     Note,
     Remark,
     Account,
+    Department, // a drop-down of the departments, stored where the partner of other types is
     Total,
     Grid
 };
@@ -146,6 +147,10 @@ inline const QString NotFound = QStringLiteral("系统找不到该单据，可�
 inline const QString UnsavedChanges = QStringLiteral("单据内容已修改但尚未保存，请先保存后再审核。");
 inline const QString ChangedElsewhere =
     QStringLiteral("本单据已被其他用户修改，不能保存您的修改。请重新打开本单据后再修改。");
+inline const QString NoStockRow = QStringLiteral("该仓库下没有此商品存在。");
+inline const QString CountedElsewhere =
+    QStringLiteral("表格中的商品是按原盘点仓库读取的系统库存，不能更换盘点仓库。请先清除表格数据再更换仓库。");
+inline const QString UnknownDepartment = QStringLiteral("没有名为“%1”的部门，请从列表中选择部门。");
 inline const QString ReloadAsk = QStringLiteral("是否现在重新读取该单据（您未保存的修改将丢失）？");
 inline const QString StockBusy =
     QStringLiteral("其他用户正在同时修改相同商品的库存，本次操作已撤销，请稍后再试。");
@@ -180,6 +185,7 @@ struct TBillTypeInfo {
     QList<THeaderLabel> HeaderLabels;             // in reading order, which is also the tab order
     QString PartnerButton = QStringLiteral(">>"); // caption of the partner box's picker button
     THeaderBox FirstFocus = THeaderBox::Handler;
+    bool DepartmentTyping = false; // the department box also takes a typed name
     QList<TGridColumn> GridColumns; // column 0 first
     QList<int> GridEnterColumns;    // where Enter goes in a row, from column 1 to the last
     QList<TCheckStep> CheckSteps;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TResult.h"
+#include "../datastore/TResult.h"
 
 #include <QList>
 #include <QString>

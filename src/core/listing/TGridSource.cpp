@@ -1,11 +1,11 @@
 #include "TGridSource.h"
 
-#include "../shell/TGlobals.h"
-#include "../shell/TIniFile.h"
-#include "Common.h"
-#include "TDialect.h"
-#include "TQuery.h"
-#include "TSchema.h"
+#include "../datastore/TGlobals.h"
+#include "../datastore/TIniFile.h"
+#include "../datastore/Common.h"
+#include "../datastore/TDialect.h"
+#include "../datastore/TQuery.h"
+#include "../catalogue/TSchema.h"
 
 #include <QPair>
 #include <QRegularExpression>
@@ -102,115 +102,32 @@ bool HasTopLevelOrderBy(const QString &sql) {
     return found;
 }
 
-// The words of the statement at its top level, upper-cased, with their positions.
-QList<QPair<qsizetype, QString>> TopLevelWords(const QString &sql) {
-    QList<QPair<qsizetype, QString>> words;
-    qsizetype skipTo = -1;
-    ScanTopLevel(sql, [&](qsizetype i) {
-        if (i < skipTo || !IsWordChar(sql[i]) || (i > 0 && IsWordChar(sql[i - 1])))
-            return true;
-        qsizetype end = i;
-        while (end < sql.size() && IsWordChar(sql[end]))
-            ++end;
-        words.append({i, sql.mid(i, end - i).toUpper()});
-        skipTo = end;
-        return true;
-    });
-    return words;
-}
-
-// The parts of a text split at its top-level commas.
-QStringList TopLevelItems(const QString &text) {
-    QStringList items;
-    qsizetype start = 0;
-    ScanTopLevel(text, [&](qsizetype i) {
-        if (text[i] == QLatin1Char(',')) {
-            items << text.mid(start, i - start);
-            start = i + 1;
-        }
-        return true;
-    });
-    items << text.mid(start);
-    return items;
-}
-
-// What the statement's rows are known to be told apart by. Only for plain rows of one table whose
-// columns are selected as they are.
+// What the described key tells of the result's rows.
 struct TRowKey {
     // How many result columns, from the first on, tell every row apart: up to the last column
-    // of a key of the table (its primary key or a counter column); 0 when unknown.
+    // of the key; 0 when unknown (a key column missing from the result).
     int Prefix = 0;
-    // Result columns that are a key on their own: never alike in two rows (nor NULL on the
-    // server, where a primary key cannot be).
+    // The result column that is the key on its own: never alike in two rows.
     QSet<int> Unique;
 };
 
-TRowKey RowKeyOf(const QString &stmt, const QStringList &fields) {
-    static const QSet<QString> notPlain = {"UNION",  "INTERSECT", "EXCEPT", "JOIN",  "GROUP",
-                                           "HAVING", "DISTINCT",  "WINDOW", "VALUES"};
-    static const QSet<QString> fromEnds = {"WHERE", "ORDER", "LIMIT", "OFFSET", "FETCH", "FOR"};
-    const QList<QPair<qsizetype, QString>> words = TopLevelWords(stmt);
-    if (words.isEmpty() || words.first().first != 0 || words.first().second != QLatin1String("SELECT"))
-        return {};
-    qsizetype from = -1;
-    qsizetype fromEnd = stmt.size();
-    for (const auto &[at, word] : words) {
-        if (notPlain.contains(word))
-            return {};
-        if (from < 0 && word == QLatin1String("FROM"))
-            from = at;
-        else if (from >= 0 && fromEnd == stmt.size() && fromEnds.contains(word))
-            fromEnd = at;
-    }
-    if (from < 0)
-        return {};
-    static const QRegularExpression oneTable(
-        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)(\\s+(AS\\s+)?[A-Za-z_][A-Za-z0-9_]*)?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch table = oneTable.match(stmt.mid(from + 4, fromEnd - from - 4));
-    const TTableDef *def = table.hasMatch() ? TSchema::FindTable(table.captured(1)) : nullptr;
-    if (!def)
-        return {};
-    QList<QStringList> keys;
-    if (!def->PrimaryKey.isEmpty())
-        keys << def->PrimaryKey;
-    for (const TColumnDef &c : def->Columns)
-        if (c.Type == TColType::Counter)
-            keys << QStringList{c.Name};
-    if (keys.isEmpty())
-        return {};
-    // The column each result column plainly is (empty for expressions and renamed columns).
-    static const QRegularExpression plainColumn(
-        QStringLiteral("^\\s*(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)\\s*$"));
-    static const QRegularExpression allColumns(QStringLiteral("^\\s*(?:[A-Za-z_][A-Za-z0-9_]*\\.)?\\*\\s*$"));
-    const QStringList items = TopLevelItems(stmt.mid(6, from - 6));
-    QStringList columns;
-    if (items.size() == 1 && allColumns.match(items.first()).hasMatch()) {
-        columns = fields;
-    } else {
-        if (items.size() != fields.size())
-            return {};
-        for (const QString &item : items)
-            columns << plainColumn.match(item).captured(1);
-    }
+TRowKey RowKeyOf(const QStringList &key, const QStringList &fields) {
     TRowKey found;
-    QSet<QString> seen;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (columns[i].isEmpty())
-            continue;
-        seen.insert(columns[i].toLower());
-        for (const QStringList &key : keys) {
-            if (key.size() == 1 && key.first().compare(columns[i], Qt::CaseInsensitive) == 0)
-                found.Unique.insert(i);
-            if (found.Prefix > 0)
-                continue;
-            bool all = true;
-            for (const QString &c : key)
-                all = all && seen.contains(c.toLower());
-            if (all)
-                found.Prefix = i + 1;
-        }
+    if (key.isEmpty())
+        return found;
+    int last = -1;
+    for (const QString &k : key) {
+        int at = -1;
+        for (int i = 0; i < fields.size() && at < 0; ++i)
+            if (fields[i].compare(k, Qt::CaseInsensitive) == 0)
+                at = i;
+        if (at < 0)
+            return {};
+        last = qMax(last, at);
     }
+    found.Prefix = last + 1;
+    if (key.size() == 1)
+        found.Unique.insert(last);
     return found;
 }
 
@@ -253,7 +170,8 @@ int64_t RawSum(const QVariant &v) {
 
 } // namespace
 
-TGridSource::TGridSource(const QSqlDatabase &db, const QString &baseSql) : FDb(db), FBaseSql(baseSql) {}
+TGridSource::TGridSource(const QSqlDatabase &db, const TRowQuery &query)
+    : FDb(db), FBaseSql(query.Sql), FKey(query.Key) {}
 
 QString TGridSource::StatementWithout() const {
     const qsizetype at = TopLevelWord(FBaseSql, QLatin1StringView("WHERE"));
@@ -315,7 +233,7 @@ void TGridSource::Open() {
             throw TDbError(q.lastError().text());
         FRowCount = q.value(0).toInt();
     }
-    const TRowKey key = RowKeyOf(stmt, FFields);
+    const TRowKey key = RowKeyOf(FKey, FFields);
     FKeyPrefix = key.Prefix;
     FUniqueColumns = key.Unique;
     if (!FOrderColumn.isEmpty()) {

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "TResult.h"
+#include "../datastore/TResult.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class Tdm;
 
 // Creating account-set files and the registry from the one schema definition, for the build,
 // the program folder and the server preparation tool.
@@ -15,16 +18,20 @@ inline const QString RegistryName = QStringLiteral("MultiDB.MDB");
 inline const QString DefaultAccountSet = QStringLiteral("默认账套");
 inline const QString RegistryServerDb = QStringLiteral("MutilDB");
 
+// Fills a new account set with a company's data (the tools pass the demo company).
+using TFill = std::function<void(Tdm &)>;
+
 // Writes a new template file: built beside the target and renamed over it, so a failure
 // leaves the old file untouched.
 TResult WriteTemplate(const QString &fileName);
 // Creates the registry file with the row of the default account set, unless it exists.
 TResult EnsureRegistry(const QString &fileName, const QDateTime &now);
-// Creates an account-set file from the template and fills it with the demo company, unless it
-// exists (data is never overwritten).
-TResult EnsureDemoAccountSet(const QString &templateFile, const QString &fileName);
-// The program folder: template refreshed, registry and default account set when missing.
-TResult AssembleProgramDir(const QString &programDir);
+// Creates an account-set file from the template and fills it with demo, unless it exists (data
+// is never overwritten).
+TResult EnsureDemoAccountSet(const QString &templateFile, const QString &fileName, const TFill &demo);
+// The program folder: template refreshed, registry and default account set (filled with demo)
+// when missing.
+TResult AssembleProgramDir(const QString &programDir, const TFill &demo);
 
 struct TServerLogin {
     QString Host = QStringLiteral("127.0.0.1");
@@ -33,9 +40,9 @@ struct TServerLogin {
     QString Password;
 };
 // Prepares a PostgreSQL server for the network set-up: the registry database with its table,
-// and an account-set database from the schema with the seed rows (and the demo company when
-// asked). An existing account-set database is left alone unless replace is set.
-TResult PrepareServer(const TServerLogin &login, const QString &accountSet, const QString &note, bool demo,
+// and an account-set database from the schema with the seed rows (filled with demo unless it is
+// empty). An existing account-set database is left alone unless replace is set.
+TResult PrepareServer(const TServerLogin &login, const QString &accountSet, const QString &note, const TFill &demo,
                       bool replace);
 
 } // namespace TAccountStore

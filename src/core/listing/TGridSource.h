@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TDecimal.h"
+#include "../datastore/TDecimal.h"
 #include "TSheetWriter.h"
-#include "TSqlText.h"
+#include "../datastore/TSqlText.h"
 
 #include <QHash>
 #include <QList>
@@ -26,9 +26,8 @@
 // together on both engines (PostgreSQL gives no order at all without one):
 // - no sort chosen: the statement's own ORDER BY when it has one at its top level; otherwise the
 //   result's columns from the first on (the key column of a master table or register comes
-//   first, so lists show in code order), up to the column that completes the key of the
-//   statement's table when the statement plainly selects that table's columns (the schema
-//   knows the keys): no later column could decide, and an order that ends at the key lets
+//   first, so lists show in code order), up to the last column of the key the list's
+//   description names: no later column could decide, and an order that ends at the key lets
 //   either engine read a page along the key's index and stop;
 // - a sort chosen: that column (NULL first when ascending, last when descending, on both
 //   engines), ties in the order above, so a sort behaves like a stable sort of the listed rows.
@@ -36,9 +35,20 @@
 // server walk its indexes.
 // Columns are named in ORDER BY by their position, never by text. A page in the second half of
 // the list is read from the end in the reversed order, so the last page is as quick as the first.
+// What a list reads, as its description knows it: the statement, and the result columns that
+// together tell its rows apart (a master table's code or counter, a register's bill code). The
+// text of the statement is never searched for its table or key; without a key the rows are
+// told apart by all their columns.
+struct TRowQuery {
+    QString Sql;
+    QStringList Key;
+};
+
 class TGridSource {
 public:
-    TGridSource(const QSqlDatabase &db, const QString &baseSql);
+    TGridSource(const QSqlDatabase &db, const TRowQuery &query);
+    // A statement whose rows have no known key.
+    TGridSource(const QSqlDatabase &db, const QString &baseSql) : TGridSource(db, TRowQuery{baseSql, {}}) {}
 
     // Rows read per statement, and how many such pages stay in memory.
     static constexpr int PageRows = 200;
@@ -106,6 +116,7 @@ private:
 
     QSqlDatabase FDb;
     QString FBaseSql;
+    QStringList FKey;
     TSqlText FWhere;
     bool FWhereSet = false;
     QString FOrderColumn;
@@ -113,7 +124,7 @@ private:
     bool FOpen = false;
     bool FOwnOrder = false;   // the statement has an ORDER BY of its own
     int FKeyPrefix = 0;       // the columns from the first on that tell rows apart; 0: all of them
-    QSet<int> FUniqueColumns; // columns that are a key of the table on their own
+    QSet<int> FUniqueColumns; // a column that is the key on its own
     QStringList FFields;
     QList<QMetaType> FTypes;
     int FRowCount = 0;

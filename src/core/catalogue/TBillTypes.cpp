@@ -3,15 +3,7 @@
 #include <QHash>
 
 int TBillTypeInfo::StockSign() const {
-    switch (Stock) {
-    case TStockEffect::In:
-    case TStockEffect::Count:
-        return 1;
-    case TStockEffect::Out:
-        return -1;
-    default:
-        return 0;
-    }
+    return ::StockSign(Stock);
 }
 
 int TBillTypeInfo::GridIndexOf(const QString &field) const {
@@ -482,13 +474,14 @@ void Movement(TBillTypeInfo &t, const TMovement &v) {
                       {B::Date, "业务日期"},
                       {B::Handler, "经手人"},
                       {B::Warehouse, QString::fromUtf8(v.WarehouseLabel)},
-                      {B::Partner, QString::fromUtf8(v.PartyLabel)},
+                      {department ? B::Department : B::Partner, QString::fromUtf8(v.PartyLabel)},
                       {B::SourceCode, "原始单号"},
                       {B::Note, "摘要说明"},
                       {B::Total, "合计金额"}};
     t.GridColumns = PricedGrid("单价");
     t.RequiredCells = {2, 5, 7};
     t.LoadWithPatterns = v.Patterns;
+    t.DepartmentTyping = t.Table == QLatin1String("LRCH");
     t.PartnerKeyColumn = department ? "DeptID" : "CusCode";
     t.PartnerNameColumn = department ? "DeptName" : "CusName";
     t.SourceCodeColumn = "OldBillCode";
@@ -622,6 +615,7 @@ void Transfer(TBillTypeInfo &t) {
     t.EditTitle = "编辑仓库调拨单";
     t.ViewTitle = "查看仓库调拨单";
     t.ModuleName = "mmCKDB";
+    t.ReportKind = "btCKDB"; // the transfer prints itself
     t.GoodsKind = "DB";
     t.HeaderLabels = {{B::Code, "单据编号"},         {B::Date, "业务日期"},      {B::Handler, "经手人"},
                       {B::OutWarehouse, "调出仓库"}, {B::Warehouse, "调入仓库"}, {B::Note, "摘要说明"}};
@@ -674,6 +668,7 @@ void StockTaking(TBillTypeInfo &t) {
     t.ViewTitle = "浏览商品盘点单";
     t.ModuleName = "mmKCPD";
     t.ReportKind = "btKCPD";
+    t.GoodsKind = "PD";
     t.HeaderLabels = {{B::Code, "单据编号"},      {B::Date, "业务日期"}, {B::Handler, "经手人"},
                       {B::Warehouse, "盘点仓库"}, {B::Note, "盘点说明"}, {B::Remark, "盘点备注"}};
     t.GridColumns = {{"序号", 40},

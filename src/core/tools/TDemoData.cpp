@@ -1,12 +1,12 @@
 #include "TDemoData.h"
 
 #include "../bills/TBillStore.h"
-#include "../bills/TBillTypes.h"
+#include "../catalogue/TBillTypes.h"
 #include "../shell/Tdm.h"
 #include "../stock/TStockLedger.h"
-#include "TDecimal.h"
-#include "TQuery.h"
-#include "TTransactionGuard.h"
+#include "../datastore/TDecimal.h"
+#include "../datastore/TQuery.h"
+#include "../shell/TTransactionGuard.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "TTransactionGuard.h"
 
-#include "../shell/Tdm.h"
-#include "TQuery.h"
+#include "Tdm.h"
+#include "../datastore/TQuery.h"
 
 #include <QSqlError>
 

@@ -1,12 +1,11 @@
 #include "TAccountStore.h"
 
-#include "../shell/TAccountSets.h"
-#include "../shell/TGlobals.h"
-#include "../shell/TSysSetIni.h"
-#include "../shell/Tdm.h"
-#include "TDemoData.h"
-#include "TQuery.h"
-#include "TSchema.h"
+#include "TAccountSets.h"
+#include "../datastore/TGlobals.h"
+#include "TSysSetIni.h"
+#include "Tdm.h"
+#include "../datastore/TQuery.h"
+#include "../catalogue/TSchema.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -92,13 +91,13 @@ QString QuoteIdent(const QString &name) {
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-TResult FillDemo(const QString &appDir, const std::function<TResult(Tdm &)> &open) {
+TResult FillDemo(const QString &appDir, const std::function<TResult(Tdm &)> &open, const TAccountStore::TFill &fill) {
     Tdm dm(appDir);
     TResult r = open(dm);
     if (!r)
         return r;
     try {
-        TDemoData::Fill(dm);
+        fill(dm);
     } catch (const TDbError &e) {
         r = TResult::Fail(QStringLiteral("演示数据写入失败：") + e.Text());
     }
@@ -140,7 +139,7 @@ TResult EnsureRegistry(const QString &fileName, const QDateTime &now) {
     return RenameOver(tmp, fileName);
 }
 
-TResult EnsureDemoAccountSet(const QString &templateFile, const QString &fileName) {
+TResult EnsureDemoAccountSet(const QString &templateFile, const QString &fileName, const TFill &demo) {
     if (QFileInfo::exists(fileName))
         return TResult::Success();
     const QString tmp = TempBeside(fileName);
@@ -148,7 +147,8 @@ TResult EnsureDemoAccountSet(const QString &templateFile, const QString &fileNam
     if (!QFile::copy(templateFile, tmp))
         return TResult::Fail(QStringLiteral("不能复制模板文件 %1").arg(templateFile));
     QFile(tmp).setPermissions(QFile(tmp).permissions() | QFile::WriteOwner);
-    TResult r = FillDemo(QFileInfo(fileName).absolutePath(), [&tmp](Tdm &dm) { return dm.OpenAccountFile(tmp); });
+    TResult r =
+        FillDemo(QFileInfo(fileName).absolutePath(), [&tmp](Tdm &dm) { return dm.OpenAccountFile(tmp); }, demo);
     if (!r) {
         QFile::remove(tmp);
         return r;
@@ -156,7 +156,7 @@ TResult EnsureDemoAccountSet(const QString &templateFile, const QString &fileNam
     return RenameOver(tmp, fileName);
 }
 
-TResult AssembleProgramDir(const QString &programDir) {
+TResult AssembleProgramDir(const QString &programDir, const TFill &demo) {
     const QDir dir(programDir);
     for (const char *sub : {"data", "Backup", "GridDB", "Reports", "nav", "Excel", "help"})
         if (!dir.mkpath(QLatin1String(sub)))
@@ -167,11 +167,11 @@ TResult AssembleProgramDir(const QString &programDir) {
     if (r)
         r = EnsureRegistry(data + QLatin1Char('/') + RegistryName, QDateTime::currentDateTime());
     if (r)
-        r = EnsureDemoAccountSet(tpl, data + QLatin1Char('/') + DefaultAccountSet + QStringLiteral(".MDB"));
+        r = EnsureDemoAccountSet(tpl, data + QLatin1Char('/') + DefaultAccountSet + QStringLiteral(".MDB"), demo);
     return r;
 }
 
-TResult PrepareServer(const TServerLogin &login, const QString &accountSet, const QString &note, bool demo,
+TResult PrepareServer(const TServerLogin &login, const QString &accountSet, const QString &note, const TFill &demo,
                       bool replace) {
     const QString account = accountSet.trimmed();
     if (account.isEmpty())
@@ -218,9 +218,10 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
     if (!r)
         return r;
     if (demo) {
-        r = FillDemo(QDir::tempPath(), [&](Tdm &dm) {
-            return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account);
-        });
+        r = FillDemo(
+            QDir::tempPath(),
+            [&](Tdm &dm) { return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account); },
+            demo);
         if (!r)
             return r;
     }

@@ -2,7 +2,7 @@
 
 #include "TGridSource.h"
 
-#include "TDecimal.h"
+#include "../datastore/TDecimal.h"
 
 #include <QDir>
 #include <QFile>

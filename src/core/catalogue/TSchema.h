@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TDialect.h"
-#include "TResult.h"
+#include "../datastore/TDialect.h"
+#include "../datastore/TResult.h"
 
 #include <QList>
 #include <QSqlDatabase>
