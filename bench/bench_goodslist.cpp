@@ -30,15 +30,15 @@ double Median(int runs, const std::function<void()> &work) {
 
 // A refresh of the page: the condition replaces the last one, the statement runs and the first
 // screen is read.
-void Refresh(TGridSource &src, const QString &where) {
+void Refresh(TGridSource &src, const TSqlText &where) {
     src.SetWhere(where);
     src.Open();
     src.Rows(0, ScreenRows);
 }
 
-QString Search(const TBaseInfo::TMember &m, const TDialect &dialect, const QString &field,
-               const QString &key) {
-    QString where;
+TSqlText Search(const TBaseInfo::TMember &m, const TDialect &dialect, const QString &field,
+                const QString &key) {
+    TSqlText where;
     const TResult r = TBaseInfo::SearchCondition(m, dialect, field, key, false, where);
     if (!r)
         throw TDbError(r.Message);
@@ -73,12 +73,12 @@ int main(int argc, char **argv) {
             table.Add(engine, "class: top class with its subclasses",
                       Median(runs, [&] { Refresh(src, topClass); }));
             const int inTop = src.RowCount();
-            const QString byName = Search(m, dialect, QStringLiteral("SpName"), TBenchData::SearchWord());
+            const TSqlText byName = Search(m, dialect, QStringLiteral("SpName"), TBenchData::SearchWord());
             table.Add(engine, "search: name contains a word", Median(runs, [&] { Refresh(src, byName); }));
             const int found = src.RowCount();
-            const QString byCode = Search(m, dialect, QStringLiteral("SpCode"), QStringLiteral("0123"));
+            const TSqlText byCode = Search(m, dialect, QStringLiteral("SpCode"), QStringLiteral("0123"));
             table.Add(engine, "search: code contains digits", Median(runs, [&] { Refresh(src, byCode); }));
-            const QString byLetters = Search(m, dialect, QStringLiteral("SpCode"), QStringLiteral("sp00123"));
+            const TSqlText byLetters = Search(m, dialect, QStringLiteral("SpCode"), QStringLiteral("sp00123"));
             table.Add(engine, "search: code contains letters and digits",
                       Median(runs, [&] { Refresh(src, byLetters); }));
             const QString firstChar =

@@ -49,8 +49,8 @@ int main(int argc, char **argv) {
             src.SetOrder(QString(), false);
             int found = 0;
             table.Add(engine, "search: LIKE + class, count + page", TimeMs([&] {
-                          src.SetWhere(" WHERE SpName LIKE " +
-                                       TDialect::LikeContains(TBenchData::SearchWord()) + " AND ClassID > 0");
+                          src.SetWhere(" WHERE " + TDialect::Contains("SpName", TBenchData::SearchWord()) +
+                                       " AND ClassID > 0");
                           src.Open();
                           src.Rows(0, page);
                           found = src.RowCount();

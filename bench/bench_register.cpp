@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
             TSearchObj month;
             month.BeginDate = QDate(2026, 3, 1);
             month.EndDate = QDate(2026, 3, 31);
-            const QString monthWhere = TBillSearch::Condition(type, dm.Dialect(), month);
+            const QString monthWhere = TBillSearch::Condition(type, dm.Dialect(), month).Sql(); // no values
             TGridSource src(db, TRowQuery{QStringLiteral("SELECT * FROM CKJH"), {QStringLiteral("BillCode")}});
             table.Add(engine, "register: open a month (count, first page, sum)", TimeMs([&] {
                           src.SetWhere(monthWhere);
@@ -132,7 +132,7 @@ int main(int argc, char **argv) {
             TSearchObj year;
             year.BeginDate = QDate(2025, 1, 1);
             year.EndDate = QDate(2025, 12, 31);
-            const QString yearWhere = TBillSearch::Condition(type, dm.Dialect(), year);
+            const QString yearWhere = TBillSearch::Condition(type, dm.Dialect(), year).Sql();
             table.Add(engine, "register: open a year", TimeMs([&] {
                           src.SetWhere(yearWhere);
                           src.Open();

@@ -74,6 +74,8 @@ int main(int argc, char **argv) {
         }
         return 1;
     }
+    if (!g.sSettingsNote.isEmpty())
+        ShowWarning(g.sSettingsNote);
 
     {
         TfrmLogin login;

@@ -171,6 +171,23 @@ TTestAccount::~TTestAccount() {
         TTestServer::DropDatabase(FDbName);
 }
 
+void TTestAccount::RefuseWrites(const QString &table) {
+    const QSqlDatabase db = FDm->ADOCon();
+    if (IsServer()) {
+        TQuery::ExecText(db, QStringLiteral("CREATE OR REPLACE FUNCTION wms_refuse() RETURNS trigger AS "
+                                            "'BEGIN RAISE EXCEPTION ''writes refused by the test''; END' "
+                                            "LANGUAGE plpgsql"));
+        TQuery::ExecText(db, QStringLiteral("CREATE TRIGGER wms_refuse_%1 BEFORE INSERT OR UPDATE ON %1 "
+                                            "FOR EACH ROW EXECUTE FUNCTION wms_refuse()")
+                                 .arg(table));
+    } else {
+        for (const char *op : {"INSERT", "UPDATE"})
+            TQuery::ExecText(db, QStringLiteral("CREATE TRIGGER wms_refuse_%1_%2 BEFORE %2 ON %1 BEGIN "
+                                                "SELECT RAISE(ABORT, 'writes refused by the test'); END")
+                                     .arg(table, QLatin1String(op)));
+    }
+}
+
 QVariant TTestAccount::Scalar(const QString &sql) {
     TQuery q(FDm->ADOCon(), sql);
     q.Exec();

@@ -38,6 +38,9 @@ public:
 
     // Runs SQL and returns the first column of the first row (tests' quick reads).
     QVariant Scalar(const QString &sql);
+    // From now on the database itself refuses every insert and update of the table: the way to
+    // reach a form's database-error path once the program refuses bad input before the engine.
+    void RefuseWrites(const QString &table);
 
 private:
     QString FEngine;

@@ -17,7 +17,11 @@ namespace {
 const QDateTime Clock(QDate(2024, 5, 17), QTime(9, 30, 15));
 
 // Codes of the rows the statement finds, sorted.
+QStringList Codes(TTestAccount &acc, const TSqlText &sql, const QString &column);
 QStringList Codes(TTestAccount &acc, const QString &sql, const QString &column) {
+    return Codes(acc, TSqlText(sql), column);
+}
+QStringList Codes(TTestAccount &acc, const TSqlText &sql, const QString &column) {
     TQuery q(acc.Dm().ADOCon(), sql + QStringLiteral(" ORDER BY ") + column);
     q.Exec();
     QStringList out;
@@ -187,7 +191,7 @@ private slots:
         AddGoods(acc, "A3", QStringLiteral("扳手"), 0, "7");
         AddGoods(acc, "B1", "O'Neil", 0, "1");
         const TMember &m = Member("Sp");
-        QString where = "unchanged";
+        TSqlText where(QStringLiteral("unchanged"));
         const TResult r = SearchCondition(m, acc.Dm().Dialect(), field, key, exact, where);
         QCOMPARE(r.Message, message);
         if (!message.isEmpty()) {
@@ -250,7 +254,7 @@ private slots:
                 .Bind("d", days[i])
                 .Exec();
         const TMember &m = Member("Employee");
-        QString where;
+        TSqlText where;
         // The exact box plays no part in a date search.
         for (bool exact : {false, true}) {
             const TResult r = SearchCondition(m, acc.Dm().Dialect(), "EmpInDate", key, exact, where);

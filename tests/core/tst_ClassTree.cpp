@@ -159,7 +159,8 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        const TResult r = AddSubLevel(acc.Dm(), Sp, 0, QString(51, QChar(0x4E00))); // longer than the column
+        acc.RefuseWrites(Sp);
+        const TResult r = AddSubLevel(acc.Dm(), Sp, 0, QStringLiteral("工具"));
         QVERIFY(!r.Ok);
         QCOMPARE(r.Kind, TMsgKind::Error);
         QVERIFY2(r.Message.startsWith(QStringLiteral("保存失败：")) && r.Message.size() > 5,

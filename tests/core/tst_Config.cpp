@@ -1,4 +1,5 @@
 // The INI file class and SysSet.ini: creation content, read defaults and the start switches.
+#include "datastore/TDecimal.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TIniFile.h"
 #include "shell/TSysSetIni.h"
@@ -111,6 +112,52 @@ private slots:
         QCOMPARE(g.sLastLoginUser, QStringLiteral("u01"));
         QCOMPARE(g.iDBType, 929);
         QCOMPARE(g.iMultiDB, 326);
+    }
+
+    // A pattern the program cannot read: the default in its place and one note for start-up,
+    // never amounts silently shown as whole numbers.
+    void badNumberPatterns_data() {
+        QTest::addColumn<QByteArray>("floatSet");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QStringList>("noted");
+        QTest::newRow("good ones kept") << QByteArray("MoneySet=#,##0.000\nPriceSet=0.\nCountSet=0")
+                                        << "#,##0.000" << QStringList{};
+        QTest::newRow("letters") << QByteArray("MoneySet=abc") << "0.00" << QStringList{"MoneySet", "abc"};
+        QTest::newRow("two points and empty")
+            << QByteArray("MoneySet=0.0.0\nPriceSet=\nCountSet=0.00")
+            << "0.00" << QStringList{"MoneySet", "0.0.0", "PriceSet"};
+    }
+    void badNumberPatterns() {
+        QFETCH(QByteArray, floatSet);
+        QFETCH(QString, money);
+        QFETCH(QStringList, noted);
+        WriteFile("[FloatSet]\n" + floatSet + "\n");
+        TSysSetIni::ReadIntoGlobals(App());
+        const TGlobals &g = Glob();
+        QCOMPARE(g.sMoneyFormat, money);
+        for (const QString &p : {g.sMoneyFormat, g.sPriceFormat, g.sCountFormat})
+            QVERIFY2(TDecimal::IsNumberPattern(p), qPrintable(p));
+        QCOMPARE(g.sSettingsNote.isEmpty(), noted.isEmpty());
+        for (const QString &n : noted)
+            QVERIFY2(g.sSettingsNote.contains(n), qPrintable(g.sSettingsNote));
+        // The file is left as the user wrote it.
+        QVERIFY(ReadFile().contains(QString::fromUtf8(floatSet.split('\n').first())));
+    }
+
+    // Keys are found by an index: a file of 400,000 keys (and a key written many times over) is
+    // read in one pass, the last value of a key winning as always.
+    void manyKeys() {
+        QByteArray content("[SysSet]\n");
+        for (int i = 0; i < 400000; ++i)
+            content += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+        content += "[FloatSet]\nMoneySet=0.0\nmoneyset=0.000\n";
+        WriteFile(content);
+        TSysSetIni::ReadIntoGlobals(App());
+        QCOMPARE(Glob().sMoneyFormat, QStringLiteral("0.000"));
+        TIniFile ini(Ini());
+        ini.Hold();
+        QCOMPARE(ini.ReadInteger("sysset", "KEY399999", -1), 399999);
+        QCOMPARE(ini.ReadSection("SysSet").size(), 400000);
     }
 
     void readIntoGlobalsCreatesTheFile() {

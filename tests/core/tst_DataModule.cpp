@@ -19,6 +19,54 @@
 namespace {
 const QString AccessFail = QStringLiteral("连接系统数据库发生错误，不能启动应用程序，请您重新启动！\n");
 const QString ServerFail = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\n");
+
+QByteArray ReadAll(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A rollback journal as SQLite writes it before it changes page 1: the header (magic, one
+// record, checksum seed 0, the database's size in pages before the change, sector and page
+// size), padded to a sector, then the record: page number, the page as it was, checksum.
+QByteArray RollbackJournal(const QByteArray &page1, quint32 originalPages, int pageSize) {
+    QByteArray j;
+    auto u32 = [&j](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            j.append(char((v >> shift) & 0xFF));
+    };
+    j.append(QByteArray::fromHex("d9d505f920a163d7"));
+    u32(1);
+    u32(0);
+    u32(originalPages);
+    u32(512);
+    u32(quint32(pageSize));
+    j.append(QByteArray(512 - j.size(), '\0'));
+    u32(1);
+    j.append(page1);
+    quint32 sum = 0;
+    for (int i = pageSize - 200; i > 0; i -= 200)
+        sum += uchar(page1[i]);
+    u32(sum);
+    return j;
+}
+
+// The bytes of a database file: the template or an empty file, after the statements ran on it.
+QByteArray MadeFile(bool fromTemplate, const QStringList &statements) {
+    QTemporaryDir d;
+    const QString file = d.path() + "/t.MDB";
+    if (fromTemplate)
+        TAccountStore::WriteTemplate(file);
+    QSqlDatabase::addDatabase("QSQLITE", "mk").setDatabaseName(file);
+    {
+        QSqlDatabase db = QSqlDatabase::database("mk");
+        if (db.open())
+            for (const QString &sql : statements)
+                TQuery::ExecText(db, sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("mk");
+    return ReadAll(file);
+}
 } // namespace
 
 class TestDataModule : public QObject {
@@ -120,6 +168,42 @@ private slots:
         QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlSpInfo WHERE SpName LIKE '%HAMM%'").toInt(), 1);
     }
 
+    // Number, yes/no and date columns take what the server takes, on the file too.
+    void typedColumns_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("money from text") << "SpPrice" << QVariant("12.5000") << true;
+        QTest::newRow("money, letters") << "SpPrice" << QVariant("abc") << false;
+        QTest::newRow("money, empty text") << "SpPrice" << QVariant("") << false;
+        QTest::newRow("double, letters") << "SpLow" << QVariant("1,5") << false;
+        QTest::newRow("integer") << "ClassID" << QVariant(3) << true;
+        QTest::newRow("integer, fraction") << "ClassID" << QVariant("1.5") << false;
+        QTest::newRow("integer, letters") << "ClassID" << QVariant("x") << false;
+        QTest::newRow("date") << "InputDate" << QVariant("2024-03-05 10:20:30") << true;
+        QTest::newRow("date, letters") << "InputDate" << QVariant("abc") << false;
+        QTest::newRow("date, a number") << "InputDate" << QVariant(45000) << false;
+        QTest::newRow("null") << "SpPrice" << QVariant(QMetaType::fromType<QString>()) << true;
+    }
+    void typedColumns() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(bool, stored);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        bool refused = false;
+        try {
+            TQuery(acc.Dm().ADOCon(), "INSERT INTO ZlSpInfo (SpCode, " + column + ") VALUES ('X', :v)")
+                .Bind("v", value)
+                .Exec();
+        } catch (const TDbError &) {
+            refused = true;
+        }
+        QCOMPARE(!refused, stored);
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlSpInfo").toInt(), stored ? 1 : 0);
+    }
+
     void haveValue() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
@@ -135,6 +219,8 @@ private slots:
         QVERIFY(dm.HaveValue("ZlCustom", "CusCode", "o'neil"));
         QVERIFY(!dm.HaveValue("ZlCustom", "CusCode", "O'Neil' OR '1'='1"));
         QVERIFY_THROWS_EXCEPTION(TDbError, dm.HaveValue("NoSuchTable", "X", "1"));
+        // Names come from the schema only.
+        QVERIFY_THROWS_EXCEPTION(TDbError, dm.HaveValue("ZlCustom", "CusCode=CusCode OR 1", "1"));
     }
 
     void dateRangeCoversWholeDays() {
@@ -290,29 +376,11 @@ private slots:
     void badFiles_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("detail");
-        QByteArray tpl;
-        {
-            QTemporaryDir d;
-            TAccountStore::WriteTemplate(d.path() + "/t.MDB");
-            QFile f(d.path() + "/t.MDB");
-            f.open(QIODevice::ReadOnly);
-            tpl = f.readAll();
-        }
-        QByteArray emptyDb;
-        {
-            QTemporaryDir d;
-            QSqlDatabase::addDatabase("QSQLITE", "mk").setDatabaseName(d.path() + "/e.db");
-            {
-                QSqlDatabase db = QSqlDatabase::database("mk");
-                TQuery::ExecText(db, "CREATE TABLE Other (x INTEGER)");
-                db.close();
-            }
-            QSqlDatabase::removeDatabase("mk");
-            QFile f(d.path() + "/e.db");
-            f.open(QIODevice::ReadOnly);
-            emptyDb = f.readAll();
-        }
+        const QByteArray tpl = MadeFile(true, {});
+        const QByteArray emptyDb = MadeFile(false, {"CREATE TABLE Other (x INTEGER)"});
+        const QByteArray dropped = MadeFile(true, {"ALTER TABLE ZlSpInfo DROP COLUMN SpNote"});
         QTest::newRow("empty") << QByteArray() << QStringLiteral("账套文件是空文件。");
+        QTest::newRow("dropped column") << dropped << QStringLiteral("数据库不是有效的账套，缺少字段：ZlSpInfo.SpNote");
         QTest::newRow("text") << QByteArray(4096, 'x') << QStringLiteral("账套文件不是有效的数据库文件（文件已损坏或格式不对）。");
         QTest::newRow("truncated") << tpl.left(tpl.size() / 2) << QStringLiteral("账套文件不完整（文件已被截断或损坏）。");
         QTest::newRow("cut mid-page") << tpl.left(tpl.size() - 100) << QStringLiteral("账套文件不完整（文件已被截断或损坏）。");
@@ -334,6 +402,41 @@ private slots:
         QVERIFY(!dm.Connected());
         QCOMPARE(FileHash(File()), before);
         QVERIFY(!QFile::exists(App() + "SysSet.ini"));
+    }
+
+    // A crash in a commit that grows the file: the first page (with the new page count) is on
+    // disk, the appended pages are not, and the journal holds the first page as it was. SQLite
+    // plays the journal back on opening; the program must let it and then open the file.
+    void grownCommitCutAfterFirstPage() {
+        const QByteArray before = MadeFile(true, {});
+        QStringList inserts{"BEGIN"};
+        for (int i = 0; i < 300; ++i)
+            inserts << QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpNote) VALUES ('G%1', '%2')")
+                           .arg(i)
+                           .arg(QString(200, QLatin1Char('n')));
+        inserts << "COMMIT";
+        const QByteArray grown = MadeFile(true, inserts);
+        const int pageSize = (uchar(before[16]) << 8) | uchar(before[17]);
+        QVERIFY(grown.size() > before.size());
+        QByteArray crashed = before;
+        crashed.replace(0, pageSize, grown.left(pageSize));
+        {
+            QFile f(File());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(crashed);
+        }
+        {
+            QFile j(File() + "-journal");
+            QVERIFY(j.open(QIODevice::WriteOnly));
+            j.write(RollbackJournal(before.left(pageSize), quint32(before.size() / pageSize), pageSize));
+        }
+        Tdm dm(App());
+        const TResult r = dm.DataModuleCreate();
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        dm.Close();
+        QCOMPARE(ReadAll(File()), before);
+        QVERIFY(!QFile::exists(File() + "-journal"));
+        QFile::remove(File());
     }
 
     void unknownDatabaseKind() {

@@ -174,7 +174,7 @@ private slots:
         TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo WHERE ClassID=3");
         s.Open();
         QCOMPARE(s.RowCount(), 2);
-        s.SetWhere(" WHERE ClassID=1 OR SpName LIKE " + TDialect::LikeContains("C"));
+        s.SetWhere(" WHERE ClassID=1 OR " + TDialect::Contains("SpName", "C"));
         s.Open();
         QCOMPARE(Column(s.Rows(0, 10), 0), QStringList({"T01", "T02", "T03"}));
         s.SetWhere(" WHERE 1=0");

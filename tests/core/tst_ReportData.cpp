@@ -36,7 +36,8 @@ public:
     void Exec(const QString &sql) { TQuery::ExecText(Dm().ADOCon(), sql); }
 
     QString Register(const TBillTypeInfo &t) {
-        return TBillSearch::Statement(t, Dm().Dialect(), TBillSearch::CurrentMonth(Moment.date()));
+        // A period and no search text: nothing to bind.
+        return TBillSearch::Statement(t, Dm().Dialect(), TBillSearch::CurrentMonth(Moment.date())).Sql();
     }
 
     // A bill of the type with three lines, every column filled with a value of its kind.

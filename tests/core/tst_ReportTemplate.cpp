@@ -118,6 +118,9 @@ private slots:
         QTest::newRow("nested same tags")
             << "<div data-band=\"detail\"><div>[Line]</div></div>|"
             << "<div><div>1</div></div><div><div>2</div></div><div><div>3</div></div>|";
+        QTest::newRow("brackets and signs as deep as allowed")
+            << "[" + QString(40, '(') + "1" + QString(40, ')') + " + " + QString(20, '-') + "2]"
+            << "3";
         QTest::newRow("columns inside detail")
             << "<tr data-band=\"detail\"><td data-band=\"columns\">[Column.Value]</td></tr>"
             << "<tr><td>钢丝钳</td><td>10</td><td>28.5</td><td>285</td><td></td><td>1</td></tr>"
@@ -219,6 +222,17 @@ private slots:
             << "<meta name=\"page\" content=\"size=A5; margins=80,10,80,10\">" << QStringList{"页边距"};
         QTest::newRow("orientation") << "<meta name=\"page\" content=\"orientation=upright\">"
                                      << QStringList{"upright"};
+        // A template from elsewhere must not take the program down or keep it busy.
+        QTest::newRow("brackets 1,000 deep")
+            << "[" + QString(1000, '(') + "1" + QString(1000, ')') + "]" << QStringList{"嵌套太深", "64"};
+        QTest::newRow("brackets 10,000 deep")
+            << "[" + QString(10000, '(') + "1" + QString(10000, ')') + "]" << QStringList{"表达式太长"};
+        QTest::newRow("10,000 signs") << "[" + QString(10000, '-') + "1]" << QStringList{"嵌套太深"};
+        QTest::newRow("function in function 1,000 deep")
+            << "[" + QString("SmallToBig(").repeated(1000) + "1" + QString(1000, ')') + "]"
+            << QStringList{"嵌套太深"};
+        QTest::newRow("30,000 terms") << "[" + QString("1+").repeated(29999) + "1]" << QStringList{"太长"};
+        QTest::newRow("2,001 terms") << "[" + QString("1+").repeated(1000) + "1]" << QStringList{"太长", "2000"};
         QTest::newRow("unknown page setting")
             << "<meta name=\"page\" content=\"colour=red\">" << QStringList{"colour"};
     }

@@ -114,8 +114,9 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         TQuery::ExecText(acc.Dm().ADOCon(), "UPDATE ZlCompany SET CompanyName='旧名'");
+        acc.RefuseWrites("ZlCompany");
         TSysSettings::TCompany c;
-        c.Name = QString(101, QChar(0x540D)); // wider than the column
+        c.Name = QStringLiteral("新名");
         const TResult r = TSysSettings::SaveCompany(acc.Dm(), c);
         QVERIFY(!r.Ok);
         QCOMPARE(r.Kind, TMsgKind::Error);

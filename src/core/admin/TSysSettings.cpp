@@ -1,6 +1,7 @@
 #include "TSysSettings.h"
 
 #include "../datastore/TQuery.h"
+#include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
 #include "../datastore/TIniFile.h"
 #include "../shell/TSysSetIni.h"
@@ -63,6 +64,24 @@ TResult SaveCompany(Tdm &dm, const TCompany &company, QString *focus) {
             *focus = QStringLiteral("edtName");
         return TResult::Warn(QStringLiteral("企业名称不能为空，这里将作为所有报表的标题信息打印。"));
     }
+    const struct {
+        const QString &Text;
+        const char *Column;
+        const char *Caption;
+        const char *Control;
+    } texts[] = {{company.Name, "CompanyName", "企业名称", "edtName"},  {company.Addr, "CompanyAddr", "联系地址", "edtAddr"},
+                 {company.Man, "CompanyMan", "联系人", "edtMan"},       {company.Phone, "CompanyPhone", "联系电话", "edtPhone"},
+                 {company.Fax, "CompanyFax", "传真", "edtFax"},         {company.Email, "CompanyEmail", "电子邮箱", "edtEmail"},
+                 {company.YB, "CompanyYB", "邮政编码", "edtYB"},        {company.Url, "CompanyUrl", "企业网址", "edtURL"},
+                 {company.Note, "CompanyNote", "企业描述", "edtNote"}};
+    for (const auto &t : texts)
+        if (TResult r = TSchema::CheckText(QStringLiteral("ZlCompany"), QLatin1String(t.Column),
+                                           QString::fromUtf8(t.Caption), t.Text.trimmed());
+            !r) {
+            if (focus)
+                *focus = QLatin1String(t.Control);
+            return r;
+        }
     try {
         TTransactionGuard guard(dm);
         // The table holds the one company row; it is created when missing.

@@ -3,6 +3,7 @@
 #include "../shell/TLogin.h"
 
 #include "../datastore/TQuery.h"
+#include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
 #include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
@@ -111,6 +112,25 @@ TResult Check(Tdm &dm, const TUserInput &input, bool isNew, TUserField *focus) {
     }
     if (in.Password1 != in.Password2)
         return Refuse("两次输入的用户密码不一致，请重新输入。", TUserField::Password2, focus);
+    const struct {
+        const QString &Text;
+        const char *Column;
+        const char *Caption;
+        TUserField Field;
+    } texts[] = {{in.Code, "UserCode", "用户编码", TUserField::Code},
+                 {in.Name, "UserName", "用户名称", TUserField::Name},
+                 {in.Password1, "UserPassWord", "登陆密码", TUserField::Password2},
+                 {in.Note, "UserNote", "用户描述", TUserField::None},
+                 {in.WenTi, "UserWenTi", "提示问题", TUserField::WenTi},
+                 {in.Daan, "UserDaan", "问题答案", TUserField::Daan}};
+    for (const auto &t : texts)
+        if (TResult r = TSchema::CheckText(QStringLiteral("ZlUserInfo"), QLatin1String(t.Column),
+                                           QString::fromUtf8(t.Caption), t.Text);
+            !r) {
+            if (focus)
+                *focus = t.Field;
+            return r;
+        }
     if (in.State.isEmpty())
         return Refuse("请选择该用户的状态。", TUserField::State, focus);
     if (in.State == StateStopped && TBuiltinUser::IsAdminCode(in.Code))

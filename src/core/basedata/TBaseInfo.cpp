@@ -570,17 +570,15 @@ QString TextColumn(const TDialect &dialect, const QString &column, const QString
     return column;
 }
 
-QString ContainsCondition(const TDialect &dialect, const QString &column, const QString &key) {
-    const QString pattern = TDialect::LikeContains(key);
+TSqlText ContainsCondition(const TDialect &dialect, const QString &column, const QString &key) {
     if (!dialect.IsServer() || CaseFree(key))
-        return TextColumn(dialect, column, key) + QStringLiteral(" LIKE ") + pattern;
-    return QStringLiteral("lower(") + column + QStringLiteral("::text) LIKE lower(") + pattern +
-           QLatin1Char(')');
+        return TDialect::Contains(TextColumn(dialect, column, key), key);
+    return TDialect::Contains(QStringLiteral("lower(") + column + QStringLiteral("::text)"), key, true);
 }
 
 TResult SearchCondition(const TMember &m, const TDialect &dialect, const QString &enName, const QString &key,
-                        bool exact, QString &where) {
-    where.clear();
+                        bool exact, TSqlText &where) {
+    where = TSqlText();
     const TFieldObj *field = m.SearchField(enName);
     if (!field)
         return TResult::Info(QStringLiteral("请选择查询字段。"));
@@ -588,11 +586,13 @@ TResult SearchCondition(const TMember &m, const TDialect &dialect, const QString
     const QString k = key.trimmed();
     if (k.isEmpty())
         return TResult::Success();
+    if (TResult r = CheckInputText(field->FChName, k, MaxSearchTextLength); !r)
+        return r;
     if (field->FChName.contains(QStringLiteral("日期"))) {
         if (!IsDateText(k))
             return TResult::Warn(QStringLiteral("日期非法，请重新输入。格式如：2011-01-01"));
         const QDate day = ParseDate(k);
-        where = QStringLiteral(" WHERE ") + dialect.DateRange(column, day, day);
+        where = QString(QStringLiteral(" WHERE ") + dialect.DateRange(column, day, day));
         return TResult::Success();
     }
     if (IsNumericColumn(m, column)) {
@@ -600,17 +600,17 @@ TResult SearchCondition(const TMember &m, const TDialect &dialect, const QString
             // A number equals a number: a key that is none matches no row (the server would
             // refuse the comparison outright).
             const std::optional<TDecimal> n = TDecimal::Parse(k);
-            where = n ? QStringLiteral(" WHERE ") + column + QStringLiteral(" = ") + n->ToSqlText()
+            where = n ? QString(QStringLiteral(" WHERE ") + column + QStringLiteral(" = ") + n->ToSqlText())
                       : QStringLiteral(" WHERE 1=0");
         } else {
             // The server has no LIKE on numbers; the digits as text match on both engines.
-            where = QStringLiteral(" WHERE CAST(") + column + QStringLiteral(" AS TEXT) LIKE ") +
-                    TDialect::LikeContains(k);
+            where = QStringLiteral(" WHERE ") +
+                    TDialect::Contains(QStringLiteral("CAST(") + column + QStringLiteral(" AS TEXT)"), k);
         }
         return TResult::Success();
     }
     if (exact)
-        where = QStringLiteral(" WHERE ") + column + QStringLiteral(" = ") + TDialect::Quote(k);
+        where = QStringLiteral(" WHERE ") + TDialect::Equals(column, k);
     else
         where = QStringLiteral(" WHERE ") + ContainsCondition(dialect, column, k);
     return TResult::Success();
@@ -635,6 +635,14 @@ TOutcome Validate(Tdm &dm, const TMember &m, int opt, TValues &values) {
         const TInputField *f = m.Field(r.Field);
         if (f && IsBlank(*f, values.value(f->Name)))
             return Refused(TResult::Warn(r.Message), f->Name, r.DropDown);
+    }
+    // What the table cannot hold is refused here, naming the field, rather than by the engine.
+    const TTableDef *table = TSchema::FindTable(m.Table);
+    for (const TInputField &f : m.Fields) {
+        const TColumnDef *c = table ? table->Column(f.Column) : nullptr;
+        const int width = c && c->Type == TColType::Text ? c->Width : 0;
+        if (TResult r = CheckInputText(f.Label, values.value(f.Name).trimmed(), width); !r)
+            return Refused(r, f.Name, false, true);
     }
     for (const TInputField &f : m.Fields) {
         if (f.Kind != TFieldKind::Money && f.Kind != TFieldKind::Number)

@@ -134,16 +134,17 @@ QString BaseSql(const TMember &m);
 // is compared with that text (as it is on the file database, and for other texts).
 bool CaseFree(const QString &text);
 QString TextColumn(const TDialect &dialect, const QString &column, const QString &text);
-// A contains match of a text column on the key (LIKE, the key between '%', quoted). A key with
-// case on the server lowers the column once per row and the pattern once, as citext's LIKE
+// A contains match of a text column on the key (LIKE, the key taken literally and bound). A key
+// with case on the server lowers the column once per row and the pattern once, as citext's LIKE
 // would do with the pattern again in every row.
-QString ContainsCondition(const TDialect &dialect, const QString &column, const QString &key);
+TSqlText ContainsCondition(const TDialect &dialect, const QString &column, const QString &key);
 
 // The condition of a search: empty key → every row; a date field needs a "yyyy-MM-dd" day and
-// covers that whole day; otherwise exact "=" or contains (LIKE), the key quoted. The column
-// must be one of the member's search fields.
+// covers that whole day; otherwise exact "=" or contains (LIKE), the key bound. The column
+// must be one of the member's search fields. A key the column cannot hold (a NUL character, more
+// characters than the column has) is refused with a message naming the field.
 TResult SearchCondition(const TMember &m, const TDialect &dialect, const QString &enName, const QString &key,
-                        bool exact, QString &where);
+                        bool exact, TSqlText &where);
 // " WHERE ClassID IN(5,7,9)" for a class and every class below it; empty for the root (0) or
 // no node (-1).
 QString ClassCondition(const QList<TClassTree::TClassRow> &rows, int classId);

@@ -1,6 +1,7 @@
 #include "TClassTree.h"
 
 #include "../datastore/TQuery.h"
+#include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
 
@@ -43,12 +44,16 @@ const QString SaveFailed = QStringLiteral("保存失败：");
 // into it would leave a row the loader cannot place.
 const QString ClassGone = QStringLiteral("该分类已经不存在，请刷新分类信息。");
 
+const QString ClassNameCaption = QStringLiteral("分类名称");
+
 TResult Insert(Tdm &dm, const QString &table, int parentId, const QString &name) {
     const QString t = CheckedTable(table);
     if (t.isEmpty())
         return TResult::Fail(SaveFailed + QStringLiteral("不是分类表：") + table);
     if (name.trimmed().isEmpty())
         return Nothing();
+    if (TResult r = TSchema::CheckText(t, QStringLiteral("ClassName"), ClassNameCaption, name); !r)
+        return r;
     try {
         if (parentId != 0 &&
             !HasRow(dm, QStringLiteral("SELECT MainID FROM ") + t + QStringLiteral(" WHERE MainID=:iID"),
@@ -169,6 +174,8 @@ TResult Modify(Tdm &dm, const QString &table, int selectedId, const QString &old
     const QString t = CheckedTable(table);
     if (t.isEmpty())
         return TResult::Fail(SaveFailed + QStringLiteral("不是分类表：") + table);
+    if (TResult r = TSchema::CheckText(t, QStringLiteral("ClassName"), ClassNameCaption, newName); !r)
+        return r;
     try {
         TQuery q(dm.ADOCon(),
                  QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ClassName=:n WHERE MainID=:iID"));

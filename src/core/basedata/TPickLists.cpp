@@ -1,5 +1,6 @@
 #include "TPickLists.h"
 
+#include "../datastore/Common.h"
 #include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
@@ -33,6 +34,8 @@ QString OneRow(const TListDef &def, const TDialect &dialect) {
 // Refusals of a new word: too long for the column, or already in the list (the lists compare
 // words as the database does, without regard to case). exceptWord: the word being changed.
 TResult CheckNewWord(Tdm &dm, const TListDef &def, const QString &word, const QString &exceptWord) {
+    if (TResult r = CheckInputText(def.Noun, word, 0); !r)
+        return r;
     if (word.toUcs4().size() > WordMaxLength)
         return TResult::Warn(QStringLiteral("%1不能超过%2个字符。").arg(def.Noun).arg(WordMaxLength));
     // A word can keep its own spelling with other letter case; only another row counts.

@@ -1,5 +1,6 @@
 #include "TPickers.h"
 
+#include "../datastore/Common.h"
 #include "../datastore/TDialect.h"
 #include "../listing/TGridSource.h"
 #include "../datastore/TQuery.h"
@@ -175,7 +176,7 @@ QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QSt
 }
 
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, QString &where) {
+                        const QString &key, TSqlText &where) {
     const QString caption = fieldCaption.trimmed();
     const TPickField *field = nullptr;
     for (const TPickField &f : def.SearchFields)
@@ -186,11 +187,12 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
     const QString k = key.trimmed();
     if (k.isEmpty())
         return TResult::Warn(NoKeyText);
-    QStringList parts;
+    if (TResult r = CheckInputText(field->Caption, k, MaxSearchTextLength); !r)
+        return r;
+    where = QStringLiteral(" WHERE ");
     if (!def.StateColumn.isEmpty())
-        parts << InUse(def, dialect);
-    parts << TBaseInfo::ContainsCondition(dialect, field->Column, k);
-    where = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+        where += InUse(def, dialect) + QStringLiteral(" AND ");
+    where += TBaseInfo::ContainsCondition(dialect, field->Column, k);
     return TResult::Success();
 }
 
@@ -205,7 +207,7 @@ int TPicker::RowCount() const {
     return FSource->IsOpen() ? FSource->RowCount() : 0;
 }
 
-TResult TPicker::Run(const QString &where, const QString &failPrefix) {
+TResult TPicker::Run(const TSqlText &where, const QString &failPrefix) {
     try {
         FSource->SetWhere(where);
         if (FOpener)
@@ -229,7 +231,7 @@ TResult TPicker::ShowClass(const QString &idList) {
 }
 
 TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
-    QString where;
+    TSqlText where;
     if (TResult r = TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where); !r)
         return r;
     return Run(where, QString());
@@ -238,7 +240,7 @@ TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
 TResult TPicker::Filter(const QString &fieldCaption, const QString &key) {
     if (key.trimmed().isEmpty())
         return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), FClassIds), QString());
-    QString where;
+    TSqlText where;
     // Typing gives no warnings: without a field there is nothing to filter by.
     if (!TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where))
         return TResult::Success();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TResult.h"
+#include "../datastore/TSqlText.h"
 
 #include <QList>
 #include <QString>
@@ -54,9 +55,10 @@ const TPickerDef &Def(TPickerKind kind);
 // The condition of a class selection: empty idList is the root. Rows not in use are never offered.
 QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList);
 // The condition of a keyword search over the field with that caption (a contains match on the
-// trimmed key, in-use rows only); refusals when no field is chosen or the key is blank.
+// trimmed key, taken literally and bound; in-use rows only); refusals when no field is chosen, the
+// key is blank or the key is text no column could hold (a NUL character, far too long).
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, QString &where);
+                        const QString &key, TSqlText &where);
 
 } // namespace TPickers
 
@@ -88,7 +90,7 @@ public:
     void SetOpener(std::function<void()> open) { FOpener = std::move(open); }
 
 private:
-    TResult Run(const QString &where, const QString &failPrefix);
+    TResult Run(const TSqlText &where, const QString &failPrefix);
 
     Tdm &FDm;
     const TPickerDef &FDef;

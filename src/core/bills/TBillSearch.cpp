@@ -12,18 +12,21 @@ TSearchObj CurrentMonth(const QDate &today) {
     return s;
 }
 
-QString Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search) {
-    QString where = QStringLiteral(" WHERE ") +
-                    dialect.DateRange(QStringLiteral("dDate"), search.BeginDate, search.EndDate);
+TSqlText Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search) {
+    TSqlText where(QStringLiteral(" WHERE ") +
+                   dialect.DateRange(QStringLiteral("dDate"), search.BeginDate, search.EndDate));
     const QString value = search.FieldValue.trimmed();
     if (!value.isEmpty()) {
         // Column names only ever come from the type's own field list.
         for (const TFieldObj &f : type.SearchFields) {
             if (f.FEnName.compare(search.FieldName.trimmed(), Qt::CaseInsensitive) != 0)
                 continue;
-            where += search.Like
-                         ? QStringLiteral(" AND %1 LIKE %2").arg(f.FEnName, TDialect::LikeContains(value))
-                         : QStringLiteral(" AND %1=%2").arg(f.FEnName, TDialect::Quote(value));
+            // A value no column could hold matches nothing (the register refuses it first).
+            if (!CheckInputText(f.FChName, value, MaxSearchTextLength))
+                where += QStringLiteral(" AND 1=0");
+            else
+                where += QStringLiteral(" AND ") + (search.Like ? TDialect::Contains(f.FEnName, value)
+                                                                : TDialect::Equals(f.FEnName, value));
             break;
         }
     }
@@ -38,8 +41,16 @@ QString BaseStatement(const TBillTypeInfo &type) {
     return QStringLiteral("SELECT * FROM ") + type.Table;
 }
 
-QString Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search) {
+TSqlText Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search) {
     return BaseStatement(type) + Condition(type, dialect, search);
+}
+
+TResult CheckSearch(const TBillTypeInfo &type, const TSearchObj &search) {
+    const QString value = search.FieldValue.trimmed();
+    for (const TFieldObj &f : type.SearchFields)
+        if (f.FEnName.compare(search.FieldName.trimmed(), Qt::CaseInsensitive) == 0)
+            return CheckInputText(f.FChName, value, MaxSearchTextLength);
+    return TResult::Success();
 }
 
 const QStringList &YearItems() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TDialect.h"
+#include "../datastore/TResult.h"
 #include "../listing/TGridSource.h"
 #include "../catalogue/TBillTypes.h"
 
@@ -28,13 +29,17 @@ namespace TBillSearch {
 TSearchObj CurrentMonth(const QDate &today);
 
 // " WHERE ..." for the register's statement: the period on dDate, the field condition (only
-// for a field of the type's field list and a value that is not blank) and the audit state.
-QString Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
+// for a field of the type's field list and a value that is not blank; the value bound, and
+// taken literally by a substring match) and the audit state.
+TSqlText Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
 // The register's statement before any search ("SELECT * FROM CKJH"); printing reads a bill's
 // header with it too.
 QString BaseStatement(const TBillTypeInfo &type);
 // The whole statement of the register's list.
-QString Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
+TSqlText Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
+// A search text the register refuses before it searches (a NUL character, far too long); the
+// message names the field by its caption.
+TResult CheckSearch(const TBillTypeInfo &type, const TSearchObj &search);
 
 // The items of the two period lists, as the register shows them.
 const QStringList &YearItems();

@@ -2,9 +2,11 @@
 
 #include "TFunModuleCatalogue.h"
 #include "TBillTypes.h"
+#include "../datastore/Common.h"
 #include "../datastore/TQuery.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 const TColumnDef *TTableDef::Column(const QString &name) const {
@@ -316,6 +318,12 @@ void SeedAccountSet(const QSqlDatabase &db, const TDialect &) {
     }
 }
 
+TResult CheckText(const QString &table, const QString &column, const QString &caption, const QString &text) {
+    const TTableDef *t = FindTable(table);
+    const TColumnDef *c = t ? t->Column(column) : nullptr;
+    return CheckInputText(caption, text, c && c->Type == TColType::Text ? c->Width : 0);
+}
+
 QStringList ExistingTables(const QSqlDatabase &db, const TDialect &d) {
     const QString sql = d.IsServer()
                             ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
@@ -364,6 +372,30 @@ QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {
     for (const TTableDef &t : AccountTables())
         if (!have.contains(t.Name.toLower()))
             missing << t.Name;
+    return missing;
+}
+
+QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &d) {
+    // One statement for every table: opening an account set stays quick on the server.
+    const QString sql = d.IsServer()
+                            ? QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE "
+                                             "table_schema = current_schema()")
+                            : QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) "
+                                             "AS p WHERE m.type = 'table'");
+    TQuery q(db, sql);
+    q.Exec();
+    QHash<QString, QSet<QString>> have;
+    while (q.Next())
+        have[q.Value(0).toString().toLower()].insert(q.Value(1).toString().toLower());
+    QStringList missing;
+    for (const TTableDef &t : AccountTables()) {
+        const auto it = have.constFind(t.Name.toLower());
+        if (it == have.constEnd())
+            continue;
+        for (const TColumnDef &c : t.Columns)
+            if (!it->contains(c.Name.toLower()))
+                missing << t.Name + QLatin1Char('.') + c.Name;
+    }
     return missing;
 }
 

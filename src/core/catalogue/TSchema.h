@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TDialect.h"
+#include "../datastore/TResult.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -48,10 +49,18 @@ void CreateRegistry(const QSqlDatabase &db, const TDialect &dialect);
 // module catalogue.
 void SeedAccountSet(const QSqlDatabase &db, const TDialect &dialect);
 
+// A typed text for a column of the schema: refused, naming the field by its caption, when it holds
+// a NUL character or more characters than the column takes (CheckInputText).
+TResult CheckText(const QString &table, const QString &column, const QString &caption, const QString &text);
+
 // Names of the tables the database holds, lower-cased.
 QStringList ExistingTables(const QSqlDatabase &db, const TDialect &dialect);
 // Account tables the database lacks (empty when it is a complete account set).
 QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &dialect);
+
+// Columns of the account tables that the database lacks, as "Table.Column" (empty when every
+// table has every column; a missing table is MissingAccountTables' business).
+QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &dialect);
 
 // Names of a table's columns, lower-cased.
 QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);

@@ -272,3 +272,22 @@ QString ProgramFileVersion() {
 QString ProgramShortVersion() {
     return MajorMinor(ProgramFileVersion());
 }
+
+int TextLength(const QString &text) {
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return n;
+}
+
+TResult CheckInputText(const QString &caption, const QString &text, int maxLength) {
+    QString name = caption.trimmed();
+    while (name.endsWith(QStringLiteral("：")) || name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    if (text.contains(QChar(0)))
+        return TResult::Warn(QStringLiteral("“%1”中含有不能保存的控制字符（NUL），请删除后再试。").arg(name));
+    if (maxLength > 0 && TextLength(text) > maxLength)
+        return TResult::Warn(QStringLiteral("“%1”最多只能输入 %2 个字符，请缩短后再试。").arg(name).arg(maxLength));
+    return TResult::Success();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDecimal.h"
+#include "TResult.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -57,6 +58,18 @@ QString SmallToBig(const TDecimal &amount);
 QString FormatMoneyText(const TDecimal &amount, const QString &pattern, bool thousands = false);
 // "￥" and the grouped two-decimal amount: ￥1,234.50, ￥-8.00.
 QString CurrencyText(const TDecimal &amount);
+
+// ---- Texts the user types ----
+
+// The longest search text a list takes.
+inline constexpr int MaxSearchTextLength = 255;
+// A typed text that the database cannot take as it is: a NUL character (it would cut the
+// statement on the server) or more than maxLength characters (0: no limit; characters are
+// counted as the engines count them, a character outside the basic plane as one). The message
+// names the field by its caption (a trailing "：" dropped).
+TResult CheckInputText(const QString &caption, const QString &text, int maxLength);
+// Characters as both engines count them.
+int TextLength(const QString &text);
 
 // ---- Version ----
 

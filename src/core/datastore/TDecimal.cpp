@@ -162,6 +162,22 @@ int TDecimal::DecimalsOfPattern(const QString &pattern) {
     return n;
 }
 
+bool TDecimal::IsNumberPattern(const QString &pattern) {
+    int dots = 0;
+    int digits = 0;
+    if (pattern.size() > 32)
+        return false;
+    for (const QChar ch : pattern) {
+        if (ch == QLatin1Char('0') || ch == QLatin1Char('#'))
+            ++digits;
+        else if (ch == QLatin1Char('.'))
+            ++dots;
+        else if (ch != QLatin1Char(','))
+            return false;
+    }
+    return digits > 0 && dots <= 1 && pattern.size() <= 32 && DecimalsOfPattern(pattern) <= 8;
+}
+
 QString TDecimal::Format(const QString &pattern) const { return ToString(DecimalsOfPattern(pattern)); }
 
 QDebug operator<<(QDebug dbg, const TDecimal &d) {

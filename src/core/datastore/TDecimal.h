@@ -42,6 +42,9 @@ public:
     // Display with a pattern "0." + N zeros, as the number formats of the settings use.
     QString Format(const QString &pattern) const;
     static int DecimalsOfPattern(const QString &pattern);
+    // A number pattern of the settings: '0' and '#' digits, ',' for thousands and at most one
+    // '.', at least one digit ("0.00", "#,##0.00", "0."), at most 8 decimals and 32 characters.
+    static bool IsNumberPattern(const QString &pattern);
 
     // Rounded to the given number of decimals (0..4), half to even.
     TDecimal Round(int decimals) const;

@@ -10,13 +10,51 @@ QString TDialect::DriverName() const {
     return IsServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
 }
 
+QString TDialect::ServerConnectOptions() {
+    return QStringLiteral("connect_timeout=8;client_encoding=UTF8;"
+                          "options='-c standard_conforming_strings=on -c client_encoding=UTF8'");
+}
+
 QString TDialect::Quote(const QString &text) {
     QString s = text;
     s.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
-QString TDialect::LikeContains(const QString &text) { return Quote(QLatin1Char('%') + text + QLatin1Char('%')); }
+QString TDialect::LikeEscape(const QString &text) {
+    QString s;
+    s.reserve(text.size() + 4);
+    for (const QChar ch : text) {
+        if (ch == LikeEscapeChar || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
+            s += LikeEscapeChar;
+        s += ch;
+    }
+    return s;
+}
+
+TSqlText TDialect::Like(const QString &lhs, const QString &pattern, bool lowered) {
+    TSqlText t;
+    const QString p = t.Param(pattern);
+    const QString rhs = lowered ? QString(QStringLiteral("lower(") + p + QLatin1Char(')')) : p;
+    t += lhs + QStringLiteral(" LIKE ") + rhs +
+         QStringLiteral(" ESCAPE '") + LikeEscapeChar + QLatin1Char('\'');
+    return t;
+}
+
+TSqlText TDialect::Contains(const QString &lhs, const QString &text, bool lowered) {
+    return Like(lhs, QLatin1Char('%') + LikeEscape(text) + QLatin1Char('%'), lowered);
+}
+
+TSqlText TDialect::StartsWith(const QString &lhs, const QString &text) {
+    return Like(lhs, LikeEscape(text) + QLatin1Char('%'));
+}
+
+TSqlText TDialect::Equals(const QString &lhs, const QVariant &value) {
+    TSqlText t;
+    const QString p = t.Param(value);
+    t += lhs + QStringLiteral(" = ") + p;
+    return t;
+}
 
 QString TDialect::DateRange(const QString &column, const QDate &first, const QDate &last) const {
     // A half-open range up to the day after the last one covers the whole last day, with or
@@ -57,22 +95,26 @@ QString TDialect::ColumnType(TColType type, int width) const {
             return QStringLiteral("timestamp(3)");
         }
     } else {
+        // The file stores any value in any column unless told otherwise: number, yes/no and date
+        // columns refuse text as the server does (a number typed as text is stored as a number
+        // by the column's affinity and passes).
         switch (type) {
         case TColType::Text:
             return width > 0 ? QStringLiteral("TEXT COLLATE NOCASE CHECK (length(%COL%)<=%1)").arg(width)
                              : QStringLiteral("TEXT COLLATE NOCASE");
         case TColType::Integer:
-            return QStringLiteral("INTEGER");
+            return QStringLiteral("INTEGER CHECK (typeof(%COL%) IN ('integer','null'))");
         case TColType::Counter:
             return QStringLiteral("INTEGER");
         case TColType::Money:
-            return QStringLiteral("NUMERIC");
+            return QStringLiteral("NUMERIC CHECK (typeof(%COL%) IN ('integer','real','null'))");
         case TColType::Double:
-            return QStringLiteral("REAL");
+            return QStringLiteral("REAL CHECK (typeof(%COL%) IN ('integer','real','null'))");
         case TColType::YesNo:
-            return QStringLiteral("BOOLEAN");
+            return QStringLiteral("BOOLEAN CHECK (typeof(%COL%) IN ('integer','null'))");
         case TColType::DateTime:
-            return QStringLiteral("DATETIME");
+            return QStringLiteral("DATETIME CHECK (%COL% IS NULL OR (typeof(%COL%)='text' AND "
+                                  "julianday(%COL%) IS NOT NULL))");
         }
     }
     return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TSqlText.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -20,11 +22,30 @@ public:
     TDBEngine Engine() const { return FEngine; }
     bool IsServer() const { return FEngine == TDBEngine::PostgreSQL; }
     QString DriverName() const;
+    // Connection options of every server connection: a short time-out, and the settings the
+    // program's statements rely on pinned whatever the server's defaults are (with
+    // standard_conforming_strings off a backslash in a literal would be an escape).
+    static QString ServerConnectOptions();
 
-    // The quoting rule for user and data texts: single quotes, inner quotes doubled.
+    // Single quotes, inner quotes doubled: only for texts the program itself fixes (dates,
+    // constants). Anything the user typed or the data holds is bound (TSqlText, TQuery::Bind).
     static QString Quote(const QString &text);
-    // A "contains" pattern for LIKE, quoted.
-    static QString LikeContains(const QString &text);
+
+    // LIKE that takes the user's text literally: '%', '_' and the escape character in it are
+    // escaped, and the ESCAPE clause names the character on both engines (the server would
+    // otherwise take a backslash as its own escape). The character is not a backslash, so the
+    // statement reads the same whatever the server thinks of backslashes in literals.
+    static constexpr QChar LikeEscapeChar = QLatin1Char('!');
+    static QString LikeEscape(const QString &text);
+    // "<lhs> LIKE :p ESCAPE '!'" with the pattern bound; the pattern is escaped already and may
+    // hold wildcards of its own. lowered: lower(:p) for a lhs that is lower(...) itself.
+    static TSqlText Like(const QString &lhs, const QString &pattern, bool lowered = false);
+    // The text anywhere in lhs.
+    static TSqlText Contains(const QString &lhs, const QString &text, bool lowered = false);
+    // The text at the start of lhs.
+    static TSqlText StartsWith(const QString &lhs, const QString &text);
+    // "<lhs> = :p" with the value bound.
+    static TSqlText Equals(const QString &lhs, const QVariant &value);
 
     // Whole days from first to last inclusive on a date/time column, whatever the time of day.
     QString DateRange(const QString &column, const QDate &first, const QDate &last) const;
@@ -35,6 +56,7 @@ public:
     QString Iif(const QString &cond, const QString &thenExpr, const QString &elseExpr) const;
     // Appends the "first row only" clause to a SELECT.
     QString FirstRow(const QString &select) const;
+    TSqlText FirstRow(const TSqlText &select) const { return select + QStringLiteral(" LIMIT 1"); }
 
     // DDL
     QString ColumnType(TColType type, int width) const;

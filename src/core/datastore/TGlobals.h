@@ -21,6 +21,9 @@ struct TGlobals {
     QString sPriceFormat = QStringLiteral("0.00");
     QString sCountFormat = QStringLiteral("0.00");
     QString sMoneyFormat = QStringLiteral("0.00");
+    // What the settings read could not use and put right (a bad number pattern), said once at
+    // start-up; empty when all was well.
+    QString sSettingsNote;
 
     QString sCompanyName;
     QString sCompanyAddr;

@@ -9,8 +9,27 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName) {}
 
 bool TIniFile::Exists() const { return QFileInfo::exists(FFileName); }
 
+void TIniFile::Hold() {
+    FHeld.reset();
+    FHeld = Load();
+}
+
+void TIniFile::TSection::Set(const QString &key, const QString &value) {
+    const QString k = key.toLower();
+    const auto it = Index.constFind(k);
+    if (it == Index.constEnd()) {
+        Index.insert(k, int(Entries.size()));
+        Entries.append({key, value});
+    } else {
+        Entries[*it].Value = value; // the first occurrence keeps its place, the last value wins
+    }
+}
+
 QList<TIniFile::TSection> TIniFile::Load() const {
+    if (FHeld)
+        return *FHeld;
     QList<TSection> sections;
+    QHash<QString, int> sectionIndex;
     QFile f(FFileName);
     if (!f.open(QIODevice::ReadOnly))
         return sections;
@@ -36,10 +55,13 @@ QList<TIniFile::TSection> TIniFile::Load() const {
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             QString name = line.mid(1, line.size() - 2).trimmed();
-            current = FindSection(sections, name);
-            if (current < 0) {
-                sections.append({name, {}});
+            const auto it = sectionIndex.constFind(name.toLower());
+            if (it != sectionIndex.constEnd()) {
+                current = *it;
+            } else {
+                sections.append({name, {}, {}});
                 current = int(sections.size()) - 1;
+                sectionIndex.insert(name.toLower(), current);
             }
             continue;
         }
@@ -48,14 +70,7 @@ QList<TIniFile::TSection> TIniFile::Load() const {
         int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        QString key = line.left(eq).trimmed();
-        QString value = line.mid(eq + 1).trimmed();
-        TSection &sec = sections[current];
-        int k = FindKey(sec, key);
-        if (k < 0)
-            sec.Entries.append({key, value});
-        else
-            sec.Entries[k].Value = value; // the first occurrence keeps its place, the last value wins
+        sections[current].Set(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
     }
     return sections;
 }
@@ -73,7 +88,11 @@ bool TIniFile::Save(const QList<TSection> &sections) const {
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(out.toUtf8());
-    return f.commit();
+    if (!f.commit())
+        return false;
+    if (FHeld)
+        FHeld = sections;
+    return true;
 }
 
 int TIniFile::FindSection(const QList<TSection> &sections, const QString &name) {
@@ -84,10 +103,7 @@ int TIniFile::FindSection(const QList<TSection> &sections, const QString &name) 
 }
 
 int TIniFile::FindKey(const TSection &section, const QString &key) {
-    for (int i = 0; i < section.Entries.size(); ++i)
-        if (section.Entries[i].Key.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return section.Index.value(key.toLower(), -1);
 }
 
 bool TIniFile::SectionExists(const QString &section) const { return FindSection(Load(), section) >= 0; }
@@ -128,14 +144,10 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     auto sections = Load();
     int s = FindSection(sections, section);
     if (s < 0) {
-        sections.append({section, {}});
+        sections.append({section, {}, {}});
         s = int(sections.size()) - 1;
     }
-    int k = FindKey(sections[s], key);
-    if (k < 0)
-        sections[s].Entries.append({key, value});
-    else
-        sections[s].Entries[k].Value = value;
+    sections[s].Set(key, value);
     return Save(sections);
 }
 
@@ -155,9 +167,9 @@ bool TIniFile::EraseSection(const QString &section) {
 bool TIniFile::WriteSection(const QString &section, const QList<QPair<QString, QString>> &values) {
     auto sections = Load();
     int s = FindSection(sections, section);
-    TSection sec{section, {}};
+    TSection sec{section, {}, {}};
     for (const auto &kv : values)
-        sec.Entries.append({kv.first, kv.second});
+        sec.Set(kv.first, kv.second);
     if (s < 0)
         sections.append(sec);
     else

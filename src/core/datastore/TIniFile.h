@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // INI file as the program has always used it: sections and keys matched without regard to case,
 // keys kept in the order they were first written, values kept as text. Every write goes to disk
@@ -12,6 +14,9 @@ public:
     explicit TIniFile(const QString &fileName);
 
     const QString &FileName() const { return FFileName; }
+    // Reads the file once now; later reads through this object use what was read (and what it
+    // wrote since), so a reader of many keys parses the file once.
+    void Hold();
     bool Exists() const;
 
     bool SectionExists(const QString &section) const;
@@ -35,6 +40,8 @@ private:
     struct TSection {
         QString Name;
         QList<TEntry> Entries;
+        QHash<QString, int> Index; // lower-cased key -> entry: files of many keys read in one pass
+        void Set(const QString &key, const QString &value);
     };
 
     QList<TSection> Load() const;
@@ -43,4 +50,5 @@ private:
     static int FindKey(const TSection &section, const QString &key);
 
     QString FFileName;
+    mutable std::optional<QList<TSection>> FHeld;
 };

@@ -14,6 +14,8 @@ TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FQuery(db), FSql(sq
         throw TDbError(FQuery.lastError().text());
 }
 
+TQuery::TQuery(const QSqlDatabase &db, const TSqlText &sql) : TQuery(db, sql.Sql()) { sql.BindTo(FQuery); }
+
 TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
     // An empty text is a text, never NULL (the drivers bind a null QString as NULL): only
     // BindNull binds NULL.
@@ -26,6 +28,8 @@ TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
 TQuery &TQuery::BindNull(const QString &name) { return Bind(name, QVariant(QMetaType::fromType<QString>())); }
 
 TQuery &TQuery::Exec() {
+    if (const QString refused = TSqlText::RefusedValue(FQuery.boundValues()); !refused.isEmpty())
+        throw TDbError(refused);
     if (!FQuery.exec())
         throw TDbError(FQuery.lastError().text(), FQuery.lastError().nativeErrorCode());
     return *this;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDecimal.h"
+#include "TSqlText.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -29,6 +30,8 @@ private:
 class TQuery {
 public:
     TQuery(const QSqlDatabase &db, const QString &sql);
+    // A statement with its values bound already.
+    TQuery(const QSqlDatabase &db, const TSqlText &sql);
 
     TQuery &Bind(const QString &name, const QVariant &value);
     TQuery &Bind(const QString &name, const QString &value) { return Bind(name, QVariant(value)); }

@@ -178,22 +178,31 @@ QString TGridSource::StatementWithout() const {
     return at < 0 ? FBaseSql : FBaseSql.left(at);
 }
 
-void TGridSource::SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds) {
+void TGridSource::SetWhere(const TSqlText &where) {
     FWhere = where;
-    FBinds = binds;
     FWhereSet = true;
 }
 
+void TGridSource::SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds) {
+    SetWhere(TSqlText(where, binds));
+}
+
 void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra) const {
-    if (FBinds.isEmpty() && extra.isEmpty()) {
+    const QList<QPair<QString, QVariant>> &values = FWhereSet ? FWhere.Values() : QList<QPair<QString, QVariant>>();
+    if (values.isEmpty() && extra.isEmpty()) {
         if (!q.exec(sql))
             throw TDbError(q.lastError().text());
         return;
     }
     if (!q.prepare(sql))
         throw TDbError(q.lastError().text());
-    for (const auto &[name, value] : FBinds)
-        q.bindValue(name, value);
+    // The last guard for every statement: a text the server would cut at NUL is refused.
+    QList<QVariant> texts;
+    for (const auto &v : values)
+        texts << v.second;
+    if (const QString refused = TSqlText::RefusedValue(texts); !refused.isEmpty())
+        throw TDbError(refused);
+    FWhere.BindTo(q);
     for (const auto &[name, value] : extra)
         q.bindValue(name, value);
     if (!q.exec())
@@ -201,7 +210,7 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
 }
 
 QString TGridSource::Statement() const {
-    QString s = FWhereSet ? StatementWithout() + FWhere : FBaseSql;
+    QString s = FWhereSet ? StatementWithout() + FWhere.Sql() : FBaseSql;
     s = s.trimmed();
     while (s.endsWith(QLatin1Char(';')))
         s = s.chopped(1).trimmed();
@@ -741,7 +750,10 @@ namespace TGridLayout {
 bool Read(const QString &fileName, QList<TGridLayoutColumn> &columns) {
     columns.clear();
     TIniFile ini(fileName);
-    if (!ini.Exists() || !ini.SectionExists(Section))
+    if (!ini.Exists())
+        return false;
+    ini.Hold();
+    if (!ini.SectionExists(Section))
         return false;
     bool ok = false;
     const int count = ini.ReadString(Section, QStringLiteral("Count"), QString()).toInt(&ok);

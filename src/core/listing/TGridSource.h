@@ -2,6 +2,7 @@
 
 #include "../datastore/TDecimal.h"
 #include "TSheetWriter.h"
+#include "../datastore/TSqlText.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -60,11 +62,15 @@ public:
     QString StatementWithout() const;
     // A condition text that starts with " WHERE ..." (or is empty for every row); it applies
     // from the next Open. Until the first call the base statement runs as given, its own
-    // condition included. binds are the values of the condition's placeholders (":name"),
-    // bound to every statement the source runs.
-    void SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds = {});
-    const QString &Where() const { return FWhere; }
-    const QList<QPair<QString, QVariant>> &WhereBinds() const { return FBinds; }
+    // condition included.
+    void SetWhere(const QString &where) { SetWhere(TSqlText(where)); }
+    // The same with values bound (what a search builds from the user's text), bound to every
+    // statement the source runs.
+    void SetWhere(const TSqlText &where);
+    // The same with the values of the condition's placeholders (":name") given by name.
+    void SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds);
+    const QString &Where() const { return FWhere.Sql(); }
+    const QList<QPair<QString, QVariant>> &WhereBinds() const { return FWhere.Values(); }
     // The statement that selects the rows: the base statement, or after SetWhere the base cut
     // before its WHERE with the condition appended.
     QString Statement() const;
@@ -101,8 +107,10 @@ public:
     // The same by field index; an index out of range sums to zero.
     QVector<TDecimal> SumsAt(const QList<int> &columns) const;
 
-    // The full statement of the current condition and order (for export and printing).
+    // The full statement of the current condition and order (for export and printing), with
+    // the condition's placeholders; CurrentValues() binds them.
     QString CurrentSql() const;
+    const TSqlText &CurrentValues() const { return FWhere; }
     // One pass over every row of the current condition and order, for export and printing:
     // each call fills the next row and returns false after the last. The pages in memory are
     // neither used nor disturbed.
@@ -122,8 +130,7 @@ private:
     QSqlDatabase FDb;
     QString FBaseSql;
     QStringList FKey;
-    QString FWhere;
-    QList<QPair<QString, QVariant>> FBinds;
+    TSqlText FWhere;
     bool FWhereSet = false;
     QString FOrderColumn;
     bool FOrderDesc = false;

@@ -192,10 +192,18 @@ class TExprParser {
 public:
     TExprParser(const QString &text, int line) : FText(text), FLine(line) {}
 
+    // A template is a file anyone may hand over: the parser and the filler recurse along the
+    // expression, so its nesting and its size are bounded well below what the stack and the
+    // user's patience take.
+    static constexpr int MaxDepth = 64;
+    static constexpr int MaxNodes = 2000;
+
     TExprPtr Parse() {
         SkipBlanks();
         if (AtEnd())
             Fail(FLine, QStringLiteral("空的表达式 []（字面的方括号请写成 [[ 和 ]]）"));
+        if (FText.size() > MaxNodes * 8)
+            Fail(FLine, QStringLiteral("表达式太长（%1 个字符），请拆成几个较短的表达式。").arg(FText.size()));
         TExprPtr e = Comparison();
         SkipBlanks();
         if (!AtEnd())
@@ -222,7 +230,9 @@ private:
         FPos += op.size();
         return true;
     }
-    std::shared_ptr<TExpr> Node(TExprKind kind, const QString &text = {}, QList<TExprPtr> args = {}) const {
+    std::shared_ptr<TExpr> Node(TExprKind kind, const QString &text = {}, QList<TExprPtr> args = {}) {
+        if (++FNodes > MaxNodes)
+            Fail(FLine, QStringLiteral("表达式太长（超过 %1 项），请拆成几个较短的表达式。").arg(MaxNodes));
         auto e = std::make_shared<TExpr>();
         e->Kind = kind;
         e->Line = FLine;
@@ -232,7 +242,18 @@ private:
         return e;
     }
 
+    // One level of brackets, function arguments or signs.
+    struct TLevel {
+        explicit TLevel(TExprParser &p) : P(p) {
+            if (++P.FDepth > MaxDepth)
+                Fail(P.FLine, QStringLiteral("表达式嵌套太深（括号或负号超过 %1 层）。").arg(MaxDepth));
+        }
+        ~TLevel() { --P.FDepth; }
+        TExprParser &P;
+    };
+
     TExprPtr Comparison() {
+        TLevel level(*this);
         TExprPtr left = Concat();
         for (const char *op : {"<=", ">=", "<>", "=", "<", ">"}) {
             if (Take(QLatin1String(op)))
@@ -269,8 +290,10 @@ private:
         }
     }
     TExprPtr Unary() {
-        if (Take(QStringLiteral("-")))
+        if (Take(QStringLiteral("-"))) {
+            TLevel level(*this);
             return Node(TExprKind::Negate, {}, {Unary()});
+        }
         return Primary();
     }
     TExprPtr Primary() {
@@ -384,6 +407,8 @@ private:
     QString FText;
     int FLine;
     qsizetype FPos = 0;
+    int FDepth = 0;
+    int FNodes = 0;
 };
 
 // ---- the HTML structure ----

@@ -105,7 +105,7 @@ TResult TAccountSets::Connect() {
             try {
                 TQuery(db, QStringLiteral("SELECT DBName FROM MultiDBTable WHERE 1=2")).Exec();
             } catch (const TDbError &e) {
-                error = e.Text();
+                error = QStringLiteral("账套管理文件已损坏或不是账套管理文件（%1）").arg(e.Text());
             }
         }
     }

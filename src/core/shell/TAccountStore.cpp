@@ -183,7 +183,7 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
             db.setUserName(login.User);
             db.setPassword(login.Password);
             db.setDatabaseName(dbName);
-            db.setConnectOptions(QStringLiteral("connect_timeout=8"));
+            db.setConnectOptions(TDialect::ServerConnectOptions());
         };
     };
     bool accountExists = false;

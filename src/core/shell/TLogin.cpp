@@ -76,6 +76,9 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
         return Refuse(TLoginText::NoCode, TLoginText::Caption, TLoginField::Code);
     if (name.isEmpty())
         return Refuse(TLoginText::NoName, TLoginText::Caption, TLoginField::Name);
+    // No stored code holds a NUL character (and the server could not be asked for one).
+    if (code.contains(QChar(0)))
+        return Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code);
 
     TLoginOperator who;
     try {
@@ -133,6 +136,8 @@ TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questio
         return Refuse(TLoginText::FindNoQuestion, TMsgCaption::Warning, TLoginField::Question);
     if (answer.isEmpty())
         return Refuse(TLoginText::FindNoAnswer, TMsgCaption::Warning, TLoginField::Answer);
+    if (code.contains(QChar(0)))
+        return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
     try {
         TQuery q(
             FDm.ADOCon(),

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 
 #include "../datastore/TGlobals.h"
+#include "../datastore/TDecimal.h"
+#include "../datastore/TDialect.h"
 
 #include <QList>
 #include <QPair>
@@ -14,6 +16,7 @@ QString PathIn(const QString &appPath) { return appPath + FileName; }
 TStartSwitches ReadStartSwitches(const QString &appPath) {
     TStartSwitches sw;
     TIniFile ini(PathIn(appPath));
+    ini.Hold();
     if (ini.SectionExists(SecSys)) {
         sw.MultiDB = ini.ReadInteger(SecSys, QStringLiteral("MultiDB"), DBTypeAccess);
         sw.DBType = ini.ReadInteger(SecSys, QStringLiteral("DBType"), DBTypeAccess);
@@ -49,10 +52,23 @@ bool CreateIfMissing(const QString &appPath) {
 void ReadIntoGlobals(const QString &appPath) {
     CreateIfMissing(appPath);
     TIniFile ini(PathIn(appPath));
+    ini.Hold();
     TGlobals &g = Glob();
-    g.sPriceFormat = ini.ReadString(SecFloat, "PriceSet", "0.00");
-    g.sMoneyFormat = ini.ReadString(SecFloat, "MoneySet", "0.00");
-    g.sCountFormat = ini.ReadString(SecFloat, "CountSet", "0.00");
+    // A pattern the program cannot read would show amounts as whole numbers without a word: the
+    // default takes its place, and the start-up says so once.
+    g.sSettingsNote.clear();
+    auto pattern = [&](const char *key, const char *caption) {
+        const QString text = ini.ReadString(SecFloat, QLatin1String(key), QStringLiteral("0.00"));
+        if (TDecimal::IsNumberPattern(text.trimmed()))
+            return text;
+        g.sSettingsNote += QStringLiteral("%1 中 %2 的%3格式“%4”无效，已按默认格式 0.00 显示。请在系统设置中改正。\n")
+                               .arg(FileName, QLatin1String(key), QString::fromUtf8(caption), text);
+        return QStringLiteral("0.00");
+    };
+    g.sPriceFormat = pattern("PriceSet", "单价");
+    g.sMoneyFormat = pattern("MoneySet", "金额");
+    g.sCountFormat = pattern("CountSet", "数量");
+    g.sSettingsNote = g.sSettingsNote.trimmed();
     g.iMultiDB = ini.ReadInteger(SecSys, "MultiDB", DBTypeAccess);
     g.iOutIfTip = ini.ReadInteger(SecSys, "OutIfTip", 0);
     g.iIfZeroStock = ini.ReadInteger(SecSys, "IfZeroStock", 0);
@@ -86,11 +102,12 @@ void TServerCfg::ApplyTo(QSqlDatabase &db, const QString &dbName) const {
     db.setUserName(LoginNetName);
     db.setPassword(PWD);
     db.setDatabaseName(dbName);
-    db.setConnectOptions(QStringLiteral("connect_timeout=8"));
+    db.setConnectOptions(TDialect::ServerConnectOptions());
 }
 
 TServerCfg ReadServerCfg(const QString &appPath) {
     TIniFile ini(PathIn(appPath));
+    ini.Hold();
     TServerCfg c;
     c.LinkFlag = ini.ReadInteger(SecServer, "LinkFlag", 1);
     c.ServerIP = ini.ReadString(SecServer, "ServerIP", "127.0.0.1").trimmed();

@@ -18,9 +18,19 @@ namespace {
 QAtomicInt GConnCounter;
 Tdm *GInstance = nullptr;
 
+// A crash in the middle of a commit leaves a journal beside the file that SQLite plays back
+// (or a write-ahead log it reads) the next time the file is opened.
+bool HasHotJournal(const QString &fileName) {
+    const QFileInfo journal(fileName + QStringLiteral("-journal"));
+    return (journal.isFile() && journal.size() > 0) || QFileInfo(fileName + QStringLiteral("-wal")).isFile();
+}
+
 // A cheap look at the file header: catches files that are not SQLite databases at all and
-// files cut short (the header records how many pages the database has).
-QString CheckSQLiteHeader(const QString &fileName) {
+// files cut short (the header records how many pages the database has). sizes: also hold the
+// file's size against the header; not before SQLite has played back a journal, since a commit
+// that grows the file writes the first page (with the new page count) before the pages it
+// appends, and the journal puts the file back as it was.
+QString CheckSQLiteHeader(const QString &fileName, bool sizes) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取账套文件：%1").arg(f.errorString());
@@ -39,6 +49,8 @@ QString CheckSQLiteHeader(const QString &fileName) {
     const quint32 validFor = qFromBigEndian<quint32>(p + 92);
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
         return QStringLiteral("账套文件不是有效的数据库文件（文件已损坏或格式不对）。");
+    if (!sizes)
+        return {};
     if (pages > 0 && changeCounter == validFor && qint64(pages) * pageSize > size)
         return QStringLiteral("账套文件不完整（文件已被截断或损坏）。");
     if (size % pageSize != 0)
@@ -105,10 +117,16 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
                         TQuery::ExecText(db, QStringLiteral("PRAGMA cache_size = -32768"));
                     }
                     const QStringList missing = TSchema::MissingAccountTables(db, FDialect);
-                    if (!missing.isEmpty())
+                    if (!missing.isEmpty()) {
                         error = QStringLiteral("数据库不是有效的账套，缺少数据表：%1").arg(missing.join(QStringLiteral("、")));
-                    else
+                    } else {
                         TSchema::UpgradeAccountSet(db, FDialect);
+                        // A column dropped by hand would otherwise surface only at first use,
+                        // as the engine's own words.
+                        const QStringList gone = TSchema::MissingAccountColumns(db, FDialect);
+                        if (!gone.isEmpty())
+                            error = QStringLiteral("数据库不是有效的账套，缺少字段：%1").arg(gone.join(QStringLiteral("、")));
+                    }
                 } catch (const TDbError &e) {
                     error = e.Text();
                 }
@@ -130,16 +148,25 @@ TResult Tdm::OpenAccountFile(const QString &fileName) {
     if (!QFileInfo(fileName).isFile())
         return TResult::Fail(QStringLiteral("账套文件不存在，不能启动应用程序！请您与软件开发商联系 ") +
                              TMaker::WebAddress + QStringLiteral("。"));
-    const QString headerProblem = CheckSQLiteHeader(fileName);
+    const QString headerProblem = CheckSQLiteHeader(fileName, !HasHotJournal(fileName));
     if (!headerProblem.isEmpty())
         return TResult::Fail(failPrefix + QLatin1Char('\n') + headerProblem);
-    return OpenWith(
+    TResult r = OpenWith(
         FDialect.DriverName(),
         [&fileName](QSqlDatabase &db) {
             db.setDatabaseName(fileName);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         },
         failPrefix);
+    if (!r)
+        return r;
+    // SQLite has read the file by now and played back any journal: the whole check holds.
+    const QString afterOpen = CheckSQLiteHeader(fileName, true);
+    if (!afterOpen.isEmpty()) {
+        Close();
+        return TResult::Fail(failPrefix + QLatin1Char('\n') + afterOpen);
+    }
+    return r;
 }
 
 TResult Tdm::ConnToMSSQL2000() {
@@ -159,7 +186,7 @@ TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &us
             db.setUserName(user);
             db.setPassword(password);
             db.setDatabaseName(dbName);
-            db.setConnectOptions(QStringLiteral("connect_timeout=8"));
+            db.setConnectOptions(TDialect::ServerConnectOptions());
         },
         TSysSetIni::ServerConnectFailed);
 }
@@ -207,10 +234,13 @@ void Tdm::StartupSettingsRead() {
 }
 
 bool Tdm::HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue) const {
-    const QString sql = FDialect.FirstRow(QStringLiteral("SELECT * FROM ") + tableName.trimmed() +
-                                          QStringLiteral(" WHERE ") + fieldName.trimmed() + QLatin1Char('=') +
-                                          TDialect::Quote(fieldValue.trimmed()));
-    TQuery q(ADOCon(), sql);
+    // Names only from the schema: they go into the statement as text. The value is bound.
+    const TTableDef *table = TSchema::FindTable(tableName.trimmed());
+    const TColumnDef *column = table ? table->Column(fieldName.trimmed()) : nullptr;
+    if (!column)
+        throw TDbError(QStringLiteral("没有找到数据表字段 %1.%2").arg(tableName.trimmed(), fieldName.trimmed()));
+    TQuery q(ADOCon(), FDialect.FirstRow(QStringLiteral("SELECT 1 FROM ") + table->Name + QStringLiteral(" WHERE ") +
+                                         TDialect::Equals(column->Name, fieldValue.trimmed())));
     q.Exec();
     return q.Next();
 }
@@ -222,9 +252,11 @@ QString Tdm::GetBillCode(const QString &tableName, const QString &fieldName, con
     if (table.isEmpty() || field.isEmpty() || prefix.isEmpty())
         return {};
     const QString stem = prefix + Now().date().toString(QStringLiteral("yyyyMMdd"));
+    const TTableDef *def = TSchema::FindTable(table);
+    if (!def || !def->Column(field))
+        throw TDbError(QStringLiteral("没有找到数据表字段 %1.%2").arg(table, field));
     TQuery q(ADOCon(), QStringLiteral("SELECT MAX(") + field + QStringLiteral(") AS MAXNO FROM ") + table +
-                           QStringLiteral(" WHERE ") + field + QStringLiteral(" LIKE ") +
-                           TDialect::Quote(stem + QLatin1Char('%')));
+                           QStringLiteral(" WHERE ") + TDialect::StartsWith(field, stem));
     q.Exec();
     QString maxNo;
     if (q.Next())

@@ -164,7 +164,7 @@ void TfrmBaseBaseInfoLeftManager::SearchByField(const QString &AFieldName, const
     Tdm *dm = Tdm::Instance();
     if (!Member() || !dm)
         return;
-    QString where;
+    TSqlText where;
     const TResult r =
         TBaseInfo::SearchCondition(*Member(), dm->Dialect(), AFieldName, AFieldValue, AExact, where);
     if (!r.Ok) {

@@ -167,7 +167,7 @@ void TfrmBaseBaseInfoManager::ApplyColumns() {
         DBGrid->SetFooterSums(FMember->FooterSums);
 }
 
-void TfrmBaseBaseInfoManager::RefreshRecord(const QString &AWhere) {
+void TfrmBaseBaseInfoManager::RefreshRecord(const TSqlText &AWhere) {
     if (!EnsureSource())
         return;
     QString fault;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TfrmBaseManager.h"
+#include "datastore/TSqlText.h"
 
 #include <QKeySequence>
 #include <memory>
@@ -35,7 +36,7 @@ public:
     virtual void DelRecord();
     virtual void ViewRecord();
     // Runs the statement again with the condition (" WHERE ...", or empty for every row).
-    virtual void RefreshRecord(const QString &AWhere);
+    virtual void RefreshRecord(const TSqlText &AWhere);
     virtual void PrintRecord();
 
     // Runs the statement again under the condition in force and makes the row of the key

@@ -122,7 +122,7 @@ void TfrmBankDetail::ApplyColumns() {
     DBGrid->SetFooterSums(QStringLiteral("收支金额"));
 }
 
-void TfrmBankDetail::RefreshRecord(const QString &AWhere) {
+void TfrmBankDetail::RefreshRecord(const TSqlText &AWhere) {
     Tdm *dm = Tdm::Instance();
     if (!dm)
         return;

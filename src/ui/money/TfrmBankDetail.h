@@ -18,7 +18,7 @@ public:
     QComboBox *BankBox() const { return cbbBank; }
 
     // Lists the period with the condition (" WHERE 帐户编号=3", empty for every account).
-    void RefreshRecord(const QString &AWhere) override;
+    void RefreshRecord(const TSqlText &AWhere) override;
     // 查询(&S): the chosen account, or every account when none is chosen.
     void btnSearchClick();
     // Fills the account list anew (each time it drops down), keeping the chosen account.
