@@ -455,10 +455,10 @@ private slots:
         const TSaveResult r = store.SaveNew(
             Bill(t, {Line(1, "G01", "1", "10"), Line(2, "G02", "2", "10"), Line(3, "G03", "3", "10")}));
         QVERIFY2(r, qPrintable(r.Result.Message));
-        QCOMPARE(r.Version, 0);
+        const qint64 v0 = r.Version;
         TBillDraft first = store.Load(r.Code)->Input;
         TBillDraft second = store.Load(r.Code)->Input;
-        QCOMPARE(first.Version, 0);
+        QCOMPARE(first.Version, v0);
 
         // The second window removes line 2 and changes line 3: the stored line 2 goes.
         SetRow(t, second, 1, {"2", "", "", "", "", "", "", "", ""});
@@ -466,7 +466,7 @@ private slots:
         second.Recalc(t);
         const TSaveResult edited = store.SaveEdit(second);
         QVERIFY2(edited, qPrintable(edited.Result.Message));
-        QCOMPARE(edited.Version, 1);
+        QCOMPARE(edited.Version, v0 + 1);
         const QStringList stored = {"1 G01 1.0000 10.0000 10.0000 ", "3 G03 4.0000 10.0000 40.0000 "};
         QCOMPARE(f.Lines("CKJH", r.Code), stored);
 
@@ -488,12 +488,53 @@ private slots:
 
         // Read again, the first window audits what is stored.
         first = store.Load(r.Code)->Input;
-        QCOMPARE(first.Version, 1);
+        QCOMPARE(first.Version, v0 + 1);
         const TEntryAuditResult audited = store.AuditEntry(first);
         QVERIFY2(audited, qPrintable(audited.Result.Message));
         QCOMPARE(f.Stock(1, "G01") + " " + f.Stock(1, "G02") + " " + f.Stock(1, "G03"),
                  QString("1.0000/10.0000/1.0000 - 4.0000/40.0000/4.0000"));
         QCOMPARE(store.SaveEdit(first).Result.Message, t.Msg.EditAudited);
+    }
+
+    // A stored bill keeps at least one line; a code used again after its bill was deleted is a
+    // new bill that a window still holding the old one cannot change.
+    void lastLineAndAReusedCode() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        const TSaveResult r = store.SaveNew(Bill(t, {Line(1, "G01", "1", "2")}));
+        QVERIFY(r);
+        const TSaveResult last = store.DeleteLine(r.Code, 1);
+        QCOMPARE(last.Result.Message, TBillTexts::LastLine);
+        QCOMPARE(f.Lines("CKJH", r.Code).size(), 1);
+        const TBillDraft stale = store.Load(r.Code)->Input;
+        QVERIFY(store.Delete(r.Code).Ok);
+        const TSaveResult again = store.SaveNew(Bill(t, {Line(1, "G02", "1", "2"), Line(2, "G03", "1", "2")}));
+        QCOMPARE(again.Code, r.Code);
+        QCOMPARE(store.DeleteLine(again.Code, 1, stale.Version).Result.Message, TBillTexts::ChangedElsewhere);
+        QCOMPARE(f.Lines("CKJH", again.Code).size(), 2);
+    }
+
+    // Texts a column cannot hold are refused naming their box or line, before the database.
+    void textsTheColumnsCannotHold() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore store(f.Dm(), t);
+        TBillDraft b = Bill(t, {Line(1, "G01", "1", "2")});
+        b.Note = QString(300, QChar(0x5907));
+        TCheckResult r = store.CheckBill(b, TOpType::otAdd);
+        QVERIFY(!r);
+        QVERIFY2(r.Result.Message.contains(t.HeaderLabel(THeaderBox::Note).trimmed()), qPrintable(r.Result.Message));
+        b.Note.clear();
+        SetCell(t, b, 0, 8, QString("急") + QChar(0) + "用");
+        r = store.CheckBill(b, TOpType::otAdd);
+        QVERIFY(!r);
+        QVERIFY2(r.Result.Message.contains("表格第1行"), qPrintable(r.Result.Message));
+        QCOMPARE(f.Scalar("SELECT COUNT(*) FROM CKJH").toInt(), 0);
     }
 
     // ---- the checks before a save ----

@@ -272,7 +272,8 @@ private slots:
         QVERIFY2(f.Ok(), qPrintable(f.Acc.Error()));
         Tdm &dm = f.Acc.Dm();
         TUserInput user{"u1", text, "", "", QStringLiteral("使用"), "", "q", "a"};
-        TSysSettings::TCompany company{text};
+        TSysSettings::TCompany company;
+        company.Name = text;
         const struct {
             const char *Path;
             TResult Result;

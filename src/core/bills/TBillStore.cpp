@@ -7,6 +7,7 @@
 #include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 
 namespace {
@@ -270,6 +271,35 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
         }
         }
     }
+    // Texts the columns cannot hold (a NUL, too many characters) are refused naming their box,
+    // before the database would refuse them in its own words.
+    const QList<QPair<THeaderBox, QPair<QString, QString>>> texts = {
+        {THeaderBox::Handler, {FType.HandlerColumn, bill.Handler}},
+        {THeaderBox::SourceCode, {FType.SourceCodeColumn, bill.SourceCode}},
+        {THeaderBox::Note, {FType.NoteColumn, bill.Note}},
+        {THeaderBox::Remark, {FType.RemarkColumn, bill.Remark}}};
+    for (const auto &[box, text] : texts) {
+        if (text.first.isEmpty())
+            continue;
+        const TResult r = TSchema::CheckText(FType.Table, text.first, FType.HeaderLabel(box).trimmed(), text.second.trimmed());
+        if (!r.Ok)
+            return {r, TCheckStep::Code};
+    }
+    for (int i = 0; i < bill.Lines.size(); ++i) {
+        const TBillLine &line = bill.Lines[i];
+        if (!line.HasGoods())
+            continue;
+        for (int c = 1; c < FType.GridColumns.size() && c < line.Cells.size(); ++c) {
+            const TGridColumn &col = FType.GridColumns[c];
+            if (col.Field.isEmpty() || line.Cells[c].Number)
+                continue;
+            const TResult r = TSchema::CheckText(FType.DetailTable(), col.Field,
+                                                 QStringLiteral("表格第%1行“%2”").arg(i + 1).arg(col.Title),
+                                                 line.Cells[c].Text.trimmed());
+            if (!r.Ok)
+                return {r, TCheckStep::Lines};
+        }
+    }
     return {TResult::Success(), TCheckStep::Code};
 }
 
@@ -445,7 +475,11 @@ TSaveResult TBillStore::SaveNew(const TBillDraft &bill) {
                 }
                 if (code.isEmpty())
                     throw TDbError(QStringLiteral("不能生成单据编号。"));
-                const QList<TColValue> head = HeaderValues(bill, true, code, total, TDecimal());
+                QList<TColValue> head = HeaderValues(bill, true, code, total, TDecimal());
+                // A new bill's versions start anywhere: a code used again after its bill was
+                // deleted must not let a window still holding the old bill change the new one.
+                const qint64 firstVersion = QRandomGenerator::global()->bounded(1, 1 << 30);
+                head.append({QStringLiteral("BillVersion"), firstVersion});
                 QStringList columns;
                 for (const TColValue &cv : head)
                     columns << cv.Column;
@@ -461,7 +495,7 @@ TSaveResult TBillStore::SaveNew(const TBillDraft &bill) {
                     continue;
                 InsertLines(code, lines, false);
                 guard.Commit();
-                return {TResult::Success(), code, 0};
+                return {TResult::Success(), code, firstVersion};
             }
             return {TResult::Warn(TBillTexts::CodesTaken), QString()};
         });
@@ -561,6 +595,13 @@ TSaveResult TBillStore::DeleteLine(const QString &code, int sh, qint64 version) 
             return Refusal(c, version);
         TQuery q(FDm.ADOCon(), QStringLiteral("DELETE FROM %1 WHERE BillCode=:c AND SH=:sh").arg(FType.DetailTable()));
         q.Bind(QStringLiteral("c"), c).Bind(QStringLiteral("sh"), sh).Exec();
+        // A stored bill keeps at least one line: a header without lines is no bill.
+        if (q.NumRowsAffected() > 0) {
+            TQuery left(FDm.ADOCon(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE BillCode=:c").arg(FType.DetailTable()));
+            left.Bind(QStringLiteral("c"), c).Exec();
+            if (left.Next() && left.Value(0).toInt() == 0)
+                return {TResult::Warn(TBillTexts::LastLine), c}; // the guard rolls the delete back
+        }
         // The stored total follows the stored lines, also when the window is closed without saving.
         if (!FType.TotalColumn.isEmpty() && FType.TotalGridColumn >= 0) {
             TBillDraft stored;

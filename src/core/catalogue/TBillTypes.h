@@ -150,6 +150,8 @@ inline const QString ChangedElsewhere =
 inline const QString NoStockRow = QStringLiteral("该仓库下没有此商品存在。");
 inline const QString CountedElsewhere =
     QStringLiteral("表格中的商品是按原盘点仓库读取的系统库存，不能更换盘点仓库。请先清除表格数据再更换仓库。");
+inline const QString LastLine = QStringLiteral(
+    "这是本单据保存的最后一行信息，不能删除；如不需要这张单据，请在单据管理中删除整张单据。");
 inline const QString UnknownDepartment = QStringLiteral("没有名为“%1”的部门，请从列表中选择部门。");
 inline const QString ReloadAsk = QStringLiteral("是否现在重新读取该单据（您未保存的修改将丢失）？");
 inline const QString StockBusy =

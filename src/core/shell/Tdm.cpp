@@ -90,7 +90,9 @@ void Tdm::Close() {
     }
 }
 
-QString Tdm::CheckAccountFileHeader(const QString &fileName) { return CheckSQLiteHeader(fileName); }
+QString Tdm::CheckAccountFileHeader(const QString &fileName) {
+    return CheckSQLiteHeader(fileName, !HasHotJournal(fileName));
+}
 
 QString Tdm::AccountFileName() const {
     return FAppPath + QStringLiteral("data/") + Glob().sDBName.trimmed() + QStringLiteral(".MDB");

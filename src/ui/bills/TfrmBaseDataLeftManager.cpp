@@ -189,8 +189,16 @@ void TfrmBaseDataLeftManager::btnSearchClick() {
         return;
     }
     // Checked "确精查询" asks for the whole value; otherwise any bill containing the text.
-    SearchRecord(FSearch.BeginDate, FSearch.EndDate, cbbField->itemData(i).toString(),
-                 edtKey->text().trimmed(), !cbxLike->isChecked(), FSearch.Bs);
+    TSearchObj s = FSearch;
+    s.FieldName = cbbField->itemData(i).toString();
+    s.FieldValue = edtKey->text().trimmed();
+    s.Like = !cbxLike->isChecked();
+    if (const TResult refused = TBillSearch::CheckSearch(BillType(), s); !refused.Ok) {
+        ShowResult(refused);
+        edtKey->setFocus();
+        return;
+    }
+    SearchRecord(s.BeginDate, s.EndDate, s.FieldName, s.FieldValue, s.Like, s.Bs);
 }
 
 bool TfrmBaseDataLeftManager::eventFilter(QObject *watched, QEvent *event) {
