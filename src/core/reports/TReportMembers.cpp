@@ -18,7 +18,7 @@ QList<TReportColumn> Columns(std::initializer_list<TCol> cols) {
     return out;
 }
 
-// The goods columns of a goods summary: code, name, specification and unit as the detail rows
+// The goods columns of a goods summary: code, name, model and unit as the detail rows
 // carry them, then the summed quantity and amount under the member's titles.
 QList<TReportColumn> GoodsSum(const char *kgTitle, const char *kgField, const char *dwField, const char *qtyTitle,
                               const char *moneyTitle, K qtyKind = K::Count) {
