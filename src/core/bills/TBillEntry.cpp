@@ -129,30 +129,26 @@ TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &ware
     }
 }
 
-QStringList WarehouseItems(Tdm &dm) {
+// Every row of a key-and-name statement as "key)name". A failure leaves the list as far as it
+// was read: the bill's check asks for a choice when none is made.
+static QStringList KeyNameItems(Tdm &dm, const QString &sql) {
     QStringList items;
     try {
-        TQuery q(dm.ADOCon(), QStringLiteral("SELECT ID, CKName FROM ZlCKInfo"));
+        TQuery q(dm.ADOCon(), sql);
         q.Exec();
         while (q.Next())
             items << q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed();
     } catch (const TDbError &) {
-        // the list keeps what was read; the bill's check asks for a warehouse if none is chosen
     }
     return items;
 }
 
+QStringList WarehouseItems(Tdm &dm) {
+    return KeyNameItems(dm, QStringLiteral("SELECT ID, CKName FROM ZlCKInfo"));
+}
+
 QStringList DepartmentItems(Tdm &dm) {
-    QStringList items;
-    try {
-        TQuery q(dm.ADOCon(), QStringLiteral("SELECT MainID, ClassName FROM ZlEmployeeClass ORDER BY MainID"));
-        q.Exec();
-        while (q.Next())
-            items << q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed();
-    } catch (const TDbError &) {
-        // the list keeps what was read; the bill's check asks for a department if none is chosen
-    }
-    return items;
+    return KeyNameItems(dm, QStringLiteral("SELECT MainID, ClassName FROM ZlEmployeeClass ORDER BY MainID"));
 }
 
 std::optional<TPartnerInfo> PartnerInfo(Tdm &dm, const QString &code) {
