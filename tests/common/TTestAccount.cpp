@@ -1,4 +1,7 @@
 #include "TTestAccount.h"
+#include <vector>
+#include <thread>
+#include <QThread>
 
 #include "shell/TAccountStore.h"
 #include "tools/TDemoData.h"
@@ -94,6 +97,46 @@ void DropDatabase(const QString &name) {
             return q.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
         },
         nullptr);
+}
+
+QList<TResult> Queued(TTestAccount &acc, const QString &lockSql, const QList<TStationJob> &jobs, int *waited) {
+    const QString lockName = "queue_lock";
+    {
+        QSqlDatabase lock = Connection(lockName, acc.DbName());
+        if (!lock.open() || !lock.transaction() || !QSqlQuery(lock).exec(lockSql))
+            qFatal("cannot take the lock: %s", qPrintable(lock.lastError().text()));
+    }
+    auto waiting = [&] {
+        return acc.Scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
+                        "wait_event_type='Lock'")
+            .toInt();
+    };
+    QList<TResult> results(jobs.size());
+    std::vector<std::unique_ptr<Tdm>> dms;
+    std::vector<std::thread> threads;
+    *waited = 0;
+    for (int j = 0; j < jobs.size(); ++j) {
+        dms.push_back(std::make_unique<Tdm>(acc.AppPath()));
+        threads.emplace_back([&, j, dm = dms.back().get()] {
+            // The connection belongs to the thread that opens it.
+            const TResult open = dm->OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(),
+                                                        TTestEngines::User(), TTestEngines::Password(),
+                                                        acc.DbName());
+            results[j] = open ? jobs[j](*dm) : open;
+            dm->Close();
+        });
+        for (int i = 0; i < 500 && (*waited = waiting()) < j + 1; ++i)
+            QThread::msleep(20);
+    }
+    {
+        QSqlDatabase lock = QSqlDatabase::database(lockName, false);
+        lock.commit();
+        lock.close();
+    }
+    QSqlDatabase::removeDatabase(lockName);
+    for (std::thread &t : threads)
+        t.join();
+    return results;
 }
 
 } // namespace TTestServer

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // The engines the core suites run on: the file database always, the server when the test
@@ -59,5 +60,11 @@ namespace TTestServer {
 // A connection of the given name to a database of the test server, not yet opened.
 QSqlDatabase Connection(const QString &connectionName, const QString &database);
 bool CreateDatabase(const QString &name, QString *error);
+// Workstations on the test server queued behind a row lock: a third session holds what lockSql
+// selects FOR UPDATE (or locks); each job runs on its own connection and thread, started once
+// the jobs before it wait on a lock, so the server grants the lock in the order of the jobs;
+// then the lock is released. Returns the jobs' results and how many sessions were seen waiting.
+using TStationJob = std::function<TResult(Tdm &)>;
+QList<TResult> Queued(TTestAccount &acc, const QString &lockSql, const QList<TStationJob> &jobs, int *waited);
 void DropDatabase(const QString &name);
 } // namespace TTestServer

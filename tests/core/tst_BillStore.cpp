@@ -133,50 +133,6 @@ public:
     TTestAccount Acc;
 };
 
-// Workstations on the test server queued behind a row lock: a third session holds the row that
-// lockSql selects FOR UPDATE; each job runs on its own connection and thread, started once the
-// jobs before it wait on the lock, so the server grants the lock in the order of the jobs; then
-// the row is released. Returns the jobs' results and how many sessions were seen waiting.
-using TStationJob = std::function<TResult(Tdm &)>;
-QList<TResult> QueuedStations(TFixture &f, const QString &lockSql, const QList<TStationJob> &jobs, int *waited) {
-    const QString lockName = "queue_lock";
-    {
-        QSqlDatabase lock = TTestServer::Connection(lockName, f.Acc.DbName());
-        if (!lock.open() || !lock.transaction() || !QSqlQuery(lock).exec(lockSql))
-            qFatal("cannot take the lock: %s", qPrintable(lock.lastError().text()));
-    }
-    auto waiting = [&] {
-        return f.Scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
-                        "wait_event_type='Lock'")
-            .toInt();
-    };
-    QList<TResult> results(jobs.size());
-    std::vector<std::unique_ptr<Tdm>> dms;
-    std::vector<std::thread> threads;
-    *waited = 0;
-    for (int j = 0; j < jobs.size(); ++j) {
-        dms.push_back(std::make_unique<Tdm>(f.Acc.AppPath()));
-        threads.emplace_back([&, j, dm = dms.back().get()] {
-            // The connection belongs to the thread that opens it.
-            const TResult open = dm->OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(),
-                                                        TTestEngines::User(), TTestEngines::Password(),
-                                                        f.Acc.DbName());
-            results[j] = open ? jobs[j](*dm) : open;
-            dm->Close();
-        });
-        for (int i = 0; i < 500 && (*waited = waiting()) < j + 1; ++i)
-            QThread::msleep(20);
-    }
-    {
-        QSqlDatabase lock = QSqlDatabase::database(lockName, false);
-        lock.commit();
-        lock.close();
-    }
-    QSqlDatabase::removeDatabase(lockName);
-    for (std::thread &t : threads)
-        t.join();
-    return results;
-}
 
 QString Money(const QVariant &v) {
     return TDecimal::FromVariant(v).ToSqlText();
@@ -860,8 +816,8 @@ private slots:
         // together.
         auto audit = [&](Tdm &dm) { return TBillStore(dm, t).Audit(saved.Code, TAuditSource::Register); };
         int waiting = 0;
-        const QList<TResult> results = QueuedStations(
-            f, "SELECT BillCode FROM CKJH WHERE BillCode='" + saved.Code + "' FOR UPDATE", {audit, audit}, &waiting);
+        const QList<TResult> results = TTestServer::Queued(
+            f.Acc, "SELECT BillCode FROM CKJH WHERE BillCode='" + saved.Code + "' FOR UPDATE", {audit, audit}, &waiting);
         QCOMPARE(waiting, 2);
         const int wins = int(results[0].Ok) + int(results[1].Ok);
         QCOMPARE(wins, 1);
@@ -884,8 +840,8 @@ private slots:
             TBillStore(f.Dm(), t).SaveNew(Bill(t, {Line(1, "G01", "4", "5"), Line(2, "G02", "1", "2")}));
         QVERIFY(saved);
         int waiting = 0;
-        const QList<TResult> results = QueuedStations(
-            f, "SELECT BillCode FROM CKJH WHERE BillCode='" + saved.Code + "' FOR UPDATE",
+        const QList<TResult> results = TTestServer::Queued(
+            f.Acc, "SELECT BillCode FROM CKJH WHERE BillCode='" + saved.Code + "' FOR UPDATE",
             {[&](Tdm &dm) { return TBillStore(dm, t).Audit(saved.Code, TAuditSource::Register); },
              [&](Tdm &dm) { return TBillStore(dm, t).DeleteLine(saved.Code, 2).Result; }},
             &waiting);
@@ -921,8 +877,8 @@ private slots:
             return [&, code](Tdm &dm) { return TBillStore(dm, t).Audit(code, TAuditSource::Register); };
         };
         int waiting = 0;
-        const QList<TResult> results = QueuedStations(
-            f, "SELECT SpCode FROM StockInfo WHERE StockID=1 AND SpCode='G01' FOR UPDATE",
+        const QList<TResult> results = TTestServer::Queued(
+            f.Acc, "SELECT SpCode FROM StockInfo WHERE StockID=1 AND SpCode='G01' FOR UPDATE",
             {audit(a.Code), audit(b.Code)}, &waiting);
         QCOMPARE(waiting, 2);
         QVERIFY2(results[0].Ok, qPrintable(results[0].Message));

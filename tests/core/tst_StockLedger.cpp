@@ -221,6 +221,52 @@ private slots:
         QCOMPARE(rows(), expected);
         QVERIFY(!dm.InTransaction());
     }
+
+    // The recount keeps stock writes out until it ends: an audit that comes while it waits goes
+    // after it, and what that audit posts is not lost.
+    void recountKeepsAConcurrentAudit() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != "pg")
+            QSKIP("concurrent workstations meet only on the server");
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        TQuery::ExecText(dm.ADOCon(), "INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')");
+        const TBillTypeInfo &t = *FindBillType("SPRK");
+        TBillStore store(dm, t);
+        auto bill = [&](const char *qty) {
+            TBillDraft b;
+            b.Date = QDate(2024, 3, 4);
+            b.Handler = "李四";
+            b.Warehouse = "1)主仓库";
+            b.SetGrid(t, TBillStore::GridRows(t, {{"1", "G01", "羊角锤", "", "把", qty, ""}}));
+            return b;
+        };
+        const TSaveResult first = store.SaveNew(bill("2"));
+        QVERIFY(first && store.Audit(first.Code, TAuditSource::Register).Ok);
+        const TSaveResult second = store.SaveNew(bill("5"));
+        QVERIFY(second);
+        TQuery::ExecText(dm.ADOCon(), "UPDATE StockInfo SET SpCount=100"); // damaged
+        // A third session writes stock rows: the recount waits for it, and the audit queues after
+        // the recount.
+        int waiting = 0;
+        const QList<TResult> results = TTestServer::Queued(
+            acc, "LOCK TABLE StockInfo IN ROW EXCLUSIVE MODE",
+            {[](Tdm &d) {
+                 try {
+                     TStockLedger::Recount(d);
+                     return TResult::Success();
+                 } catch (const TDbError &e) {
+                     return TResult::Fail(e.Text());
+                 }
+             },
+             [&](Tdm &d) { return TBillStore(d, t).Audit(second.Code, TAuditSource::Register); }},
+            &waiting);
+        QCOMPARE(waiting, 2);
+        QVERIFY2(results[0].Ok, qPrintable(results[0].Message));
+        QVERIFY2(results[1].Ok, qPrintable(results[1].Message));
+        QCOMPARE(Read(dm, 1, "G01").Count, QString("7.0000"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStockLedger)
