@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -186,10 +185,7 @@ void TfrmBaseDataManager::ApplyLayout() {
         return;
     }
     // No layout of the operator's own yet: the type's columns in its order and widths.
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("default.db"));
-    if (dir.isValid() && TGridLayout::Write(file, TBillSearch::DefaultLayout(FType, FSource->FieldNames())))
-        DBGridMain->RestoreLayout(file);
+    DBGridMain->ApplyLayout(TBillSearch::DefaultLayout(FType, FSource->FieldNames()));
 }
 
 void TfrmBaseDataManager::showEvent(QShowEvent *event) {
