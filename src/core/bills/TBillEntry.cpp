@@ -5,6 +5,8 @@
 #include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 
+#include <optional>
+
 namespace TBillEntry {
 
 namespace {
@@ -19,6 +21,25 @@ void Put(QStringList &row, int column, const QString &text) {
     while (row.size() <= column)
         row << QString();
     row[column] = text;
+}
+
+// What both goods fills begin with: nothing to do for an empty code or a row outside the grid,
+// and a code on any line already refused (its stock row would otherwise be moved twice).
+std::optional<TResult> BeforeFill(const QList<QStringList> &rows, int row, const QString &code, bool *filled) {
+    if (filled)
+        *filled = false;
+    if (code.isEmpty() || row < 0 || row >= rows.size())
+        return TResult::Success();
+    for (const QStringList &r : rows)
+        if (Cell(r, 1) == code)
+            return TResult::Warn(TBillTexts::DuplicateLine);
+    return std::nullopt;
+}
+
+// The goods columns of a line from a row that reads SpCode, SpName, SpKg and SpDw.
+void PutGoods(QStringList &r, const TBillTypeInfo &type, const TQuery &q) {
+    for (const char *field : {"SpCode", "SpName", "SpKg", "SpDw"})
+        Put(r, type.GridIndexOf(QString::fromLatin1(field)), q.Text(QString::fromLatin1(field)).trimmed());
 }
 
 } // namespace
@@ -51,15 +72,9 @@ bool KeyAccepted(TKeyFilter filter, QChar c) {
 
 TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, QList<QStringList> &rows,
                   int row, const QString &code, bool *filled) {
-    if (filled)
-        *filled = false;
     const QString c = code.trimmed();
-    if (c.isEmpty() || row < 0 || row >= rows.size())
-        return TResult::Success();
-    // A goods item appears only once in a bill: its stock row would otherwise be moved twice.
-    for (const QStringList &r : rows)
-        if (Cell(r, 1) == c)
-            return TResult::Warn(TBillTexts::DuplicateLine);
+    if (const std::optional<TResult> done = BeforeFill(rows, row, c, filled))
+        return *done;
 
     const QString kind = goodsKind.trimmed().toUpper();
     QString priceColumn;
@@ -79,10 +94,7 @@ TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, 
         if (!q.Next())
             return TResult::Success();
         QStringList &r = rows[row];
-        Put(r, type.GridIndexOf(QStringLiteral("SpCode")), q.Text(QStringLiteral("SpCode")).trimmed());
-        Put(r, type.GridIndexOf(QStringLiteral("SpName")), q.Text(QStringLiteral("SpName")).trimmed());
-        Put(r, type.GridIndexOf(QStringLiteral("SpKg")), q.Text(QStringLiteral("SpKg")).trimmed());
-        Put(r, type.GridIndexOf(QStringLiteral("SpDw")), q.Text(QStringLiteral("SpDw")).trimmed());
+        PutGoods(r, type, q);
         Put(r, type.GridIndexOf(QStringLiteral("SpQty")), QStringLiteral("1"));
         if (!priceColumn.isEmpty())
             Put(r, type.GridIndexOf(QStringLiteral("SpPrice")), q.Dec(priceColumn).ToPlainText());
@@ -96,14 +108,9 @@ TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, 
 
 TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
                          int row, const QString &code, bool *filled) {
-    if (filled)
-        *filled = false;
     const QString c = code.trimmed();
-    if (c.isEmpty() || row < 0 || row >= rows.size())
-        return TResult::Success();
-    for (const QStringList &r : rows)
-        if (Cell(r, 1) == c)
-            return TResult::Warn(TBillTexts::DuplicateLine);
+    if (const std::optional<TResult> done = BeforeFill(rows, row, c, filled))
+        return *done;
     bool numeric = false;
     const int warehouseId = TextBefore(warehouse, QStringLiteral(")")).trimmed().toInt(&numeric);
     if (!numeric)
@@ -116,10 +123,7 @@ TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &ware
         if (!q.Next())
             return TResult::Warn(TBillTexts::NoStockRow);
         QStringList &r = rows[row];
-        Put(r, type.GridIndexOf(QStringLiteral("SpCode")), q.Text(QStringLiteral("SpCode")).trimmed());
-        Put(r, type.GridIndexOf(QStringLiteral("SpName")), q.Text(QStringLiteral("SpName")).trimmed());
-        Put(r, type.GridIndexOf(QStringLiteral("SpKg")), q.Text(QStringLiteral("SpKg")).trimmed());
-        Put(r, type.GridIndexOf(QStringLiteral("SpDw")), q.Text(QStringLiteral("SpDw")).trimmed());
+        PutGoods(r, type, q);
         Put(r, type.GridIndexOf(QStringLiteral("SpSysQty")), q.Dec(QStringLiteral("SpCount")).ToPlainText());
         if (filled)
             *filled = true;

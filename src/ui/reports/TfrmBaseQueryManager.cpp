@@ -20,12 +20,9 @@ TfrmBaseQueryManager::TfrmBaseQueryManager(QWidget *parent) : TfrmBaseManager(pa
                         QStyle::SP_FileDialogContentsView);
     btnRefresh = AddButton("btnRefresh", QStringLiteral("刷新"), QStringLiteral("按查询条件重新生成报表"),
                            QStyle::SP_BrowserReload);
-    btnExcel = AddButton("btnExcel", QStringLiteral("导出"),
-                         QStringLiteral("把当前数据列表中的所有记录导出到EXCEL文件"), QStyle::SP_DialogSaveButton);
-    btnPrint = AddButton("btnPrint", QStringLiteral("打印"), QStringLiteral("打印当前数据列表中的所有记录"),
-                         QStyle::SP_FileDialogListView);
-    btnClose = AddButton("btnClose", QStringLiteral("退出"), QStringLiteral("退出当前窗体"),
-                         QStyle::SP_DialogCloseButton);
+    btnExcel = AddButton("btnExcel");
+    btnPrint = AddButton("btnPrint");
+    btnClose = AddButton("btnClose");
     static_cast<QHBoxLayout *>(FToolBar->layout())->addStretch();
 
     DBGrid = new TDBGrid(this);
