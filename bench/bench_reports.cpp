@@ -106,7 +106,7 @@ int main(int argc, char **argv) {
                 for (const char *form : {f.Summary, f.Detail}) {
                     const TReportMember &m = *TReportMembers::Find(QString::fromLatin1(form));
                     const QStringList sums = FooterFields(m);
-                    TGridSource src(db, m.BaseSql());
+                    TGridSource src(db, m.BaseSql(dm.Dialect()));
                     src.SetReadWhole(m.ReadWhole());
                     const QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(f.Name), m.Caption);
                     for (const bool year : {false, true}) {

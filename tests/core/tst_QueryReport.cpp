@@ -35,6 +35,8 @@ QString Both(const QString &a, const QString &b, const QString &c) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<TFilterValue>)
+
 class TestQueryReport : public QObject {
     Q_OBJECT
     std::unique_ptr<TTestAccount> FAcc;
@@ -294,7 +296,7 @@ private slots:
         c.First = QDate(2025, 3, 1);
         c.Last = QDate(2025, 3, 31);
         const TSqlCondition cond = TQueryReport::Condition(acc.Dm().Dialect(), m->Shape, c);
-        TGridSource source(acc.Dm().ADOCon(), m->BaseSql());
+        TGridSource source(acc.Dm().ADOCon(), m->BaseSql(acc.Dm().Dialect()));
         source.SetReadWhole(m->ReadWhole());
         source.SetWhere(cond.Text, cond.Binds);
         source.Open();
@@ -318,7 +320,59 @@ private slots:
         QCOMPARE(shown.join(','), footer);
     }
 
-    // Every entry of 【报表中心】 but the goods movement report opens a member; shared pages are
+    // The filters below the partner: each ticked, non-blank box narrows the lines by its column,
+    // with the value bound (a quote is a letter like any other).
+    void filters_data() {
+        QTest::addColumn<QList<TFilterValue>>("filters"); // handler, code, name, specification
+        QTest::addColumn<int>("rows");
+        using L = QList<TFilterValue>;
+        QTest::newRow("none ticked") << L{{false, "王五"}, {false, "G1"}} << 3;
+        QTest::newRow("ticked blank") << L{{true, " "}, {true, ""}, {true, ""}, {true, ""}} << 3;
+        QTest::newRow("handler") << L{{true, "王五"}} << 2;
+        QTest::newRow("handler and code") << L{{true, " 王五 "}, {true, "G1"}} << 1;
+        QTest::newRow("code") << L{{false, ""}, {true, "G1"}} << 2;
+        QTest::newRow("name") << L{{false, ""}, {false, ""}, {true, "货品G2"}} << 1;
+        QTest::newRow("specification") << L{{false, ""}, {false, ""}, {false, ""}, {true, "M"}} << 3;
+        QTest::newRow("a quote") << L{{true, "O'Brien"}} << 0;
+    }
+    void filters() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QList<TFilterValue>, filters);
+        QFETCH(int, rows);
+        TTestAccount &acc = Account(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        if (acc.Scalar("SELECT COUNT(*) FROM SPRK").toInt() == 0) {
+            for (const auto &[code, man] : {std::pair{"R1", "王五"}, std::pair{"R2", "赵六"}})
+                TQuery(dm.ADOCon(), "INSERT INTO SPRK (BillCode, dDate, IsSH, RKMan, CKid) VALUES (:c, :d, :s, :m, 1)")
+                    .Bind("c", code)
+                    .Bind("d", dm.Dialect().DateTimeValue(QDateTime(QDate(2025, 3, 9), QTime(8, 0))))
+                    .Bind("s", true)
+                    .Bind("m", man)
+                    .Exec();
+            for (const auto &[code, sh, goods, qty] : {std::tuple{"R1", 1, "G1", 2}, {"R1", 2, "G2", 3}, {"R2", 1, "G1", 4}})
+                TQuery(dm.ADOCon(), "INSERT INTO SPRK_2 (BillCode, SH, SpCode, SpName, SpKg, SpDw, SpQty) "
+                                    "VALUES (:c, :sh, :g, :n, 'M', '个', :q)")
+                    .Bind("c", code)
+                    .Bind("sh", sh)
+                    .Bind("g", goods)
+                    .Bind("n", QStringLiteral("货品") + goods)
+                    .Bind("q", qty)
+                    .Exec();
+        }
+        const TReportMember &m = *TReportMembers::Find("TfrmSpRKDetail");
+        TReportConditions c;
+        c.First = QDate(2025, 3, 1);
+        c.Last = QDate(2025, 3, 31);
+        c.Filters = filters;
+        const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
+        TGridSource source(dm.ADOCon(), m.BaseSql(dm.Dialect()));
+        source.SetWhere(cond.Text, cond.Binds);
+        source.Open();
+        QCOMPARE(source.RowCount(), rows);
+    }
+
+    // Every entry of 【报表中心】 opens a member; shared pages are
     // shared; every print kind has a template in the program folder.
     void catalogue() {
         QSet<QString> entries;
@@ -326,10 +380,10 @@ private slots:
         for (const TMainMenu::TItem &item : TMainMenu::Items()) {
             if (item.Level == 0)
                 inReports = item.Caption == "【报表中心】";
-            else if (inReports && !item.HasChildren && item.Name != "mmInOutDetail")
+            else if (inReports && !item.HasChildren)
                 entries.insert(item.Name);
         }
-        QCOMPARE(entries.size(), 28);
+        QCOMPARE(entries.size(), 29);
         for (const QString &e : entries)
             QVERIFY2(TReportMembers::OfEntry(e), qPrintable(e));
         QCOMPARE(TReportMembers::OfEntry("mmSPSXDetail"), TReportMembers::OfEntry("mmKhSXDetail"));
@@ -340,6 +394,22 @@ private slots:
             const QString file = ReportTemplatePath(QStringLiteral(WMS_SOURCE_DIR "/programdir/"), *kind);
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         }
+        // Pages no menu entry opens belong to a register of the menu and have a home-page link.
+        QSet<QString> menu, linked;
+        for (const TMainMenu::TItem &item : TMainMenu::Items())
+            menu.insert(item.Name);
+        for (const QString &token : TMainMenu::HomeTokens())
+            linked.insert(TMainMenu::HomeTarget(token).Entry);
+        int companions = 0;
+        for (const TReportMember &m : TReportMembers::All()) {
+            if (m.CompanionOf.isEmpty())
+                continue;
+            ++companions;
+            QVERIFY2(menu.contains(m.CompanionOf) && !menu.contains(m.MenuEntries.value(0)), qPrintable(m.FormName));
+            QVERIFY2(linked.contains(m.MenuEntries.value(0)), qPrintable(m.FormName));
+            QCOMPARE(TReportMembers::CompanionsOf(m.CompanionOf).value(0), &m);
+        }
+        QCOMPARE(companions, 3);
     }
 };
 

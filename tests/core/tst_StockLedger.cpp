@@ -2,6 +2,8 @@
 #include "TTestAccount.h"
 #include "datastore/TQuery.h"
 #include "bills/TBillStore.h"
+#include "listing/TGridSource.h"
+#include "reports/TReportMembers.h"
 #include "stock/TStockLedger.h"
 
 #include <QTest>
@@ -39,6 +41,53 @@ TStockLine Line(const char *qty, const char *amount = "0") {
     l.Qty = D(qty);
     l.Amount = D(amount);
     return l;
+}
+
+// Two warehouses; one audited bill of every stock-moving type dated 2024-03-04, each with the
+// lines G01 1.25 and G02 0.5 (a stock-taking line a loss, fractional quantities, a transfer
+// from warehouse 1 to 2), and a draft receipt of the same lines. Empty when all went well.
+QString AuditEveryStockType(Tdm &dm) {
+    for (const char *sql : {"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')",
+                            "INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓库')"})
+        TQuery::ExecText(dm.ADOCon(), sql);
+    auto bill = [](const TBillTypeInfo &t, bool second) {
+        TBillDraft b;
+        b.Date = QDate(2024, 3, 4);
+        b.Handler = "李四";
+        b.Partner = t.PartnerKeyColumn == "DeptID" ? "5)生产部" : "GY001)上海精工五金";
+        b.Warehouse = second ? "2)二号仓库" : "1)主仓库";
+        b.OutWarehouse = "1)主仓库";
+        QList<QStringList> lines;
+        for (const auto &[code, qty] : {std::pair{"G01", "1.25"}, std::pair{"G02", "0.5"}}) {
+            QStringList row = {QString::number(lines.size() + 1), code, "货品", "", "个", qty};
+            if (t.Detail == TDetailLayout::GoodsWithPrice)
+                row << "2.5" << "" << "";
+            else if (t.Detail == TDetailLayout::StockTaking)
+                row << "4.75" << "" << ""; // counted below the system quantity: a loss
+            else
+                row << "";
+            lines << row;
+        }
+        b.SetGrid(t, TBillStore::GridRows(t, lines));
+        b.Recalc(t);
+        return b;
+    };
+    int n = 0;
+    for (const TBillTypeInfo &t : BillTypes()) {
+        if (!t.HasStockEffect())
+            continue;
+        TBillStore store(dm, t);
+        const TSaveResult saved = store.SaveNew(bill(t, t.Stock == TStockEffect::Transfer || ++n % 2 == 0));
+        if (!saved)
+            return t.Table + ": " + saved.Result.Message;
+        const TResult audited = store.Audit(saved.Code, TAuditSource::Register);
+        if (!audited.Ok)
+            return t.Table + ": " + audited.Message;
+    }
+    const TBillTypeInfo &receipt = *FindBillType("CKJH");
+    if (!TBillStore(dm, receipt).SaveNew(bill(receipt, false))) // a draft moves nothing
+        return QStringLiteral("draft not saved");
+    return {};
 }
 } // namespace
 
@@ -160,44 +209,8 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         Tdm &dm = acc.Dm();
-        for (const char *sql : {"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')",
-                                "INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓库')"})
-            TQuery::ExecText(dm.ADOCon(), sql);
-        auto bill = [](const TBillTypeInfo &t, bool second) {
-            TBillDraft b;
-            b.Date = QDate(2024, 3, 4);
-            b.Handler = "李四";
-            b.Partner = t.PartnerKeyColumn == "DeptID" ? "5)生产部" : "GY001)上海精工五金";
-            b.Warehouse = second ? "2)二号仓库" : "1)主仓库";
-            b.OutWarehouse = "1)主仓库";
-            QList<QStringList> lines;
-            for (const auto &[code, qty] : {std::pair{"G01", "1.25"}, std::pair{"G02", "0.5"}}) {
-                QStringList row = {QString::number(lines.size() + 1), code, "货品", "", "个", qty};
-                if (t.Detail == TDetailLayout::GoodsWithPrice)
-                    row << "2.5" << "" << "";
-                else if (t.Detail == TDetailLayout::StockTaking)
-                    row << "4.75" << "" << ""; // counted below the system quantity: a loss
-                else
-                    row << "";
-                lines << row;
-            }
-            b.SetGrid(t, TBillStore::GridRows(t, lines));
-            b.Recalc(t);
-            return b;
-        };
-        int n = 0;
-        for (const TBillTypeInfo &t : BillTypes()) {
-            if (!t.HasStockEffect())
-                continue;
-            TBillStore store(dm, t);
-            const TSaveResult saved = store.SaveNew(bill(t, t.Stock == TStockEffect::Transfer || ++n % 2 == 0));
-            QVERIFY2(saved, qPrintable(t.Table + ": " + saved.Result.Message));
-            const TResult audited = store.Audit(saved.Code, TAuditSource::Register);
-            QVERIFY2(audited.Ok, qPrintable(t.Table + ": " + audited.Message));
-        }
-        const TBillTypeInfo &receipt = *FindBillType("CKJH");
-        QVERIFY(TBillStore(dm, receipt).SaveNew(bill(receipt, false))); // a draft moves nothing
-
+        const QString fault = AuditEveryStockType(dm);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         auto rows = [&] {
             QStringList out;
             TQuery q(dm.ADOCon(), "SELECT StockID, SpCode, SpCount, SpMoney FROM StockInfo ORDER BY StockID, SpCode");
@@ -220,6 +233,75 @@ private slots:
         expected << "2 G09 0.0000 3.0000";                          // a stray row counts nothing
         QCOMPARE(rows(), expected);
         QVERIFY(!dm.InTransaction());
+    }
+
+    // The goods movement report lists every line with the change its audit made: over audited
+    // bills its sums per warehouse and goods are the stock rows; a transfer line comes once for
+    // each warehouse; a draft only with the states that include it; the filters are bound.
+    void movementReport() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        const QString fault = AuditEveryStockType(dm);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const TReportMember &m = *TReportMembers::Find("TfrmInOutDetail");
+        auto run = [&](TReportState state, QList<TFilterValue> filters = {}) {
+            TReportConditions c;
+            c.First = QDate(2024, 3, 1);
+            c.Last = QDate(2024, 3, 4);
+            c.State = state;
+            c.Filters = filters;
+            TGridSource source(dm.ADOCon(), m.BaseSql(dm.Dialect()));
+            const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
+            source.SetWhere(cond.Text, cond.Binds);
+            source.Open();
+            QList<QVariantList> rows = source.Rows(0, source.RowCount());
+            QStringList names = source.FieldNames();
+            QList<QHash<QString, QVariant>> out;
+            for (const QVariantList &r : rows) {
+                QHash<QString, QVariant> h;
+                for (int i = 0; i < names.size(); ++i)
+                    h.insert(names[i].toLower(), r[i]);
+                out << h;
+            }
+            return out;
+        };
+        const auto audited = run(TReportState::Audited);
+        QMap<QString, TDecimal> sums;
+        int transfers = 0;
+        TDecimal transferSum;
+        for (const auto &r : audited) {
+            QCOMPARE(r.value("审核状态").toString(), QStringLiteral("已审核"));
+            const TDecimal change = TDecimal::FromVariant(r.value("库存变动"));
+            sums[r.value("仓库id").toString() + " " + r.value("商品编码").toString()] += change;
+            if (r.value("单据类型").toString() == QStringLiteral("仓库调拨单")) {
+                ++transfers;
+                transferSum += change;
+            }
+        }
+        QCOMPARE(transfers, 4);
+        QCOMPARE(transferSum.ToSqlText(), QStringLiteral("0.0000"));
+        QMap<QString, TDecimal> stock;
+        TQuery q(dm.ADOCon(), "SELECT StockID, SpCode, SpCount FROM StockInfo");
+        q.Exec();
+        while (q.Next())
+            stock[q.Text("StockID") + " " + q.Text("SpCode")] = q.Dec("SpCount");
+        QCOMPARE(sums.keys(), stock.keys());
+        for (const QString &k : stock.keys())
+            QCOMPARE(sums[k].ToSqlText(), stock[k].ToSqlText());
+
+        const auto drafts = run(TReportState::Unaudited);
+        QCOMPARE(drafts.size(), 2);
+        QCOMPARE(drafts[0].value("单据类型").toString(), QStringLiteral("采购入库单"));
+        QCOMPARE(run(TReportState::All).size(), audited.size() + 2);
+
+        // Goods code G01 in warehouse 2; the name filter with a quote finds nothing and breaks nothing.
+        const auto g01 = run(TReportState::All, {{true, "G01"}, {false, ""}, {false, ""}, {true, "2)二号仓库"}});
+        QVERIFY(!g01.isEmpty());
+        for (const auto &r : g01)
+            QVERIFY(r.value("商品编码").toString() == "G01" && r.value("仓库id").toInt() == 2);
+        QVERIFY(run(TReportState::All, {{false, ""}, {true, "O'Brien"}}).isEmpty());
     }
 
     // The recount keeps stock writes out until it ends: an audit that comes while it waits goes

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -113,6 +114,29 @@ private slots:
         QCOMPARE(FMsgs.Shown.size(), 3);
         QCOMPARE(main.Tabs()->count(), 2);
         QVERIFY(!main.HomePage()->close());
+    }
+
+    // A line report that no menu entry opens: its home-page link and its register's 明细报表
+    // button open it, as far as the register's entry may run.
+    void companionReportPages() {
+        TfrmMain main;
+        main.show();
+        main.HomePage()->LinkClicked(QUrl("$qtrkdetail$"));
+        QCOMPARE(main.Tabs()->count(), 2);
+        QCOMPARE(main.Tabs()->tabText(1), QStringLiteral("其它入库明细报表"));
+        main.Entry("mmKCPD")->setEnabled(false);
+        main.HomePage()->LinkClicked(QUrl("$kcpddetail$"));
+        QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限。"));
+        QCOMPARE(main.Tabs()->count(), 2);
+        main.RunEntry("mmCKDJ");
+        QCOMPARE(main.Tabs()->count(), 3);
+        QToolButton *detail = main.ActivePage()->findChild<QToolButton *>("btnDetail");
+        QVERIFY(detail && detail->isVisible() && detail->isEnabled());
+        QCOMPARE(detail->text(), QStringLiteral("明细报表"));
+        QTest::mouseClick(detail, Qt::LeftButton);
+        QCOMPARE(main.Tabs()->count(), 4);
+        QCOMPARE(main.Tabs()->tabText(3), QStringLiteral("其它出库明细报表"));
+        main.CloseAllPages();
     }
 
     void closingAsksAndBacksUp() {

@@ -195,6 +195,84 @@ private slots:
         QCOMPARE(page->Grid()->RowCount(), 1);
     }
 
+    // The line report of other receipts: the handler and goods boxes take their pickers' answers
+    // while ticked and narrow the lines; 查看 opens the line's bill read-only.
+    void stockDetailFilters() {
+        Tdm &dm = FAcc->Dm();
+        for (const auto &[code, man] : {std::pair{"RK.1", "王五"}, std::pair{"RK.2", "赵六"}})
+            TQuery(dm.ADOCon(), "INSERT INTO SPRK (BillCode, dDate, IsSH, RKMan, CKid) VALUES (:c, '2025-03-09', :s, :m, 1)")
+                .Bind("c", code)
+                .Bind("s", true)
+                .Bind("m", man)
+                .Exec();
+        for (const char *sql : {"INSERT INTO SPRK_2 (BillCode, SH, SpCode, SpName, SpQty) VALUES ('RK.1', 1, 'G1', '螺丝刀', 2)",
+                                "INSERT INTO SPRK_2 (BillCode, SH, SpCode, SpName, SpQty) VALUES ('RK.1', 2, 'G2', '扳手', 3)",
+                                "INSERT INTO SPRK_2 (BillCode, SH, SpCode, SpName, SpQty) VALUES ('RK.2', 1, 'G1', '螺丝刀', 4)"})
+            TQuery::ExecText(dm.ADOCon(), sql);
+        auto page = Page("mmSPRKDetail");
+        QVERIFY(page);
+        QCOMPARE(page->windowTitle(), QString("其它入库明细报表"));
+        QCOMPARE(page->Grid()->RowCount(), 3);
+        QCOMPARE(page->Grid()->FooterText(page->Grid()->Source()->FieldIndex("SpQty")), QString("9"));
+        QList<TReportFilterKind> asked;
+        page->FilterPicker = [&asked](TReportFilterKind kind, QWidget *) {
+            asked << kind;
+            return kind == TReportFilterKind::Handler ? QString("王五") : QString("螺丝刀");
+        };
+        for (const char *name : {"btnMan", "btnSpName"}) {
+            auto *box = TUiTest::Child<QCheckBox>(page.get(), name);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        }
+        OpenDropDown(TUiTest::Child<QComboBox>(page.get(), "cbbMan"));
+        OpenDropDown(TUiTest::Child<QComboBox>(page.get(), "cbbSpName"));
+        OpenDropDown(TUiTest::Child<QComboBox>(page.get(), "cbbSpCode")); // not ticked: nothing asked
+        QCOMPARE(asked, (QList<TReportFilterKind>{TReportFilterKind::Handler, TReportFilterKind::GoodsName}));
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(page.get(), "btnCount")));
+        QCOMPARE(page->Grid()->RowCount(), 1);
+        QCOMPARE(page->Grid()->Value(0, "BillCode").toString(), QString("RK.1"));
+        bool ran = false;
+        TUiTest::WhenModal<TfrmBaseBillInput>([&](TfrmBaseBillInput *w) {
+            ran = w->Opt() == TOpType::otView && TUiTest::Child<QLineEdit>(w, "edtCode")->text() == "RK.1";
+            w->reject();
+        });
+        QVERIFY(TUiTest::Press(Button(page.get(), "btnView")));
+        QVERIFY(ran);
+    }
+
+    // The movement report's warehouse box lists the warehouses anew at each opening, takes no
+    // typing, and filters on the chosen one's key.
+    void movementWarehouseFilter() {
+        Tdm &dm = FAcc->Dm();
+        for (const char *sql : {"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')",
+                                "INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓库')",
+                                "UPDATE CKJH SET CKid=1", "UPDATE CKJH SET CKid=2 WHERE BillCode='JH.A2'"})
+            TQuery::ExecText(dm.ADOCon(), sql);
+        auto page = Page("mmInOutDetail");
+        QVERIFY(page);
+        QCOMPARE(page->Grid()->RowCount(), 3);
+        QVERIFY(Button(page.get(), "btnView")->isHidden());
+        auto *box = TUiTest::Child<QCheckBox>(page.get(), "btnStock");
+        auto *combo = TUiTest::Child<QComboBox>(page.get(), "cbbStock");
+        QCOMPARE(box->text(), QString("仓库选择"));
+        QVERIFY(!combo->isEditable());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        TQuery::ExecText(dm.ADOCon(), "INSERT INTO ZlCKInfo (ID, CKName) VALUES (3, '三号仓库')");
+        OpenDropDown(combo);
+        QCOMPARE(combo->count(), 3);
+        combo->hidePopup();
+        combo->setFocus();
+        QCOMPARE(combo->currentText(), QString()); // nothing chosen yet
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), QString("2)二号仓库"));
+        OpenDropDown(combo); // the refill keeps the choice
+        combo->hidePopup();
+        QCOMPARE(combo->currentText(), QString("2)二号仓库"));
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(page.get(), "btnCount")));
+        QCOMPARE(page->Grid()->RowCount(), 1);
+        QCOMPARE(page->Grid()->Value(0, "单据编号").toString(), QString("JH.A2"));
+    }
+
     // 查看 opens the current row's purchase bill read-only; a summary has no 查看 at all.
     void viewOpensTheBill() {
         auto page = Page("mmGYDetail");

@@ -1,13 +1,25 @@
-// The stock warning as the user meets it: from the menu, at start-up, and its export.
+// The stock view and the stock warning as the user meets them: the view's class tree, warehouse
+// box, search bar, red highlight and recount; the warning from the menu, at start-up, and its
+// export.
 #include "TTestAccount.h"
 #include "TUiTest.h"
 #include "datastore/TMessages.h"
+#include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "shell/TFormRegistry.h"
 #include "stock/TfrmShowStockWarning.h"
+#include "stock/TfrmViewStock.h"
+#include "stock/TStockLedger.h"
+#include "stock/TStockView.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -88,6 +100,91 @@ private slots:
         QCOMPARE(Shown(), QStringList{"ask:文件已经成功导出，是否现在打开该文件？"});
         // The layout is kept for the next opening.
         QVERIFY(QFileInfo::exists(FAcc->AppPath() + "GridDB/TfrmShowStockWarning.db"));
+    }
+
+    void stockView() {
+        for (const char *sql : {"INSERT INTO ZlSpClass (MainID, ParentID, ClassName) VALUES (5, 0, '五金')",
+                                "INSERT INTO ZlSpClass (MainID, ParentID, ClassName) VALUES (7, 5, '工具')",
+                                "INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')",
+                                "INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓库')",
+                                "INSERT INTO ZlSpInfo (SpCode, SpName, ClassID) VALUES ('G1', '羊角锤', 7)",
+                                "INSERT INTO ZlSpInfo (SpCode, SpName, ClassID) VALUES ('G2', 'O''Brien', 0)",
+                                "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (1, 'G1', '羊角锤', 4)",
+                                "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (2, 'G1', '羊角锤', 12)",
+                                "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (2, 'G2', 'O''Brien', 1.5)"})
+            TQuery::ExecText(FAcc->Dm().ADOCon(), sql);
+        Glob().sCountFormat = "0.0";
+        std::unique_ptr<TfrmViewStock> page(qobject_cast<TfrmViewStock *>(TFormRegistry::Instance().CreatePage("mmViewStock")));
+        QVERIFY(page);
+        page->resize(1100, 600);
+        page->show();
+        QCOMPARE(page->windowTitle(), QString("查看商品库存"));
+        TDBGrid *grid = page->Grid();
+        // The root is selected: every row, the footer sums the counts.
+        QCOMPARE(grid->RowCount(), 3);
+        QCOMPARE(grid->FooterText(grid->Source()->FieldIndex("SpCount")), QString("17.5"));
+        QCOMPARE(grid->VisibleTitles().first(), QString("仓库名称"));
+        QVERIFY(Child<QToolButton>(page.get(), "btnView")->isHidden());
+
+        // A class lists itself and the classes below it.
+        QTreeWidget *tree = page->ClassTree();
+        QTreeWidgetItem *hardware = tree->topLevelItem(0)->child(0);
+        QCOMPARE(hardware->text(0).contains("五金"), true);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(hardware).center());
+        QCOMPARE(grid->RowCount(), 2);
+
+        // A warehouse.
+        auto *stock = Child<QComboBox>(page.get(), "cbbStock");
+        stock->setFocus();
+        QTest::keyClick(stock, Qt::Key_Down); // the list is filled when it first drops down
+        stock->showPopup();
+        stock->hidePopup();
+        QCOMPARE(stock->count(), 2);
+        QTest::keyClick(stock, Qt::Key_Down);
+        QTest::keyClick(stock, Qt::Key_Down);
+        QCOMPARE(stock->currentText(), QString("2)二号仓库"));
+        QCOMPARE(grid->RowCount(), 2);
+
+        // A key without a field is refused; a quote in the key is a letter; the warehouse applies.
+        auto *key = Child<QLineEdit>(page.get(), "edtKey");
+        Type(key, "O'B");
+        QVERIFY(Press(Child<QPushButton>(page.get(), "btnSearch")));
+        QCOMPARE(Shown(), QStringList{"warning:请选择查询字段。"});
+        auto *field = Child<QComboBox>(page.get(), "cbbField");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(field->currentText(), QString("商品名称"));
+        QTest::keyClick(key, Qt::Key_Return);
+        QCOMPARE(grid->RowCount(), 1);
+        QCOMPARE(grid->Value(0, "SpCode").toString(), QString("G2"));
+
+        // The red highlight: rows below the number, while the box is ticked.
+        QVERIFY(Press(Child<QToolButton>(page.get(), "btnRefresh")));
+        QCOMPARE(grid->RowCount(), 3);
+        auto colourOf = [&](int row) {
+            return grid->View()->model()->data(grid->View()->model()->index(row, 0), Qt::ForegroundRole).value<QColor>();
+        };
+        auto *count = Child<QLineEdit>(page.get(), "edtCount");
+        Type(count, "-5x");
+        QCOMPARE(count->text(), QString("5")); // digits and the point only
+        QVERIFY(!colourOf(0).isValid());
+        QVERIFY(Press(Child<QCheckBox>(page.get(), "btnCheckCount")));
+        QList<bool> red;
+        for (int r = 0; r < 3; ++r)
+            red << (colourOf(r) == QColor(Qt::red));
+        QCOMPARE(red, (QList<bool>{true, false, true})); // 4 and 1.5 are below 5, 12 is not
+        count->clear();
+        Type(count, "2");
+        QCOMPARE(colourOf(0) == QColor(Qt::red), false);
+
+        // 核算库存 asks, recounts from the audited bills (none here), and says so.
+        FMsgs.Shown.clear();
+        FMsgs.Answers = {true};
+        QVERIFY(Press(Child<QToolButton>(page.get(), "btnReCount")));
+        QCOMPARE(Shown(), (QStringList{"ask:" + TStockLedger::RecountAsk, "info:" + TStockLedger::RecountDone}));
+        QCOMPARE(FAcc->Scalar("SELECT SUM(SpCount) FROM StockInfo").toDouble(), 0.0);
+        page->close();
     }
 };
 

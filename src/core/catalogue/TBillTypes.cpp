@@ -35,6 +35,7 @@ TBillTypeInfo Row(const char *table, const char *prefix, const char *name, const
     t.Table = QString::fromUtf8(table);
     t.Prefix = QString::fromUtf8(prefix);
     t.Name = QString::fromUtf8(name);
+    t.MovementLabel = t.Name;
     t.NewTitle = QString::fromUtf8(newTitle);
     t.Header = header;
     t.Detail = detail;
@@ -876,6 +877,13 @@ QList<TBillTypeInfo> BuildCatalogue() {
         Row("ZCDJ", "ZC.", "支出单据", "新建支出单据", H::IncomeExpense, D::FeeRows, "ZCMan", "ZCNote", "ZCRemark", "", 255, S::None, 0, [](TBillTypeInfo &t) { IncomeExpense(t, false); }),
     };
     // clang-format on
+    // The movement report's names where they differ from the bills' own.
+    const QPair<const char *, const char *> labels[] = {
+        {"LRCH", "领用出库单"}, {"LRTH", "领用退回单"}, {"SPRK", "其它入库单"}, {"SPCK", "其它出库单"}, {"KCPD", "库存盘点单"}};
+    for (TBillTypeInfo &t : types)
+        for (const auto &[table, label] : labels)
+            if (t.Table == QLatin1String(table))
+                t.MovementLabel = QString::fromUtf8(label);
     return types;
 }
 

@@ -166,6 +166,7 @@ struct TBillTypeInfo {
     QString Table;    // header table, also the type code: "CKJH"
     QString Prefix;   // code prefix: "JH."
     QString Name;     // "采购入库单"
+    QString MovementLabel; // the type as the goods movement report names it: "其它入库单"
     QString NewTitle; // caption of the entry window for a new bill
     THeaderLayout Header;
     TDetailLayout Detail;

@@ -1,6 +1,8 @@
 #include "TQueryReport.h"
 
 #include "../datastore/Common.h"
+#include "../datastore/TQuery.h"
+#include "../shell/Tdm.h"
 
 namespace TQueryReport {
 
@@ -15,12 +17,71 @@ QString PartnerCode(const QString &text) {
     return at < 0 ? QString() : text.left(at).trimmed();
 }
 
+namespace {
+struct TFilterNames {
+    TReportFilterKind Kind;
+    const char *Suffix;
+    bool Typing;
+    bool List;
+};
+constexpr TFilterNames FilterNames[] = {
+    {TReportFilterKind::Handler, "Man", true, false},       {TReportFilterKind::GoodsCode, "SpCode", false, false},
+    {TReportFilterKind::GoodsName, "SpName", false, false}, {TReportFilterKind::GoodsSpec, "SpKg", false, false},
+    {TReportFilterKind::Warehouse, "Stock", false, true},   {TReportFilterKind::Fee, "Fee", true, true},
+};
+const TFilterNames &NamesOf(TReportFilterKind kind) {
+    for (const TFilterNames &n : FilterNames)
+        if (n.Kind == kind)
+            return n;
+    return FilterNames[0];
+}
+} // namespace
+
+QString FilterCheckName(TReportFilterKind kind) { return QStringLiteral("btn") + QLatin1String(NamesOf(kind).Suffix); }
+QString FilterBoxName(TReportFilterKind kind) { return QStringLiteral("cbb") + QLatin1String(NamesOf(kind).Suffix); }
+bool FilterTyping(TReportFilterKind kind) { return NamesOf(kind).Typing; }
+bool FilterIsList(TReportFilterKind kind) { return NamesOf(kind).List; }
+
+QString GoodsFilterText(Tdm &dm, TReportFilterKind kind, const QString &code) {
+    const QString c = code.trimmed();
+    if (c.isEmpty() || kind == TReportFilterKind::GoodsCode)
+        return c;
+    const QString column = kind == TReportFilterKind::GoodsName ? QStringLiteral("SpName") : QStringLiteral("SpKg");
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT %1 FROM ZlSpInfo WHERE SpCode=:sCode").arg(column));
+    q.Bind(QStringLiteral("sCode"), c).Exec();
+    return q.Next() ? q.Value(0).toString().trimmed() : QString();
+}
+
+QStringList FeeNames(Tdm &dm) {
+    QStringList names;
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT FeeName FROM ZlFeeClass"));
+    q.Exec();
+    while (q.Next())
+        names << q.Value(0).toString().trimmed();
+    return names;
+}
+
 TSqlCondition Condition(const TDialect &dialect, const TReportShape &shape, const TReportConditions &c) {
     TSqlCondition out;
     out.Text = QStringLiteral(" WHERE ") + dialect.DateRange(shape.DateColumn, c.First, c.Last);
     if (!shape.PartnerColumn.isEmpty() && c.PartnerTicked && !c.PartnerText.trimmed().isEmpty()) {
         out.Text += QStringLiteral(" AND ") + shape.PartnerColumn + QStringLiteral("=:PartnerCode");
         out.Binds.append({QStringLiteral(":PartnerCode"), PartnerCode(c.PartnerText)});
+    }
+    for (qsizetype i = 0; i < shape.Filters.size() && i < c.Filters.size(); ++i) {
+        const TFilterValue &v = c.Filters[i];
+        const QString text = v.Text.trimmed();
+        if (!v.Ticked || text.isEmpty())
+            continue;
+        const QString name = QStringLiteral(":Filter%1").arg(i);
+        out.Text += QStringLiteral(" AND ") + shape.Filters[i].Column + QLatin1Char('=') + name;
+        if (shape.Filters[i].Kind == TReportFilterKind::Warehouse) {
+            bool ok = false;
+            const int id = PartnerCode(text).toInt(&ok);
+            out.Binds.append({name, ok ? id : -1});
+        } else {
+            out.Binds.append({name, text});
+        }
     }
     switch (shape.StateColumn.isEmpty() ? TReportState::All : c.State) {
     case TReportState::Audited:

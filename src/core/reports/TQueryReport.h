@@ -6,11 +6,37 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+class Tdm;
 
 // The conditions of a report page: its period, which bills by audit state, and the partner
 // filter. Every run builds its condition from these anew and appends it to the base statement.
 enum class TReportState { Audited, Unaudited, All };
+
+// The filters a page's panel may carry below the partner: each a check box and a box beside it
+// that filters only while ticked and not blank.
+enum class TReportFilterKind {
+    Handler,   // an employee's name: the employee picker's result, or typed text
+    GoodsCode, // the goods picker's code
+    GoodsName, // the name of the goods the picker chose
+    GoodsSpec, // the specification of the goods the picker chose
+    Warehouse, // "id)name" from the warehouse list; the id filters
+    Fee,       // a fee item's name from the fee list, or typed text
+};
+
+struct TReportFilter {
+    TReportFilterKind Kind;
+    QString Caption; // the check box's caption
+    QString Column;  // what the value is compared with: "a.RKMan"
+};
+
+// What one filter's check box and box hold.
+struct TFilterValue {
+    bool Ticked = false;
+    QString Text;
+};
 
 struct TReportConditions {
     QDate First;
@@ -18,6 +44,7 @@ struct TReportConditions {
     TReportState State = TReportState::Audited;
     bool PartnerTicked = false;
     QString PartnerText; // what the partner box shows: "K001)名称", or typed text
+    QList<TFilterValue> Filters; // one for each of the shape's filters, in order
 };
 
 // What a report's statement is filtered and grouped by (columns come from the program's own
@@ -27,6 +54,7 @@ struct TReportShape {
     QString StateColumn = QStringLiteral("a.IsSH"); // empty: the page has no state options
     QString PartnerColumn; // empty: the page has no partner filter
     QString GroupBy;       // " GROUP BY ..." appended after the condition; empty for details
+    QList<TReportFilter> Filters; // after the partner, in the panel's order
 };
 
 // A condition text and the values bound to its placeholders.
@@ -51,10 +79,25 @@ QPair<QDate, QDate> DefaultPeriod(const QDate &today, bool wholeYear);
 // The partner code of a box text: the text before its first ")"; empty when there is none.
 QString PartnerCode(const QString &text);
 
-// " WHERE <period> [AND <partner>] [AND <state>] [GROUP BY ...]": the whole last day of the period
+// The object names of a filter's check box and box: "btnMan" and "cbbMan" for the handler.
+QString FilterCheckName(TReportFilterKind kind);
+QString FilterBoxName(TReportFilterKind kind);
+// Whether the box takes typed text besides what its picker or list gives.
+bool FilterTyping(TReportFilterKind kind);
+// Whether the box drops down a list of items (warehouses, fee items) rather than a picker.
+bool FilterIsList(TReportFilterKind kind);
+
+// What a goods filter takes from the goods the picker chose (its code): the code itself, or the
+// name or specification stored with it; empty for a code no goods has.
+QString GoodsFilterText(Tdm &dm, TReportFilterKind kind, const QString &code);
+// The fee items' names as the fee list shows them. Throws TDbError.
+QStringList FeeNames(Tdm &dm);
+
+// " WHERE <period> [AND <partner>] [AND <filters>] [AND <state>] [GROUP BY ...]": the whole last day of the period
 // on either engine; the partner code bound (a ticked filter with a blank box does not filter,
 // a text without ")" filters on the empty code); a bill whose state is empty counts as not
 // audited, as the bill windows treat it.
+// Every value is bound; a warehouse text without a numeric key filters on no warehouse.
 TSqlCondition Condition(const TDialect &dialect, const TReportShape &shape, const TReportConditions &conditions);
 
 } // namespace TQueryReport

@@ -1,5 +1,7 @@
 #include "TReportMembers.h"
 
+#include "../stock/TStockLedger.h"
+
 namespace {
 
 using K = TGridColKind;
@@ -89,6 +91,86 @@ struct TRow {
     TReportView View;
     const char *PrintKind;
 };
+
+// The goods filters of the stock detail pages, after their handler.
+QList<TReportFilter> GoodsFilters(const QString &handlerColumn) {
+    using F = TReportFilterKind;
+    return {{F::Handler, QStringLiteral("经手人"), handlerColumn},
+            {F::GoodsCode, QStringLiteral("商品编码"), QStringLiteral("b.SpCode")},
+            {F::GoodsName, QStringLiteral("商品名称"), QStringLiteral("b.SpName")},
+            {F::GoodsSpec, QStringLiteral("商品规格"), QStringLiteral("b.SpKg")}};
+}
+
+QString MovementSelect(const TDialect &dialect) {
+    return QStringLiteral("SELECT * FROM (") + TStockLedger::MovementLinesSql(dialect) + QStringLiteral(") SPINOUT");
+}
+
+// The line reports of the warehouse bills and the goods movement report.
+void AddStockPages(QList<TReportMember> &out) {
+    struct TDetail {
+        const char *FormName, *Caption, *Entry, *Companion, *Table, *Man, *Error, *PrintKind;
+    };
+    const TDetail details[] = {
+        {"TfrmSpRKDetail", "其它入库明细报表", "mmSPRKDetail", "mmRKDJ", "SPRK", "RKMan", "生成其它入库明细报表出错,请重试：", "btRKDetail"},
+        {"TfrmSPCKDetail", "其它出库明细报表", "mmSPCKDetail", "mmCKDJ", "SPCK", "CKMan", "生成其它出库明细报表出错,请重试：", "btCKDetail"},
+        {"TfrmKCPDDetail", "库存盘点明细报表", "mmKCPDDetail", "mmKCPD", "KCPD", "PDMan", "生成库存盘点明细报表出错,请重试：", "btPDDetail"},
+    };
+    for (const TDetail &d : details) {
+        const QString table = QString::fromLatin1(d.Table);
+        const QString man = QString::fromLatin1(d.Man);
+        const bool counted = table == QLatin1String("KCPD");
+        TReportMember m;
+        m.FormName = QString::fromLatin1(d.FormName);
+        m.Caption = QString::fromUtf8(d.Caption);
+        m.MenuEntries = {QString::fromLatin1(d.Entry)};
+        m.CompanionOf = QString::fromLatin1(d.Companion);
+        m.Select = QStringLiteral("SELECT a.BillCode, a.dDate, a.%1, a.ISSH, a.SHMan, b.SpColor, b.SpCode, b.SpName, "
+                                  "b.SpKg, b.SpDw, %2b.SpQty, b.SpNote FROM %3 a INNER JOIN %3_2 b ON "
+                                  "a.BillCode=b.BillCode")
+                       .arg(man, counted ? QStringLiteral("b.SpPDQty, b.SpSysQty, ") : QString(), table);
+        m.Shape.Filters = GoodsFilters(QStringLiteral("a.") + man);
+        m.StateRuns = true;
+        m.Columns = Columns({{"单据编号", "BillCode"}, {"业务日期", "dDate", K::Date}, {"经手人", d.Man},
+                             {"审核状态", "ISSH", K::YesNo}, {"商品编码", "SpCode"}, {"商品名称", "SpName"},
+                             {"规格及型号", "SpKg"}, {"计量单位", "SpDw"},
+                             {counted ? "损溢数量" : "数量", "SpQty", K::Count}, {"描述", "SpNote"}});
+        if (table != QLatin1String("SPRK"))
+            m.Columns << Columns({{"审核人", "SHMan"}, {"颜色", "SpColor"}});
+        if (counted)
+            m.Columns << Columns({{"实际库存", "SpPDQty", K::Count}, {"系统库存", "SpSysQty", K::Count}});
+        m.FooterSums = counted ? QStringLiteral("损溢数量") : QStringLiteral("数量");
+        m.ErrorText = QString::fromUtf8(d.Error);
+        m.ErrorKind = TMsgKind::Warning;
+        m.View = TReportView::OpenBill;
+        m.ViewBillTable = table;
+        m.NoViewText = TQueryReport::NoViewData;
+        m.PrintKind = QString::fromLatin1(d.PrintKind);
+        out << m;
+    }
+
+    using F = TReportFilterKind;
+    TReportMember m;
+    m.FormName = QStringLiteral("TfrmInOutDetail");
+    m.Caption = QStringLiteral("商品出入库明细报表");
+    m.MenuEntries = {QStringLiteral("mmInOutDetail")};
+    m.SelectFor = MovementSelect;
+    m.Shape.DateColumn = QStringLiteral("业务日期");
+    m.Shape.StateColumn = QStringLiteral("IsSH");
+    m.Shape.Filters = {{F::GoodsCode, QStringLiteral("商品编码"), QStringLiteral("商品编码")},
+                       {F::GoodsName, QStringLiteral("商品名称"), QStringLiteral("商品名称")},
+                       {F::GoodsSpec, QStringLiteral("规格型号"), QStringLiteral("规格型号")},
+                       {F::Warehouse, QStringLiteral("仓库选择"), QStringLiteral("仓库ID")}};
+    m.StateRuns = true;
+    m.Columns = Columns({{"仓库ID", "仓库ID", K::Integer}, {"单据编号", "单据编号"}, {"业务日期", "业务日期", K::Date},
+                         {"单据类型", "单据类型"}, {"审核状态", "审核状态"}, {"库存变动", "库存变动", K::Count},
+                         {"商品编码", "商品编码"}, {"商品名称", "商品名称"}, {"规格型号", "规格型号"}, {"颜色", "颜色"}});
+    m.FooterSums = QStringLiteral("库存变动");
+    m.ErrorText = QStringLiteral("生成商品出入库明细报表错误,请重试：");
+    m.ErrorKind = TMsgKind::Error;
+    m.View = TReportView::Hidden;
+    m.PrintKind = QStringLiteral("btInOutReport");
+    out << m;
+}
 
 QList<TReportMember> Build() {
     const TMsgKind W = TMsgKind::Warning, E = TMsgKind::Error;
@@ -251,6 +333,7 @@ QList<TReportMember> Build() {
                 return m;
         Q_UNREACHABLE();
     };
+    AddStockPages(out);
     member("TfrmKHSTSum").WholeYear = true;
     member("TfrmGYTHSum").StateRuns = true;
     member("TfrmGYGHSum").StateRuns = true;
@@ -262,8 +345,9 @@ QList<TReportMember> Build() {
 
 } // namespace
 
-QString TReportMember::BaseSql() const {
-    return Shape.GroupBy.isEmpty() ? Select : Select + QStringLiteral(" WHERE 1=1") + Shape.GroupBy;
+QString TReportMember::BaseSql(const TDialect &dialect) const {
+    const QString select = SelectFor ? SelectFor(dialect) : Select;
+    return Shape.GroupBy.isEmpty() ? select : select + QStringLiteral(" WHERE 1=1") + Shape.GroupBy;
 }
 
 namespace TReportMembers {
@@ -278,6 +362,14 @@ const TReportMember *Find(const QString &formName) {
         if (m.FormName.compare(formName.trimmed(), Qt::CaseInsensitive) == 0)
             return &m;
     return nullptr;
+}
+
+QList<const TReportMember *> CompanionsOf(const QString &registerEntry) {
+    QList<const TReportMember *> out;
+    for (const TReportMember &m : All())
+        if (!m.CompanionOf.isEmpty() && m.CompanionOf.compare(registerEntry.trimmed(), Qt::CaseInsensitive) == 0)
+            out << &m;
+    return out;
 }
 
 const TReportMember *OfEntry(const QString &menuName) {

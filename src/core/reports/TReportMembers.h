@@ -42,10 +42,16 @@ struct TReportMember {
     QString ViewBillTable;      // OpenBill: "CKJH"
     QString PrintKind;          // "btGYGHSum"
     QStringList MenuEntries;    // the menu entries (and so the home-page links) that open it
+    // A page no menu entry opens: the register whose rights it shares and whose toolbar offers
+    // it (its entries are then home-page links and that button only). Empty for menu pages.
+    QString CompanionOf;
+    QString NoViewText;         // 查看 on an empty list; empty: TQueryReport::NoDetail
+    // The statement before the condition when it depends on the engine (instead of Select).
+    QString (*SelectFor)(const TDialect &dialect) = nullptr;
 
     // The record set's statement as stored: a summary's ends with " WHERE 1=1 GROUP BY ...", a
     // detail's has no WHERE. Each run cuts it at its own top-level WHERE and appends anew.
-    QString BaseSql() const;
+    QString BaseSql(const TDialect &dialect) const;
     // A summary's few rows are read whole at each run (see TGridSource::SetReadWhole); a
     // detail's are paged as the grid scrolls.
     bool ReadWhole() const { return !Shape.GroupBy.isEmpty(); }
@@ -57,4 +63,6 @@ const QList<TReportMember> &All();
 // By form name or by menu entry (case ignored); nullptr when none.
 const TReportMember *Find(const QString &formName);
 const TReportMember *OfEntry(const QString &menuName);
+// The pages a register's toolbar offers (those whose CompanionOf is its menu entry).
+QList<const TReportMember *> CompanionsOf(const QString &registerEntry);
 } // namespace TReportMembers

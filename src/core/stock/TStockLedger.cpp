@@ -158,6 +158,25 @@ QString MovementsSql(const TDialect &dialect) {
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
+QString MovementLinesSql(const TDialect &dialect) {
+    QStringList parts;
+    for (const TBillTypeInfo &t : BillTypes()) {
+        for (const TStockLeg &leg : StockLegs(t.Stock)) {
+            const QString wh = leg.SourceWarehouse ? t.OutWarehouseColumn : t.WarehouseColumn;
+            const QString qty = leg.Sign < 0 ? QStringLiteral("0-d.SpQty") : QStringLiteral("d.SpQty");
+            parts << QStringLiteral("SELECT h.%1 AS 仓库ID, h.BillCode AS 单据编号, h.dDate AS 业务日期, %2 AS 单据类型, "
+                                    "%3 AS 审核状态, %4 AS 库存变动, d.SpCode AS 商品编码, d.SpName AS 商品名称, "
+                                    "d.SpKg AS 规格型号, d.SpColor AS 颜色, h.IsSH AS IsSH FROM %5 h JOIN %6 d ON "
+                                    "d.BillCode=h.BillCode")
+                         .arg(wh, dialect.Text(t.MovementLabel),
+                              dialect.Iif(QStringLiteral("h.IsSH=") + dialect.Bool(true), dialect.Text(QStringLiteral("已审核")),
+                                          dialect.Text(QStringLiteral("未审核"))),
+                              qty, t.Table, t.DetailTable());
+        }
+    }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
 void Recount(Tdm &dm) {
     TTransactionGuard guard(dm);
     const QSqlDatabase db = dm.ADOCon();

@@ -8,6 +8,7 @@
 #include "datastore/TQuery.h"
 #include "catalogue/TSchema.h"
 #include "grid/TDBGrid.h"
+#include "reports/TReportMembers.h"
 #include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 #include "shell/TfrmBase.h"
@@ -42,6 +43,15 @@ TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFact
     btnPrint = AddButton("btnPrint");
     btnSh = AddButton("btnSh");
     btnNoSh = AddButton("btnNoSh");
+    // The line reports of this kind of bill, which the menu does not list.
+    for (const TReportMember *m : TReportMembers::CompanionsOf(FType.ModuleName)) {
+        QToolButton *b = AddButton("btnDetail", QStringLiteral("明细报表"), m->Caption, QStyle::SP_FileDialogDetailedView);
+        const QString entry = m->MenuEntries.value(0);
+        connect(b, &QToolButton::clicked, this, [entry] {
+            if (QWidget *main = MainFormWidget())
+                QMetaObject::invokeMethod(main, "RunEntryChecked", Q_ARG(QString, entry));
+        });
+    }
     btnClose = AddButton("btnClose");
     btnFirst = AddButton("btnFirst");
     btnUp = AddButton("btnUp");

@@ -321,6 +321,10 @@ void TDBGrid::SetOddRowTint(bool on, int grey) {
     d->Model->SetOddRowTint(on, grey);
 }
 
+void TDBGrid::SetRowTextColour(std::function<QColor(int row)> colour) {
+    d->Model->SetRowTextColour(std::move(colour));
+}
+
 void TDBGrid::SetFooterSums(const QString &titles) {
     d->SumTitles = titles;
     d->FooterOn = true;

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <QColor>
+#include <functional>
 #include <memory>
 
 class QTableView;
@@ -46,6 +48,9 @@ public:
     void SetColumnTitle(const QString &field, const QString &title);
     void SetColumnHidden(const QString &field, bool hidden);
     void SetOddRowTint(bool on, int grey = 246);
+    // The text colour of a row, asked as rows are drawn (an invalid colour: the usual one);
+    // setting it, or setting it again, draws every row anew.
+    void SetRowTextColour(std::function<QColor(int row)> colour);
     TColKind ColumnKind(const QString &field) const;
     QString ColumnTitle(const QString &field) const;
 

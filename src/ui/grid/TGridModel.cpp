@@ -67,6 +67,12 @@ void TGridModel::SetOddRowTint(bool on, int grey) {
         emit dataChanged(index(0, 0), index(FRows - 1, int(FFields.size()) - 1), {Qt::BackgroundRole});
 }
 
+void TGridModel::SetRowTextColour(std::function<QColor(int row)> colour) {
+    FRowTextColour = std::move(colour);
+    if (FRows > 0 && !FFields.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows - 1, int(FFields.size()) - 1), {Qt::ForegroundRole});
+}
+
 int TGridModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : FRows;
 }
@@ -93,6 +99,11 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const {
         // Odd rows as people count them: the first, the third, ...
         if (FTint && index.row() % 2 == 0)
             return TintColour();
+        return {};
+    case Qt::ForegroundRole:
+        if (FRowTextColour)
+            if (const QColor c = FRowTextColour(index.row()); c.isValid())
+                return c;
         return {};
     default:
         return {};

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <functional>
 #include <memory>
 
 // The rows of a TGridSource for a table view. The view sees every row at once (its scroll bar
@@ -31,6 +32,8 @@ public:
     void SetOddRowTint(bool on, int grey = 246);
     bool OddRowTint() const { return FTint; }
     QColor TintColour() const { return QColor(FTintGrey, FTintGrey, FTintGrey); }
+    // The text colour of a row (an invalid colour: the view's own); every row is drawn again.
+    void SetRowTextColour(std::function<QColor(int row)> colour);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -46,4 +49,5 @@ private:
     QHash<int, QString> FTitles;
     bool FTint = true;
     int FTintGrey = 246;
+    std::function<QColor(int row)> FRowTextColour;
 };

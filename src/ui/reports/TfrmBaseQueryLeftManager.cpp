@@ -1,6 +1,10 @@
 #include "TfrmBaseQueryLeftManager.h"
 
 #include "basedata/TfrmSelectCustom.h"
+#include "basedata/TfrmSelectEmp.h"
+#include "basedata/TfrmSelectSp.h"
+#include "bills/TBillEntry.h"
+#include "shell/Tdm.h"
 #include "grid/TDBGrid.h"
 
 #include <QCheckBox>
@@ -16,14 +20,19 @@
 
 namespace {
 
-// A drop-down whose list is the partner picker.
-class TPartnerCombo : public QComboBox {
+// A drop-down whose opening first runs a step: a picker, or the refilling of its list.
+class TOpenCombo : public QComboBox {
 public:
-    TPartnerCombo(std::function<void()> pick, QWidget *parent) : QComboBox(parent), FPick(std::move(pick)) {}
-    void showPopup() override { FPick(); }
+    explicit TOpenCombo(QWidget *parent) : QComboBox(parent) {}
+    // The step says whether the list is to drop down afterwards.
+    void SetOpen(std::function<bool()> open) { FOpen = std::move(open); }
+    void showPopup() override {
+        if (!FOpen || FOpen())
+            QComboBox::showPopup();
+    }
 
 private:
-    std::function<void()> FPick;
+    std::function<bool()> FOpen;
 };
 
 QDateEdit *DateBox(const char *name, QWidget *parent) {
@@ -41,8 +50,25 @@ TfrmBaseQueryLeftManager::TPartnerPicker &TfrmBaseQueryLeftManager::DefaultPartn
     return picker;
 }
 
+TfrmBaseQueryLeftManager::TFilterPicker &TfrmBaseQueryLeftManager::DefaultFilterPicker() {
+    static TFilterPicker picker = [](TReportFilterKind kind, QWidget *parent) -> QString {
+        if (kind == TReportFilterKind::Handler)
+            return TfrmSelectEmp::Pick(parent);
+        const QString code = TfrmSelectSp::Pick(parent);
+        Tdm *dm = Tdm::Instance();
+        if (code.isEmpty() || !dm)
+            return code;
+        try {
+            return TQueryReport::GoodsFilterText(*dm, kind, code);
+        } catch (const TDbError &) {
+            return {};
+        }
+    };
+    return picker;
+}
+
 TfrmBaseQueryLeftManager::TfrmBaseQueryLeftManager(QWidget *parent)
-    : TfrmBaseQueryManager(parent), PartnerPicker(DefaultPartnerPicker()) {
+    : TfrmBaseQueryManager(parent), PartnerPicker(DefaultPartnerPicker()), FilterPicker(DefaultFilterPicker()) {
     pcLeft = new QTabWidget(this);
     pcLeft->setObjectName(QStringLiteral("pcLeft"));
     auto *page = new QWidget(pcLeft);
@@ -109,7 +135,12 @@ void TfrmBaseQueryLeftManager::AddPartnerFilter(const QString &caption, bool typ
     QWidget *page = pcLeft->widget(0);
     btnUnit = new QCheckBox(caption, page);
     btnUnit->setObjectName(QStringLiteral("btnUnit"));
-    cbbUnit = new TPartnerCombo([this] { PickPartner(); }, page);
+    auto *unit = new TOpenCombo(page);
+    unit->SetOpen([this] {
+        PickPartner();
+        return false;
+    });
+    cbbUnit = unit;
     cbbUnit->setObjectName(QStringLiteral("cbbUnit"));
     // Without typing the box is a plain drop-down: a click anywhere on it opens the picker.
     cbbUnit->setEditable(typing);
@@ -135,6 +166,61 @@ void TfrmBaseQueryLeftManager::PickPartner() {
     }
 }
 
+void TfrmBaseQueryLeftManager::AddFilter(const TReportFilter &filter) {
+    QWidget *page = pcLeft->widget(0);
+    const TReportFilterKind kind = filter.Kind;
+    auto *check = new QCheckBox(filter.Caption, page);
+    check->setObjectName(TQueryReport::FilterCheckName(kind));
+    auto *box = new TOpenCombo(page);
+    box->setObjectName(TQueryReport::FilterBoxName(kind));
+    box->SetOpen([this, kind, box] {
+        OpenFilter(kind, box);
+        return TQueryReport::FilterIsList(kind);
+    });
+    box->setEditable(TQueryReport::FilterTyping(kind));
+    box->setMinimumContentsLength(14);
+    box->setEnabled(false);
+    box->setAccessibleName(filter.Caption);
+    connect(check, &QCheckBox::toggled, box, &QWidget::setEnabled);
+    // Below the partner and the filters before it, above the state options and 生成报表.
+    const int at = FPanel->indexOf(gbState ? static_cast<QWidget *>(gbState) : btnCount) - (gbState ? 0 : 1);
+    FPanel->insertWidget(at, check);
+    FPanel->insertWidget(at + 1, box);
+    FFilters.append({check, box});
+}
+
+void TfrmBaseQueryLeftManager::OpenFilter(TReportFilterKind kind, QComboBox *box) {
+    if (!box->isEnabled())
+        return;
+    if (TQueryReport::FilterIsList(kind)) {
+        // The list as the database holds it now; the text typed or chosen stays.
+        const QString text = box->currentText();
+        QStringList items;
+        if (Tdm *dm = Tdm::Instance()) {
+            try {
+                items = kind == TReportFilterKind::Warehouse ? TBillEntry::WarehouseItems(*dm) : TQueryReport::FeeNames(*dm);
+            } catch (const TDbError &) {
+            }
+        }
+        box->clear();
+        box->addItems(items);
+        const int at = box->findText(text);
+        if (box->isEditable())
+            box->setEditText(text);
+        else
+            box->setCurrentIndex(at);
+        return;
+    }
+    const QString chosen = FilterPicker ? FilterPicker(kind, this) : QString();
+    if (box->isEditable()) {
+        box->setEditText(chosen);
+    } else {
+        box->clear();
+        if (!chosen.isEmpty())
+            box->addItem(chosen);
+    }
+}
+
 TReportConditions TfrmBaseQueryLeftManager::Conditions() const {
     TReportConditions c;
     c.First = dDate1->date();
@@ -147,5 +233,7 @@ TReportConditions TfrmBaseQueryLeftManager::Conditions() const {
         c.PartnerTicked = btnUnit->isChecked();
         c.PartnerText = cbbUnit->currentText();
     }
+    for (const auto &[check, box] : FFilters)
+        c.Filters.append({check->isChecked(), box->currentText()});
     return c;
 }

@@ -28,6 +28,11 @@ public:
     using TPartnerPicker = std::function<QString(QWidget *parent)>;
     static TPartnerPicker &DefaultPartnerPicker();
     TPartnerPicker PartnerPicker;
+    // What a filter's picker gives: an employee's name, or the chosen goods' code, name or
+    // specification (empty when nothing was chosen). Tests replace it with scripted answers.
+    using TFilterPicker = std::function<QString(TReportFilterKind kind, QWidget *parent)>;
+    static TFilterPicker &DefaultFilterPicker();
+    TFilterPicker FilterPicker;
 
     QDateEdit *DateFrom() const { return dDate1; }
     QDateEdit *DateTo() const { return dDate2; }
@@ -45,6 +50,10 @@ protected:
     void AddPartnerFilter(const QString &caption, bool typing);
     // Takes the picker's result into the drop-down (what opening it does).
     void PickPartner();
+    // A filter's check box and box below the partner's, usable only while the box is ticked.
+    // Opening the box opens its picker (its result, empty or not, becomes the text) or refills
+    // its list; typed text counts where the kind takes it.
+    void AddFilter(const TReportFilter &filter);
 
     QTabWidget *pcLeft = nullptr;
     QSplitter *FSplitter = nullptr;
@@ -58,4 +67,8 @@ protected:
     QRadioButton *RadioButton3 = nullptr;
     QCheckBox *btnUnit = nullptr;
     QComboBox *cbbUnit = nullptr;
+    QList<QPair<QCheckBox *, QComboBox *>> FFilters;
+
+private:
+    void OpenFilter(TReportFilterKind kind, QComboBox *box);
 };

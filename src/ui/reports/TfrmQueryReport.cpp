@@ -26,9 +26,11 @@ TfrmQueryReport::TfrmQueryReport(const TReportMember &member, QWidget *parent)
         AddPartnerFilter(member.PartnerCaption, member.PartnerTyping);
     if (!member.Shape.StateColumn.isEmpty())
         AddStateOptions(member.StateRuns);
+    for (const TReportFilter &f : member.Shape.Filters)
+        AddFilter(f);
 
     if (Tdm *dm = Tdm::Instance()) {
-        FSource = std::make_shared<TGridSource>(dm->ADOCon(), member.BaseSql());
+        FSource = std::make_shared<TGridSource>(dm->ADOCon(), member.BaseSql(dm->Dialect()));
         FSource->SetReadWhole(member.ReadWhole());
         // Titles, patterns and sums are kept by field name for every run.
         for (const TReportColumn &c : member.Columns) {
@@ -73,25 +75,35 @@ void TfrmQueryReport::ApplyLayoutOnce() {
     ApplyDefaultLayout();
 }
 
-void TfrmQueryReport::ApplyDefaultLayout() {
-    const QFontMetrics fm(DBGrid->font());
+QList<TGridLayoutColumn> TfrmQueryReport::DefaultLayout(const QFontMetrics &fm,
+                                                       const QList<QPair<QString, QString>> &columns,
+                                                       const QStringList &fieldNames) {
     QList<TGridLayoutColumn> layout;
     QStringList listed;
-    for (const TReportColumn &c : FMember.Columns) {
+    for (const auto &[title, field] : columns) {
         // Wide enough for the title; bill codes, names and notes get room for what they hold.
-        const bool name = c.Field.endsWith(QLatin1String("Name"), Qt::CaseInsensitive) ||
-                          c.Field.compare(QLatin1String("TheUnit"), Qt::CaseInsensitive) == 0 ||
-                          c.Field.compare(QLatin1String("SpNote"), Qt::CaseInsensitive) == 0;
-        const bool code = c.Field.endsWith(QLatin1String("BillCode"), Qt::CaseInsensitive);
+        const bool name = field.endsWith(QLatin1String("Name"), Qt::CaseInsensitive) ||
+                          field.compare(QLatin1String("TheUnit"), Qt::CaseInsensitive) == 0 ||
+                          field.compare(QLatin1String("SpNote"), Qt::CaseInsensitive) == 0 ||
+                          field.endsWith(QStringLiteral("名称"));
+        const bool code = field.endsWith(QLatin1String("BillCode"), Qt::CaseInsensitive) ||
+                          field == QStringLiteral("单据编号");
         const int chars = name ? 22 : code ? 20 : 12;
-        const int width = qMax(fm.horizontalAdvance(c.Title) + 24, fm.averageCharWidth() * chars);
-        layout.append({c.Field, width, false});
-        listed << c.Field.toLower();
+        const int width = qMax(fm.horizontalAdvance(title) + 24, fm.averageCharWidth() * chars);
+        layout.append({field, width, false});
+        listed << field.toLower();
     }
-    for (const QString &f : FSource->FieldNames())
+    for (const QString &f : fieldNames)
         if (!listed.contains(f.toLower()))
             layout.append({f, 100, true});
-    DBGrid->ApplyLayout(layout);
+    return layout;
+}
+
+void TfrmQueryReport::ApplyDefaultLayout() {
+    QList<QPair<QString, QString>> columns;
+    for (const TReportColumn &c : FMember.Columns)
+        columns.append({c.Title, c.Field});
+    DBGrid->ApplyLayout(DefaultLayout(QFontMetrics(DBGrid->font()), columns, FSource->FieldNames()));
 }
 
 void TfrmQueryReport::RefreshRecord() {
@@ -139,7 +151,7 @@ void TfrmQueryReport::ViewRecord() {
     if (FMember.View != TReportView::OpenBill)
         return;
     if (!HasRows()) {
-        ShowWarning(TQueryReport::NoDetail);
+        ShowWarning(FMember.NoViewText.isEmpty() ? TQueryReport::NoDetail : FMember.NoViewText);
         return;
     }
     const QString code = DBGrid->CurrentValue(QStringLiteral("BillCode")).toString().trimmed();

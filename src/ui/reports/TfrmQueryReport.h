@@ -3,6 +3,7 @@
 #include "TfrmBaseQueryLeftManager.h"
 #include "reports/TReportMembers.h"
 
+#include <QFontMetrics>
 #include <memory>
 
 class TGridSource;
@@ -17,6 +18,12 @@ public:
     ~TfrmQueryReport() override;
 
     const TReportMember &Member() const { return FMember; }
+
+    // A report's columns before the operator has arranged them: the listed fields ({title,
+    // field}) in order, wide enough for their titles, with room for codes, names and notes; the
+    // statement's other fields hidden.
+    static QList<TGridLayoutColumn> DefaultLayout(const QFontMetrics &fm, const QList<QPair<QString, QString>> &columns,
+                                                  const QStringList &fieldNames);
 
     // Builds the condition from the panel and runs the member's statement.
     void RefreshRecord() override;

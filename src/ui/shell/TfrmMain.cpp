@@ -5,6 +5,7 @@
 #include "TfrmPage.h"
 #include "TfrmUI.h"
 #include "admin/TRightsUi.h"
+#include "reports/TReportMembers.h"
 #include "datastore/Common.h"
 #include "datastore/TMessages.h"
 #include "datastore/TGlobals.h"
@@ -186,6 +187,8 @@ void TfrmMain::RunEntry(const QString &menuName) {
 
 void TfrmMain::RunEntryChecked(const QString &menuName) {
     QAction *a = Entry(menuName);
+    if (const TReportMember *m = TReportMembers::OfEntry(menuName); !a && m && !m->CompanionOf.isEmpty())
+        a = Entry(m->CompanionOf);
     if (!a || !a->isEnabled() || !a->isVisible()) {
         ShowWarning(TMainMenu::NoRightMessage(menuName));
         return;

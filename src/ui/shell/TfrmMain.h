@@ -23,7 +23,8 @@ public:
     // What a menu entry does, as when it is chosen from the menu.
     void RunEntry(const QString &menuName);
     // The home page's way in: only entries that are enabled and shown run.
-    void RunEntryChecked(const QString &menuName);
+    // A page that no menu entry opens runs when the register it belongs to may.
+    Q_INVOKABLE void RunEntryChecked(const QString &menuName);
     void CloseAllPages();
 
     QAction *Entry(const QString &menuName) const;

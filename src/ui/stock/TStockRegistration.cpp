@@ -1,9 +1,11 @@
 // Registrations of the stock pages and dialogs.
 #include "TfrmShowStockWarning.h"
+#include "TfrmViewStock.h"
 #include "shell/TFormRegistry.h"
 
 void RegisterStockForms() {
     TFormRegistry &registry = TFormRegistry::Instance();
+    registry.RegisterPage(QStringLiteral("mmViewStock"), QStringLiteral("TfrmViewStock"), [] { return new TfrmViewStock; });
     registry.RegisterAction(QStringLiteral("mmStockWarning"), [] { TfrmShowStockWarning::ShowFromMenu(); });
     registry.RegisterAction(QStringLiteral("StockWarningOnStart"), [] { TfrmShowStockWarning::ShowOnStart(); });
 }

@@ -1,0 +1,120 @@
+#include "TStockView.h"
+
+#include "../datastore/Common.h"
+#include "../datastore/TDecimal.h"
+#include "../datastore/TDialect.h"
+
+#include <QRegularExpression>
+
+namespace TStockView {
+
+namespace {
+const QString Join = QStringLiteral(" WHERE c.ID=b.StockID AND b.SpCode=a.SpCode ");
+
+// The key of a "id)name" text, or -1 (no warehouse has it) when it has none.
+int WarehouseKey(const QString &text) {
+    const qsizetype at = text.indexOf(QLatin1Char(')'));
+    bool ok = false;
+    const int id = (at < 0 ? QString() : text.left(at).trimmed()).toInt(&ok);
+    return ok ? id : -1;
+}
+
+struct TField {
+    const char *Caption;
+    const char *Column;
+};
+constexpr TField Fields[] = {{"商品编码", "b.SpCode"}, {"商品名称", "b.SpName"}, {"规格型号", "b.SpKg"},
+                             {"计量单位", "b.SpDW"},   {"颜色", "b.SpColor"}};
+} // namespace
+
+TRowQuery Rows() {
+    return {QStringLiteral("SELECT b.StockID, b.SpCode, c.CKName, a.SpPinPai, a.SpLow, a.SpHi, a.SpSN, b.SpName, "
+                           "b.SpKg, b.SpDW, b.SpCount FROM ZlCKInfo c, StockInfo b, ZlSpInfo a") +
+                Join,
+            {QStringLiteral("StockID"), QStringLiteral("SpCode")}};
+}
+
+const QList<TColumn> &Columns() {
+    using K = TGridColKind;
+    static const QList<TColumn> columns = {
+        {QStringLiteral("仓库名称"), QStringLiteral("CKName"), K::Text},
+        {QStringLiteral("品牌"), QStringLiteral("SpPinPai"), K::Text},
+        {QStringLiteral("库存下限"), QStringLiteral("SpLow"), K::Count},
+        {QStringLiteral("库存上限"), QStringLiteral("SpHi"), K::Count},
+        {QStringLiteral("条码"), QStringLiteral("SpSN"), K::Text},
+        {QStringLiteral("商品编码"), QStringLiteral("SpCode"), K::Text},
+        {QStringLiteral("商品名称"), QStringLiteral("SpName"), K::Text},
+        {QStringLiteral("规格型号"), QStringLiteral("SpKg"), K::Text},
+        {QStringLiteral("单位"), QStringLiteral("SpDW"), K::Text},
+        {QStringLiteral("库存数量"), QStringLiteral("SpCount"), K::Count},
+    };
+    return columns;
+}
+
+const QStringList &SearchFields() {
+    static const QStringList fields = [] {
+        QStringList l;
+        for (const TField &f : Fields)
+            l << QString::fromUtf8(f.Caption);
+        return l;
+    }();
+    return fields;
+}
+
+TSqlText AllRows() { return TSqlText(Join); }
+
+TSqlText ClassRows(const QString &idList) {
+    const QString ids = idList.trimmed();
+    if (ids.isEmpty())
+        return AllRows();
+    static const QRegularExpression numbers(QStringLiteral("^\\d+(,\\d+)*$"));
+    if (!numbers.match(ids).hasMatch())
+        return TSqlText(Join + QStringLiteral(" AND 1=0"));
+    return TSqlText(Join + QStringLiteral(" AND a.ClassID IN (%1)").arg(ids));
+}
+
+TSqlText WarehouseRows(const QString &warehouseText) {
+    TSqlText where(Join + QStringLiteral(" AND b.StockID="));
+    where += where.Param(WarehouseKey(warehouseText));
+    return where;
+}
+
+TResult SearchRows(const QString &fieldCaption, const QString &key, bool exact, const QString &warehouseText,
+                   TSqlText &where) {
+    const QString k = key.trimmed();
+    where = AllRows();
+    if (!k.isEmpty()) {
+        const TField *field = nullptr;
+        for (const TField &f : Fields)
+            if (fieldCaption == QString::fromUtf8(f.Caption))
+                field = &f;
+        if (!field)
+            return TResult::Fail(NoFieldText, TMsgKind::Warning);
+        if (TResult checked = CheckInputText(fieldCaption, k, MaxSearchTextLength); !checked.Ok)
+            return checked;
+        const QString column = QString::fromLatin1(field->Column);
+        where += QStringLiteral(" AND ");
+        if (exact) {
+            where += column + QStringLiteral(" = ");
+            where += where.Param(k);
+        } else {
+            where += TDialect::Contains(column, k);
+        }
+    }
+    if (!warehouseText.trimmed().isEmpty()) {
+        where += QStringLiteral(" AND b.StockID=");
+        where += where.Param(WarehouseKey(warehouseText));
+    }
+    return TResult::Success();
+}
+
+bool IsLow(bool highlight, const QString &threshold, const QVariant &count) {
+    if (!highlight)
+        return false;
+    const std::optional<TDecimal> limit = TDecimal::Parse(threshold.trimmed());
+    if (!limit)
+        return false;
+    return TDecimal::FromVariant(count) < *limit;
+}
+
+} // namespace TStockView
