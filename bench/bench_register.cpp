@@ -22,14 +22,6 @@ namespace {
 
 constexpr int Page = 40; // rows a register shows at once
 
-long ResidentKb() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
 // What the register issues for a period, written by hand: count, first page by code, the sum.
 void RawOpen(const QSqlDatabase &db, const QString &where) {
     {

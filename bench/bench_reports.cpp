@@ -24,14 +24,6 @@ namespace {
 
 constexpr int Screen = 40; // rows a report shows at once
 
-long ResidentKb() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
 // Field names of the footer's columns.
 QStringList FooterFields(const TReportMember &m) {
     QStringList fields;

@@ -15,7 +15,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QFile>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -500,4 +502,12 @@ void TBenchTable::Print(const QString &title, const QString &unit) const {
         std::printf("\n");
     }
     std::fflush(stdout);
+}
+
+long ResidentKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }

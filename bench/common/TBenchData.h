@@ -75,6 +75,9 @@ private:
     QHash<QPair<QString, QString>, double> FMs;
 };
 
+// The process's resident memory in KB (0 when it cannot be read).
+long ResidentKb();
+
 // Runs work and returns its milliseconds.
 template <typename F> double TimeMs(F work) {
     QElapsedTimer t;

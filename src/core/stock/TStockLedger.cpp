@@ -181,17 +181,32 @@ void Recount(Tdm &dm) {
     TTransactionGuard guard(dm);
     const QSqlDatabase db = dm.ADOCon();
     const TDialect &d = dm.Dialect();
-    // No audit may change a count between the sums and their writing. On the file the first
-    // write below takes the database's write lock for the rest of the transaction.
+    // No audit may change a count between the sums and their writing: the stock rows are locked
+    // first (on the file a write, even of no row, takes the database's write lock for the rest
+    // of the transaction).
     if (d.IsServer())
         TQuery::ExecText(db, QStringLiteral("LOCK TABLE StockInfo IN SHARE ROW EXCLUSIVE MODE"));
-    TQuery::ExecText(db, QStringLiteral("UPDATE StockInfo SET SpCount=0 WHERE SpCount IS NULL OR SpCount<>0"));
-    // The WHERE also lets the file database tell the upsert's ON from a join's.
-    TQuery::ExecText(db, QStringLiteral("INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpCount) "
-                                        "SELECT wh, code, MAX(name), MAX(kg), MAX(dw), ROUND(CAST(SUM(qty) AS NUMERIC), 4) FROM (") +
+    else
+        TQuery::ExecText(db, QStringLiteral("UPDATE StockInfo SET SpCount=SpCount WHERE 1=0"));
+    // One pass over the audited lines into a keyed table of this connection; then only the rows
+    // whose count differs are written, so a recount of a sound ledger costs little more than the pass.
+    TQuery::ExecText(db, QStringLiteral("DROP TABLE IF EXISTS wms_recount"));
+    TQuery::ExecText(db, QStringLiteral("CREATE TEMP TABLE wms_recount (StockID INTEGER NOT NULL, SpCode VARCHAR(255) NOT NULL, "
+                                        "SpCount NUMERIC(19,4), PRIMARY KEY (StockID, SpCode))"));
+    TQuery::ExecText(db, QStringLiteral("INSERT INTO wms_recount SELECT wh, code, "
+                                        "COALESCE(ROUND(CAST(SUM(qty) AS NUMERIC), 4), 0) FROM (") +
                              MovementsSql(d) +
-                             QStringLiteral(") m WHERE wh IS NOT NULL AND code IS NOT NULL AND code<>'' GROUP BY wh, code ON CONFLICT (StockID, SpCode) DO UPDATE "
-                                            "SET SpCount = excluded.SpCount"));
+                             QStringLiteral(") m WHERE wh IS NOT NULL AND code IS NOT NULL AND code<>'' GROUP BY wh, code"));
+    TQuery::ExecText(db, QStringLiteral("UPDATE StockInfo SET SpCount=0 WHERE (SpCount IS NULL OR SpCount<>0) AND NOT EXISTS "
+                                        "(SELECT 1 FROM wms_recount r WHERE r.StockID=StockInfo.StockID AND r.SpCode=StockInfo.SpCode)"));
+    // The WHERE also lets the file database tell the upsert's ON from a join's.
+    // A pair that had no row gets one named as its goods are.
+    TQuery::ExecText(db, QStringLiteral("INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpCount) SELECT r.StockID, "
+                                        "r.SpCode, g.SpName, g.SpKg, g.SpDW, r.SpCount FROM wms_recount r LEFT JOIN ZlSpInfo g ON "
+                                        "g.SpCode=r.SpCode WHERE 1=1 ON CONFLICT (StockID, SpCode) "
+                                        "DO UPDATE SET SpCount=excluded.SpCount WHERE StockInfo.SpCount IS NULL OR "
+                                        "StockInfo.SpCount<>excluded.SpCount"));
+    TQuery::ExecText(db, QStringLiteral("DROP TABLE wms_recount"));
     guard.Commit();
 }
 

@@ -75,12 +75,11 @@ void TfrmQueryReport::ApplyLayoutOnce() {
     ApplyDefaultLayout();
 }
 
-QList<TGridLayoutColumn> TfrmQueryReport::DefaultLayout(const QFontMetrics &fm,
-                                                       const QList<QPair<QString, QString>> &columns,
+QList<TGridLayoutColumn> TfrmQueryReport::DefaultLayout(const QFontMetrics &fm, const QList<TLayoutHint> &columns,
                                                        const QStringList &fieldNames) {
     QList<TGridLayoutColumn> layout;
     QStringList listed;
-    for (const auto &[title, field] : columns) {
+    for (const auto &[title, field, given] : columns) {
         // Wide enough for the title; bill codes, names and notes get room for what they hold.
         const bool name = field.endsWith(QLatin1String("Name"), Qt::CaseInsensitive) ||
                           field.compare(QLatin1String("TheUnit"), Qt::CaseInsensitive) == 0 ||
@@ -88,7 +87,7 @@ QList<TGridLayoutColumn> TfrmQueryReport::DefaultLayout(const QFontMetrics &fm,
                           field.endsWith(QStringLiteral("名称"));
         const bool code = field.endsWith(QLatin1String("BillCode"), Qt::CaseInsensitive) ||
                           field == QStringLiteral("单据编号");
-        const int chars = name ? 22 : code ? 20 : 12;
+        const int chars = given > 0 ? given : name ? 22 : code ? 20 : 12;
         const int width = qMax(fm.horizontalAdvance(title) + 24, fm.averageCharWidth() * chars);
         layout.append({field, width, false});
         listed << field.toLower();
@@ -100,7 +99,7 @@ QList<TGridLayoutColumn> TfrmQueryReport::DefaultLayout(const QFontMetrics &fm,
 }
 
 void TfrmQueryReport::ApplyDefaultLayout() {
-    QList<QPair<QString, QString>> columns;
+    QList<TLayoutHint> columns;
     for (const TReportColumn &c : FMember.Columns)
         columns.append({c.Title, c.Field});
     DBGrid->ApplyLayout(DefaultLayout(QFontMetrics(DBGrid->font()), columns, FSource->FieldNames()));

@@ -19,10 +19,15 @@ public:
 
     const TReportMember &Member() const { return FMember; }
 
-    // A report's columns before the operator has arranged them: the listed fields ({title,
-    // field}) in order, wide enough for their titles, with room for codes, names and notes; the
-    // statement's other fields hidden.
-    static QList<TGridLayoutColumn> DefaultLayout(const QFontMetrics &fm, const QList<QPair<QString, QString>> &columns,
+    // A report's columns before the operator has arranged them: the listed fields in order, wide
+    // enough for their titles and for Chars characters (0: room for codes, names and notes, a
+    // little for the rest); the statement's other fields hidden.
+    struct TLayoutHint {
+        QString Title;
+        QString Field;
+        int Chars = 0;
+    };
+    static QList<TGridLayoutColumn> DefaultLayout(const QFontMetrics &fm, const QList<TLayoutHint> &columns,
                                                   const QStringList &fieldNames);
 
     // Builds the condition from the panel and runs the member's statement.

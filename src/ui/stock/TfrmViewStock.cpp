@@ -168,9 +168,9 @@ void TfrmViewStock::List(const TSqlText &where) {
                 if (QFileInfo::exists(LayoutFileName())) {
                     DBGrid->RestoreLayout(LayoutFileName());
                 } else {
-                    QList<QPair<QString, QString>> columns;
+                    QList<TfrmQueryReport::TLayoutHint> columns;
                     for (const TStockView::TColumn &c : TStockView::Columns())
-                        columns.append({c.Title, c.Field});
+                        columns.append({c.Title, c.Field, c.Field == QLatin1String("CKName") ? 12 : 0});
                     DBGrid->ApplyLayout(
                         TfrmQueryReport::DefaultLayout(QFontMetrics(DBGrid->font()), columns, FSource->FieldNames()));
                 }

@@ -1,0 +1,136 @@
+// The stock pages among a million audited bill lines over 100,000 goods: the stock view's first
+// screen (row count, the first rows, the footer sum) for every row, a goods class and a
+// warehouse; the recount against one hand-written GROUP BY pass over the same lines; the goods
+// movement report's month against its raw statement. Resident memory is printed after each
+// step: it must not grow with the data.
+//
+//   bench_stock [lines] [goods]     (defaults 1000000 and 100000)
+//
+// The server column runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
+#include "TBenchData.h"
+#include "basedata/TClassTree.h"
+#include "catalogue/TBillTypes.h"
+#include "datastore/TQuery.h"
+#include "listing/TGridSource.h"
+#include "reports/TQueryReport.h"
+#include "reports/TReportMembers.h"
+#include "stock/TStockLedger.h"
+#include "stock/TStockView.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+
+namespace {
+
+constexpr int Screen = 40; // rows a page shows at once
+
+// The page's first screen: count, the first rows, the footer.
+int FirstScreen(TGridSource &src, const QString &sumField) {
+    src.Open();
+    src.Rows(0, Screen);
+    src.Sums({sumField});
+    return src.RowCount();
+}
+
+// A statement alone, every row read.
+int ReadAll(const QSqlDatabase &db, const QString &sql, const QList<QPair<QString, QVariant>> &binds = {}) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw TDbError(q.lastError().text());
+    for (const auto &[name, value] : binds)
+        q.bindValue(name, value);
+    if (!q.exec())
+        throw TDbError(q.lastError().text());
+    int n = 0;
+    while (q.next()) {
+        q.value(0);
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const int goods = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
+    // Receipts bring the goods in, the other types move them about.
+    const QList<QPair<const char *, int>> mix = {{"CKJH", 4}, {"SXCH", 3}, {"LRCH", 1}, {"SCRK", 1}, {"SXTH", 1}};
+    const QDate first(2025, 1, 1);
+    TBenchTable table;
+    TBenchTable memory;
+    for (const QString &engine : TBenchAccount::Engines()) {
+        TBenchAccount acc(engine);
+        if (!acc.Ok()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
+            continue;
+        }
+        try {
+            Tdm &dm = acc.Dm();
+            const QSqlDatabase db = dm.ADOCon();
+            table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
+                          TBenchData::Fill(dm, goods);
+                          for (const auto &[t, share] : mix)
+                              TBenchData::FillBills(dm, QString::fromLatin1(t), lines / 10 * share, 10, first, 12);
+                          // Every bill audited: the ledger holds what they moved.
+                          for (const TBillTypeInfo &t : BillTypes())
+                              if (t.HasStockEffect())
+                                  TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET IsSH=TRUE").arg(t.Table));
+                      }));
+            const long base = ResidentKb();
+            table.Add(engine, QStringLiteral("recount, the rows made"), TimeMs([&] { TStockLedger::Recount(dm); }));
+            // A sound ledger but for a tenth of its rows gone astray.
+            TQuery::ExecText(db, QStringLiteral("UPDATE StockInfo SET SpCount=SpCount+1 WHERE SpCode LIKE '%7'"));
+            table.Add(engine, QStringLiteral("recount"), TimeMs([&] { TStockLedger::Recount(dm); }));
+            int groups = 0;
+            const QString groupBy = QStringLiteral("SELECT wh, code, SUM(qty) FROM (") + TStockLedger::MovementsSql(dm.Dialect()) +
+                                    QStringLiteral(") m GROUP BY wh, code");
+            table.Add(engine, QStringLiteral("recount, raw GROUP BY pass"), TimeMs([&] { groups = ReadAll(db, groupBy); }));
+            memory.Add(engine, QStringLiteral("after the recount"), double(ResidentKb() - base));
+
+            // The stock view: every row, a class with the classes below it, a warehouse.
+            const QList<TClassTree::TClassRow> classes = TClassTree::Load(dm, QStringLiteral("ZlSpClass"));
+            const QString someClass = TClassTree::DescendantIds(classes, classes.value(0).MainID);
+            TGridSource view(db, TStockView::Rows());
+            const QList<QPair<QString, TSqlText>> listings = {
+                {QStringLiteral("stock view: every row"), TStockView::AllRows()},
+                {QStringLiteral("stock view: a class and those below (%1 ids)").arg(someClass.count(',') + 1),
+                 TStockView::ClassRows(someClass)},
+                {QStringLiteral("stock view: a warehouse"), TStockView::WarehouseRows(QStringLiteral("1)w"))},
+            };
+            for (const auto &[step, where] : listings) {
+                view.SetWhere(where);
+                int rows = 0;
+                table.Add(engine, step, TimeMs([&] { rows = FirstScreen(view, QStringLiteral("SpCount")); }));
+                table.Add(engine, step + QStringLiteral(", last screen (%1 rows)").arg(rows),
+                          TimeMs([&] { view.Rows(qMax(0, rows - Screen), Screen); }));
+            }
+            memory.Add(engine, QStringLiteral("after the stock view"), double(ResidentKb() - base));
+
+            // The goods movement report: a month, every line of it.
+            const TReportMember &m = *TReportMembers::Find(QStringLiteral("TfrmInOutDetail"));
+            TGridSource movements(db, m.BaseSql(dm.Dialect()));
+            TReportConditions c;
+            c.First = QDate(2025, 6, 1);
+            c.Last = QDate(2025, 6, 30);
+            const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
+            movements.SetWhere(cond.Text, cond.Binds);
+            int rows = 0;
+            table.Add(engine, QStringLiteral("movement report: a month"),
+                      TimeMs([&] { rows = FirstScreen(movements, QStringLiteral("库存变动")); }));
+            table.Add(engine, QStringLiteral("movement report: a month, raw (%1 rows)").arg(rows),
+                      TimeMs([&] { ReadAll(db, movements.StatementWithout() + cond.Text, cond.Binds); }));
+            memory.Add(engine, QStringLiteral("after the movement report"), double(ResidentKb() - base));
+            std::printf("%s: %d stock rows recounted\n", qPrintable(engine), groups);
+        } catch (const TDbError &e) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
+        }
+    }
+    table.Print(QStringLiteral("stock pages"));
+    memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));
+    return 0;
+}

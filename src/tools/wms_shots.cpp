@@ -1,0 +1,127 @@
+// Screenshots of the real program for the manual and for looking at what was built: a copy of
+// the assembled program folder with its demo account set, the administrator signed in, the main
+// window at 1280 x 800, and for each step a PNG of the window (or of the dialog it opens).
+//
+//   wms_shots <program folder> <output folder> <step> [<step> ...]
+//
+// A step is a menu entry or home-page token ("mmViewStock", "$spinout$"): the page it opens is
+// shown and the main window grabbed as <step>.png; "click:<name>" clicks the shown, enabled
+// button of that object name on the current page; "modal:<step>" grabs the dialog the step
+// opens and closes it. Run under a display (xvfb-run on a machine without one).
+#include "datastore/TGlobals.h"
+#include "datastore/TMessages.h"
+#include "shell/TMessageBoxes.h"
+#include "shell/TfrmBase.h"
+#include "shell/TfrmMain.h"
+#include "shell/TfrmPage.h"
+#include "shell/TfrmUI.h"
+#include "shell/Tdm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFont>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+namespace {
+
+bool CopyTree(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else if (!QFile::copy(path, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Settle(int ms = 300) {
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(ms);
+    while (wait.isActive())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: wms_shots <program folder> <output folder> <step> [<step> ...]\n");
+        return 2;
+    }
+    if (const QString family = InstalledChineseFont(); !family.isEmpty()) {
+        QFont f(family);
+        f.setPointSize(10);
+        app.setFont(f);
+    }
+    TMessageBoxes boxes;
+    SetMessages(&boxes);
+    QTemporaryDir dir;
+    const QString program = dir.path() + QStringLiteral("/program/");
+    if (!CopyTree(QDir(QString::fromLocal8Bit(argv[1])).absolutePath(), program)) {
+        std::fprintf(stderr, "cannot copy the program folder\n");
+        return 1;
+    }
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+    Glob().sDBName = QStringLiteral("默认账套");
+    Tdm dm(program);
+    if (const TResult r = dm.DataModuleCreate(); !r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.Message));
+        return 1;
+    }
+    Glob().sUserCode = QStringLiteral("admin");
+    Glob().sUserName = QStringLiteral("超级管理员");
+    TfrmMain main;
+    main.setWindowState(Qt::WindowNoState);
+    main.resize(1280, 800);
+    main.show();
+    Settle();
+    int failed = 0;
+    for (int i = 3; i < argc; ++i) {
+        QString step = QString::fromLocal8Bit(argv[i]);
+        const bool modal = step.startsWith(QLatin1String("modal:"));
+        if (modal)
+            step = step.mid(6);
+        const QString file = out + QLatin1Char('/') + QString(step).remove(QLatin1Char('$')).replace(QLatin1Char(':'), QLatin1Char('-')) + QStringLiteral(".png");
+        bool saved = false;
+        if (modal) {
+            QTimer::singleShot(600, [&] {
+                if (QWidget *w = QApplication::activeModalWidget()) {
+                    saved = w->grab().save(file);
+                    w->close();
+                }
+            });
+        }
+        if (step.startsWith(QLatin1String("click:"))) {
+            auto *b = main.ActivePage() ? main.ActivePage()->findChild<QAbstractButton *>(step.mid(6)) : nullptr;
+            if (b && b->isVisible() && b->isEnabled())
+                b->click();
+            else
+                std::fprintf(stderr, "no button %s to click\n", qPrintable(step.mid(6)));
+        } else if (step.startsWith(QLatin1Char('$'))) {
+            main.HomePage()->LinkClicked(QUrl(step));
+        } else {
+            main.RunEntry(step);
+        }
+        Settle(modal ? 100 : 500);
+        if (!modal)
+            saved = main.grab().save(file);
+        std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(file));
+        failed += saved ? 0 : 1;
+    }
+    main.CloseAllPages();
+    return failed ? 1 : 0;
+}
