@@ -63,6 +63,7 @@ int main(int argc, char **argv) {
     const QDate first(2025, 1, 1);
     TBenchTable table;
     TBenchTable memory;
+    TBenchGoals goals;
     for (const QString &engine : TBenchAccount::Engines()) {
         TBenchAccount acc(engine);
         if (!acc.Ok()) {
@@ -82,14 +83,23 @@ int main(int argc, char **argv) {
                                   TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET IsSH=TRUE").arg(t.Table));
                       }));
             const long base = ResidentKb();
-            table.Add(engine, QStringLiteral("recount, the rows made"), TimeMs([&] { TStockLedger::Recount(dm); }));
-            // A sound ledger but for a tenth of its rows gone astray.
-            TQuery::ExecText(db, QStringLiteral("UPDATE StockInfo SET SpCount=SpCount+1 WHERE SpCode LIKE '%7'"));
-            table.Add(engine, QStringLiteral("recount"), TimeMs([&] { TStockLedger::Recount(dm); }));
+            TStockLedger::Recount(dm); // the rows made
             int groups = 0;
             const QString groupBy = QStringLiteral("SELECT wh, code, SUM(qty) FROM (") + TStockLedger::MovementsSql(dm.Dialect()) +
                                     QStringLiteral(") m GROUP BY wh, code");
-            table.Add(engine, QStringLiteral("recount, raw GROUP BY pass"), TimeMs([&] { groups = ReadAll(db, groupBy); }));
+            // A sound ledger but for a tenth of its rows gone astray, before each recount.
+            const QString astray = QStringLiteral("UPDATE StockInfo SET SpCount=SpCount+1 WHERE SpCode LIKE '%7'");
+            goals.Ratio(engine, QStringLiteral("recount against one GROUP BY pass"),
+                        [&] {
+                            TQuery::ExecText(db, astray);
+                            TStockLedger::Recount(dm);
+                        },
+                        [&] {
+                            TQuery::ExecText(db, astray);
+                            groups = ReadAll(db, groupBy);
+                        },
+                        1.5);
+            TStockLedger::Recount(dm);
             memory.Add(engine, QStringLiteral("after the recount"), double(ResidentKb() - base));
 
             // The stock view: every row, a class with the classes below it, a warehouse.
@@ -105,13 +115,14 @@ int main(int argc, char **argv) {
             for (const auto &[step, where] : listings) {
                 view.SetWhere(where);
                 int rows = 0;
-                table.Add(engine, step, TimeMs([&] { rows = FirstScreen(view, QStringLiteral("SpCount")); }));
+                goals.Within(engine, step + QStringLiteral(", first screen"),
+                             [&] { rows = FirstScreen(view, QStringLiteral("SpCount")); }, 50);
                 table.Add(engine, step + QStringLiteral(", last screen (%1 rows)").arg(rows),
                           TimeMs([&] { view.Rows(qMax(0, rows - Screen), Screen); }));
             }
             memory.Add(engine, QStringLiteral("after the stock view"), double(ResidentKb() - base));
 
-            // The goods movement report: a month, every line of it.
+            // The goods movement report: a month.
             const TReportMember &m = *TReportMembers::Find(QStringLiteral("TfrmInOutDetail"));
             TGridSource movements(db, m.BaseSql(dm.Dialect()));
             TReportConditions c;
@@ -120,9 +131,9 @@ int main(int argc, char **argv) {
             const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
             movements.SetWhere(cond.Text, cond.Binds);
             int rows = 0;
-            table.Add(engine, QStringLiteral("movement report: a month"),
-                      TimeMs([&] { rows = FirstScreen(movements, QStringLiteral("库存变动")); }));
-            table.Add(engine, QStringLiteral("movement report: a month, raw (%1 rows)").arg(rows),
+            goals.Within(engine, QStringLiteral("movement report: a month, first screen"),
+                         [&] { rows = FirstScreen(movements, QStringLiteral("库存变动")); }, 100);
+            table.Add(engine, QStringLiteral("movement report: a month, every row read raw (%1 rows)").arg(rows),
                       TimeMs([&] { ReadAll(db, movements.StatementWithout() + cond.Text, cond.Binds); }));
             memory.Add(engine, QStringLiteral("after the movement report"), double(ResidentKb() - base));
             std::printf("%s: %d stock rows recounted\n", qPrintable(engine), groups);
@@ -130,7 +141,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
         }
     }
-    table.Print(QStringLiteral("stock pages"));
+    table.Print(QStringLiteral("stock pages, other figures"));
     memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));
+    goals.Print(QStringLiteral("stock pages"));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "catalogue/TSchema.h"
 #include "shell/TTransactionGuard.h"
 
+#include <algorithm>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -510,4 +511,64 @@ long ResidentKb() {
         return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+namespace {
+double Median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+int DisplayWidth(const QString &s) {
+    int width = 0;
+    for (QChar c : s)
+        width += c.unicode() < 0x80 ? 1 : 2;
+    return width;
+}
+} // namespace
+
+void TBenchGoals::Ratio(const QString &engine, const QString &work, const std::function<void()> &ours,
+                        const std::function<void()> &raw, double maxRatio, int runs) {
+    QList<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            a << TimeMs(ours);
+            b << TimeMs(raw);
+        } else {
+            b << TimeMs(raw);
+            a << TimeMs(ours);
+        }
+    }
+    FRows.append({engine, work, Median(a), Median(b), maxRatio, true});
+}
+
+void TBenchGoals::Within(const QString &engine, const QString &work, const std::function<void()> &ours, double maxMs,
+                         int runs) {
+    QList<double> a;
+    for (int i = 0; i < runs; ++i)
+        a << TimeMs(ours);
+    FRows.append({engine, work, Median(a), -1, maxMs, false});
+}
+
+int TBenchGoals::Missed() const {
+    return int(std::count_if(FRows.begin(), FRows.end(), [](const TRow &r) { return !r.Met(); }));
+}
+
+void TBenchGoals::Print(const QString &title) const {
+    std::printf("\n%s (medians, milliseconds)\n", qPrintable(title));
+    std::printf("%-8s%-58s%10s%10s%8s%12s%6s\n", "engine", "work", "ours", "raw", "ratio", "goal", "met");
+    for (const TRow &r : FRows) {
+        const QString goal = r.IsRatio ? QStringLiteral("<= %1x").arg(r.Goal) : QStringLiteral("<= %1 ms").arg(r.Goal);
+        const QString raw = r.IsRatio ? QString::number(r.Raw, 'f', 1) : QStringLiteral("-");
+        const QString ratio = r.IsRatio && r.Raw > 0 ? QString::number(r.Ours / r.Raw, 'f', 2) : QStringLiteral("-");
+        std::printf("%-8s%s%*s%10.1f%10s%8s%12s%6s\n", qPrintable(r.Engine), qPrintable(r.Work),
+                    qMax(0, 58 - DisplayWidth(r.Work)), "", r.Ours, qPrintable(raw), qPrintable(ratio), qPrintable(goal),
+                    r.Met() ? "yes" : "NO");
+    }
+    for (const TRow &r : FRows)
+        std::printf("RESULT\t%s\t%s\t%.1f\t%s\t%s\t%s\n", qPrintable(r.Engine), qPrintable(r.Work), r.Ours,
+                    r.IsRatio ? qPrintable(QString::number(r.Raw, 'f', 1)) : "-",
+                    r.IsRatio ? qPrintable(QStringLiteral("<= %1x").arg(r.Goal)) : qPrintable(QStringLiteral("<= %1 ms").arg(r.Goal)),
+                    r.Met() ? "yes" : "NO");
+    std::printf("%d met, %d missed\n", int(FRows.size()) - Missed(), Missed());
+    std::fflush(stdout);
 }

@@ -3,6 +3,7 @@
 #include "shell/Tdm.h"
 
 #include <QElapsedTimer>
+#include <functional>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -73,6 +74,30 @@ private:
     QStringList FEngines;
     QStringList FSteps;
     QHash<QPair<QString, QString>, double> FMs;
+};
+
+// Work measured against a goal: either a ratio to the raw work it stands for (the same reads and
+// writes by hand) or a time. Each side is timed several times, the two sides alternating which
+// runs first, and the medians are compared. Print() shows one table (work, ours, raw, ratio,
+// goal, met) and ends with "N met, M missed"; every row is also printed as a line starting with
+// "RESULT" and tab-separated fields, for bench/run to gather.
+class TBenchGoals {
+public:
+    void Ratio(const QString &engine, const QString &work, const std::function<void()> &ours,
+               const std::function<void()> &raw, double maxRatio, int runs = 5);
+    void Within(const QString &engine, const QString &work, const std::function<void()> &ours, double maxMs,
+                int runs = 5);
+    void Print(const QString &title) const;
+    int Missed() const;
+
+private:
+    struct TRow {
+        QString Engine, Work;
+        double Ours = 0, Raw = -1, Goal = 0;
+        bool IsRatio = false;
+        bool Met() const { return IsRatio ? Ours <= Goal * Raw : Ours <= Goal; }
+    };
+    QList<TRow> FRows;
 };
 
 // The process's resident memory in KB (0 when it cannot be read).

@@ -192,7 +192,8 @@ void Recount(Tdm &dm) {
     // whose count differs are written, so a recount of a sound ledger costs little more than the pass.
     TQuery::ExecText(db, QStringLiteral("DROP TABLE IF EXISTS wms_recount"));
     TQuery::ExecText(db, QStringLiteral("CREATE TEMP TABLE wms_recount (StockID INTEGER NOT NULL, SpCode VARCHAR(255) NOT NULL, "
-                                        "SpCount NUMERIC(19,4), PRIMARY KEY (StockID, SpCode))"));
+                                        "SpCount NUMERIC(19,4), PRIMARY KEY (StockID, SpCode))") +
+                             (d.IsServer() ? QString() : QStringLiteral(" WITHOUT ROWID")));
     TQuery::ExecText(db, QStringLiteral("INSERT INTO wms_recount SELECT wh, code, "
                                         "COALESCE(ROUND(CAST(SUM(qty) AS NUMERIC), 4), 0) FROM (") +
                              MovementsSql(d) +
@@ -200,12 +201,14 @@ void Recount(Tdm &dm) {
     TQuery::ExecText(db, QStringLiteral("UPDATE StockInfo SET SpCount=0 WHERE (SpCount IS NULL OR SpCount<>0) AND NOT EXISTS "
                                         "(SELECT 1 FROM wms_recount r WHERE r.StockID=StockInfo.StockID AND r.SpCode=StockInfo.SpCode)"));
     // The WHERE also lets the file database tell the upsert's ON from a join's.
+    TQuery::ExecText(db, QStringLiteral("UPDATE StockInfo SET SpCount=r.SpCount FROM wms_recount r WHERE "
+                                        "r.StockID=StockInfo.StockID AND r.SpCode=StockInfo.SpCode AND "
+                                        "(StockInfo.SpCount IS NULL OR StockInfo.SpCount<>r.SpCount)"));
     // A pair that had no row gets one named as its goods are.
     TQuery::ExecText(db, QStringLiteral("INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpCount) SELECT r.StockID, "
                                         "r.SpCode, g.SpName, g.SpKg, g.SpDW, r.SpCount FROM wms_recount r LEFT JOIN ZlSpInfo g ON "
-                                        "g.SpCode=r.SpCode WHERE 1=1 ON CONFLICT (StockID, SpCode) "
-                                        "DO UPDATE SET SpCount=excluded.SpCount WHERE StockInfo.SpCount IS NULL OR "
-                                        "StockInfo.SpCount<>excluded.SpCount"));
+                                        "g.SpCode=r.SpCode WHERE NOT EXISTS (SELECT 1 FROM StockInfo s WHERE s.StockID=r.StockID "
+                                        "AND s.SpCode=r.SpCode)"));
     TQuery::ExecText(db, QStringLiteral("DROP TABLE wms_recount"));
     guard.Commit();
 }

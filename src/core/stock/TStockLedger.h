@@ -79,12 +79,12 @@ void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecim
 // The statement of every audited stock movement, one row per line and leg: the warehouse (wh),
 // goods (code, name, kg, dw), the signed quantity (qty), the bill (BillCode, table), over the
 // stock-moving types of the catalogue.
+QString MovementsSql(const TDialect &dialect);
 // Every line of every stock-moving bill, audited or not, with the columns of the goods movement
 // report: 仓库ID, 单据编号, 业务日期, 单据类型, 审核状态, 库存变动 (signed as the audit moves it),
 // 商品编码, 商品名称, 规格型号, 颜色, and IsSH for the state filter. A transfer line comes twice,
 // once for each warehouse. Built from the same legs as the audit and the recount.
 QString MovementLinesSql(const TDialect &dialect);
-QString MovementsSql(const TDialect &dialect);
 
 // 核算库存: sets every stock row's count to the sum of the audited lines of every stock-moving
 // bill type. Rows without audited lines become 0; pairs with audited lines but no row get one.
