@@ -15,6 +15,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int goods = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     TBenchTable table;
+    TBenchGoals goals;
     for (const QString &engine : TBenchAccount::Engines()) {
         TBenchAccount acc(engine);
         if (!acc.Ok()) {
@@ -44,8 +45,14 @@ int main(int argc, char **argv) {
                           src.Rows(0, page);
                       }));
             table.Add(engine, "sorted, last page", TimeMs([&] { src.Rows(src.RowCount() - page, page); }));
-            table.Add(engine, "sorted, a page in the middle",
+            table.Add(engine, "sorted, the first page in the middle (numbers the order once)",
                       TimeMs([&] { src.Rows(src.RowCount() / 2, page); }));
+            // Pages never read before, far apart (none in the source's page cache).
+            int jump = 0;
+            goals.Within(engine, QStringLiteral("goods sorted by name: any page in the middle"), [&] {
+                jump += 7919;
+                src.Rows(TGridSource::PageRows * 3 + (jump % (src.RowCount() - TGridSource::PageRows * 6)), page);
+            }, 20);
             src.SetOrder(QString(), false);
             int found = 0;
             table.Add(engine, "search: LIKE + class, count + page", TimeMs([&] {
@@ -94,5 +101,6 @@ int main(int argc, char **argv) {
         }
     }
     table.Print(QStringLiteral("TGridSource over SELECT * FROM ZlSpInfo"));
+    goals.Print(QStringLiteral("list grid"));
     return 0;
 }

@@ -166,6 +166,41 @@ private slots:
         QCOMPARE(once, expected);
     }
 
+    // A long keyed list reads pages far from its ends by row number from a snapshot of the
+    // order's keys: every order, with a bound condition, shows what one ordered read shows, and
+    // a new order or condition replaces the snapshot.
+    void middlePagesOfAKeyedList() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const int n = TGridSource::PageRows * 12 + 7;
+        AddNumberedGoods(acc, n);
+        TQuery::ExecText(acc.Dm().ADOCon(), "UPDATE ZlSpInfo SET SpPrice=ClassID*1.5 WHERE ClassID<3");
+        const QString temps = engine == "pg" ? "SELECT COUNT(*) FROM pg_tables WHERE tablename LIKE 'wms_order%'"
+                                             : "SELECT COUNT(*) FROM sqlite_temp_master WHERE name LIKE 'wms_order%'";
+        TGridSource s(acc.Dm().ADOCon(), TRowQuery{"SELECT SpCode, SpName, SpPrice, ClassID FROM ZlSpInfo", {"SpCode"}});
+        TSqlText where(" WHERE SpName<>");
+        where += where.Param(QStringLiteral("商品7"));
+        s.SetWhere(where);
+        const QList<QPair<QString, bool>> orders = {{"", false}, {"ClassID", true}, {"SpName", false}, {"SpPrice", false},
+                                                     {"SpPrice", true}};
+        for (const auto &[column, desc] : orders) {
+            s.SetOrder(column, desc);
+            s.Open();
+            QCOMPARE(s.RowCount(), n - 1);
+            QStringList expected;
+            auto next = s.ReadAll();
+            QVariantList row;
+            while (next(row))
+                expected << row[0].toString();
+            QStringList paged;
+            for (int first = 0; first < n; first += 150) // across page ends
+                paged << Column(s.Rows(first, 150), 0);
+            QVERIFY2(paged == expected, qPrintable(column));
+            QCOMPARE(acc.Scalar(temps).toInt(), 1);
+        }
+    }
+
     void conditionReplacesTheStatementsOwn() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);

@@ -353,10 +353,135 @@ QString TGridSource::CurrentSql() const {
     return Wrapped() + OrderClause();
 }
 
+// The keys of the current order, numbered, in a temporary table of the connection.
+struct TGridSource::TSnapshot {
+    QSqlDatabase Db;
+    QString Table;
+    int Rows = 0;
+    ~TSnapshot() {
+        QSqlQuery q(Db);
+        q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + Table);
+    }
+};
+
 void TGridSource::DropPages() const {
     FPages.clear();
     FPageUse.clear();
     FWhole.reset();
+    FSnapshot.reset();
+    FSnapshotRefused = false;
+}
+
+namespace {
+// A column name that may stand unquoted in a statement on both engines.
+bool PlainName(const QString &name) {
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z_\\x{4e00}-\\x{9fff}][A-Za-z0-9_\\x{4e00}-\\x{9fff}]*$"));
+    return word.match(name).hasMatch();
+}
+
+QString SnapshotColumnType(const QMetaType &type, bool server) {
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QStringLiteral("BIGINT");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return server ? QStringLiteral("NUMERIC") : QStringLiteral("REAL");
+    case QMetaType::QDate:
+        return QStringLiteral("DATE");
+    case QMetaType::QDateTime:
+        return server ? QStringLiteral("TIMESTAMP") : QStringLiteral("TEXT");
+    case QMetaType::Bool:
+        return QStringLiteral("BOOLEAN");
+    default:
+        return QStringLiteral("TEXT");
+    }
+}
+} // namespace
+
+QString TGridSource::OrderByNames() const {
+    const QString positions = OrderClause(false);
+    if (positions.isEmpty())
+        return {};
+    // The clause names columns by position ("2 DESC NULLS LAST, 1"): the same with names.
+    QStringList terms;
+    for (const QString &term : positions.mid(QStringLiteral(" ORDER BY ").size()).split(QStringLiteral(", "))) {
+        const qsizetype space = term.indexOf(QLatin1Char(' '));
+        const int column = term.left(space < 0 ? term.size() : space).toInt() - 1;
+        const QString name = FFields.value(column);
+        if (!PlainName(name))
+            return {};
+        terms << name + (space < 0 ? QString() : term.mid(space));
+    }
+    return terms.join(QStringLiteral(", "));
+}
+
+std::optional<QList<QVariantList>> TGridSource::SnapshotRows(int first, int count) const {
+    if (FSnapshotRefused || FReadWhole || FOwnOrder || FKey.isEmpty() || FKeyPrefix <= 0)
+        return std::nullopt;
+    for (const QString &k : FKey)
+        if (!PlainName(k))
+            return std::nullopt;
+    const bool server = IsServer(FDb);
+    if (!FSnapshot) {
+        const QString order = OrderByNames();
+        if (order.isEmpty()) {
+            FSnapshotRefused = true;
+            return std::nullopt;
+        }
+        static int serial = 0;
+        auto snapshot = std::make_shared<TSnapshot>();
+        snapshot->Db = FDb;
+        snapshot->Table = QStringLiteral("wms_order_%1").arg(++serial);
+        QStringList columns;
+        for (const QString &k : FKey)
+            columns << k + QLatin1Char(' ') + SnapshotColumnType(FTypes.value(FieldIndex(k)), server);
+        try {
+            QSqlQuery q(FDb);
+            if (!q.exec(QStringLiteral("CREATE TEMP TABLE %1 (wms_rn %2 PRIMARY KEY, %3)")
+                            .arg(snapshot->Table, server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"),
+                                 columns.join(QStringLiteral(", ")))))
+                throw TDbError(q.lastError().text());
+            QSqlQuery fill(FDb);
+            Run(fill, QStringLiteral("INSERT INTO %1 SELECT ROW_NUMBER() OVER (ORDER BY %2), %3 FROM (%4) AS wms_t")
+                          .arg(snapshot->Table, order, FKey.join(QStringLiteral(", ")), Statement()));
+            snapshot->Rows = fill.numRowsAffected();
+        } catch (const TDbError &) {
+            FSnapshotRefused = true; // dropped with the snapshot object
+            return std::nullopt;
+        }
+        FSnapshot = snapshot;
+    }
+    QStringList on;
+    for (const QString &k : FKey)
+        on << QStringLiteral("wms_t.%1=wms_s.%1").arg(k);
+    QSqlQuery q(FDb);
+    q.setForwardOnly(true);
+    try {
+        Run(q, QStringLiteral("SELECT wms_t.* FROM %1 AS wms_s JOIN (%2) AS wms_t ON %3 WHERE wms_s.wms_rn>:wms_a AND "
+                              "wms_s.wms_rn<=:wms_b ORDER BY wms_s.wms_rn")
+                   .arg(FSnapshot->Table, Statement(), on.join(QStringLiteral(" AND "))),
+            {{QStringLiteral(":wms_a"), first}, {QStringLiteral(":wms_b"), first + count}});
+    } catch (const TDbError &) {
+        FSnapshot.reset();
+        FSnapshotRefused = true;
+        return std::nullopt;
+    }
+    QList<QVariantList> rows;
+    const int n = int(FFields.size());
+    rows.reserve(count);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << Normalized(q.value(i), FTypes.value(i));
+        rows << row;
+    }
+    return rows;
 }
 
 QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
@@ -365,6 +490,11 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
         return rows;
     if (FReadWhole)
         return Whole().mid(first, count);
+    // Far from both ends of a long list: by row number from the order's key snapshot.
+    constexpr int Near = PageRows * 2;
+    if (FRowCount > PageRows * 10 && first >= Near && first + count <= FRowCount - Near)
+        if (std::optional<QList<QVariantList>> rows = SnapshotRows(first, count))
+            return *rows;
     // A row in the second half is read from the end, in the reversed order, so that the last
     // page costs what the first does (an OFFSET walks every row it skips). Every order we set is
     // total up to rows that are alike in every column, so the reversal is exact.

@@ -30,6 +30,10 @@
 //   first, so lists show in code order), up to the last column of the key the list's
 //   description names: no later column could decide, and an order that ends at the key lets
 //   either engine read a page along the key's index and stop;
+//   (a page far from both ends of a long list whose key is known is read by row number from a
+//   snapshot of the order's keys, made once per open and order in a table of the connection's own,
+//   so that it costs a few milliseconds in any order instead of a sort per page; without a usable
+//   key, or when the snapshot cannot be made, pages are read by offset as before)
 // - a sort chosen: that column (NULL first when ascending, last when descending, on both
 //   engines), ties in the order above, so a sort behaves like a stable sort of the listed rows.
 // The columns that only break ties keep each engine's own place for NULL, which lets the
@@ -121,6 +125,12 @@ private:
     // there are none; throws TDbError.
     void Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra = {}) const;
     QList<QVariantList> ReadRows(int first, int count) const;
+    // The rows [first, first + count) through the order's key snapshot, made when missing;
+    // nullopt when no snapshot can serve (no usable key, names that are not plain words, an error).
+    std::optional<QList<QVariantList>> SnapshotRows(int first, int count) const;
+    // The ORDER BY terms of the current order by column name (for the window that numbers the
+    // snapshot); empty when a name is not a plain word.
+    QString OrderByNames() const;
     const QList<QVariantList> &Page(int page) const;
     QString OrderClause(bool reversed = false) const;
     bool CanReverse() const;
@@ -145,6 +155,9 @@ private:
     mutable std::optional<QList<QVariantList>> FWhole; // the rows in order when reading whole
     const QList<QVariantList> &Whole() const;
     mutable QHash<int, QList<QVariantList>> FPages;
+    struct TSnapshot; // the temporary table of the order's keys; dropped with its last holder
+    mutable std::shared_ptr<TSnapshot> FSnapshot;
+    mutable bool FSnapshotRefused = false; // tried for this open and order, and it could not be made
     mutable QList<int> FPageUse; // least recently used first
 };
 

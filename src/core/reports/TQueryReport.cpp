@@ -63,7 +63,13 @@ QStringList FeeNames(Tdm &dm) {
 
 TSqlCondition Condition(const TDialect &dialect, const TReportShape &shape, const TReportConditions &c) {
     TSqlCondition out;
-    out.Text = QStringLiteral(" WHERE ") + dialect.DateRange(shape.DateColumn, c.First, c.Last);
+    if (shape.PeriodInside) {
+        out.Text = QStringLiteral(" WHERE 1=1");
+        out.Binds.append({QStringLiteral(":wms_from"), c.First.toString(QStringLiteral("yyyy-MM-dd"))});
+        out.Binds.append({QStringLiteral(":wms_to"), c.Last.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))});
+    } else {
+        out.Text = QStringLiteral(" WHERE ") + dialect.DateRange(shape.DateColumn, c.First, c.Last);
+    }
     if (!shape.PartnerColumn.isEmpty() && c.PartnerTicked && !c.PartnerText.trimmed().isEmpty()) {
         out.Text += QStringLiteral(" AND ") + shape.PartnerColumn + QStringLiteral("=:PartnerCode");
         out.Binds.append({QStringLiteral(":PartnerCode"), PartnerCode(c.PartnerText)});

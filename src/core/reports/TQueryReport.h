@@ -55,6 +55,9 @@ struct TReportShape {
     QString PartnerColumn; // empty: the page has no partner filter
     QString GroupBy;       // " GROUP BY ..." appended after the condition; empty for details
     QList<TReportFilter> Filters; // after the partner, in the panel's order
+    // The statement keeps the period itself, through the placeholders :wms_from (the first day)
+    // and :wms_to (the day after the last); the condition then only binds them.
+    bool PeriodInside = false;
 };
 
 // A condition text and the values bound to its placeholders.

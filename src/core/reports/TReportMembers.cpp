@@ -102,7 +102,7 @@ QList<TReportFilter> GoodsFilters(const QString &handlerColumn) {
 }
 
 QString MovementSelect(const TDialect &dialect) {
-    return QStringLiteral("SELECT * FROM (") + TStockLedger::MovementLinesSql(dialect) + QStringLiteral(") SPINOUT");
+    return QStringLiteral("SELECT * FROM (") + TStockLedger::MovementLinesSql(dialect, true) + QStringLiteral(") SPINOUT");
 }
 
 // The line reports of the warehouse bills and the goods movement report.
@@ -155,6 +155,7 @@ void AddStockPages(QList<TReportMember> &out) {
     m.MenuEntries = {QStringLiteral("mmInOutDetail")};
     m.SelectFor = MovementSelect;
     m.Shape.DateColumn = QStringLiteral("业务日期");
+    m.Shape.PeriodInside = true; // each bill type's own dates, along their index
     m.Shape.StateColumn = QStringLiteral("IsSH");
     m.Shape.Filters = {{F::GoodsCode, QStringLiteral("商品编码"), QStringLiteral("商品编码")},
                        {F::GoodsName, QStringLiteral("商品名称"), QStringLiteral("商品名称")},

@@ -158,7 +158,7 @@ QString MovementsSql(const TDialect &dialect) {
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
-QString MovementLinesSql(const TDialect &dialect) {
+QString MovementLinesSql(const TDialect &dialect, bool withinPeriod) {
     QStringList parts;
     for (const TBillTypeInfo &t : BillTypes()) {
         for (const TStockLeg &leg : StockLegs(t.Stock)) {
@@ -167,11 +167,12 @@ QString MovementLinesSql(const TDialect &dialect) {
             parts << QStringLiteral("SELECT h.%1 AS 仓库ID, h.BillCode AS 单据编号, h.dDate AS 业务日期, %2 AS 单据类型, "
                                     "%3 AS 审核状态, %4 AS 库存变动, d.SpCode AS 商品编码, d.SpName AS 商品名称, "
                                     "d.SpKg AS 规格型号, d.SpColor AS 颜色, h.IsSH AS IsSH FROM %5 h JOIN %6 d ON "
-                                    "d.BillCode=h.BillCode")
+                                    "d.BillCode=h.BillCode%7")
                          .arg(wh, dialect.Text(t.MovementLabel),
                               dialect.Iif(QStringLiteral("h.IsSH=") + dialect.Bool(true), dialect.Text(QStringLiteral("已审核")),
                                           dialect.Text(QStringLiteral("未审核"))),
-                              qty, t.Table, t.DetailTable());
+                              qty, t.Table, t.DetailTable(),
+                              withinPeriod ? QStringLiteral(" WHERE h.dDate>=:wms_from AND h.dDate<:wms_to") : QString());
         }
     }
     return parts.join(QStringLiteral(" UNION ALL "));

@@ -83,8 +83,10 @@ QString MovementsSql(const TDialect &dialect);
 // Every line of every stock-moving bill, audited or not, with the columns of the goods movement
 // report: 仓库ID, 单据编号, 业务日期, 单据类型, 审核状态, 库存变动 (signed as the audit moves it),
 // 商品编码, 商品名称, 规格型号, 颜色, and IsSH for the state filter. A transfer line comes twice,
-// once for each warehouse. Built from the same legs as the audit and the recount.
-QString MovementLinesSql(const TDialect &dialect);
+// once for each warehouse. Built from the same legs as the audit and the recount. With
+// withinPeriod every member keeps only bills dated from :wms_from up to before :wms_to (bound by
+// the caller), so that each reads its own bills along the date's index.
+QString MovementLinesSql(const TDialect &dialect, bool withinPeriod = false);
 
 // 核算库存: sets every stock row's count to the sum of the audited lines of every stock-moving
 // bill type. Rows without audited lines become 0; pairs with audited lines but no row get one.

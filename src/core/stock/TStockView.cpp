@@ -9,7 +9,9 @@
 namespace TStockView {
 
 namespace {
-const QString Join = QStringLiteral(" WHERE c.ID=b.StockID AND b.SpCode=a.SpCode ");
+// The warehouse and goods are joined for their names and limits only: counting and summing the
+// rows of a condition on the stock rows alone reads no other table.
+const QString Join = QStringLiteral(" WHERE 1=1 ");
 
 // The key of a "id)name" text, or -1 (no warehouse has it) when it has none.
 int WarehouseKey(const QString &text) {
@@ -29,7 +31,8 @@ constexpr TField Fields[] = {{"商品编码", "b.SpCode"}, {"商品名称", "b.S
 
 TRowQuery Rows() {
     return {QStringLiteral("SELECT b.StockID, b.SpCode, c.CKName, a.SpPinPai, a.SpLow, a.SpHi, a.SpSN, b.SpName, "
-                           "b.SpKg, b.SpDW, b.SpCount FROM ZlCKInfo c, StockInfo b, ZlSpInfo a") +
+                           "b.SpKg, b.SpDW, b.SpCount FROM StockInfo b LEFT JOIN ZlCKInfo c ON c.ID=b.StockID "
+                           "LEFT JOIN ZlSpInfo a ON a.SpCode=b.SpCode") +
                 Join,
             {QStringLiteral("StockID"), QStringLiteral("SpCode")}};
 }

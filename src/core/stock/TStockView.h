@@ -31,7 +31,7 @@ const QList<TColumn> &Columns();
 // The search fields of 查询字段, in the list's order.
 const QStringList &SearchFields();
 
-// " WHERE <join>": every stock row.
+// Every stock row (a condition that keeps all).
 TSqlText AllRows();
 // A class and the classes below it: idList as the class tree gives it ("5,7,9"); an empty list
 // (the root) is every row. Anything but numbers in the list selects nothing.
