@@ -50,22 +50,31 @@ void RawAudit(Tdm &dm, const QString &code, int sign) {
         .Bind(QStringLiteral("c"), code)
         .Bind(QStringLiteral("was"), sign < 0)
         .Exec();
-    TQuery lines(db, QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpQty FROM CKJH_2 WHERE BillCode=:c"));
-    lines.Bind(QStringLiteral("c"), code).Exec();
+    // Every line read before the first write: on the server a statement run on the connection
+    // drops the rows of a result still being read.
+    struct TLine {
+        QString Code, Name, Kg, Dw;
+        TDecimal Qty;
+    };
+    QList<TLine> read;
+    {
+        TQuery lines(db, QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpQty FROM CKJH_2 WHERE BillCode=:c"));
+        lines.Bind(QStringLiteral("c"), code).Exec();
+        while (lines.Next())
+            read.append({lines.Text(QStringLiteral("SpCode")), lines.Text(QStringLiteral("SpName")),
+                         lines.Text(QStringLiteral("SpKg")), lines.Text(QStringLiteral("SpDw")),
+                         lines.Dec(QStringLiteral("SpQty"))});
+    }
     TQuery up(db, QStringLiteral("INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpCount) "
                                  "VALUES (1, :c, :n, :k, :d, :q) ON CONFLICT (StockID, SpCode) DO UPDATE SET "
                                  "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4)"));
-    while (lines.Next()) {
-        TDecimal q = lines.Dec(QStringLiteral("SpQty"));
-        if (sign < 0)
-            q = -q;
-        up.Bind(QStringLiteral("c"), lines.Text(QStringLiteral("SpCode")))
-            .Bind(QStringLiteral("n"), lines.Text(QStringLiteral("SpName")))
-            .Bind(QStringLiteral("k"), lines.Text(QStringLiteral("SpKg")))
-            .Bind(QStringLiteral("d"), lines.Text(QStringLiteral("SpDw")))
-            .Bind(QStringLiteral("q"), q)
+    for (const TLine &l : read)
+        up.Bind(QStringLiteral("c"), l.Code)
+            .Bind(QStringLiteral("n"), l.Name)
+            .Bind(QStringLiteral("k"), l.Kg)
+            .Bind(QStringLiteral("d"), l.Dw)
+            .Bind(QStringLiteral("q"), sign < 0 ? -l.Qty : l.Qty)
             .Exec();
-    }
     QSqlDatabase(db).commit();
 }
 

@@ -426,8 +426,9 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
     for (int b = 0; b < bills; ++b) {
         const QDate day = firstMonth.addDays(qint64(b) * span / bills);
         const int seq = ++perDay[day];
+        // Numbered as the program numbers its bills: prefix, day, "-", five digits.
         const QString code =
-            QStringLiteral("%1%2%3").arg(type->Prefix, day.toString(QStringLiteral("yyyyMMdd"))).arg(seq, 5, 10, QLatin1Char('0'));
+            QStringLiteral("%1%2-%3").arg(type->Prefix, day.toString(QStringLiteral("yyyyMMdd"))).arg(seq, 5, 10, QLatin1Char('0'));
         const int n = qMin(perBill, lines - written);
         TDecimal total;
         for (int sh = 1; sh <= n; ++sh) {

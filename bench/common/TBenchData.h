@@ -55,7 +55,7 @@ TCounts Fill(Tdm &dm, int goods);
 QString SearchWord();
 // Purchase receipts (CKJH with their CKJH_2 lines) over the goods and suppliers of Fill: `lines`
 // lines in bills of `perBill` lines, spread evenly over `months` months from `firstMonth`, four in
-// five audited. Codes follow the program's numbering (JH.yyyyMMdd + five digits). Returns the
+// five audited. Codes follow the program's numbering (JH.yyyyMMdd-00001). Returns the
 // number of bills. Throws TDbError.
 int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int months);
 // The same for another bill type with priced goods lines (purchases, sales and their returns,

@@ -9,8 +9,8 @@
 namespace TStockView {
 
 namespace {
-// The warehouse and goods are joined for their names and limits only: counting and summing the
-// rows of a condition on the stock rows alone reads no other table.
+// The warehouse's name and the goods' brand, limits and bar code are looked up for the rows
+// shown only: counting and summing the rows of a condition read the stock rows alone.
 const QString Join = QStringLiteral(" WHERE 1=1 ");
 
 // The key of a "id)name" text, or -1 (no warehouse has it) when it has none.
@@ -30,9 +30,12 @@ constexpr TField Fields[] = {{"商品编码", "b.SpCode"}, {"商品名称", "b.S
 } // namespace
 
 TRowQuery Rows() {
-    return {QStringLiteral("SELECT b.StockID, b.SpCode, c.CKName, a.SpPinPai, a.SpLow, a.SpHi, a.SpSN, b.SpName, "
-                           "b.SpKg, b.SpDW, b.SpCount FROM StockInfo b LEFT JOIN ZlCKInfo c ON c.ID=b.StockID "
-                           "LEFT JOIN ZlSpInfo a ON a.SpCode=b.SpCode") +
+    const auto goods = [](const char *column) {
+        return QStringLiteral("(SELECT a.%1 FROM ZlSpInfo a WHERE a.SpCode=b.SpCode) AS %1").arg(QLatin1String(column));
+    };
+    return {QStringLiteral("SELECT b.StockID, b.SpCode, (SELECT c.CKName FROM ZlCKInfo c WHERE c.ID=b.StockID) AS CKName, "
+                           "%1, %2, %3, %4, b.SpName, b.SpKg, b.SpDW, b.SpCount FROM StockInfo b")
+                    .arg(goods("SpPinPai"), goods("SpLow"), goods("SpHi"), goods("SpSN")) +
                 Join,
             {QStringLiteral("StockID"), QStringLiteral("SpCode")}};
 }
@@ -73,7 +76,7 @@ TSqlText ClassRows(const QString &idList) {
     static const QRegularExpression numbers(QStringLiteral("^\\d+(,\\d+)*$"));
     if (!numbers.match(ids).hasMatch())
         return TSqlText(Join + QStringLiteral(" AND 1=0"));
-    return TSqlText(Join + QStringLiteral(" AND a.ClassID IN (%1)").arg(ids));
+    return TSqlText(Join + QStringLiteral(" AND b.SpCode IN (SELECT a.SpCode FROM ZlSpInfo a WHERE a.ClassID IN (%1))").arg(ids));
 }
 
 TSqlText WarehouseRows(const QString &warehouseText) {
