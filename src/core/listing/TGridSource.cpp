@@ -278,20 +278,25 @@ void TGridSource::Open() {
     FOpen = true;
 }
 
+QList<QVariantList> TGridSource::Fetch(QSqlQuery &q) const {
+    QList<QVariantList> rows;
+    const int n = int(FFields.size());
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << Normalized(q.value(i), FTypes.value(i));
+        rows << row;
+    }
+    return rows;
+}
+
 const QList<QVariantList> &TGridSource::Whole() const {
     if (!FWhole) {
-        QList<QVariantList> rows;
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
         Run(q, CurrentSql());
-        const int n = int(FFields.size());
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(n);
-            for (int i = 0; i < n; ++i)
-                row << Normalized(q.value(i), FTypes.value(i));
-            rows << row;
-        }
+        QList<QVariantList> rows = Fetch(q);
         if (q.lastError().isValid())
             throw TDbError(q.lastError().text());
         FWhole = std::move(rows);
@@ -471,17 +476,7 @@ std::optional<QList<QVariantList>> TGridSource::SnapshotRows(int first, int coun
         FSnapshotRefused = true;
         return std::nullopt;
     }
-    QList<QVariantList> rows;
-    const int n = int(FFields.size());
-    rows.reserve(count);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << Normalized(q.value(i), FTypes.value(i));
-        rows << row;
-    }
-    return rows;
+    return Fetch(q);
 }
 
 QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
@@ -513,15 +508,7 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
     q.setForwardOnly(true);
     Run(q, Wrapped() + OrderClause(reversed) + QStringLiteral(" LIMIT :n OFFSET :m"),
         {{QStringLiteral(":n"), count}, {QStringLiteral(":m"), offset}});
-    const int n = q.record().count();
-    rows.reserve(count);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << Normalized(q.value(i), FTypes.value(i));
-        rows << row;
-    }
+    rows = Fetch(q);
     if (reversed)
         std::reverse(rows.begin(), rows.end());
     return rows;

@@ -125,6 +125,8 @@ private:
     // there are none; throws TDbError.
     void Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra = {}) const;
     QList<QVariantList> ReadRows(int first, int count) const;
+    // Every remaining row of a run statement, each value as the column's type gives it.
+    QList<QVariantList> Fetch(QSqlQuery &q) const;
     // The rows [first, first + count) through the order's key snapshot, made when missing;
     // nullopt when no snapshot can serve (no usable key, names that are not plain words, an error).
     std::optional<QList<QVariantList>> SnapshotRows(int first, int count) const;

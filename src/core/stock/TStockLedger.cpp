@@ -6,6 +6,7 @@
 #include "../shell/Tdm.h"
 
 #include <QHash>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -143,39 +144,39 @@ TPostOutcome Post(Tdm &dm, const TStockPosting &p) {
     return out;
 }
 
-QString MovementsSql(const TDialect &dialect) {
+namespace {
+// One member select per stock-moving type and leg (warehouse column, sign), joined by UNION ALL.
+QString EachLeg(const std::function<QString(const TBillTypeInfo &, const QString &warehouse, int sign)> &member) {
     QStringList parts;
-    for (const TBillTypeInfo &t : BillTypes()) {
-        for (const TStockLeg &leg : StockLegs(t.Stock)) {
-            const QString wh = leg.SourceWarehouse ? t.OutWarehouseColumn : t.WarehouseColumn;
-            const QString qty = leg.Sign < 0 ? QStringLiteral("-d.SpQty") : QStringLiteral("d.SpQty");
-            parts << QStringLiteral("SELECT h.%1 AS wh, d.SpCode AS code, d.SpName AS name, d.SpKg AS kg, d.SpDw AS "
-                                    "dw, %2 AS qty, h.BillCode AS BillCode, '%3' AS tbl FROM %3 h JOIN %4 d ON "
-                                    "d.BillCode=h.BillCode WHERE h.IsSH=%5")
-                         .arg(wh, qty, t.Table, t.DetailTable(), dialect.Bool(true));
-        }
-    }
+    for (const TBillTypeInfo &t : BillTypes())
+        for (const TStockLeg &leg : StockLegs(t.Stock))
+            parts << member(t, leg.SourceWarehouse ? t.OutWarehouseColumn : t.WarehouseColumn, leg.Sign);
     return parts.join(QStringLiteral(" UNION ALL "));
+}
+} // namespace
+
+QString MovementsSql(const TDialect &dialect) {
+    return EachLeg([&](const TBillTypeInfo &t, const QString &wh, int sign) {
+        return QStringLiteral("SELECT h.%1 AS wh, d.SpCode AS code, d.SpName AS name, d.SpKg AS kg, d.SpDw AS "
+                              "dw, %2 AS qty, h.BillCode AS BillCode, '%3' AS tbl FROM %3 h JOIN %4 d ON "
+                              "d.BillCode=h.BillCode WHERE h.IsSH=%5")
+            .arg(wh, sign < 0 ? QStringLiteral("-d.SpQty") : QStringLiteral("d.SpQty"), t.Table, t.DetailTable(),
+                 dialect.Bool(true));
+    });
 }
 
 QString MovementLinesSql(const TDialect &dialect, bool withinPeriod) {
-    QStringList parts;
-    for (const TBillTypeInfo &t : BillTypes()) {
-        for (const TStockLeg &leg : StockLegs(t.Stock)) {
-            const QString wh = leg.SourceWarehouse ? t.OutWarehouseColumn : t.WarehouseColumn;
-            const QString qty = leg.Sign < 0 ? QStringLiteral("0-d.SpQty") : QStringLiteral("d.SpQty");
-            parts << QStringLiteral("SELECT h.%1 AS 仓库ID, h.BillCode AS 单据编号, h.dDate AS 业务日期, %2 AS 单据类型, "
-                                    "%3 AS 审核状态, %4 AS 库存变动, d.SpCode AS 商品编码, d.SpName AS 商品名称, "
-                                    "d.SpKg AS 规格型号, d.SpColor AS 颜色, h.IsSH AS IsSH FROM %5 h JOIN %6 d ON "
-                                    "d.BillCode=h.BillCode%7")
-                         .arg(wh, dialect.Text(t.MovementLabel),
-                              dialect.Iif(QStringLiteral("h.IsSH=") + dialect.Bool(true), dialect.Text(QStringLiteral("已审核")),
-                                          dialect.Text(QStringLiteral("未审核"))),
-                              qty, t.Table, t.DetailTable(),
-                              withinPeriod ? QStringLiteral(" WHERE h.dDate>=:wms_from AND h.dDate<:wms_to") : QString());
-        }
-    }
-    return parts.join(QStringLiteral(" UNION ALL "));
+    const QString audited = dialect.Iif(QStringLiteral("h.IsSH=") + dialect.Bool(true), dialect.Text(QStringLiteral("已审核")),
+                                        dialect.Text(QStringLiteral("未审核")));
+    return EachLeg([&](const TBillTypeInfo &t, const QString &wh, int sign) {
+        return QStringLiteral("SELECT h.%1 AS 仓库ID, h.BillCode AS 单据编号, h.dDate AS 业务日期, %2 AS 单据类型, "
+                              "%3 AS 审核状态, %4 AS 库存变动, d.SpCode AS 商品编码, d.SpName AS 商品名称, "
+                              "d.SpKg AS 规格型号, d.SpColor AS 颜色, h.IsSH AS IsSH FROM %5 h JOIN %6 d ON "
+                              "d.BillCode=h.BillCode%7")
+            .arg(wh, dialect.Text(t.MovementLabel), audited,
+                 sign < 0 ? QStringLiteral("0-d.SpQty") : QStringLiteral("d.SpQty"), t.Table, t.DetailTable(),
+                 withinPeriod ? QStringLiteral(" WHERE h.dDate>=:wms_from AND h.dDate<:wms_to") : QString());
+    });
 }
 
 void Recount(Tdm &dm) {
