@@ -1,7 +1,7 @@
 // The purchase-receipt register among a million bill lines: opening a month (row count, the
-// first page, the footer sum), scrolling to its end, opening a whole year, one bill loaded for
-// its entry window, and an audit + un-audit of a draft, each against the raw SQL of the same
-// reads and writes. Resident memory is printed after each step: it must not grow with the data.
+// first page, the footer sum), scrolling to its end, opening a whole year, the year sorted by
+// supplier with pages far from both ends, one bill loaded for its entry window, and an audit +
+// un-audit of a draft, each against the raw SQL of the same reads and writes. Resident memory is printed after each step: it must not grow with the data.
 //
 //   bench_register [lines] [goods]     (defaults 1000000 and 20000)
 //
@@ -91,8 +91,11 @@ int main(int argc, char **argv) {
     const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     const int goods = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
     const TBillTypeInfo &type = *FindBillType(QStringLiteral("CKJH"));
-    const QDate first(2025, 1, 1);
+    // Two years of bills that end with last month: today's numbering is the program's own.
+    const QDate today = QDate::currentDate();
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(-24);
     TBenchTable table;
+    TBenchGoals goals;
     TBenchTable memory;
     for (const QString &engine : TBenchAccount::Engines()) {
         TBenchAccount acc(engine);
@@ -114,8 +117,8 @@ int main(int argc, char **argv) {
 
             // A month in the middle of the data, as the register opens it.
             TSearchObj month;
-            month.BeginDate = QDate(2026, 3, 1);
-            month.EndDate = QDate(2026, 3, 31);
+            month.BeginDate = first.addMonths(14);
+            month.EndDate = first.addMonths(15).addDays(-1);
             const QString monthWhere = TBillSearch::Condition(type, dm.Dialect(), month).Sql(); // no values
             TGridSource src(db, TRowQuery{QStringLiteral("SELECT * FROM CKJH"), {QStringLiteral("BillCode")}});
             table.Add(engine, "register: open a month (count, first page, sum)", TimeMs([&] {
@@ -131,8 +134,8 @@ int main(int argc, char **argv) {
             memory.Add(engine, QStringLiteral("month open"), double(ResidentKb() - base));
 
             TSearchObj year;
-            year.BeginDate = QDate(2025, 1, 1);
-            year.EndDate = QDate(2025, 12, 31);
+            year.BeginDate = first.addMonths(12);
+            year.EndDate = first.addMonths(24).addDays(-1);
             const QString yearWhere = TBillSearch::Condition(type, dm.Dialect(), year).Sql();
             table.Add(engine, "register: open a year", TimeMs([&] {
                           src.SetWhere(yearWhere);
@@ -142,6 +145,19 @@ int main(int argc, char **argv) {
                       }));
             table.Add(engine, "  raw SQL of the same reads", TimeMs([&] { RawOpen(db, yearWhere); }));
             table.Add(engine, "register: year, last page", TimeMs([&] { src.Rows(src.RowCount() - Page, Page); }));
+            // Sorted by supplier (a title click): the first page, then pages far from both ends.
+            table.Add(engine, "register: year sorted by supplier, first page", TimeMs([&] {
+                          src.SetOrder(QStringLiteral("UnitCode"), false);
+                          src.Rows(0, Page);
+                      }));
+            table.Add(engine, "register: year sorted by supplier, the first page in the middle",
+                      TimeMs([&] { src.Rows(src.RowCount() / 2, Page); }));
+            int jump = 0;
+            goals.Within(engine, QStringLiteral("register: a year sorted by supplier, any page in the middle"), [&] {
+                jump += 7919;
+                src.Rows(TGridSource::PageRows * 3 + jump % (src.RowCount() - TGridSource::PageRows * 6), Page);
+            }, 20);
+            src.SetOrder(QString(), false);
             memory.Add(engine, QStringLiteral("year open, last page read"), double(ResidentKb() - base));
 
             TBillStore store(dm, type);
@@ -158,13 +174,14 @@ int main(int argc, char **argv) {
                           RawAudit(dm, draft, -1);
                       }));
             memory.Add(engine, QStringLiteral("after the audits"), double(ResidentKb() - base));
-            std::printf("%s: %d bills, %d lines; March 2026 holds %d bills\n", qPrintable(engine), bills, lines,
-                        monthRows);
+            std::printf("%s: %d bills, %d lines; the month %s holds %d bills\n", qPrintable(engine), bills, lines,
+                        qPrintable(month.BeginDate.toString(QStringLiteral("yyyy-MM"))), monthRows);
         } catch (const TDbError &e) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
         }
     }
     table.Print(QStringLiteral("purchase-receipt register"));
     memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));
+    goals.Print(QStringLiteral("purchase-receipt register"));
     return 0;
 }
