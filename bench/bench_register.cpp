@@ -121,6 +121,7 @@ int main(int argc, char **argv) {
             month.EndDate = first.addMonths(15).addDays(-1);
             const QString monthWhere = TBillSearch::Condition(type, dm.Dialect(), month).Sql(); // no values
             TGridSource src(db, TRowQuery{QStringLiteral("SELECT * FROM CKJH"), {QStringLiteral("BillCode")}});
+            src.SetSumFields({QStringLiteral("BillMoney")}); // as the register's footer tells it
             table.Add(engine, "register: open a month (count, first page, sum)", TimeMs([&] {
                           src.SetWhere(monthWhere);
                           src.Open();

@@ -37,6 +37,7 @@ QStringList FooterFields(const TReportMember &m) {
 // The page's run: count, the first screen, the footer.
 int PageOpen(TGridSource &src, const TSqlCondition &cond, const QStringList &sums) {
     src.SetWhere(cond.Text, cond.Binds);
+    src.SetSumFields(sums); // as the page's footer tells it
     src.Open();
     src.Rows(0, Screen);
     src.Sums(sums);

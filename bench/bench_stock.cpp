@@ -28,6 +28,7 @@ constexpr int Screen = 40; // rows a page shows at once
 
 // The page's first screen: count, the first rows, the footer.
 int FirstScreen(TGridSource &src, const QString &sumField) {
+    src.SetSumFields({sumField}); // as the grid tells it for its footer
     src.Open();
     src.Rows(0, Screen);
     src.Sums({sumField});

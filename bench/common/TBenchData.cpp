@@ -8,6 +8,7 @@
 #include "shell/TTransactionGuard.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -215,6 +216,11 @@ QStringList TBenchAccount::Engines() {
 }
 
 TBenchAccount::TBenchAccount(const QString &engine) : FEngine(engine) {
+    // WMS_BENCH_KEEP=1 keeps the file account set for a look afterwards.
+    if (qEnvironmentVariableIntValue("WMS_BENCH_KEEP") != 0) {
+        FDir.setAutoRemove(false);
+        std::fprintf(stderr, "keeping %s\n", qPrintable(FDir.path()));
+    }
     FDm = std::make_unique<Tdm>(FDir.path() + QLatin1Char('/'));
     if (engine == QLatin1String("pg")) {
         FDbName = QStringLiteral("wmsbench_%1").arg(QCoreApplication::applicationPid());

@@ -360,11 +360,16 @@ private slots:
         goods.clear();
         goods.append({"OTHER", "y", "1000", "1000", 2}); // outside the condition
         AddGoods(acc, goods);
-        for (const bool whole : {false, true}) {
+        // Summed apart, from the rows read whole, with the count at open, and with the count at
+        // open asked for a text column too (which the server cannot sum: it counts alone then).
+        const QList<QStringList> atOpen = {{}, {}, {"spprice", "SpCount", "NoSuch"}, {"SpName", "SpPrice", "SpCount"}};
+        for (int mode = 0; mode < atOpen.size(); ++mode) {
             TGridSource s(acc.Dm().ADOCon(), "SELECT * FROM ZlSpInfo");
-            s.SetReadWhole(whole);
+            s.SetReadWhole(mode == 1);
+            s.SetSumFields(atOpen[mode]);
             s.SetWhere(" WHERE ClassID=1");
             s.Open();
+            QCOMPARE(s.RowCount(), int(prices.size()));
             const QVector<TDecimal> sums = s.Sums({"SpPrice", "spcount", "NoSuch"});
             QCOMPARE(sums.size(), 3);
             QCOMPARE(sums[0].ToSqlText(), sum);

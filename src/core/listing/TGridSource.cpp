@@ -253,12 +253,36 @@ void TGridSource::Open() {
             FTypes << rec.field(i).metaType();
         }
     }
+    FOpenSums.clear();
     if (!FReadWhole) {
+        // The footer's sums ride along with the count: one run of the statement instead of two.
+        QList<int> sumColumns;
+        QStringList exprs{QStringLiteral("COUNT(*)")};
+        for (const QString &f : FSumFields)
+            if (const int c = FieldIndex(f); c >= 0 && !sumColumns.contains(c)) {
+                sumColumns << c;
+                exprs << SumExpression(c);
+            }
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-        Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
-        if (!q.next())
-            throw TDbError(q.lastError().text());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        bool counted = false;
+        if (!sumColumns.isEmpty()) {
+            try {
+                Run(q, Aggregate(exprs));
+                counted = q.next();
+            } catch (const TDbError &) {
+                // A column the engine cannot sum: count alone, and the footer finds out on its own.
+            }
+            if (counted)
+                for (int j = 0; j < sumColumns.size(); ++j)
+                    FOpenSums.insert(sumColumns[j], TDecimal::FromRaw(RawSum(q.value(j + 1))));
+        }
+        if (!counted) {
+            Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
+            if (!q.next())
+                throw TDbError(q.lastError().text());
+        }
         FRowCount = q.value(0).toInt();
     }
     const TRowKey key = RowKeyOf(FKey, FFields);
@@ -569,6 +593,24 @@ QVector<TDecimal> TGridSource::Sums(const QStringList &fields) const {
     return SumsAt(columns);
 }
 
+// Each value rounded to ten-thousandths and added as a whole number: exact on both engines
+// (SQLite keeps NUMERIC values as binary fractions, and some columns are floating point).
+QString TGridSource::SumExpression(int column) const {
+    const QString col = QStringLiteral("c%1").arg(column + 1);
+    return IsServer(FDb) ? QStringLiteral("SUM(ROUND(CAST(%1 AS NUMERIC)*10000))").arg(col)
+                         : QStringLiteral("SUM(CAST(ROUND(%1*10000) AS INTEGER))").arg(col);
+}
+
+// A column list on the common table expression names every column by position, whatever the
+// statement calls it (aliases, names that occur twice).
+QString TGridSource::Aggregate(const QStringList &exprs) const {
+    QStringList names;
+    for (int i = 0; i < FFields.size(); ++i)
+        names << QStringLiteral("c%1").arg(i + 1);
+    return QStringLiteral("WITH wms_t(") + names.join(QLatin1Char(',')) + QStringLiteral(") AS (") + Statement() +
+           QStringLiteral(") SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM wms_t");
+}
+
 QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
     QVector<TDecimal> sums(columns.size());
     if (!FOpen)
@@ -581,30 +623,26 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
                     sums[i] = sums[i] + TDecimal::FromVariant(row[columns[i]]);
         return sums;
     }
-    // Each value rounded to ten-thousandths and added as a whole number: exact on both engines
-    // (SQLite keeps NUMERIC values as binary fractions, and some columns are floating point).
-    const bool server = IsServer(FDb);
+    bool cached = true;
+    for (const int c : columns)
+        cached = cached && (c < 0 || c >= FFields.size() || FOpenSums.contains(c));
+    if (cached) {
+        for (int i = 0; i < columns.size(); ++i)
+            sums[i] = FOpenSums.value(columns[i]);
+        return sums;
+    }
     QStringList exprs;
     QList<int> places;
     for (int i = 0; i < columns.size(); ++i) {
         const int c = columns[i];
         if (c < 0 || c >= FFields.size())
             continue;
-        const QString col = QStringLiteral("c%1").arg(c + 1);
-        exprs << (server ? QStringLiteral("SUM(ROUND(CAST(%1 AS NUMERIC)*10000))").arg(col)
-                         : QStringLiteral("SUM(CAST(ROUND(%1*10000) AS INTEGER))").arg(col));
+        exprs << SumExpression(c);
         places << i;
     }
     if (exprs.isEmpty())
         return sums;
-    // A column list on the common table expression names every column by position, whatever the
-    // statement calls it (aliases, names that occur twice).
-    QStringList names;
-    for (int i = 0; i < FFields.size(); ++i)
-        names << QStringLiteral("c%1").arg(i + 1);
-    const QString sql = QStringLiteral("WITH wms_t(") + names.join(QLatin1Char(',')) +
-                        QStringLiteral(") AS (") + Statement() + QStringLiteral(") SELECT ") +
-                        exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM wms_t");
+    const QString sql = Aggregate(exprs);
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);

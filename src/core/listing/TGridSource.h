@@ -92,6 +92,11 @@ public:
     void SetReadWhole(bool on) { FReadWhole = on; }
     bool ReadWhole() const { return FReadWhole; }
 
+    // The columns a footer will sum, by field name (case ignored; names that are not columns are
+    // passed over): each Open counts the rows and sums these in one run of the statement, and
+    // Sums of them answer from it until the next Open. Without it a sum runs the statement again.
+    void SetSumFields(const QStringList &fields) { FSumFields = fields; }
+
     // Runs the statement anew: column names, row count. Pages read before are dropped.
     void Open();
     bool IsOpen() const { return FOpen; }
@@ -138,6 +143,10 @@ private:
     bool CanReverse() const;
     QString Wrapped() const;
     void DropPages() const;
+    // The statement as a common table expression whose columns are named c1, c2, ... by position,
+    // followed by " SELECT <exprs> FROM wms_t".
+    QString Aggregate(const QStringList &exprs) const;
+    QString SumExpression(int column) const;
 
     QSqlDatabase FDb;
     QString FBaseSql;
@@ -153,6 +162,8 @@ private:
     QStringList FFields;
     QList<QMetaType> FTypes;
     int FRowCount = 0;
+    QStringList FSumFields;
+    QHash<int, TDecimal> FOpenSums; // the sums counted with the rows at Open, by column
     bool FReadWhole = false;
     mutable std::optional<QList<QVariantList>> FWhole; // the rows in order when reading whole
     const QList<QVariantList> &Whole() const;

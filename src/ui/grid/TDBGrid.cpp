@@ -158,6 +158,24 @@ struct TDBGrid::TPrivate {
             Header()->setSortIndicator(SortSection, order);
     }
 
+    // Tells the source which columns the footer sums, so that its next Open counts and sums in
+    // one run: the footer's titles as field names, and the fields given those titles.
+    void HintSums(TGridSource *source) const {
+        if (!source || !FooterOn)
+            return;
+        QStringList names;
+        for (const QString &t : SumTitles.split(QLatin1Char(','))) {
+            const QString title = t.trimmed();
+            if (title.isEmpty())
+                continue;
+            names << title;
+            for (auto it = Titles.constBegin(); it != Titles.constEnd(); ++it)
+                if (it.value().trimmed().compare(title, Qt::CaseInsensitive) == 0)
+                    names << it.key();
+        }
+        source->SetSumFields(names);
+    }
+
     void EnsureSums() const {
         if (!SumsDirty)
             return;
@@ -247,6 +265,7 @@ TGridSource *TDBGrid::Source() const {
 }
 
 void TDBGrid::SetSource(std::shared_ptr<TGridSource> source) {
+    d->HintSums(source.get());
     if (source && !source->IsOpen())
         source->Open();
     d->Model->SetSource(std::move(source));
@@ -258,6 +277,7 @@ void TDBGrid::SetSource(std::shared_ptr<TGridSource> source) {
 void TDBGrid::Reload() {
     if (!d->Src())
         return;
+    d->HintSums(d->Src());
     d->Src()->Open();
     if (d->Model->SourceChanged())
         d->ApplyColumns();
@@ -273,6 +293,7 @@ void TDBGrid::ReloadKeepingRow() {
         return;
     const int row = CurrentRow();
     const int scroll = d->View->verticalScrollBar()->value();
+    d->HintSums(d->Src());
     d->Src()->Open();
     if (d->Model->SourceChanged())
         d->ApplyColumns();
@@ -328,6 +349,7 @@ void TDBGrid::SetRowTextColour(std::function<QColor(int row)> colour) {
 void TDBGrid::SetFooterSums(const QString &titles) {
     d->SumTitles = titles;
     d->FooterOn = true;
+    d->HintSums(d->Src());
     d->View->SetFooter(d->FooterWidget, d->View->verticalHeader()->defaultSectionSize() + 2);
     d->FooterChanged();
 }
