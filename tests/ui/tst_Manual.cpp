@@ -27,9 +27,10 @@ namespace {
 const QString HelpDir = QStringLiteral(WMS_PROGRAM_DIR "help/");
 
 // One page per area of the program.
-const QStringList Pages = {"index.html",    "start.html",    "basedata.html", "bills.html",   "purchase.html",
-                           "sales.html",    "warehouse.html", "stock.html",   "money.html",   "reports.html",
-                           "printing.html", "backup.html",   "network.html", "keyboard.html"};
+const QStringList Pages = {"index.html",    "start.html",   "basedata.html",  "bills.html",
+                           "purchase.html", "sales.html",   "warehouse.html", "stock.html",
+                           "money.html",    "reports.html", "printing.html",  "backup.html",
+                           "network.html",  "keyboard.html"};
 
 QString Read(const QString &file) {
     QFile f(file);
@@ -118,7 +119,8 @@ private slots:
                 for (int level = 0; level < parts.size(); ++level) {
                     // The item of this level below the one found before, in menu order.
                     qsizetype found = -1;
-                    for (qsizetype i = at + 1; i < items.size() && (level == 0 || items[i].Level >= level); ++i)
+                    for (qsizetype i = at + 1; i < items.size() && (level == 0 || items[i].Level >= level);
+                         ++i)
                         if (items[i].Level == level && items[i].Caption == parts[level].trimmed()) {
                             found = i;
                             break;

@@ -15,21 +15,19 @@ TfrmHelp::TfrmHelp(const QString &indexFile, QWidget *parent)
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("系统帮助手册"));
 
-    auto *home = new QToolButton(this);
-    auto *browser = new QToolButton(this);
-    const QList<QPair<QToolButton *, QString>> buttons = {
-        {FBack, QStringLiteral("后退")}, {home, QStringLiteral("目录")}, {browser, QStringLiteral("用浏览器打开")}};
-    const QStringList names = {QStringLiteral("btnBack"), QStringLiteral("btnHome"), QStringLiteral("btnBrowser")};
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(6, 4, 6, 4);
-    for (int i = 0; i < buttons.size(); ++i) {
-        QToolButton *b = buttons[i].first;
-        b->setObjectName(names[i]);
-        b->setText(buttons[i].second);
-        b->setAccessibleName(buttons[i].second);
+    const auto button = [bar](QToolButton *b, const char *name, const QString &caption) {
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setAccessibleName(caption);
         b->setAutoRaise(true);
         bar->addWidget(b);
-    }
+        return b;
+    };
+    button(FBack, "btnBack", QStringLiteral("后退"));
+    QToolButton *home = button(new QToolButton(this), "btnHome", QStringLiteral("目录"));
+    QToolButton *browser = button(new QToolButton(this), "btnBrowser", QStringLiteral("用浏览器打开"));
     bar->addStretch(1);
 
     auto *lay = new QVBoxLayout(this);
@@ -40,7 +38,8 @@ TfrmHelp::TfrmHelp(const QString &indexFile, QWidget *parent)
     FBrowser->setObjectName(QStringLiteral("HelpBrowser"));
     FBrowser->setAccessibleName(windowTitle());
     FBrowser->setFrameShape(QFrame::NoFrame);
-    FBrowser->setOpenExternalLinks(true); // http and mailto go to the desktop; the manual's own pages stay here
+    // http and mailto go to the desktop; the manual's own pages stay here.
+    FBrowser->setOpenExternalLinks(true);
 
     FBack->setEnabled(false);
     connect(FBrowser, &QTextBrowser::backwardAvailable, FBack, &QToolButton::setEnabled);
@@ -48,7 +47,8 @@ TfrmHelp::TfrmHelp(const QString &indexFile, QWidget *parent)
     connect(browser, &QToolButton::clicked, this, &TfrmHelp::OpenInDesktopBrowser);
 
     if (QFileInfo::exists(FIndex)) {
-        connect(home, &QToolButton::clicked, this, [this] { FBrowser->setSource(QUrl::fromLocalFile(FIndex)); });
+        connect(home, &QToolButton::clicked, this,
+                [this] { FBrowser->setSource(QUrl::fromLocalFile(FIndex)); });
         FBrowser->setSource(QUrl::fromLocalFile(FIndex));
     } else {
         home->setEnabled(false);
@@ -59,7 +59,7 @@ TfrmHelp::TfrmHelp(const QString &indexFile, QWidget *parent)
 }
 
 void TfrmHelp::OpenInDesktopBrowser() {
-    QUrl page = FBrowser->source();
+    const QUrl page = FBrowser->source();
     if (page.isEmpty())
         return;
     if (!QDesktopServices::openUrl(page))
