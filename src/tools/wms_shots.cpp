@@ -7,7 +7,8 @@
 // A step is a menu entry or home-page token ("mmViewStock", "$spinout$"): the page it opens is
 // shown and the main window grabbed as <step>.png; "click:<name>" clicks the shown, enabled
 // button of that object name on the current page; "modal:<step>" grabs the dialog the step
-// opens and closes it. Run under a display (xvfb-run on a machine without one).
+// opens and closes it. "<name>=<step>" saves the picture as <name>.png. Run under a display
+// (xvfb-run on a machine without one).
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "shell/TMessageBoxes.h"
@@ -92,10 +93,17 @@ int main(int argc, char **argv) {
     int failed = 0;
     for (int i = 3; i < argc; ++i) {
         QString step = QString::fromLocal8Bit(argv[i]);
+        QString name;
+        if (const qsizetype eq = step.indexOf(QLatin1Char('=')); eq > 0) {
+            name = step.left(eq);
+            step = step.mid(eq + 1);
+        }
         const bool modal = step.startsWith(QLatin1String("modal:"));
         if (modal)
             step = step.mid(6);
-        const QString file = out + QLatin1Char('/') + QString(step).remove(QLatin1Char('$')).replace(QLatin1Char(':'), QLatin1Char('-')) + QStringLiteral(".png");
+        if (name.isEmpty())
+            name = QString(step).remove(QLatin1Char('$')).replace(QLatin1Char(':'), QLatin1Char('-'));
+        const QString file = out + QLatin1Char('/') + name + QStringLiteral(".png");
         bool saved = false;
         if (modal) {
             QTimer::singleShot(600, [&] {

@@ -53,6 +53,7 @@ private slots:
         QTest::newRow("employee class") << "$zlemployeeclass$" << entry << "mmEmpClass";
         QTest::newRow("case of operMan") << "$operman$" << entry << "mmOperMan";
         QTest::newRow("feedback") << "$linkqz$" << int(THomeAction::Feedback) << "N26";
+        QTest::newRow("manual") << "file:///nav/$help$" << entry << "N40";
         QTest::newRow("notepad") << "$notedpad$" << int(THomeAction::Notepad) << "";
         QTest::newRow("calculator") << "$cale$" << int(THomeAction::Calculator) << "";
         QTest::newRow("plain page") << "file:///nav/help.html" << int(THomeAction::Navigate) << "";

@@ -84,6 +84,7 @@ const TToken Tokens[] = {
     {"$kcpddetail$", "mmKCPDDetail"},
     {"sub7.html", "mmOut"},
     {"$linkqz$", "N26", THomeAction::Feedback},
+    {"$help$", "N40"}, // 使用说明: the manual, as the help menu opens it
     {"$notedpad$", "", THomeAction::Notepad},
     {"$cale$", "", THomeAction::Calculator},
     {"$scrk$", "mmSCRK"},

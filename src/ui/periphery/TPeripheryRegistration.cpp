@@ -1,11 +1,13 @@
-// Registrations of the help menu's feedback mail and about box.
+// Registrations of the help menu: the manual, the feedback mail and the about box.
 #include "TfrmAbout.h"
+#include "TfrmHelp.h"
 #include "TfrmMail.h"
 #include "shell/TFormRegistry.h"
 #include "datastore/TGlobals.h"
 
 void RegisterPeripheryForms() {
     TFormRegistry &reg = TFormRegistry::Instance();
+    reg.RegisterPage(QStringLiteral("N40"), QStringLiteral("TfrmHelp"), [] { return new TfrmHelp(Glob().sHelpFile); });
     reg.RegisterAction(QStringLiteral("N26"), [] {
         static TFeedbackMail::TCurlSender sender;
         TfrmMail form(sender, TFeedbackMail::ReadSettings(Glob().sAppPath), MainFormWidget());

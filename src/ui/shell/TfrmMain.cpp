@@ -174,8 +174,6 @@ void TfrmMain::RunEntry(const QString &menuName) {
         close();
     } else if (n == QLatin1String("n3") || n == QLatin1String("n4")) {
         SwitchKind(n == QLatin1String("n3"));
-    } else if (n == QLatin1String("n40")) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Glob().sHelpFile));
     } else if (const QString address = TMainMenu::MakerAddressOf(n); !address.isEmpty()) {
         QDesktopServices::openUrl(QUrl(address));
     } else if (TFormRegistry::Instance().HasPage(menuName)) {
