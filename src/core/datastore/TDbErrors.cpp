@@ -29,7 +29,7 @@ const QList<TCase> &Cases() {
         {TKind::Login,
          {"28P01", "28000"},
          Rx("password authentication failed|role \".*\" does not exist|no password supplied|authentication failed"),
-         QStringLiteral("数据库用户名或密码不正确，请在“服务器连接设置”中改正后重新启动本软件。")},
+         QStringLiteral("登录数据库服务器失败：数据库用户名或密码不正确。")},
         {TKind::DatabaseMissing,
          {"3D000"},
          Rx("database \".*\" does not exist"),
