@@ -7,11 +7,14 @@
 // A step is a menu entry or home-page token ("mmViewStock", "$spinout$"): the page it opens is
 // shown and the main window grabbed as <step>.png; "click:<name>" clicks the shown, enabled
 // button of that object name on the current page; "modal:<step>" grabs the dialog the step
-// opens and closes it. "<name>=<step>" saves the picture as <name>.png. Run under a display
-// (xvfb-run on a machine without one).
+// opens and closes it; "run:<command>" runs a shell command between two steps (to stop a
+// server, say); "<name>=<step>" saves the picture as <name>.png. A program folder whose
+// SysSet.ini says DBType=929 is shown on its server. Run under a display (xvfb-run on a machine
+// without one).
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "shell/TMessageBoxes.h"
+#include "shell/TSysSetIni.h"
 #include "shell/TfrmBase.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmPage.h"
@@ -21,9 +24,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QDirIterator>
 #include <QFile>
 #include <QFont>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -78,6 +83,7 @@ int main(int argc, char **argv) {
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
     Glob().sDBName = QStringLiteral("默认账套");
+    Glob().iDBType = TSysSetIni::ReadStartSwitches(program).DBType;
     Tdm dm(program);
     if (const TResult r = dm.DataModuleCreate(); !r) {
         std::fprintf(stderr, "%s\n", qPrintable(r.Message));
@@ -94,7 +100,10 @@ int main(int argc, char **argv) {
     for (int i = 3; i < argc; ++i) {
         QString step = QString::fromLocal8Bit(argv[i]);
         QString name;
-        if (const qsizetype eq = step.indexOf(QLatin1Char('=')); eq > 0) {
+        // A picture's name is a plain word before "=" (a command of a run step may hold "=" too).
+        static const QRegularExpression named(QStringLiteral("^([A-Za-z0-9_-]+)="));
+        if (const QRegularExpressionMatch m = named.match(step); m.hasMatch()) {
+            const qsizetype eq = m.capturedLength(1);
             name = step.left(eq);
             step = step.mid(eq + 1);
         }
@@ -112,6 +121,12 @@ int main(int argc, char **argv) {
                     w->close();
                 }
             });
+        }
+        if (step.startsWith(QLatin1String("run:"))) {
+            const int rc = QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), step.mid(4)});
+            std::printf("%s %s\n", rc == 0 ? "ran" : "FAILED", qPrintable(step.mid(4)));
+            failed += rc == 0 ? 0 : 1;
+            continue;
         }
         if (step.startsWith(QLatin1String("click:"))) {
             auto *b = main.ActivePage() ? main.ActivePage()->findChild<QAbstractButton *>(step.mid(6)) : nullptr;

@@ -174,8 +174,13 @@ int main(int argc, char **argv) {
         "  refresh data/diVezi.MDB and Excel/商品资料模板.xls, create data/MultiDB.MDB and data/默认账套.MDB when missing\n"
         "wmsdb template <file>\n"
         "  write an empty account-set template\n"
-        "wmsdb server [--host H] [--port P] --user U [--password W] [--account NAME] [--demo] [--replace]\n"
-        "  create the registry database MutilDB and the account-set database NAME (default 默认账套)\n"
+        "wmsdb server [--host H] [--port P] --user U [--password W] [--account NAME] [--demo]\n"
+        "             [--create-role ROLE --role-password PW] [--replace [--force]]\n"
+        "  create the registry database MutilDB and the account-set database NAME (default 默认账套);\n"
+        "  an account set that exists already is left alone (exit 0). --create-role: a login without\n"
+        "  superuser rights for the workstations, owner of the account set, reader of the registry\n"
+        "  (password also from WMSDB_ROLE_PASSWORD). --replace: drop and recreate the account set,\n"
+        "  refused while workstations are connected; --force ends their sessions first\n"
         "\n"
         "On an account set (the file <program>/data/NAME.MDB, or with --server the server database NAME):\n"
         "wmsdb backup <target>            copy the account-set file (never over an existing file)\n"
@@ -195,7 +200,10 @@ int main(int argc, char **argv) {
     p.addOption({"account", "account-set name", "name", TAccountStore::DefaultAccountSet});
     p.addOption({"note", "account-set description", "text", QStringLiteral("网络版账套")});
     p.addOption({"demo", "fill the account set with the demo company"});
-    p.addOption({"replace", "drop and recreate an existing account-set database"});
+    p.addOption({"replace", "drop and recreate an existing account-set database (refused while it is in use)"});
+    p.addOption({"force", "with --replace: end the workstations' sessions on the account set first"});
+    p.addOption({"create-role", "server: create (or update) the workstations' login ROLE", "role"});
+    p.addOption({"role-password", "server: the password of that login (or WMSDB_ROLE_PASSWORD)", "password"});
     p.addOption({"program", "the program folder (default: the one beside wmsdb)", "folder"});
     p.addOption({"server", "work on the server database named by --account (with --host, --port, --user, --password)"});
     p.addOption({"operator", "operator code that signs the changes", "code", QStringLiteral("admin")});
@@ -219,13 +227,28 @@ int main(int argc, char **argv) {
     if (cmd == "template" && args.size() == 2)
         return Report(TAccountStore::WriteTemplate(args[1]));
     if (cmd == "server") {
+        if (args.size() != 1)
+            p.showHelp(2);
+        if (p.isSet("force") && !p.isSet("replace")) {
+            std::fprintf(stderr, "wmsdb: %s\n", qPrintable(QStringLiteral("--force 只和 --replace 一起使用。")));
+            return 2;
+        }
         TAccountStore::TServerLogin login;
         login.Host = p.value("host");
         login.Port = p.value("port").toInt();
         login.User = p.value("user");
         login.Password = p.isSet("password") ? p.value("password") : qEnvironmentVariable("PGPASSWORD");
-        return Report(TAccountStore::PrepareServer(login, p.value("account"), p.value("note"), p.isSet("demo") ? TAccountStore::TFill(TDemoData::Fill) : TAccountStore::TFill(),
-                                                   p.isSet("replace")));
+        TAccountStore::TPrepareOptions options;
+        options.Replace = p.isSet("replace");
+        options.Force = p.isSet("force");
+        if (p.isSet("create-role")) {
+            options.Role = p.value("create-role");
+            options.RolePassword =
+                p.isSet("role-password") ? p.value("role-password") : qEnvironmentVariable("WMSDB_ROLE_PASSWORD");
+        }
+        return Report(TAccountStore::PrepareServer(login, p.value("account"), p.value("note"),
+                                                   p.isSet("demo") ? TAccountStore::TFill(TDemoData::Fill) : TAccountStore::TFill(),
+                                                   options));
     }
 
     const bool known = (cmd == "backup" && args.size() == 2) || (cmd == "restore" && args.size() == 2) ||

@@ -61,12 +61,12 @@ private slots:
         TAccountStore::TServerLogin login{TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
                                           TTestEngines::Password()};
         const QString account = QStringLiteral("测试网络账套_%1").arg(QCoreApplication::applicationPid());
-        TResult r = TAccountStore::PrepareServer(login, account, QStringLiteral("说明"), TDemoData::Fill, false);
+        TResult r = TAccountStore::PrepareServer(login, account, QStringLiteral("说明"), TDemoData::Fill);
         QVERIFY2(r.Ok, qPrintable(r.Message));
-        // A second run leaves the existing account set alone.
-        r = TAccountStore::PrepareServer(login, account, QString(), {}, false);
-        QVERIFY(!r.Ok);
-        QVERIFY(r.Message.contains(QStringLiteral("没有改动它")));
+        // A second run leaves the existing account set alone and says it is prepared.
+        r = TAccountStore::PrepareServer(login, account, QString(), {});
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QVERIFY(r.Message.contains(QStringLiteral("已经准备好了")));
         ResetGlobals();
         {
             Tdm dm(QDir::tempPath());

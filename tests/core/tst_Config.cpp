@@ -68,7 +68,7 @@ private slots:
                                             "IfZeroStock=0\r\nNoOutStock=0\r\nStartWarning=0\r\nIfLogin=0\r\n"
                                             "AutoBackup=0\r\nFirstRun=0\r\nHelpTip=0\r\nDBType=326\r\n"
                                             "LastLoginUser=admin\r\n\r\n"
-                                            "[Servercfg]\r\nLinkFlag=1\r\nServerIP=127.0.0.1\r\nLoginNetName=sa\r\n"
+                                            "[Servercfg]\r\nLinkFlag=1\r\nServerIP=127.0.0.1\r\nLoginNetName=wms\r\n"
                                             "PWD=\r\n\r\n"));
     }
 
@@ -172,7 +172,7 @@ private slots:
         const auto c = TSysSetIni::ReadServerCfg(App());
         QCOMPARE(c.ServerIP, QStringLiteral("db.local"));
         QCOMPARE(c.ServerPort, QStringLiteral("5432"));
-        QCOMPARE(c.LoginNetName, QStringLiteral("sa"));
+        QCOMPARE(c.LoginNetName, QStringLiteral("wms"));
         QCOMPARE(c.PWD, QStringLiteral("secret"));
         QCOMPARE(c.LinkFlag, 1);
     }

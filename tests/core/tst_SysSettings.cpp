@@ -29,7 +29,7 @@ QString CreatedIni(const QMap<QString, QString> &changed, const QStringList &app
           "StartWarning=0", "IfLogin=0", "AutoBackup=0", "FirstRun=0", "HelpTip=0", "DBType=326",
           "LastLoginUser=admin"}},
         {"Servercfg",
-         QStringList{"LinkFlag=1", "ServerIP=127.0.0.1", "LoginNetName=sa", "PWD="} + appendServer}};
+         QStringList{"LinkFlag=1", "ServerIP=127.0.0.1", "LoginNetName=wms", "PWD="} + appendServer}};
     QString out;
     for (const auto &[name, lines] : sections) {
         out += "[" + name + "]\r\n";
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(s.Local);
         QCOMPARE(s.ServerIP, QStringLiteral("127.0.0.1"));
         QCOMPARE(s.ServerPort, QStringLiteral("5432"));
-        QCOMPARE(s.LoginNetName, QStringLiteral("sa"));
+        QCOMPARE(s.LoginNetName, QStringLiteral("wms"));
         QCOMPARE(s.PWD, QString());
         // Key names in any letter case; any LinkFlag but 1 is the other server.
         QFile f(Ini());
@@ -271,7 +271,7 @@ private slots:
                                       << "sa" << badPort << "edtPort";
         QTest::newRow("no user") << "db"
                                  << "5432"
-                                 << "  " << QStringLiteral("数据库用户名不能为空。默认为：sa") << "edtName";
+                                 << "  " << QStringLiteral("数据库用户名不能为空。默认为：wms") << "edtName";
     }
     void serverRefusals() {
         QFETCH(QString, ip);

@@ -5,8 +5,16 @@
 #include "bills/TBillStore.h"
 #include "datastore/TQuery.h"
 #include "datastore/TGlobals.h"
+#include "datastore/TIniFile.h"
 
+#include "datastore/TDbErrors.h"
+#include "shell/TAccountSets.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -20,18 +28,63 @@ struct TRun {
     QString Err;
 };
 
-// wmsdb on the test's account set, with the given arguments.
-TRun Wmsdb(TTestAccount &acc, QStringList args) {
-    args << "--program" << acc.AppPath() << "--account" << acc.DbName();
-    if (acc.IsServer())
-        args << "--server" << "--host" << TTestEngines::Host() << "--port" << QString::number(TTestEngines::Port())
-             << "--user" << TTestEngines::User() << "--password" << TTestEngines::Password();
+TRun Run(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral(WMSDB), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError()).trimmed()};
 }
+
+QStringList ServerArgs(const QString &user = TTestEngines::User(), const QString &password = TTestEngines::Password()) {
+    return {"--host", TTestEngines::Host(), "--port", QString::number(TTestEngines::Port()), "--user", user,
+            "--password", password};
+}
+
+// wmsdb on the test's account set, with the given arguments.
+TRun Wmsdb(TTestAccount &acc, QStringList args) {
+    args << "--program" << acc.AppPath() << "--account" << acc.DbName();
+    if (acc.IsServer())
+        args << "--server" << ServerArgs();
+    return Run(args);
+}
+
+// An account set that wmsdb itself prepares on the test server, dropped at the end, with the
+// workstations' role when one is named.
+struct TServerAccount {
+    QString Name = QStringLiteral("脚本账套_%1_%2").arg(QCoreApplication::applicationPid()).arg(Counter()++);
+    QString Role;
+    QTemporaryDir Program;
+    static int &Counter() {
+        static int n = 0;
+        return n;
+    }
+    TRun Server(QStringList args, const QStringList &login = ServerArgs()) const {
+        return Run(QStringList{"server", "--account", Name} + login + args);
+    }
+    // A bill command through the server account set as the given login.
+    TRun Bill(const QStringList &args, const QStringList &login) const {
+        return Run(QStringList{"bill"} + args + QStringList{"--program", Program.path(), "--account", Name, "--server"} + login);
+    }
+    ~TServerAccount() {
+        TTestServer::DropDatabase(Name);
+        if (Role.isEmpty())
+            return;
+        // Its rights on the registry go before the role itself.
+        for (const char *db : {"MutilDB", "postgres"}) {
+            const QString conn = QStringLiteral("drop_role_%1").arg(QLatin1String(db));
+            {
+                QSqlDatabase admin = TTestServer::Connection(conn, QLatin1String(db));
+                if (admin.open()) {
+                    QSqlQuery(admin).exec(QStringLiteral("DROP OWNED BY \"%1\"").arg(Role));
+                    if (QLatin1String(db) == QLatin1String("postgres"))
+                        QSqlQuery(admin).exec(QStringLiteral("DROP ROLE \"%1\"").arg(Role));
+                }
+            }
+            QSqlDatabase::removeDatabase(conn);
+        }
+    }
+};
 
 // Every stock row as "warehouse|goods|count|cost quantity|money".
 QStringList Stock(TTestAccount &acc) {
@@ -105,6 +158,121 @@ private slots:
         QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "'").toInt(), 0);
         r = Wmsdb(acc, {"bill", "audit", code});
         QCOMPARE(r.Exit, 1);
+    }
+
+    // What a script that sets up the server relies on: a second run is no failure, a rebuild
+    // never pulls the account set from under working workstations unless told to.
+    void serverForScripts() {
+        if (!TTestEngines::ServerAvailable())
+            QSKIP("no test server");
+        TServerAccount acc;
+        TRun r = acc.Server({"--demo"});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        r = acc.Server({});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        QVERIFY2(r.Out.contains(QStringLiteral("已经准备好了")), qPrintable(r.Out));
+        QCOMPARE(acc.Server({"--force"}).Exit, 2);
+
+        // A workstation is working on it.
+        Tdm station(acc.Program.path());
+        QVERIFY(station.OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
+                                           TTestEngines::Password(), acc.Name));
+        auto goods = [&station] {
+            TQuery q(station.ADOCon(), "SELECT COUNT(*) FROM ZlSpInfo");
+            q.Exec();
+            return q.Next() ? q.Value(0).toInt() : -1;
+        };
+        const int demoGoods = goods();
+        QVERIFY(demoGoods > 0);
+        r = acc.Server({"--replace"});
+        QCOMPARE(r.Exit, 1);
+        QVERIFY2(r.Err.contains(QStringLiteral("正在使用中")) && r.Err.contains("--force"), qPrintable(r.Err));
+        QCOMPARE(goods(), demoGoods);
+        // Forced: the workstation's session ends, and its next statement finds the new account set.
+        r = acc.Server({"--replace", "--force"});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        QCOMPARE(goods(), 0);
+        station.Close();
+
+        // A database of that name that is no account set is not taken for one.
+        TServerAccount other;
+        QString error;
+        QVERIFY2(TTestServer::CreateDatabase(other.Name, &error), qPrintable(error));
+        r = other.Server({});
+        QCOMPARE(r.Exit, 1);
+        QVERIFY2(r.Err.contains(QStringLiteral("不是本软件的账套")), qPrintable(r.Err));
+    }
+
+    // The workstations' own login: it uses everything a workstation needs and prepares nothing.
+    void workstationRole() {
+        if (!TTestEngines::ServerAvailable())
+            QSKIP("no test server");
+        TServerAccount acc;
+        acc.Role = QStringLiteral("wms_station_%1").arg(QCoreApplication::applicationPid());
+        const QString password = QStringLiteral("站'点\\密码");
+        QCOMPARE(acc.Server({"--create-role", acc.Role}).Exit, 1); // a new login needs a password
+        TRun r = acc.Server({"--demo", "--create-role", acc.Role, "--role-password", password});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        QVERIFY(r.Out.contains(acc.Role));
+        // Once more with the role: still prepared, nothing changed.
+        r = acc.Server({"--create-role", acc.Role});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+
+        const QStringList station = ServerArgs(acc.Role, password);
+        QFile json(acc.Program.path() + "/bill.json");
+        QVERIFY(json.open(QIODevice::WriteOnly) && json.write(BillJson) > 0);
+        json.close();
+        r = acc.Bill({"save", json.fileName()}, station);
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        r = acc.Bill({"audit", r.Out}, station);
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+
+        // The registry, as the account-set form reads it with the workstation's SysSet.ini.
+        TIniFile ini(acc.Program.path() + "/SysSet.ini");
+        ini.WriteString("Servercfg", "ServerIP", TTestEngines::Host());
+        ini.WriteString("Servercfg", "ServerPort", QString::number(TTestEngines::Port()));
+        ini.WriteString("Servercfg", "LoginNetName", acc.Role);
+        ini.WriteString("Servercfg", "PWD", password);
+        {
+            TAccountSets sets(acc.Program.path(), DBTypeServer);
+            const TResult c = sets.Connect();
+            QVERIFY2(c.Ok, qPrintable(c.Message));
+            TAccountSets::TListing listing;
+            QVERIFY(sets.List(listing).Ok);
+            bool listed = false;
+            for (const QStringList &row : listing.Rows)
+                listed = listed || row.value(0) == acc.Name;
+            QVERIFY(listed);
+        }
+
+        // Prepares nothing: no new account set, no rebuild, no superuser by another name.
+        TServerAccount second;
+        r = second.Server({}, station);
+        QCOMPARE(r.Exit, 1);
+        QVERIFY2(r.Err.contains(QStringLiteral("没有建立数据库的权限")), qPrintable(r.Err));
+        r = acc.Server({"--replace"}, station);
+        QCOMPARE(r.Exit, 1);
+        r = acc.Bill({"show", "JH.none"}, station); // the account set is still there
+        QVERIFY2(r.Err.contains(TBillTexts::NotFound), qPrintable(r.Err));
+        // Nor can it drop the account set by hand.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "as_station");
+            db.setHostName(TTestEngines::Host());
+            db.setPort(TTestEngines::Port());
+            db.setUserName(acc.Role);
+            db.setPassword(password);
+            db.setDatabaseName("postgres");
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(!q.exec(QStringLiteral("DROP DATABASE \"%1\"").arg(acc.Name)));
+            QCOMPARE(TDbErrors::KindOf(q.lastError().nativeErrorCode(), TDbErrors::EngineText(q.lastError())),
+                     TDbErrors::TKind::NoPermission);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("as_station");
+        r = acc.Server({"--create-role", TTestEngines::User()});
+        QCOMPARE(r.Exit, 1);
+        QVERIFY2(r.Err.contains(QStringLiteral("不能作为工作站的登录")), qPrintable(r.Err));
     }
 
     void refusalsAndUse() {

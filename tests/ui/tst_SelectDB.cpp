@@ -10,6 +10,8 @@
 #include "datastore/TGlobals.h"
 #include "datastore/TIniFile.h"
 #include "shell/TfrmAddDB.h"
+#include "shell/TStartup.h"
+#include "shell/TfrmLogin.h"
 #include "shell/TfrmSelectDB.h"
 
 #include <QApplication>
@@ -170,6 +172,51 @@ private slots:
         QCOMPARE(FMsg.Shown[0].Caption, QStringLiteral("系统警告"));
         QVERIFY(FMsg.Shown[0].Text.startsWith(QStringLiteral("账套管理文件不存在，不能启动应用程序！")));
         QVERIFY(!serverDialog);
+    }
+
+    // A start that fails to connect ends with a failure code whichever connection failed; a
+    // user who leaves ends with 0.
+    void startUpExitCode_data() {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("serverSettings");
+        QTest::newRow("registry server unreachable") << "server" << 1 << true;
+        QTest::newRow("account file missing") << "no account file" << 1 << false;
+        QTest::newRow("account file damaged") << "damaged account file" << 1 << false;
+        QTest::newRow("user leaves at the login") << "" << 0 << false;
+    }
+
+    void startUpExitCode() {
+        QFETCH(QString, setUp);
+        QFETCH(int, exitCode);
+        QFETCH(bool, serverSettings);
+        const QString account = Data() + TAccountStore::DefaultAccountSet + ".MDB";
+        if (setUp == "server") {
+            TIniFile ini(App() + "SysSet.ini");
+            ini.WriteString("SysSet", "DBType", "929");
+            ini.WriteString("Servercfg", "ServerIP", "127.0.0.1");
+            ini.WriteString("Servercfg", "ServerPort", "1");
+        } else if (setUp == "no account file") {
+            QVERIFY(QFile::remove(account));
+        } else if (setUp == "damaged account file") {
+            QFile f(account);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(4096, 'x'));
+        } else {
+            WhenModal<TfrmLogin>([](TfrmLogin *login) { QVERIFY(Press(Child<QPushButton>(login, "btnExit"))); });
+        }
+        bool shownSettings = false;
+        RegisterAllForms();
+        TFormRegistry::Instance().RegisterAction("mmNetConn", [&shownSettings] { shownSettings = true; });
+        Tdm dm(App());
+        const std::optional<int> code = StartUp(App(), dm);
+        QVERIFY(code.has_value());
+        QCOMPARE(*code, exitCode);
+        QCOMPARE(shownSettings, serverSettings);
+        if (exitCode != 0) {
+            QVERIFY(!FMsg.Shown.isEmpty());
+            QVERIFY(FMsg.Shown.last().Text.size() > 10); // says what failed
+        }
     }
 
     void serverFailureOpensTheServerSettings() {

@@ -216,7 +216,7 @@ private slots:
         QVERIFY(local->isChecked());
         QCOMPARE(ip->text(), QStringLiteral("127.0.0.1"));
         QCOMPARE(port->text(), QStringLiteral("5432"));
-        QCOMPARE(user->text(), QStringLiteral("sa"));
+        QCOMPARE(user->text(), QStringLiteral("wms"));
         QCOMPARE(pwd->text(), QString());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -241,7 +241,7 @@ private slots:
         port->setText(QStringLiteral("6543"));
         user->setText(QStringLiteral(" "));
         save->click();
-        QCOMPARE(FMsg.LastText(), QStringLiteral("数据库用户名不能为空。默认为：sa"));
+        QCOMPARE(FMsg.LastText(), QStringLiteral("数据库用户名不能为空。默认为：wms"));
         QVERIFY(user->hasFocus());
         QVERIFY(form.isVisible());
         QVERIFY(!QFile::exists(app + "SysSet.ini"));

@@ -1,6 +1,7 @@
 #include "TMaintenance.h"
 
 #include "../datastore/TMessages.h"
+#include "../datastore/TDbErrors.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
@@ -40,7 +41,7 @@ QString WithFileConnection(const QString &fileName, bool readOnly, const std::fu
         db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
                                       : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
-            error = db.lastError().text();
+            error = TDbErrors::Describe(db.lastError());
         else
             error = work(db);
         db.close();

@@ -198,7 +198,7 @@ TResult SaveServer(const QString &appPath, const TServer &server, QString *focus
     if (!ok || portNo < 1 || portNo > 65535)
         return refuse(QStringLiteral("服务器端口号必须是1到65535之间的数字。"), "edtPort");
     if (user.isEmpty())
-        return refuse(QStringLiteral("数据库用户名不能为空。默认为：sa"), "edtName");
+        return refuse(QStringLiteral("数据库用户名不能为空。默认为：") + TSysSetIni::DefaultLoginName, "edtName");
     if (focus)
         focus->clear();
     return WriteKeys(appPath, TSysSetIni::SecServer,

@@ -1,5 +1,8 @@
 #include "TQuery.h"
 
+#include "TConnectionKeeper.h"
+#include "TDbErrors.h"
+
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -8,13 +11,26 @@ bool TDbError::Retryable() const {
     return FCode == QLatin1String("40P01") || FCode == QLatin1String("40001");
 }
 
-TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FQuery(db), FSql(sql) {
-    FQuery.setForwardOnly(true);
-    if (!FQuery.prepare(sql))
-        throw TDbError(FQuery.lastError().text());
-}
+TDbError TDbError::From(const QSqlError &error) { return TDbError(TDbErrors::Describe(error), error.nativeErrorCode()); }
+
+TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FDb(db), FQuery(db), FSql(sql) { Prepare(); }
 
 TQuery::TQuery(const QSqlDatabase &db, const TSqlText &sql) : TQuery(db, sql.Sql()) { sql.BindTo(FQuery); }
+
+void TQuery::Prepare() {
+    // A session known to be gone is taken up before the prepare, which would only fail.
+    if (!FDb.isOpen())
+        TConnectionKeeper::Recover(FDb, QSqlError());
+    for (int attempt = 0;; ++attempt) {
+        FQuery = QSqlQuery(FDb);
+        FQuery.setForwardOnly(true);
+        if (FQuery.prepare(FSql))
+            return;
+        const QSqlError error = FQuery.lastError();
+        if (attempt > 0 || !TConnectionKeeper::Recover(FDb, error))
+            throw TDbError::From(error);
+    }
+}
 
 TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
     // An empty text is a text, never NULL (the drivers bind a null QString as NULL): only
@@ -30,8 +46,22 @@ TQuery &TQuery::BindNull(const QString &name) { return Bind(name, QVariant(QMeta
 TQuery &TQuery::Exec() {
     if (const QString refused = TSqlText::RefusedValue(FQuery.boundValues()); !refused.isEmpty())
         throw TDbError(refused);
+    if (FQuery.exec())
+        return *this;
+    const QSqlError error = FQuery.lastError();
+    if (!TConnectionKeeper::Recover(FDb, error))
+        throw TDbError::From(error);
+    // Once more on the reopened connection, with the same values and reading settings.
+    const QVariantList values = FQuery.boundValues();
+    const QSql::NumericalPrecisionPolicy precision = FQuery.numericalPrecisionPolicy();
+    const bool forwardOnly = FQuery.isForwardOnly();
+    Prepare();
+    FQuery.setForwardOnly(forwardOnly);
+    FQuery.setNumericalPrecisionPolicy(precision);
+    for (int i = 0; i < values.size(); ++i)
+        FQuery.bindValue(i, values[i]);
     if (!FQuery.exec())
-        throw TDbError(FQuery.lastError().text(), FQuery.lastError().nativeErrorCode());
+        throw TDbError::From(FQuery.lastError());
     return *this;
 }
 
@@ -43,7 +73,13 @@ QVariant TQuery::Value(const QString &column) const {
 }
 
 void TQuery::ExecText(const QSqlDatabase &db, const QString &sql) {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw TDbError(q.lastError().text());
+    QSqlDatabase conn = db;
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(conn);
+        if (q.exec(sql))
+            return;
+        const QSqlError error = q.lastError();
+        if (attempt > 0 || !TConnectionKeeper::Recover(conn, error))
+            throw TDbError::From(error);
+    }
 }

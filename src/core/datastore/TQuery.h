@@ -9,12 +9,16 @@
 #include <QVariant>
 #include <stdexcept>
 
+class QSqlError;
+
 // A database error carried to the form that reports it ("错误：" + text and the like). Code is
 // the engine's own code where it gave one (SQLSTATE on the server).
 class TDbError : public std::runtime_error {
 public:
     explicit TDbError(const QString &text, const QString &code = QString())
         : std::runtime_error(text.toStdString()), FText(text), FCode(code) {}
+    // The engine's error in the user's words, its own text as the detail line.
+    static TDbError From(const QSqlError &error);
     const QString &Text() const { return FText; }
     const QString &Code() const { return FCode; }
     // A deadlock or serialization failure: the same work may succeed when run again.
@@ -26,7 +30,8 @@ private:
 };
 
 // A short-lived statement on the shared connection: prepared once, values bound by name,
-// failures thrown as TDbError.
+// failures thrown as TDbError. When the server connection is found lost outside a unit of work,
+// it is reopened and the statement prepared and run once more with the same values.
 class TQuery {
 public:
     TQuery(const QSqlDatabase &db, const QString &sql);
@@ -54,6 +59,10 @@ public:
     static void ExecText(const QSqlDatabase &db, const QString &sql);
 
 private:
+    // Prepares the text on a new query, again after a reopened connection.
+    void Prepare();
+
+    QSqlDatabase FDb;
     QSqlQuery FQuery;
     QString FSql;
 };

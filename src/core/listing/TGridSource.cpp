@@ -3,6 +3,7 @@
 #include "../datastore/TGlobals.h"
 #include "../datastore/TIniFile.h"
 #include "../datastore/Common.h"
+#include "../datastore/TConnectionKeeper.h"
 #include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
@@ -189,24 +190,36 @@ void TGridSource::SetWhere(const QString &where, const QList<QPair<QString, QVar
 
 void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra) const {
     const QList<QPair<QString, QVariant>> &values = FWhereSet ? FWhere.Values() : QList<QPair<QString, QVariant>>();
-    if (values.isEmpty() && extra.isEmpty()) {
-        if (!q.exec(sql))
-            throw TDbError(q.lastError().text());
-        return;
-    }
-    if (!q.prepare(sql))
-        throw TDbError(q.lastError().text());
     // The last guard for every statement: a text the server would cut at NUL is refused.
     QList<QVariant> texts;
     for (const auto &v : values)
         texts << v.second;
     if (const QString refused = TSqlText::RefusedValue(texts); !refused.isEmpty())
         throw TDbError(refused);
-    FWhere.BindTo(q);
-    for (const auto &[name, value] : extra)
-        q.bindValue(name, value);
-    if (!q.exec())
-        throw TDbError(q.lastError().text());
+    const bool forwardOnly = q.isForwardOnly();
+    QSqlDatabase db = FDb;
+    // A list read after the server came back finds its connection lost: reopened, read again.
+    for (int attempt = 0;; ++attempt) {
+        bool ok;
+        if (values.isEmpty() && extra.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                FWhere.BindTo(q);
+                for (const auto &[name, value] : extra)
+                    q.bindValue(name, value);
+                ok = q.exec();
+            }
+        }
+        if (ok)
+            return;
+        const QSqlError error = q.lastError();
+        if (attempt > 0 || !TConnectionKeeper::Recover(db, error))
+            throw TDbError::From(error);
+        q = QSqlQuery(db);
+        q.setForwardOnly(forwardOnly);
+    }
 }
 
 QString TGridSource::Statement() const {
@@ -265,6 +278,7 @@ void TGridSource::Open() {
             }
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
+<<<<<<< HEAD
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         bool counted = false;
         if (!sumColumns.isEmpty()) {
@@ -283,6 +297,11 @@ void TGridSource::Open() {
             if (!q.next())
                 throw TDbError(q.lastError().text());
         }
+=======
+        Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
+        if (!q.next())
+            throw TDbError::From(q.lastError());
+>>>>>>> net
         FRowCount = q.value(0).toInt();
     }
     const TRowKey key = RowKeyOf(FKey, FFields);
@@ -322,7 +341,7 @@ const QList<QVariantList> &TGridSource::Whole() const {
         Run(q, CurrentSql());
         QList<QVariantList> rows = Fetch(q);
         if (q.lastError().isValid())
-            throw TDbError(q.lastError().text());
+            throw TDbError::From(q.lastError());
         FWhole = std::move(rows);
     }
     return *FWhole;
@@ -474,7 +493,7 @@ std::optional<QList<QVariantList>> TGridSource::SnapshotRows(int first, int coun
             if (!q.exec(QStringLiteral("CREATE TEMP TABLE %1 (wms_rn %2 PRIMARY KEY, %3)")
                             .arg(snapshot->Table, server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"),
                                  columns.join(QStringLiteral(", ")))))
-                throw TDbError(q.lastError().text());
+                throw TDbError::From(q.lastError());
             QSqlQuery fill(FDb);
             Run(fill, QStringLiteral("INSERT INTO %1 SELECT ROW_NUMBER() OVER (ORDER BY %2), %3 FROM (%4) AS wms_t")
                           .arg(snapshot->Table, order, FKey.join(QStringLiteral(", ")), Statement()));
@@ -648,7 +667,7 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     Run(q, sql);
     if (!q.next())
-        throw TDbError(q.lastError().text());
+        throw TDbError::From(q.lastError());
     for (int j = 0; j < places.size(); ++j)
         sums[places[j]] = TDecimal::FromRaw(RawSum(q.value(j)));
     return sums;

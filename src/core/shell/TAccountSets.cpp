@@ -3,6 +3,7 @@
 #include "../datastore/Common.h"
 #include "TAccountStore.h"
 #include "../datastore/TMessages.h"
+#include "../datastore/TDbErrors.h"
 #include "../datastore/TQuery.h"
 #include "../datastore/TGlobals.h"
 #include "TMaker.h"
@@ -78,7 +79,7 @@ TResult TAccountSets::Connect() {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FConnName);
             cfg.ApplyTo(db, FRegistryDb);
             if (!db.open())
-                error = db.lastError().text();
+                error = TDbErrors::Describe(db.lastError());
         }
         if (!error.isEmpty()) {
             Close();
@@ -98,7 +99,7 @@ TResult TAccountSets::Connect() {
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open()) {
-            error = db.lastError().text();
+            error = TDbErrors::Describe(db.lastError());
         } else {
             // Opening an SQLite file reads nothing yet: look at the table to catch a file that
             // is damaged or not a registry at all.

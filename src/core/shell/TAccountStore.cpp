@@ -4,6 +4,7 @@
 #include "../datastore/TGlobals.h"
 #include "TSysSetIni.h"
 #include "Tdm.h"
+#include "../datastore/TDbErrors.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 
@@ -30,7 +31,7 @@ TResult WithConnection(const std::function<void(QSqlDatabase &)> &setup,
         setup(db);
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!db.open()) {
-            r = TResult::Fail(db.lastError().text());
+            r = TResult::Fail(TDbErrors::Describe(db.lastError()));
         } else {
             try {
                 work(db);
@@ -51,7 +52,7 @@ TResult WithSQLiteFile(const QString &fileName, const std::function<void(QSqlDat
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(fileName);
         if (!db.open()) {
-            r = TResult::Fail(db.lastError().text());
+            r = TResult::Fail(TDbErrors::Describe(db.lastError()));
         } else {
             try {
                 work(db);
@@ -103,6 +104,55 @@ TResult FillDemo(const QString &appDir, const std::function<TResult(Tdm &)> &ope
     }
     dm.Close();
     return r;
+}
+
+
+// CREATE DATABASE that takes another preparation creating the same database meanwhile as done.
+void CreateDatabaseUnlessThere(QSqlDatabase &db, const QString &name) {
+    try {
+        TQuery::ExecText(db, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(QuoteIdent(name)));
+    } catch (const TDbError &e) {
+        if (e.Code() != QLatin1String("42P04")) // duplicate_database
+            throw;
+    }
+}
+
+// Role statements take no parameters: the server quotes the name and the password itself.
+void ExecFormatted(QSqlDatabase &db, const QString &format, const QString &name, const QString &value = QString()) {
+    TQuery q(db, QStringLiteral("SELECT format(CAST(:f AS text), CAST(:n AS text), CAST(:v AS text))"));
+    q.Bind("f", format).Bind("n", name).Bind("v", value).Exec();
+    if (!q.Next())
+        throw TDbError(QStringLiteral("不能生成语句。"));
+    TQuery::ExecText(db, q.Value(0).toString());
+}
+
+void SetUpRole(QSqlDatabase &db, const QString &role, const QString &password, bool exists) {
+    if (!exists)
+        ExecFormatted(db, QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L NOSUPERUSER NOCREATEDB NOCREATEROLE"), role,
+                      password);
+    else if (!password.isEmpty())
+        ExecFormatted(db, QStringLiteral("ALTER ROLE %I LOGIN PASSWORD %L"), role, password);
+}
+
+// Workstations read the registry; the account sets are created and removed on the server.
+void GrantRegistry(QSqlDatabase &db, const QString &role) {
+    ExecFormatted(db, QStringLiteral("GRANT CONNECT ON DATABASE %I TO %I"), TAccountStore::RegistryServerDb, role);
+    ExecFormatted(db, QStringLiteral("GRANT SELECT ON MultiDBTable TO %I"), role);
+}
+
+// The role owns every table of the account set (with their counters) and may create tables
+// there, so a workstation may do all the program does, a later program's schema upgrade
+// included; the database itself stays the administrator's, so the role cannot drop it.
+void GiveAccountSet(QSqlDatabase &db, const QString &account, const QString &role) {
+    ExecFormatted(db, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I"), account, role);
+    ExecFormatted(db, QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %I"), role);
+    TQuery t(db, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public'"));
+    t.Exec();
+    QStringList tables;
+    while (t.Next())
+        tables << t.Value(0).toString();
+    for (const QString &table : tables)
+        ExecFormatted(db, QStringLiteral("ALTER TABLE %I OWNER TO %I"), table, role);
 }
 
 } // namespace
@@ -171,11 +221,27 @@ TResult AssembleProgramDir(const QString &programDir, const TFill &demo) {
     return r;
 }
 
+QString RoleProblem(const QString &role) {
+    const QString r = role.trimmed();
+    if (r.isEmpty())
+        return QStringLiteral("请给出工作站登录的名称（--create-role 名称）。");
+    if (r.size() > 63)
+        return QStringLiteral("登录名称“%1”太长：最多 63 个字符。").arg(r);
+    if (r.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0 || r.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive) ||
+        r.compare(QLatin1String("public"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("“%1”是数据库服务器自己的名称，不能作为工作站的登录，请换一个名称（例如 wms）。").arg(r);
+    return {};
+}
+
 TResult PrepareServer(const TServerLogin &login, const QString &accountSet, const QString &note, const TFill &demo,
-                      bool replace) {
+                      const TPrepareOptions &options) {
     const QString account = accountSet.trimmed();
     if (account.isEmpty())
         return TResult::Fail(QStringLiteral("账套名称不能为空。"));
+    const QString role = options.Role.trimmed();
+    if (!options.Role.isNull())
+        if (const QString problem = RoleProblem(role); !problem.isEmpty())
+            return TResult::Fail(problem);
     auto server = [&login](const QString &dbName) {
         return [&login, dbName](QSqlDatabase &db) {
             db.setHostName(login.Host);
@@ -187,8 +253,16 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
         };
     };
     bool accountExists = false;
-    bool registryExists = false;
+    bool roleExists = false;
     TResult r = WithConnection(server(QStringLiteral("postgres")), [&](QSqlDatabase &db) {
+        // A workstation's login prepares nothing: refused before anything is looked at.
+        TQuery who(db, QStringLiteral("SELECT rolsuper OR rolcreatedb FROM pg_roles WHERE rolname = current_user"));
+        who.Exec();
+        if (!who.Next() || !who.Value(0).toBool())
+            throw TDbError(QStringLiteral("登录“%1”没有建立数据库的权限，不能准备服务器。请用数据库管理员的登录"
+                                          "（例如 --user postgres）运行。")
+                               .arg(login.User));
+        bool registryExists = false;
         TQuery q(db, QStringLiteral("SELECT datname FROM pg_database WHERE datname IN (:a, :r)"));
         q.Bind("a", account).Bind("r", RegistryServerDb).Exec();
         while (q.Next()) {
@@ -196,34 +270,70 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
             accountExists = accountExists || n == account;
             registryExists = registryExists || n == RegistryServerDb;
         }
+        if (!role.isEmpty()) {
+            TQuery rq(db, QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname=:n"));
+            rq.Bind("n", role).Exec();
+            if (rq.Next()) {
+                roleExists = true;
+                if (rq.Value(0).toBool())
+                    throw TDbError(QStringLiteral("“%1”是超级用户，不能作为工作站的登录（它的密码会写在每台工作站的 "
+                                                  "SysSet.ini 中），请换一个名称。")
+                                       .arg(role));
+            } else if (options.RolePassword.isEmpty()) {
+                throw TDbError(QStringLiteral("新建工作站登录“%1”需要密码，请加 --role-password 密码。").arg(role));
+            }
+        }
         if (!registryExists)
-            TQuery::ExecText(db, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
-                                     .arg(QuoteIdent(RegistryServerDb)));
-        if (accountExists && replace) {
-            TQuery::ExecText(db, QStringLiteral("DROP DATABASE %1").arg(QuoteIdent(account)));
+            CreateDatabaseUnlessThere(db, RegistryServerDb);
+        if (accountExists && options.Replace) {
+            TQuery s(db, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=:a AND pid<>pg_backend_pid()"));
+            s.Bind("a", account).Exec();
+            const int sessions = s.Next() ? s.Value(0).toInt() : 0;
+            if (sessions > 0 && !options.Force)
+                throw TDbError(QStringLiteral("账套“%1”正在使用中：服务器上有 %2 个连接（工作站正在使用本软件），没有重建它。"
+                                              "请先让各工作站退出本软件再重建，或加 --force 断开这些连接后重建。")
+                                   .arg(account)
+                                   .arg(sessions));
+            // WITH (FORCE) ends the sessions of workstations that connected meanwhile as well.
+            TQuery::ExecText(db, QStringLiteral("DROP DATABASE %1%2")
+                                     .arg(QuoteIdent(account), options.Force ? QStringLiteral(" WITH (FORCE)") : QString()));
             accountExists = false;
         }
         if (!accountExists)
             TQuery::ExecText(db, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
                                      .arg(QuoteIdent(account)));
+        if (!role.isEmpty())
+            SetUpRole(db, role, options.RolePassword, roleExists);
     });
     if (!r)
         return r;
-    if (accountExists)
-        return TResult::Fail(QStringLiteral("服务器上已有账套数据库“%1”，没有改动它（要重建请加 --replace）。").arg(account));
 
     const TDialect pg(TDBEngine::PostgreSQL);
-    // The account set is complete before the registry lists it.
-    r = WithConnection(server(account), [&](QSqlDatabase &db) { TSchema::CreateAccountSet(db, pg); });
-    if (!r)
-        return r;
-    if (demo) {
-        r = FillDemo(
-            QDir::tempPath(),
-            [&](Tdm &dm) { return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account); },
-            demo);
+    bool prepared = false;
+    if (accountExists) {
+        // Left alone: an account set already is prepared; anything else is not ours to touch.
+        QStringList missing;
+        r = WithConnection(server(account), [&](QSqlDatabase &db) { missing = TSchema::MissingAccountTables(db, pg); });
         if (!r)
             return r;
+        if (!missing.isEmpty())
+            return TResult::Fail(QStringLiteral("服务器上已有数据库“%1”，但它不是本软件的账套（缺少数据表：%2），没有改动它。"
+                                                "要重建请加 --replace。")
+                                     .arg(account, missing.join(QStringLiteral("、"))));
+        prepared = true;
+    } else {
+        // The account set is complete before the registry lists it.
+        r = WithConnection(server(account), [&](QSqlDatabase &db) { TSchema::CreateAccountSet(db, pg); });
+        if (!r)
+            return r;
+        if (demo) {
+            r = FillDemo(
+                QDir::tempPath(),
+                [&](Tdm &dm) { return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account); },
+                demo);
+            if (!r)
+                return r;
+        }
     }
     r = WithConnection(server(RegistryServerDb), [&](QSqlDatabase &db) {
         if (!TSchema::ExistingTables(db, pg).contains(QStringLiteral("multidbtable")))
@@ -232,11 +342,24 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
         q.Bind("n", account).Exec();
         if (!q.Next())
             InsertRegistryRow(db, account, note, QDateTime::currentDateTime());
+        if (!role.isEmpty())
+            GrantRegistry(db, role);
     });
     if (!r)
         return r;
-    return TResult{true, QStringLiteral("服务器已准备好：登记库 %1，账套“%2”。").arg(RegistryServerDb, account), TMsgKind::Info};
+    if (!role.isEmpty()) {
+        r = WithConnection(server(account), [&](QSqlDatabase &db) { GiveAccountSet(db, account, role); });
+        if (!r)
+            return r;
+    }
+    QString text = prepared ? QStringLiteral("账套“%1”在服务器上已经准备好了（登记库 %2），没有改动它。").arg(account, RegistryServerDb)
+                            : QStringLiteral("服务器已准备好：登记库 %1，账套“%2”。").arg(RegistryServerDb, account);
+    if (!role.isEmpty())
+        text += QLatin1Char('\n') +
+                QStringLiteral("工作站的登录“%1”可以使用登记库和账套“%2”（它不是超级用户，不能建立或删除数据库）。请在各工作站的 "
+                               "SysSet.ini [Servercfg] 中填写 LoginNetName=%1 和它的密码。")
+                    .arg(role, account);
+    return TResult{true, text, TMsgKind::Info};
 }
-
 
 } // namespace TAccountStore

@@ -39,10 +39,23 @@ struct TServerLogin {
     QString User;
     QString Password;
 };
+struct TPrepareOptions {
+    // Drop and recreate an existing account-set database. Refused while workstations are
+    // connected to it, unless Force ends their sessions first.
+    bool Replace = false;
+    bool Force = false;
+    // A login of the workstations' own, without superuser rights: created (or its password
+    // changed), made owner of the account-set database and allowed to read the registry.
+    QString Role;
+    QString RolePassword;
+};
 // Prepares a PostgreSQL server for the network set-up: the registry database with its table,
 // and an account-set database from the schema with the seed rows (filled with demo unless it is
-// empty). An existing account-set database is left alone unless replace is set.
+// empty). An existing account set is left alone and reported as prepared already (success);
+// a database of that name that is no account set is refused.
 TResult PrepareServer(const TServerLogin &login, const QString &accountSet, const QString &note, const TFill &demo,
-                      bool replace);
+                      const TPrepareOptions &options = {});
+// A role name the preparation refuses (the server's own names); empty when fine.
+QString RoleProblem(const QString &role);
 
 } // namespace TAccountStore

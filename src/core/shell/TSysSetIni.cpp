@@ -45,7 +45,7 @@ bool CreateIfMissing(const QString &appPath) {
                                 {"HelpTip", "0"},
                                 {"DBType", "326"},
                                 {"LastLoginUser", "admin"}});
-    ini.WriteSection(SecServer, KV{{"LinkFlag", "1"}, {"ServerIP", "127.0.0.1"}, {"LoginNetName", "sa"}, {"PWD", ""}});
+    ini.WriteSection(SecServer, KV{{"LinkFlag", "1"}, {"ServerIP", "127.0.0.1"}, {"LoginNetName", DefaultLoginName}, {"PWD", ""}});
     return true;
 }
 
@@ -112,7 +112,7 @@ TServerCfg ReadServerCfg(const QString &appPath) {
     c.LinkFlag = ini.ReadInteger(SecServer, "LinkFlag", 1);
     c.ServerIP = ini.ReadString(SecServer, "ServerIP", "127.0.0.1").trimmed();
     c.ServerPort = ini.ReadString(SecServer, "ServerPort", "5432").trimmed();
-    c.LoginNetName = ini.ReadString(SecServer, "LoginNetName", "sa").trimmed();
+    c.LoginNetName = ini.ReadString(SecServer, "LoginNetName", DefaultLoginName).trimmed();
     c.PWD = ini.ReadString(SecServer, "PWD", "").trimmed();
     return c;
 }

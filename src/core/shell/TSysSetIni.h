@@ -35,11 +35,14 @@ void ReadIntoGlobals(const QString &appPath);
 // The settings form shows CountSet with another default than start-up does.
 QString CountSetForSettingsForm(const QString &appPath);
 
+// The login the workstations use by default: the one `wmsdb server --create-role` is shown with.
+inline const QString DefaultLoginName = QStringLiteral("wms");
+
 struct TServerCfg {
     int LinkFlag = 1;
     QString ServerIP = QStringLiteral("127.0.0.1");
     QString ServerPort = QStringLiteral("5432");
-    QString LoginNetName = QStringLiteral("sa");
+    QString LoginNetName = DefaultLoginName;
     QString PWD;
 
     // Where to connect: an empty address is this machine, a port that is not 1..65535 the

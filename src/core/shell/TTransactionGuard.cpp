@@ -1,14 +1,22 @@
 #include "TTransactionGuard.h"
 
 #include "Tdm.h"
+#include "../datastore/TConnectionKeeper.h"
+#include "../datastore/TDbErrors.h"
 #include "../datastore/TQuery.h"
 
 #include <QSqlError>
 
 TTransactionGuard::TTransactionGuard(Tdm &dm) : FDm(dm), FDb(dm.ADOCon()), FOuter(!dm.InTransaction()) {
     if (FOuter) {
-        if (!FDb.transaction())
-            throw TDbError(FDb.lastError().text(), FDb.lastError().nativeErrorCode());
+        // Nothing has run yet: a connection found lost may be taken up again before the begin.
+        if (!FDb.transaction()) {
+            const QSqlError error = FDb.lastError();
+            if (!TConnectionKeeper::Recover(FDb, error))
+                throw TDbError::From(error);
+            if (!FDb.transaction())
+                throw TDbError::From(FDb.lastError());
+        }
         FDm.SetRollbackOnly(false);
     }
     FDm.NoteTransaction(+1);
@@ -18,7 +26,8 @@ TTransactionGuard::~TTransactionGuard() {
     if (FDone)
         return;
     FDm.NoteTransaction(-1);
-    if (FOuter)
+    // A lost session took its transaction with it.
+    if (FOuter && FDb.isOpen())
         FDb.rollback();
     else
         FDm.SetRollbackOnly(true);
@@ -36,9 +45,16 @@ void TTransactionGuard::Commit() {
         FDm.SetRollbackOnly(false);
         throw TDbError(QStringLiteral("事务中的一部分操作未完成，全部操作已撤销。"));
     }
+    // The session went before the commit was sent: nothing of the unit reached the database.
+    if (TConnectionKeeper::IsLost(FDb, QSqlError()))
+        throw TDbError(TDbErrors::LostInTransactionText, QStringLiteral("08006"));
     if (!FDb.commit()) {
         const QSqlError err = FDb.lastError();
+        // A session gone at the commit may or may not have committed: the user is told so.
+        if (TConnectionKeeper::IsLost(FDb, err))
+            throw TDbError(TDbErrors::WithDetail(TDbErrors::LostAtCommitText, TDbErrors::EngineText(err)),
+                           err.nativeErrorCode());
         FDb.rollback();
-        throw TDbError(err.text(), err.nativeErrorCode());
+        throw TDbError::From(err);
     }
 }

@@ -1,5 +1,7 @@
 #include "Tdm.h"
 
+#include "../datastore/TConnectionKeeper.h"
+#include "../datastore/TDbErrors.h"
 #include "../datastore/TMessages.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
@@ -80,6 +82,7 @@ QSqlDatabase Tdm::ADOCon() const { return QSqlDatabase::database(FConnName, fals
 bool Tdm::Connected() const { return QSqlDatabase::contains(FConnName) && ADOCon().isOpen(); }
 
 void Tdm::Close() {
+    TConnectionKeeper::Forget(FConnName);
     if (QSqlDatabase::contains(FConnName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(FConnName, false);
@@ -110,7 +113,7 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
             setup(db);
             db.setNumericalPrecisionPolicy(QSql::HighPrecision);
             if (!db.open()) {
-                error = db.lastError().text();
+                error = TDbErrors::Describe(db.lastError());
             } else {
                 try {
                     if (!FDialect.IsServer()) {
@@ -180,7 +183,7 @@ TResult Tdm::ConnToMSSQL2000() {
 TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &user, const QString &password,
                                 const QString &dbName) {
     FDialect = TDialect(TDBEngine::PostgreSQL);
-    return OpenWith(
+    TResult r = OpenWith(
         FDialect.DriverName(),
         [&](QSqlDatabase &db) {
             db.setHostName(host);
@@ -191,6 +194,10 @@ TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &us
             db.setConnectOptions(TDialect::ServerConnectOptions());
         },
         TSysSetIni::ServerConnectFailed);
+    // The server may restart while the program runs: the connection is taken up again.
+    if (r)
+        TConnectionKeeper::Keep(FConnName, [this] { return InTransaction(); });
+    return r;
 }
 
 TResult Tdm::DataModuleCreate() {

@@ -20,6 +20,8 @@ public:
     ~TfrmSelectDB() override;
 
     bool CanLogin() const { return FCanLogin; }
+    // The registry could not be reached or read: start-up ends with a failure, not a farewell.
+    bool ConnectFailed() const { return FPrepared && !FPrepareOk; }
     // Connects to the registry and loads the list (once); on failure reports it (and in the
     // network set-up opens the server settings) and returns false. exec() calls it first and
     // returns at once when it fails.
