@@ -278,7 +278,6 @@ void TGridSource::Open() {
             }
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-<<<<<<< HEAD
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         bool counted = false;
         if (!sumColumns.isEmpty()) {
@@ -295,13 +294,8 @@ void TGridSource::Open() {
         if (!counted) {
             Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
             if (!q.next())
-                throw TDbError(q.lastError().text());
+                throw TDbError::From(q.lastError());
         }
-=======
-        Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
-        if (!q.next())
-            throw TDbError::From(q.lastError());
->>>>>>> net
         FRowCount = q.value(0).toInt();
     }
     const TRowKey key = RowKeyOf(FKey, FFields);
