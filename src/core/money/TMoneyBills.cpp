@@ -2,10 +2,13 @@
 
 #include "../datastore/Common.h"
 #include "../datastore/TQuery.h"
+#include "../listing/TGridSource.h"
 #include "../shell/Tdm.h"
 
 #include <QSet>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace TMoneyBills {
 
@@ -130,6 +133,14 @@ TSqlText SelectorSql(const TDialect &dialect, const TMoneyType &type, const QStr
     }
     sql += arms.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") SelectBill");
     return sql;
+}
+
+std::shared_ptr<TGridSource> SelectorSource(Tdm &dm, const TMoneyType &type, const QString &partnerCode) {
+    const TSqlText sql = SelectorSql(dm.Dialect(), type, partnerCode);
+    auto source = std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{sql.Sql(), {SelectorKey}});
+    source->SetWhere(TSqlText(QString(), sql.Values()));
+    source->SetReadWhole(true);
+    return source;
 }
 
 QList<TOpenBill> OpenBills(Tdm &dm, const TMoneyType &type, const QString &partnerCode) {
@@ -306,30 +317,36 @@ TResult Post(Tdm &dm, const TBillTypeInfo &type, const QString &code, TStockDire
     std::sort(settles.begin(), settles.end(), [](const TSettle &a, const TSettle &b) {
         return std::tie(a.Kind->Table, a.Code) < std::tie(b.Kind->Table, b.Code);
     });
+    // One prepared statement per table; the change returns what the bill holds afterwards.
+    std::map<QString, std::unique_ptr<TQuery>> updates;
     for (const TSettle &s : settles) {
-        TQuery u(dm.ADOCon(),
-                 QStringLiteral("UPDATE %1 SET GetedMoney=ROUND(COALESCE(GetedMoney, 0) + :d, 4) WHERE BillCode=:c%2")
-                     .arg(s.Kind->Table, apply ? QStringLiteral(" AND UnitCode=:u AND IsSH=%1").arg(dm.Dialect().Bool(true))
-                                               : QString()));
-        u.Bind(QStringLiteral("d"), s.Delta).Bind(QStringLiteral("c"), s.Code);
+        std::unique_ptr<TQuery> &u = updates[s.Kind->Table];
+        if (!u)
+            u = std::make_unique<TQuery>(
+                dm.ADOCon(),
+                QStringLiteral("UPDATE %1 SET GetedMoney=ROUND(COALESCE(GetedMoney, 0) + :d, 4) WHERE BillCode=:c%2 "
+                               "RETURNING BillMoney, GetedMoney")
+                    .arg(s.Kind->Table, apply ? QStringLiteral(" AND UnitCode=:u AND IsSH=%1").arg(dm.Dialect().Bool(true))
+                                              : QString()));
+        u->Bind(QStringLiteral("d"), s.Delta).Bind(QStringLiteral("c"), s.Code);
         if (apply)
-            u.Bind(QStringLiteral("u"), partner);
-        u.Exec();
-        if (u.NumRowsAffected() != 1) {
+            u->Bind(QStringLiteral("u"), partner);
+        u->Exec();
+        if (!u->Next()) {
             const QString problem = BusBillProblem(dm, *money, s.Code, partner);
             return TResult::Warn((problem.isEmpty() ? QStringLiteral("业务单据【%1】已不存在。").arg(s.Code) : problem) +
                                  refused);
         }
+        const TDecimal amount = TDecimal::FromVariant(u->Value(0));
+        const TDecimal settled = TDecimal::FromVariant(u->Value(1));
+        u->Raw().finish();
         if (!apply)
             continue;
         // The row is this transaction's now: what it holds is what other audits will see.
-        const std::optional<TBusBill> b = ReadBusBill(dm, *s.Kind, s.Code);
-        const TDecimal low = qMin(TDecimal(), b->Amount);
-        const TDecimal high = qMax(TDecimal(), b->Amount);
-        if (b->Settled < low || b->Settled > high) {
+        if (settled < qMin(TDecimal(), amount) || settled > qMax(TDecimal(), amount)) {
             const TDecimal sign = TDecimal::FromInt(s.Kind->Sign);
             return TResult::Warn(QStringLiteral("业务单据【%1】的单据金额为 %2，已结 %3，本次再结 %4 将超出单据金额。请重新选择该单据。")
-                                     .arg(s.Code, Amount(b->Amount * sign), Amount((b->Settled - s.Delta) * sign),
+                                     .arg(s.Code, Amount(amount * sign), Amount((settled - s.Delta) * sign),
                                           Amount(s.Delta * sign)));
         }
     }

@@ -14,6 +14,7 @@
 
 class Tdm;
 class TDialect;
+class TGridSource;
 
 // The money bills: payments (JHFK) and receipts (SXSK) that settle purchase and sales bills,
 // income (SRDJ) and expense (ZCDJ) bills. What they do besides what every bill does: the bill
@@ -68,6 +69,8 @@ QString DuplicateBill(const QString &code);
 // 经手人, 订单号, 单据金额, 已结金额, 未结金额 and 备注. The partner code is bound.
 TSqlText SelectorSql(const TDialect &dialect, const TMoneyType &type, const QString &partnerCode);
 inline const QString SelectorKey = QStringLiteral("单据编号");
+// The selector's rows for its grid: few (a partner's open bills), so read whole in one pass.
+std::shared_ptr<TGridSource> SelectorSource(Tdm &dm, const TMoneyType &type, const QString &partnerCode);
 
 struct TOpenBill {
     QString Code;

@@ -89,9 +89,7 @@ void TfrmSelectBill::showEvent(QShowEvent *event) {
         return;
     }
     try {
-        const TSqlText sql = TMoneyBills::SelectorSql(dm->Dialect(), *type, FCode);
-        FSource = std::make_shared<TGridSource>(dm->ADOCon(), TRowQuery{sql.Sql(), {TMoneyBills::SelectorKey}});
-        FSource->SetWhere(TSqlText(QString(), sql.Values()));
+        FSource = TMoneyBills::SelectorSource(*dm, *type, FCode);
         FSource->Open();
         gdGrid->SetSource(FSource);
     } catch (const TDbError &e) {
