@@ -351,7 +351,7 @@ private slots:
         DoubleClickCell(expense->Grid(), 0, 1);
         QTest::keyClicks(QApplication::focusWidget(), "1200");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::keyClicks(QApplication::focusWidget(), "三月房租");
+        Type(QApplication::focusWidget(), "三月房租");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         grab(expense.get(), "expense");
         FMsgs.Answers = {true};

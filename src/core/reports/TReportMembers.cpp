@@ -192,6 +192,7 @@ void AddMoneyPages(QList<TReportMember> &out) {
         m.ViewBillTable = t;
         m.NoViewText = QString::fromUtf8(noView);
         m.PrintKind = QString::fromLatin1(print);
+        m.FitColumns = true; // codes and dates are read whole
         return m;
     };
 
