@@ -182,6 +182,9 @@ private slots:
         const TSaveResult saved = store->SaveNew(draft);
         QVERIFY2(saved, qPrintable(saved.Result.Message));
         QCOMPARE(Money(f.Scalar("SELECT GetedMoney FROM " + table + " WHERE BillCode='" + saved.Code + "'")), QString("50"));
+        // The lines keep the amounts the window showed, for the printed bill.
+        QCOMPARE(Money(f.Scalar("SELECT NotGetMoney FROM " + table + "_2 WHERE SH=1")), QString("70"));
+        QCOMPARE(Money(f.Scalar("SELECT BillMoney FROM " + table + "_2 WHERE SH=2")), QString("-20"));
         // A draft moves nothing.
         QCOMPARE(f.Balances(bill.Table, billCode, ret.Table, returnCode), before);
 
