@@ -226,6 +226,8 @@ private slots:
                                            << unmoved << "50";
         QTest::newRow("settled meanwhile") << "UPDATE CKJH SET GetedMoney=31" << "audit" << "将超出单据金额"
                                            << "31 0 0 0 0" << "50";
+        QTest::newRow("the window's change saved first") << "" << "window audit of a change" << ""
+                                                         << "80 20 -30 0 -30" << "30";
         QTest::newRow("deleting a line") << "" << "delete line 2" << "" << unmoved << "70";
         QTest::newRow("saving a vanished line") << "DELETE FROM CKJH" << "load and save" << "表格第1行：业务单据【JH.1】已不存在。"
                                                 << "- 0 0 0 0" << "50";
@@ -255,6 +257,11 @@ private slots:
         TResult r;
         if (action == "audit") {
             r = store->Audit(saved.Code, TAuditSource::Register);
+        } else if (action == "window audit of a change") {
+            QList<QStringList> rows = draft.Grid(t);
+            rows[0][6] = "50";
+            draft.SetGrid(t, rows);
+            r = store->AuditEntry(draft).Result;
         } else if (action == "delete line 2") {
             r = store->DeleteLine(saved.Code, 2).Result;
         } else if (action == "load and save") {
@@ -287,7 +294,7 @@ private slots:
         QCOMPARE(now, balances);
         QCOMPARE(value("SELECT GetedMoney FROM JHFK"), total);
         // A refused audit leaves the bill a draft, and no balance row is made up.
-        QCOMPARE(f.Scalar("SELECT IsSH FROM JHFK").toBool(), action == "audit" && message.isEmpty());
+        QCOMPARE(f.Scalar("SELECT IsSH FROM JHFK").toBool(), action.contains("audit") && message.isEmpty());
         QVERIFY(f.Scalar("SELECT COUNT(*) FROM ZlCustom").toInt() <= 4);
         QVERIFY(f.Scalar("SELECT COUNT(*) FROM ZlBank").toInt() <= 1);
     }
