@@ -8,6 +8,7 @@
 #include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
 #include "listing/TSheetWriter.h"
+#include "money/TMoneyBills.h"
 #include "shell/TAccountStore.h"
 #include "stock/TStockLedger.h"
 #include "shell/Tdm.h"
@@ -129,10 +130,10 @@ TResult BillCommand(Tdm &dm, const QString &action, const QString &arg) {
         TBillDraft draft;
         if (TResult r = TBillJson::ToDraft(dm, *type, doc.object(), draft); !r)
             return r;
-        TBillStore store(dm, *type);
-        if (const TCheckResult c = store.CheckBill(draft, TOpType::otAdd); !c)
+        const std::unique_ptr<TBillStore> store = TMoneyBills::NewStore(dm, *type);
+        if (const TCheckResult c = store->CheckBill(draft, TOpType::otAdd); !c)
             return c.Result;
-        const TSaveResult s = store.SaveNew(draft);
+        const TSaveResult s = store->SaveNew(draft);
         if (!s)
             return s.Result;
         return {true, s.Code, TMsgKind::Info};
@@ -140,7 +141,9 @@ TResult BillCommand(Tdm &dm, const QString &action, const QString &arg) {
     const TBillTypeInfo *type = TBillJson::TypeOfCode(arg);
     if (!type)
         return TResult::Fail(QStringLiteral("单据编号“%1”不属于任何单据类型。").arg(arg));
-    TBillStore store(dm, *type);
+    // The money bills' audits move balances besides the bill itself.
+    const std::unique_ptr<TBillStore> owned = TMoneyBills::NewStore(dm, *type);
+    TBillStore &store = *owned;
     if (action == QLatin1String("audit"))
         return store.Audit(arg, TAuditSource::Register);
     if (action == QLatin1String("unaudit"))

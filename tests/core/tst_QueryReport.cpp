@@ -409,7 +409,7 @@ private slots:
             QVERIFY2(linked.contains(m.MenuEntries.value(0)), qPrintable(m.FormName));
             QCOMPARE(TReportMembers::CompanionsOf(m.CompanionOf).value(0), &m);
         }
-        QCOMPARE(companions, 3);
+        QCOMPARE(companions, 6);
     }
 };
 

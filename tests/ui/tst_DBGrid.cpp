@@ -391,7 +391,8 @@ private slots:
         auto g = Grid();
         g->SetColumnHidden("SpKg", true);
         FitGridColumns(g.get());
-        const int perChar = g->View()->fontMetrics().averageCharWidth();
+        const QFontMetrics fm = g->View()->fontMetrics();
+        const int perChar = qMax(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
         QHeaderView *h = Header(*g);
         QCOMPARE(h->sectionSize(0), (8 + 2) * perChar);  // the title 商品编号 outweighs T01
         QCOMPARE(h->sectionSize(1), (10 + 2) * perChar); // 十字螺丝刀, 充电式电钻

@@ -253,6 +253,15 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
                 return fail(step, m.ZeroTotal);
             break;
         case TCheckStep::Lines: {
+            if (CheckLines) {
+                try {
+                    const TResult r = CheckLines(FDm, bill);
+                    if (!r)
+                        return {r, step};
+                } catch (const TDbError &e) {
+                    return fail(step, e.Text());
+                }
+            }
             bool any = false;
             for (const TBillLine &line : bill.Lines) {
                 if (!line.HasGoods())
@@ -604,9 +613,13 @@ TSaveResult TBillStore::DeleteLine(const QString &code, int sh, qint64 version) 
         }
         // The stored total follows the stored lines, also when the window is closed without saving.
         if (!FType.TotalColumn.isEmpty() && FType.TotalGridColumn >= 0) {
-            TBillDraft stored;
-            stored.SetGrid(FType, StoredRows(c, false));
-            const TDecimal total = stored.Total(FType);
+            // Every stored line counts with its stored amount: the cells a window only shows
+            // (a settled bill's amounts) are not stored and must not drop a line from the total.
+            TBillTypeInfo stored = FType;
+            stored.TotalRequires = {1, FType.TotalGridColumn};
+            TBillDraft lines;
+            lines.SetGrid(stored, StoredRows(c, false));
+            const TDecimal total = lines.Total(stored);
             const bool open =
                 TSchema::FindTable(FType.Table)->Column(QStringLiteral("NotGetMoney")) != nullptr;
             TQuery u(
@@ -674,6 +687,8 @@ std::optional<TSavedBill> TBillStore::Load(const QString &code) const {
 
     b.Version = h.Value(QStringLiteral("BillVersion")).toLongLong();
     b.SetGrid(FType, StoredRows(c, FType.LoadWithPatterns));
+    if (CompleteLines)
+        CompleteLines(FDm, b);
     return saved;
 }
 
@@ -831,8 +846,11 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
         if (!outcome.Ok())
             return TResult::Warn(outcome.Refusal);
     }
-    if (ExtraEffect)
-        ExtraEffect(FDm, code, direction);
+    if (ExtraEffect) {
+        const TResult r = ExtraEffect(FDm, code, direction);
+        if (!r)
+            return r;
+    }
     return TResult::Success();
 }
 

@@ -73,9 +73,15 @@ public:
     // tests to play a workstation that took the same code first.
     std::function<QString()> NextCode;
     // What bill types without stock rows (receipts, payments, income, expense) add to their audit:
-    // runs inside the audit's transaction after the state change, Reverse for the un-audit.
-    // Throw TDbError to roll the whole audit back.
-    std::function<void(Tdm &, const QString &code, TStockDirection)> ExtraEffect;
+    // runs inside the audit's transaction after the state change, Reverse for the un-audit. A
+    // refusal (or a thrown TDbError) rolls the whole audit back.
+    std::function<TResult(Tdm &, const QString &code, TStockDirection)> ExtraEffect;
+    // Fills what a loaded bill's grid shows besides its stored cells (the settled bills' current
+    // amounts) and flags lines that refer to what no longer exists. Throws TDbError.
+    std::function<void(Tdm &, TBillDraft &)> CompleteLines;
+    // The type's own check of the lines against the database, run first in the lines step of
+    // CheckBill; a refusal stops the save.
+    std::function<TResult(Tdm &, const TBillDraft &)> CheckLines;
 
     // ---- the entry window ----
 

@@ -722,9 +722,11 @@ void Settlement(TBillTypeInfo &t, bool payment) {
     t.GridColumns = {{"序号", 40},
                      {"业务单号", 126, "BusBillCode"},
                      {"单据类型", 102, "BillType"},
-                     {"应" + verb + "金额", 95, QString(), TCellKind::Money},
-                     {"已" + verb + "金额", 87, QString(), TCellKind::Money},
-                     {"未" + verb + "金额", 93, QString(), TCellKind::Money},
+                     // The settled bill's amounts as the window showed them when saving: the
+                     // printed bill reads them; a loaded bill shows the current ones.
+                     {"应" + verb + "金额", 95, "BillMoney", TCellKind::Money},
+                     {"已" + verb + "金额", 87, "GetedMoney", TCellKind::Money},
+                     {"未" + verb + "金额", 93, "NotGetMoney", TCellKind::Money},
                      {verb + "款金额", 84, "ThisGet", TCellKind::Money, true, TKeyFilter::Signed},
                      {"备注", 177, "GetNote", TCellKind::Text, true}};
     t.GridEnterColumns = {1, 6, 7};

@@ -1,5 +1,6 @@
 #include "TReportMembers.h"
 
+#include "../catalogue/TBillTypes.h"
 #include "../stock/TStockLedger.h"
 
 namespace {
@@ -173,6 +174,74 @@ void AddStockPages(QList<TReportMember> &out) {
     out << m;
 }
 
+// The line reports of the receipts, income and expense bills: pages of their registers.
+void AddMoneyPages(QList<TReportMember> &out) {
+    using F = TReportFilterKind;
+    auto page = [](const char *form, const char *caption, const char *table, const char *error, TMsgKind kind,
+                   const char *noView, const char *print) {
+        TReportMember m;
+        m.FormName = QString::fromLatin1(form);
+        m.Caption = QString::fromUtf8(caption);
+        const QString t = QString::fromLatin1(table);
+        const TBillTypeInfo *type = FindBillType(t);
+        m.MenuEntries = {type->ModuleName + QStringLiteral("Detail")};
+        m.CompanionOf = type->ModuleName;
+        m.ErrorText = QString::fromUtf8(error);
+        m.ErrorKind = kind;
+        m.View = TReportView::OpenBill;
+        m.ViewBillTable = t;
+        m.NoViewText = QString::fromUtf8(noView);
+        m.PrintKind = QString::fromLatin1(print);
+        m.FitColumns = true; // codes and dates are read whole
+        return m;
+    };
+
+    TReportMember sk = page("TfrmSXSKDetail", "销售收款单明细", "SXSK", "生成销售收款明细报表出错,请重试：",
+                            TMsgKind::Warning, "当前没有销售收款明细报表。", "btSKDetail");
+    sk.Select = QStringLiteral("SELECT a.BillCode,a.dDate,a.UnitCode, a.TheUnit,a.SKMan  ,a.IsSH,a.SHMan, a.BankID,"
+                               "a.BankName,a.BankCode, b.BusBillCode,b.BillType ,b.ThisGet  ,b.GetNote   FROM SXSK a "
+                               "INNER JOIN SXSK_2 b ON a.BillCode=b.BillCode  ");
+    sk.PartnerCaption = QStringLiteral("往来单位");
+    sk.PartnerTyping = false;
+    sk.Shape.PartnerColumn = QStringLiteral("a.UnitCode");
+    sk.Shape.Filters = {{F::Handler, QStringLiteral("经手人"), QStringLiteral("a.SKMan")}};
+    sk.StateRuns = true;
+    sk.Columns = Columns({{"单据编号", "BillCode"}, {"业务日期", "dDate", K::Date}, {"往来单位编码", "UnitCode"},
+                          {"往来单位名称", "TheUnit"}, {"经手人", "SKMan"}, {"审核状态", "IsSH", K::YesNo},
+                          {"业务单据号", "BusBillCode"}, {"单据类型", "BillType"}, {"收款抵账金额", "ThisGet", K::Money},
+                          {"备注", "GetNote"}, {"卡号", "BankCode"}, {"银行名称", "BankName"}});
+    sk.FooterSums = QStringLiteral("收款抵账金额");
+    out << sk;
+
+    // Income and expense list every line of every bill, audited or not.
+    struct TFees {
+        const char *Form, *Caption, *Table, *Man, *AmountTitle, *Error, *NoView, *Print;
+    };
+    const TFees fees[] = {
+        {"TfrmSRDJDetail", "收入单据明细报表", "SRDJ", "SRMan", "收入金额", "生成收入单据明细报表出错：",
+         "当前没有收入单据明细报表。", "btSRDetail"},
+        {"TfrmZCDJDetail", "支出单据明细报表", "ZCDJ", "ZCMan", "支出金额", "生成支出单据明细报表出错：",
+         "当前支出单据明细报表。", "btZCDetail"},
+    };
+    for (const TFees &f : fees) {
+        TReportMember m = page(f.Form, f.Caption, f.Table, f.Error, TMsgKind::Error, f.NoView, f.Print);
+        const QString man = QString::fromLatin1(f.Man);
+        m.Select = QStringLiteral("SELECT a.BillCode ,a.dDate ,a.%1 ,a.SHMan, a.BankID, a.BankName, a.BankCode, "
+                                  "b.FeeName, b.FeeMoney ,b.FeeNote FROM %2 a INNER JOIN %2_2 b ON "
+                                  "a.BillCode=b.BillCode  ")
+                       .arg(man, QString::fromLatin1(f.Table));
+        m.Shape.StateColumn.clear();
+        m.Shape.Filters = {{F::Handler, QStringLiteral("经手人"), QStringLiteral("a.") + man},
+                           {F::Fee, QStringLiteral("费用项目"), QStringLiteral("b.FeeName")}};
+        m.Columns = Columns({{"单据编号", "BillCode"}, {"业务日期", "dDate", K::Date}, {"经手人", f.Man},
+                             {"费用项目名称", "FeeName"}, {f.AmountTitle, "FeeMoney", K::Money}, {"描述", "FeeNote"}});
+        if (m.ViewBillTable == QLatin1String("ZCDJ"))
+            m.Columns << Columns({{"卡号", "BankCode"}, {"银行名称", "BankName"}, {"审核人", "SHMan"}});
+        m.FooterSums = QString::fromUtf8(f.AmountTitle);
+        out << m;
+    }
+}
+
 QList<TReportMember> Build() {
     const TMsgKind W = TMsgKind::Warning, E = TMsgKind::Error;
     const TReportView Hidden = TReportView::Hidden, Shown = TReportView::NoAction, Bill = TReportView::OpenBill;
@@ -335,6 +404,7 @@ QList<TReportMember> Build() {
         Q_UNREACHABLE();
     };
     AddStockPages(out);
+    AddMoneyPages(out);
     member("TfrmKHSTSum").WholeYear = true;
     member("TfrmGYTHSum").StateRuns = true;
     member("TfrmGYGHSum").StateRuns = true;

@@ -82,6 +82,9 @@ const TToken Tokens[] = {
     {"$qtrkdetail$", "mmSPRKDetail"},
     {"$qtckdetail$", "mmSPCKDetail"},
     {"$kcpddetail$", "mmKCPDDetail"},
+    {"$sxskdetail$", "mmSXSKDetail"},
+    {"$srdjdetail$", "mmSRDJDetail"},
+    {"$zcdjdetail$", "mmZCDJDetail"},
     {"sub7.html", "mmOut"},
     {"$linkqz$", "N26", THomeAction::Feedback},
     {"$help$", "N40"}, // 使用说明: the manual, as the help menu opens it

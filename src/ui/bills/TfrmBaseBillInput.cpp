@@ -12,6 +12,8 @@
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "datastore/TGlobals.h"
+#include "money/TBankViews.h"
+#include "money/TMoneyBills.h"
 #include "shell/Tdm.h"
 
 #include <QAbstractButton>
@@ -68,7 +70,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);
-    FStore = std::make_unique<TBillStore>(*Tdm::Instance(), FType);
+    FStore = TMoneyBills::NewStore(*Tdm::Instance(), FType);
 
     BuildHeader();
     BuildGrid();
@@ -198,10 +200,16 @@ void TfrmBaseBillInput::BuildHeader() {
         case THeaderBox::OutWarehouse:
             box = field = FOutWarehouse = warehouseList(QStringLiteral("cbbOutStock"));
             break;
-        case THeaderBox::Account:
-            box = field = FAccount = new QComboBox(this);
-            FAccount->setObjectName(QStringLiteral("cbbBank"));
+        case THeaderBox::Account: {
+            // Only listed accounts can be chosen; the list is read anew at each drop-down.
+            auto *c = new TRefillCombo(this);
+            c->setObjectName(QStringLiteral("cbbBank"));
+            c->setEditable(false);
+            c->setMinimumContentsLength(16);
+            c->BeforePopup = [this] { FillAccounts(); };
+            box = field = FAccount = c;
             break;
+        }
         case THeaderBox::Department: {
             auto *c = new TRefillCombo(this);
             c->setObjectName(QStringLiteral("cbbDept"));
@@ -219,8 +227,10 @@ void TfrmBaseBillInput::BuildHeader() {
         case THeaderBox::Note:
             // A layout with a second remark keeps its note in edtNote; otherwise the note is
             // the window's remark box.
-            box = field = FNote =
-                lineEdit(hasRemark ? QStringLiteral("edtNote") : QStringLiteral("edtRemark"));
+            box = field = FNote = lineEdit(!hasRemark ? QStringLiteral("edtRemark")
+                                           : FType.Header == THeaderLayout::IncomeExpense
+                                               ? QStringLiteral("edt") + FType.NoteColumn // edtSRNote
+                                               : QStringLiteral("edtNote"));
             if (!hasRemark)
                 edtRemark = FNote;
             break;
@@ -655,6 +665,10 @@ void TfrmBaseBillInput::PlaceGoodsButton() {
 void TfrmBaseBillInput::PickGoods(int row) {
     if (row < 0 || row >= strGrid->rowCount() || FOpt == TOpType::otView)
         return;
+    if (FType.Detail == TDetailLayout::SettlementRows)
+        return PickBill(row);
+    if (FType.Detail == TDetailLayout::FeeRows)
+        return PickFee(row);
     // Goods are counted in a warehouse: it comes first.
     if (FType.Detail == TDetailLayout::StockTaking && FWarehouse && FWarehouse->currentText().trimmed().isEmpty()) {
         ShowWarning(FType.Msg.NoWarehouse);
@@ -693,6 +707,69 @@ void TfrmBaseBillInput::FillSpToGrid(const QString &AstrSpCode, const QString &A
         if (FType.Detail == TDetailLayout::StockTaking && FWarehouse)
             FCountedIn = FWarehouse->currentText();
     }
+}
+
+void TfrmBaseBillInput::PickBill(int row) {
+    Tdm *dm = Tdm::Instance();
+    const TMoneyBills::TMoneyType *money = TMoneyBills::Find(FType.Table);
+    const QString partner = FPartner ? FPartner->text().trimmed() : QString();
+    if (!dm || !money)
+        return;
+    if (partner.isEmpty()) {
+        ShowWarning(TMoneyBills::NoPartner);
+        return;
+    }
+    const QString partnerCode = TextBefore(partner, QStringLiteral(")")).trimmed();
+    const QString code = Pickers.Bill ? Pickers.Bill(this, money->SelectorType, partnerCode).trimmed() : QString();
+    QList<QStringList> rows = GridTexts();
+    bool filled = false;
+    try {
+        const TResult r = TMoneyBills::FillBill(*dm, FType, rows, row, code, partnerCode, &filled);
+        Picked(row, rows, r, filled);
+    } catch (const TDbError &e) {
+        ShowError(QStringLiteral("错误：") + e.Text());
+    }
+}
+
+void TfrmBaseBillInput::PickFee(int row) {
+    Tdm *dm = Tdm::Instance();
+    const QString name = Pickers.Fee ? Pickers.Fee(this).trimmed() : QString();
+    if (!dm || name.isEmpty())
+        return;
+    QList<QStringList> rows = GridTexts();
+    bool filled = false;
+    try {
+        const TResult r = TMoneyBills::FillFee(*dm, FType, rows, row, name, &filled);
+        Picked(row, rows, r, filled);
+    } catch (const TDbError &e) {
+        ShowError(QStringLiteral("错误：") + e.Text());
+    }
+}
+
+void TfrmBaseBillInput::Picked(int row, const QList<QStringList> &rows, const TResult &r, bool filled) {
+    if (!r.Ok) {
+        ShowResult(r);
+        return;
+    }
+    if (!filled)
+        return;
+    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
+    SetRow(row, rows[row]);
+    RecalcGrid();
+    // On to the amount, which the operator may change.
+    GoToCell(row, FType.TotalGridColumn);
+}
+
+void TfrmBaseBillInput::FillAccounts() {
+    Tdm *dm = Tdm::Instance();
+    if (!FAccount || !dm)
+        return;
+    const QString current = FAccount->currentText();
+    const QStringList accounts = TBankViews::AccountTexts(*dm);
+    const QSignalBlocker block(FAccount);
+    FAccount->clear();
+    FAccount->addItems(accounts);
+    FAccount->setCurrentIndex(FAccount->findText(current));
 }
 
 void TfrmBaseBillInput::btnSelectSPClick() {
@@ -857,6 +934,17 @@ void TfrmBaseBillInput::btnSelectCustomClick() {
     if (!FPartner || FOpt == TOpType::otView)
         return;
     const QString partner = Pickers.Partner ? Pickers.Partner(this, QString()).trimmed() : QString();
+    // The lines of a payment or receipt settle the bills of its partner only: another partner
+    // takes the lines away, or the partner stays.
+    const QString before = FPartner->text().trimmed();
+    if (FType.Detail == TDetailLayout::SettlementRows &&
+        TextBefore(partner, QStringLiteral(")")).trimmed() != TextBefore(before, QStringLiteral(")")).trimmed() &&
+        TMoneyBills::HasLines(GridTexts())) {
+        if (!AskYesNo(TMoneyBills::ClearLinesAsk))
+            return;
+        LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
+        RecalcGrid();
+    }
     // Closing the picker without a choice empties the box: the check then asks again.
     FPartner->setText(partner);
     FPartner->setCursorPosition(0); // the code and the start of the name, not the name's end

@@ -26,6 +26,10 @@ struct TBillPickers {
     std::function<QString(QWidget *parent, const QString &initialText)> Goods;
     std::function<QString(QWidget *parent, const QString &initialText)> Partner;
     std::function<QString(QWidget *parent, const QString &initialText)> Employee;
+    // Payments and receipts: a bill of the partner ("IN" purchase bills, "OUT" sales bills).
+    std::function<QString(QWidget *parent, const QString &selectorType, const QString &partnerCode)> Bill;
+    // Income and expense: a fee item's name.
+    std::function<QString(QWidget *parent)> Fee;
 };
 
 // The entry window of every bill type: the header boxes of the type's layout, the line grid
@@ -101,6 +105,7 @@ public:
     QLineEdit *EmployeeBox() const { return edtEmp; }
     QLineEdit *PartnerBox() const { return FPartner; }
     QComboBox *WarehouseBox() const { return FWarehouse; }
+    QComboBox *AccountBox() const { return FAccount; }
     QLineEdit *SourceCodeBox() const { return FSourceCode; }
     QLineEdit *NoteBox() const { return FNote; }
     QLineEdit *TotalBox() const { return FTotal; }
@@ -133,6 +138,12 @@ private:
     void CurrentCellChanged(int row, int column);
     void PlaceGoodsButton();
     void PickGoods(int row);
+    // The line pick of the money bills: a partner's business bill, a fee item.
+    void PickBill(int row);
+    void PickFee(int row);
+    // Puts rows[row] into the grid after a pick and goes to the amount.
+    void Picked(int row, const QList<QStringList> &rows, const TResult &r, bool filled);
+    void FillAccounts();
     void GridEnter();
     void HeaderEnter(QWidget *box);
     void TurnTo(TCheckStep step);

@@ -4,6 +4,7 @@
 #include "TfrmBaseBillInput.h"
 #include "admin/TRightsUi.h"
 #include "listing/TGridSource.h"
+#include "money/TMoneyBills.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "catalogue/TSchema.h"
@@ -30,7 +31,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFact
     setObjectName(QStringLiteral("Tfrm") + FType.Table);
     setWindowTitle(FType.RegisterCaption);
     if (Tdm *dm = Tdm::Instance())
-        FStore = std::make_unique<TBillStore>(*dm, FType);
+        FStore = TMoneyBills::NewStore(*dm, FType);
     FSearch = TBillSearch::CurrentMonth(Today());
 
     CreateToolBar();

@@ -493,7 +493,10 @@ void TDBGrid::FitColumns() {
     } catch (const TDbError &) {
         return;
     }
-    const int perChar = qMax(1, d->View->fontMetrics().averageCharWidth());
+    // Digits are wider than the average letter in many fonts: a fitted code or date must not
+    // end in "...".
+    const QFontMetrics fm = d->View->fontMetrics();
+    const int perChar = qMax(1, qMax(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0'))));
     for (int i = 0; i < cols.size(); ++i)
         d->Header()->resizeSection(cols[i], widths[i] * perChar);
 }

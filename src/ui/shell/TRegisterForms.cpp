@@ -8,6 +8,7 @@ void RegisterClassForms();
 void RegisterBaseInfoForms();
 void RegisterPickerForms();
 void RegisterBillForms();
+void RegisterMoneyForms();
 void RegisterStockForms();
 void RegisterMaintenanceForms();
 void RegisterGoodsImportForm();
@@ -26,6 +27,7 @@ void RegisterAllForms() {
     RegisterBaseInfoForms();
     RegisterPickerForms();
     RegisterBillForms();
+    RegisterMoneyForms();
     RegisterStockForms();
     RegisterMaintenanceForms();
     RegisterGoodsImportForm();

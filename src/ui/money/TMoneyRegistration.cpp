@@ -1,0 +1,23 @@
+// Registrations of the money bills' registers, and the pickers their entry windows open for a
+// line: the bill selector of payments and receipts, the fee picker of income and expense.
+#include "TfrmJHFK.h"
+#include "TfrmSRDJ.h"
+#include "TfrmSXSK.h"
+#include "TfrmSelectBill.h"
+#include "TfrmSelectFee.h"
+#include "TfrmZCDJ.h"
+#include "shell/TFormRegistry.h"
+
+void RegisterMoneyForms() {
+    TBillPickers &pickers = TfrmBaseBillInput::DefaultPickers();
+    pickers.Bill = [](QWidget *parent, const QString &type, const QString &partner) {
+        return TfrmSelectBill::Pick(parent, type, partner);
+    };
+    pickers.Fee = [](QWidget *parent) { return TfrmSelectFee::Pick(parent); };
+
+    TFormRegistry &registry = TFormRegistry::Instance();
+    registry.RegisterPage(QStringLiteral("mmCKFK"), QStringLiteral("TfrmJHFK"), [] { return new TfrmJHFK; });
+    registry.RegisterPage(QStringLiteral("mmSXSK"), QStringLiteral("TfrmSXSK"), [] { return new TfrmSXSK; });
+    registry.RegisterPage(QStringLiteral("mmSRDJ"), QStringLiteral("TfrmSRDJ"), [] { return new TfrmSRDJ; });
+    registry.RegisterPage(QStringLiteral("mmZCDJ"), QStringLiteral("TfrmZCDJ"), [] { return new TfrmZCDJ; });
+}
