@@ -17,11 +17,7 @@ TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FQuery(db), FSql(sq
 TQuery::TQuery(const QSqlDatabase &db, const TSqlText &sql) : TQuery(db, sql.Sql()) { sql.BindTo(FQuery); }
 
 TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
-    // An empty text is a text, never NULL (the drivers bind a null QString as NULL): only
-    // BindNull binds NULL.
-    const bool nullText = !value.isNull() && value.typeId() == QMetaType::QString && value.toString().isNull();
-    FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name,
-                     nullText ? QVariant(QStringLiteral("")) : value);
+    FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, TSqlText::Bound(value));
     return *this;
 }
 

@@ -204,7 +204,7 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
         throw TDbError(refused);
     FWhere.BindTo(q);
     for (const auto &[name, value] : extra)
-        q.bindValue(name, value);
+        q.bindValue(name, TSqlText::Bound(value));
     if (!q.exec())
         throw TDbError(q.lastError().text());
 }
