@@ -8,7 +8,13 @@
 // shown and the main window grabbed as <step>.png; "click:<name>" clicks the shown, enabled
 // button of that object name on the current page; "modal:<step>" grabs the dialog the step
 // opens and closes it. Run under a display (xvfb-run on a machine without one).
+//
+// The step "layouts" writes the fitted column layout of every grid window, measured on the demo
+// company with the program's font, to <output folder>/GridDB/: the layouts shipped in
+// programdir/GridDB are made so (scripts/grid-layouts).
 #include "datastore/TGlobals.h"
+#include "grid/TDBGrid.h"
+#include "shell/TGridForms.h"
 #include "datastore/TMessages.h"
 #include "shell/TMessageBoxes.h"
 #include "shell/TfrmBase.h"
@@ -53,6 +59,34 @@ void Settle(int ms = 300) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+// Each grid window opened as the program opens it with no layout of the operator's own, its
+// shown columns fitted to titles and rows, the layout written where the shipped ones are made.
+int WriteLayouts(const QString &program, const QString &out) {
+    QDir(program + QStringLiteral("GridDB")).removeRecursively();
+    QDir().mkpath(program + QStringLiteral("GridDB"));
+    QDir().mkpath(out + QStringLiteral("/GridDB"));
+    int failed = 0;
+    for (const TGridForm &f : GridForms()) {
+        QWidget *w = f.Create();
+        w->resize(1280, 800);
+        w->show();
+        Settle(150);
+        if (TDBGrid *grid = OpenGrid(w)) {
+            const QString file = out + QStringLiteral("/GridDB/") + w->objectName() + QStringLiteral(".db");
+            const bool saved = TGridLayout::Write(file, grid->FittedLayout());
+            std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(file));
+            failed += saved ? 0 : 1;
+        } else if (!w->findChildren<TDBGrid *>().isEmpty()) {
+            std::fprintf(stderr, "%s: the list was not read\n", qPrintable(f.Label));
+            ++failed;
+        }
+        w->close();
+        delete w;
+        Settle(50);
+    }
+    return failed;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -93,6 +127,10 @@ int main(int argc, char **argv) {
     for (int i = 3; i < argc; ++i) {
         QString step = QString::fromLocal8Bit(argv[i]);
         const bool modal = step.startsWith(QLatin1String("modal:"));
+        if (step == QLatin1String("layouts")) {
+            failed += WriteLayouts(program, out);
+            continue;
+        }
         if (modal)
             step = step.mid(6);
         const QString file = out + QLatin1Char('/') + QString(step).remove(QLatin1Char('$')).replace(QLatin1Char(':'), QLatin1Char('-')) + QStringLiteral(".png");

@@ -907,4 +907,11 @@ bool Write(const QString &fileName, const QList<TGridLayoutColumn> &columns) {
     return TIniFile(fileName).WriteSection(Section, values);
 }
 
+int FitWidth(int titlePixels, int widestTextPixels, TGridColKind kind) {
+    int text = widestTextPixels + CellRoom;
+    if (kind == TGridColKind::Text)
+        text = qMin(text, TextCap);
+    return std::max({MinWidth, titlePixels + TitleRoom, text});
+}
+
 } // namespace TGridLayout

@@ -544,6 +544,29 @@ QList<TGridLayoutColumn> TDBGrid::Layout() const {
     return cols;
 }
 
+QList<TGridLayoutColumn> TDBGrid::FittedLayout() const {
+    QList<TGridLayoutColumn> cols = Layout();
+    const QFontMetrics body(d->View->font());
+    const QFontMetrics head(d->Header()->font());
+    const int rows = RowCount();
+    for (TGridLayoutColumn &c : cols) {
+        if (c.Hidden) {
+            c.Width = DefaultColumnWidth; // what the column gets if it is ever shown
+            continue;
+        }
+        const int column = d->Src()->FieldIndex(c.Field);
+        int widest = body.horizontalAdvance(FooterText(column));
+        // A date column shows any date whole, also in a list that is empty today.
+        const TColKind kind = d->Model->Kind(column);
+        if (kind == Date || kind == DateTime)
+            widest = body.horizontalAdvance(TGridText::CellText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), kind));
+        for (int r = 0; r < rows; ++r)
+            widest = qMax(widest, body.horizontalAdvance(DisplayText(r, column)));
+        c.Width = TGridLayout::FitWidth(head.horizontalAdvance(d->Model->Title(column)), widest, kind);
+    }
+    return cols;
+}
+
 void TDBGrid::SaveLayout(const QString &fileName) const {
     if (!d->Open())
         return;

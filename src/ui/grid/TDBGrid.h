@@ -95,6 +95,9 @@ public:
     void ApplyLayout(const QList<TGridLayoutColumn> &columns);
     // The layout as shown (what SaveLayout writes); empty while the source is not open.
     QList<TGridLayoutColumn> Layout() const;
+    // The same with every shown column as wide as its title and every row's text need, measured
+    // with the grid's fonts (TGridLayout::FitWidth): what the shipped layouts are made of.
+    QList<TGridLayoutColumn> FittedLayout() const;
     // Widths from the content: the longest text of each shown column over every row, counted in
     // bytes of the legacy Chinese code page (a Chinese character counts two).
     void FitColumns();
