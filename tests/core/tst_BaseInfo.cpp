@@ -727,6 +727,34 @@ private slots:
         }
     }
 
+    // Two workstations rename two warehouses to the same name at once: the second waits for the
+    // first's change and then meets the duplicate message.
+    void renameRaceMeetsTheDuplicate() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != "pg")
+            QSKIP("workstations share the list only on the server");
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const TMember &m = Member("CKInfo");
+        TValues a = Values("CKInfo");
+        TValues b = Values("CKInfo");
+        a["edtCode"] = QStringLiteral("一号仓库");
+        b["edtCode"] = QStringLiteral("二号仓库");
+        QVERIFY(SaveNew(acc.Dm(), m, a).Result.Ok);
+        const QString idB = SaveNew(acc.Dm(), m, b).RowKey;
+        b["edtCode"] = QStringLiteral("主仓库");
+        // The first workstation's rename holds the table, as every add or rename of a unique name does.
+        const QString first = QStringLiteral("LOCK TABLE ZlCKInfo IN SHARE ROW EXCLUSIVE MODE; "
+                                             "UPDATE ZlCKInfo SET CKName='主仓库' WHERE CKName='一号仓库'");
+        int waited = 0;
+        const QList<TResult> r = TTestServer::Queued(
+            acc, first, {[&](Tdm &dm) { return SaveEdit(dm, m, idB, b).Result; }}, &waited);
+        QCOMPARE(waited, 1);
+        QCOMPARE(r[0].Message, m.DuplicateText);
+        QCOMPARE(acc.Scalar(QStringLiteral("SELECT COUNT(*) FROM ZlCKInfo WHERE CKName='主仓库'")).toInt(), 1);
+        QCOMPARE(acc.Scalar("SELECT CKName FROM ZlCKInfo WHERE ID=" + idB).toString(), QStringLiteral("二号仓库"));
+    }
+
     void referenceChecks_data() {
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("use");
