@@ -13,15 +13,15 @@
 // company with the program's font, to <output folder>/GridDB/: the layouts shipped in
 // programdir/GridDB are made so (scripts/grid-layouts).
 #include "datastore/TGlobals.h"
+#include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
 #include "shell/TGridForms.h"
-#include "datastore/TMessages.h"
 #include "shell/TMessageBoxes.h"
+#include "shell/Tdm.h"
 #include "shell/TfrmBase.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmPage.h"
 #include "shell/TfrmUI.h"
-#include "shell/Tdm.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -687,11 +687,23 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("renamed");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("warehouse to another's name") << "CKInfo" << QStringLiteral("主仓库") << QStringLiteral("二号仓库") << QStringLiteral(" 主仓库 ") << true;
-        QTest::newRow("warehouse keeps its own") << "CKInfo" << QStringLiteral("主仓库") << QStringLiteral("二号仓库") << QStringLiteral("二号仓库") << false;
-        QTest::newRow("warehouse to a free name") << "CKInfo" << QStringLiteral("主仓库") << QStringLiteral("二号仓库") << QStringLiteral("三号仓库") << false;
-        QTest::newRow("bank to another's number, other case") << "Bank" << "AB-6222" << "6223" << "ab-6222" << true;
-        QTest::newRow("bank numbers both blank") << "Bank" << "" << "6223" << "" << false;
+        QTest::newRow("warehouse to another's name")
+            << "CKInfo" << QStringLiteral("主仓库") << QStringLiteral("二号仓库")
+            << QStringLiteral(" 主仓库 ") << true;
+        QTest::newRow("warehouse keeps its own")
+            << "CKInfo" << QStringLiteral("主仓库") << QStringLiteral("二号仓库")
+            << QStringLiteral("二号仓库") << false;
+        QTest::newRow("warehouse to a free name")
+            << "CKInfo" << QStringLiteral("主仓库") << QStringLiteral("二号仓库")
+            << QStringLiteral("三号仓库") << false;
+        QTest::newRow("bank to another's number, other case") << "Bank"
+                                                              << "AB-6222"
+                                                              << "6223"
+                                                              << "ab-6222" << true;
+        QTest::newRow("bank numbers both blank") << "Bank"
+                                                 << ""
+                                                 << "6223"
+                                                 << "" << false;
     }
     void renameKeepsNamesUnique() {
         QFETCH_GLOBAL(QString, engine);
@@ -714,7 +726,8 @@ private slots:
         const TOutcome o = SaveEdit(acc.Dm(), m, idB, b);
         QVERIFY(!acc.Dm().InTransaction());
         const QString stored =
-            acc.Scalar("SELECT " + m.CodeColumn + " FROM " + m.Table + " WHERE " + m.RowKey + "=" + idB).toString();
+            acc.Scalar("SELECT " + m.CodeColumn + " FROM " + m.Table + " WHERE " + m.RowKey + "=" + idB)
+                .toString();
         if (refused) {
             QCOMPARE(o.Result.Message, m.DuplicateText);
             QCOMPARE(o.Result.Kind, TMsgKind::Warning);
@@ -751,8 +764,10 @@ private slots:
             acc, first, {[&](Tdm &dm) { return SaveEdit(dm, m, idB, b).Result; }}, &waited);
         QCOMPARE(waited, 1);
         QCOMPARE(r[0].Message, m.DuplicateText);
-        QCOMPARE(acc.Scalar(QStringLiteral("SELECT COUNT(*) FROM ZlCKInfo WHERE CKName='主仓库'")).toInt(), 1);
-        QCOMPARE(acc.Scalar("SELECT CKName FROM ZlCKInfo WHERE ID=" + idB).toString(), QStringLiteral("二号仓库"));
+        QCOMPARE(acc.Scalar(QStringLiteral("SELECT COUNT(*) FROM ZlCKInfo WHERE CKName='主仓库'")).toInt(),
+                 1);
+        QCOMPARE(acc.Scalar("SELECT CKName FROM ZlCKInfo WHERE ID=" + idB).toString(),
+                 QStringLiteral("二号仓库"));
     }
 
     void referenceChecks_data() {

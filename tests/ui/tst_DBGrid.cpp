@@ -300,7 +300,8 @@ private slots:
         const int closed = grid->childCount();
         // A right click on the rows, through the window as the desktop delivers it.
         QWidget *rows = g->View()->viewport();
-        QTest::mouseClick(g->window()->windowHandle(), Qt::RightButton, {}, rows->mapTo(g->window(), QPoint(20, 5)));
+        QTest::mouseClick(g->window()->windowHandle(), Qt::RightButton, {},
+                          rows->mapTo(g->window(), QPoint(20, 5)));
         QTRY_VERIFY(menu->isVisible());
         QAccessibleInterface *popup = QAccessible::queryAccessibleInterface(menu);
         QCOMPARE(popup->role(), QAccessible::PopupMenu);

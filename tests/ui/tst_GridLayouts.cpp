@@ -93,7 +93,8 @@ private slots:
                     dates << text;
             for (const QString &text : dates)
                 QVERIFY2(fm.horizontalAdvance(text) + TGridLayout::CellRoom <= h->sectionSize(c),
-                         qPrintable(QStringLiteral("%1: %2 in %3 px").arg(fields[c], text).arg(h->sectionSize(c))));
+                         qPrintable(
+                             QStringLiteral("%1: %2 in %3 px").arg(fields[c], text).arg(h->sectionSize(c))));
         }
         form->close();
     }

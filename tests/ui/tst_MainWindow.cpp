@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -118,7 +118,8 @@ private slots:
         main.HomePage()->LinkClicked(QUrl("$zlbank$"));
         QVERIFY2(FMsgs.Shown.size() == 2, qPrintable(FMsgs.LastText()));
         QCOMPARE(main.Tabs()->count(), 3);
-        TQuery(FAcc->Dm().ADOCon(), "UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='admin' AND ModuleEnName='mmFeeClass'")
+        TQuery(FAcc->Dm().ADOCon(),
+               "UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='admin' AND ModuleEnName='mmFeeClass'")
             .Exec();
         main.HomePage()->LinkClicked(QUrl("$zlfeeclass$"));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限。"));
@@ -140,7 +141,8 @@ private slots:
             QFile f(nav + QLatin1String(page));
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QString html = QString::fromUtf8(f.readAll());
-            for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).globalMatch(html))
+            for (const QRegularExpressionMatch &m :
+                 QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).globalMatch(html))
                 links << m.captured(1);
         }
         QVERIFY(links.size() > 60);

@@ -17,7 +17,8 @@ TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FQuery(db), FSql(sq
 TQuery::TQuery(const QSqlDatabase &db, const TSqlText &sql) : TQuery(db, sql.Sql()) { sql.BindTo(FQuery); }
 
 TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
-    FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, TSqlText::Bound(value));
+    FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name,
+                     TSqlText::Bound(value));
     return *this;
 }
 

@@ -559,7 +559,8 @@ QList<TGridLayoutColumn> TDBGrid::FittedLayout() const {
         // A date column shows any date whole, also in a list that is empty today.
         const TColKind kind = d->Model->Kind(column);
         if (kind == Date || kind == DateTime)
-            widest = body.horizontalAdvance(TGridText::CellText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), kind));
+            widest = body.horizontalAdvance(
+                TGridText::CellText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), kind));
         for (int r = 0; r < rows; ++r)
             widest = qMax(widest, body.horizontalAdvance(DisplayText(r, column)));
         c.Width = TGridLayout::FitWidth(head.horizontalAdvance(d->Model->Title(column)), widest, kind);
