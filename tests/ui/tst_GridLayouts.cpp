@@ -61,7 +61,8 @@ private slots:
             QSKIP("a window without a list");
         TDBGrid *grid = OpenGrid(form.get());
         QVERIFY2(grid, qPrintable(FMsgs.LastText()));
-        QVERIFY2(QFile::exists(FShipped + form->objectName() + ".db"), qPrintable(form->objectName()));
+        QVERIFY2(QFile::exists(FShipped + form->objectName() + ".db"),
+                 qPrintable(form->objectName() + ": no layout in programdir/GridDB; run scripts/grid-layouts"));
         QList<TGridLayoutColumn> shipped;
         QVERIFY(TGridLayout::Read(FShipped + form->objectName() + ".db", shipped));
         QHash<QString, int> shippedWidth;
@@ -70,7 +71,8 @@ private slots:
         // A column the list has gained since the layouts were made would open at the bare width:
         // scripts/grid-layouts makes them again.
         for (const QString &field : grid->Source()->FieldNames())
-            QVERIFY2(shippedWidth.contains(field.toLower()), qPrintable(field));
+            QVERIFY2(shippedWidth.contains(field.toLower()),
+                     qPrintable(field + ": not in the shipped layout; run scripts/grid-layouts"));
         // A date is shown whole when the column is as wide as its text and the cell's room: the
         // dates of the demo company's rows, and in a list the demo company leaves empty any date
         // of a date column (it gets rows later), unless the page fits its columns to each
