@@ -11,15 +11,21 @@
 // server, say); "<name>=<step>" saves the picture as <name>.png. A program folder whose
 // SysSet.ini says DBType=929 is shown on its server. Run under a display (xvfb-run on a machine
 // without one).
+//
+// The step "layouts" writes the fitted column layout of every grid window, measured on the demo
+// company with the program's font, to <output folder>/GridDB/: the layouts shipped in
+// programdir/GridDB are made so (scripts/grid-layouts).
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
+#include "grid/TDBGrid.h"
+#include "shell/TGridForms.h"
 #include "shell/TMessageBoxes.h"
 #include "shell/TSysSetIni.h"
+#include "shell/Tdm.h"
 #include "shell/TfrmBase.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmPage.h"
 #include "shell/TfrmUI.h"
-#include "shell/Tdm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,6 +63,34 @@ void Settle(int ms = 300) {
     wait.start(ms);
     while (wait.isActive())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Each grid window opened as the program opens it with no layout of the operator's own, its
+// shown columns fitted to titles and rows, the layout written where the shipped ones are made.
+int WriteLayouts(const QString &program, const QString &out) {
+    QDir(program + QStringLiteral("GridDB")).removeRecursively();
+    QDir().mkpath(program + QStringLiteral("GridDB"));
+    QDir().mkpath(out + QStringLiteral("/GridDB"));
+    int failed = 0;
+    for (const TGridForm &f : GridForms()) {
+        QWidget *w = f.Create();
+        w->resize(1280, 800);
+        w->show();
+        Settle(150);
+        if (TDBGrid *grid = OpenGrid(w)) {
+            const QString file = out + QStringLiteral("/GridDB/") + w->objectName() + QStringLiteral(".db");
+            const bool saved = TGridLayout::Write(file, grid->FittedLayout());
+            std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(file));
+            failed += saved ? 0 : 1;
+        } else if (!w->findChildren<TDBGrid *>().isEmpty()) {
+            std::fprintf(stderr, "%s: the list was not read\n", qPrintable(f.Label));
+            ++failed;
+        }
+        w->close();
+        delete w;
+        Settle(50);
+    }
+    return failed;
 }
 
 } // namespace
@@ -108,6 +142,10 @@ int main(int argc, char **argv) {
             step = step.mid(eq + 1);
         }
         const bool modal = step.startsWith(QLatin1String("modal:"));
+        if (step == QLatin1String("layouts")) {
+            failed += WriteLayouts(program, out);
+            continue;
+        }
         if (modal)
             step = step.mid(6);
         if (name.isEmpty())

@@ -418,6 +418,11 @@ private slots:
         QVERIFY(FSets->Delete(QStringLiteral("庚"), QStringLiteral("new")).Ok);
         QVERIFY(FSets->Delete(QStringLiteral("辛"), QString()).Ok);
         QVERIFY(!Registered(QStringLiteral("辛")));
+        // Stored as NULL by an older registry: the empty password too.
+        AddAccount(QStringLiteral("壬"), QString());
+        RegistrySql(Registry(), {QStringLiteral("UPDATE MultiDBTable SET DBPwd=NULL WHERE DBName='壬'")});
+        QVERIFY(!FSets->Delete(QStringLiteral("壬"), QStringLiteral("x")).Ok);
+        QVERIFY(FSets->Delete(QStringLiteral("壬"), QString()).Ok);
     }
 
     void deleteKeepsFileWhenTheRegistryRefuses() {

@@ -652,12 +652,6 @@ private slots:
         const QString idA = SaveNew(acc.Dm(), Member("CKInfo"), a).RowKey;
         const QString idB = SaveNew(acc.Dm(), Member("CKInfo"), b).RowKey;
         QVERIFY(!idA.isEmpty() && idA != idB);
-        // A warehouse may be renamed, but not to another warehouse's name; keeping its own is fine.
-        b["edtCode"] = QStringLiteral("主仓库");
-        const TOutcome taken = SaveEdit(acc.Dm(), Member("CKInfo"), idB, b);
-        QCOMPARE(taken.Result.Message, Member("CKInfo").DuplicateText);
-        QCOMPARE(taken.Field, QString("edtCode"));
-        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlCKInfo WHERE CKName='主仓库'").toInt(), 1);
         b["edtCode"] = QStringLiteral("三号仓库");
         QVERIFY(SaveEdit(acc.Dm(), Member("CKInfo"), idB, b).Result.Ok);
         QVERIFY(SaveEdit(acc.Dm(), Member("CKInfo"), idB, b).Result.Ok);
@@ -682,6 +676,98 @@ private slots:
         fee["edtCode"] = QStringLiteral("租金");
         QVERIFY(SaveEdit(acc.Dm(), Member("FeeClass"), feeId, fee).Result.Ok);
         QCOMPARE(acc.Scalar("SELECT FeeName FROM ZlFeeClass").toString(), QStringLiteral("房租"));
+    }
+
+    // A name that must be unique and may be changed (warehouse name, bank account number) is
+    // refused on change when another row has it, with the add-time message; its own name, or a
+    // blank where blank is no number, is kept.
+    void renameKeepsNamesUnique_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("renamed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("warehouse to another's name")
+            << "CKInfo" << QStringLiteral("主仓库") << QStringLiteral("二号仓库")
+            << QStringLiteral(" 主仓库 ") << true;
+        QTest::newRow("warehouse keeps its own")
+            << "CKInfo" << QStringLiteral("主仓库") << QStringLiteral("二号仓库")
+            << QStringLiteral("二号仓库") << false;
+        QTest::newRow("warehouse to a free name")
+            << "CKInfo" << QStringLiteral("主仓库") << QStringLiteral("二号仓库")
+            << QStringLiteral("三号仓库") << false;
+        QTest::newRow("bank to another's number, other case") << "Bank"
+                                                              << "AB-6222"
+                                                              << "6223"
+                                                              << "ab-6222" << true;
+        QTest::newRow("bank numbers both blank") << "Bank"
+                                                 << ""
+                                                 << "6223"
+                                                 << "" << false;
+    }
+    void renameKeepsNamesUnique() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, member);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, renamed);
+        QFETCH(bool, refused);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const TMember &m = Member(member);
+        TValues a = Values(member);
+        TValues b = Values(member);
+        a[m.CodeField] = first;
+        b[m.CodeField] = second;
+        QVERIFY(SaveNew(acc.Dm(), m, a).Result.Ok);
+        const QString idB = SaveNew(acc.Dm(), m, b).RowKey;
+        QVERIFY(!idB.isEmpty());
+        b[m.CodeField] = renamed;
+        const TOutcome o = SaveEdit(acc.Dm(), m, idB, b);
+        QVERIFY(!acc.Dm().InTransaction());
+        const QString stored =
+            acc.Scalar("SELECT " + m.CodeColumn + " FROM " + m.Table + " WHERE " + m.RowKey + "=" + idB)
+                .toString();
+        if (refused) {
+            QCOMPARE(o.Result.Message, m.DuplicateText);
+            QCOMPARE(o.Result.Kind, TMsgKind::Warning);
+            QCOMPARE(o.Field, m.CodeField);
+            QVERIFY(o.SelectAll);
+            QCOMPARE(stored, second);
+        } else {
+            QVERIFY2(o.Result.Ok, qPrintable(o.Result.Message));
+            QCOMPARE(stored, renamed.trimmed());
+        }
+    }
+
+    // Two workstations rename two warehouses to the same name at once: the second waits for the
+    // first's change and then meets the duplicate message.
+    void renameRaceMeetsTheDuplicate() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != "pg")
+            QSKIP("workstations share the list only on the server");
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const TMember &m = Member("CKInfo");
+        TValues a = Values("CKInfo");
+        TValues b = Values("CKInfo");
+        a["edtCode"] = QStringLiteral("一号仓库");
+        b["edtCode"] = QStringLiteral("二号仓库");
+        QVERIFY(SaveNew(acc.Dm(), m, a).Result.Ok);
+        const QString idB = SaveNew(acc.Dm(), m, b).RowKey;
+        b["edtCode"] = QStringLiteral("主仓库");
+        // The first workstation's rename holds the table, as every add or rename of a unique name does.
+        const QString first = QStringLiteral("LOCK TABLE ZlCKInfo IN SHARE ROW EXCLUSIVE MODE; "
+                                             "UPDATE ZlCKInfo SET CKName='主仓库' WHERE CKName='一号仓库'");
+        int waited = 0;
+        const QList<TResult> r = TTestServer::Queued(
+            acc, first, {[&](Tdm &dm) { return SaveEdit(dm, m, idB, b).Result; }}, &waited);
+        QCOMPARE(waited, 1);
+        QCOMPARE(r[0].Message, m.DuplicateText);
+        QCOMPARE(acc.Scalar(QStringLiteral("SELECT COUNT(*) FROM ZlCKInfo WHERE CKName='主仓库'")).toInt(),
+                 1);
+        QCOMPARE(acc.Scalar("SELECT CKName FROM ZlCKInfo WHERE ID=" + idB).toString(),
+                 QStringLiteral("二号仓库"));
     }
 
     void referenceChecks_data() {

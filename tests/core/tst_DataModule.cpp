@@ -223,6 +223,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TDbError, dm.HaveValue("ZlCustom", "CusCode=CusCode OR 1", "1"));
     }
 
+    // An empty text is stored and compared as an empty text on every way a value is bound; NULL
+    // only when asked for.
+    void emptyTextBindsAsText() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        TQuery(dm.ADOCon(), "INSERT INTO ZlCustom (CusCode, CusName, CusNote) VALUES ('A', :n, :t)")
+            .Bind("n", QString())
+            .BindNull("t")
+            .Exec();
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlCustom WHERE CusName='' AND CusNote IS NULL").toInt(), 1);
+        TSqlText where(QStringLiteral("SELECT COUNT(*) FROM ZlCustom WHERE CusName="));
+        where += where.Param(QString());
+        TQuery q(dm.ADOCon(), where);
+        QVERIFY(q.Exec().Next());
+        QCOMPARE(q.Value(0).toInt(), 1);
+    }
+
     void dateRangeCoversWholeDays() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);

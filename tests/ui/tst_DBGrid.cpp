@@ -9,8 +9,10 @@
 #include "datastore/TGlobals.h"
 #include "datastore/TIniFile.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -271,6 +273,45 @@ private slots:
         Glob().sMoneyFormat = "0.0000";
         g->SetColumnKind("SpPrice", TDBGrid::Money);
         QCOMPARE(g->FooterText(3), QStringLiteral("10.0000"));
+    }
+
+    // A screen reader finds the painted footer under the grid and reads its sums from the
+    // description; a right click opens the grid's menu, which is then found under the grid too
+    // (a popup is otherwise nobody's child in the tree).
+    void footerAndMenuAreInTheAccessibilityTree() {
+        auto g = Grid();
+        g->SetFooterSums("进价,数量");
+        auto *menu = new QMenu;
+        menu->addAction(QStringLiteral("刷新"));
+        g->SetContextMenu(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(g.get()));
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(g.get());
+        QAccessibleInterface *footer = QAccessible::queryAccessibleInterface(g->Footer());
+        QVERIFY(grid && footer);
+        QCOMPARE(footer->parent(), grid);
+        QVERIFY(grid->indexOfChild(footer) >= 0);
+        QCOMPARE(grid->child(grid->indexOfChild(footer)), footer);
+        QCOMPARE(footer->text(QAccessible::Name), QStringLiteral("合计"));
+        QCOMPARE(footer->text(QAccessible::Description), QStringLiteral("合计；进价：25.12；数量：21.500"));
+        g->Source()->SetWhere(" WHERE SpPrice=5");
+        g->Reload();
+        QCOMPARE(footer->text(QAccessible::Description), QStringLiteral("合计；进价：10.00；数量：4.500"));
+
+        const int closed = grid->childCount();
+        // A right click on the rows, through the window as the desktop delivers it.
+        QWidget *rows = g->View()->viewport();
+        QTest::mouseClick(g->window()->windowHandle(), Qt::RightButton, {},
+                          rows->mapTo(g->window(), QPoint(20, 5)));
+        QTRY_VERIFY(menu->isVisible());
+        QAccessibleInterface *popup = QAccessible::queryAccessibleInterface(menu);
+        QCOMPARE(popup->role(), QAccessible::PopupMenu);
+        QCOMPARE(menu->parent(), g.get());
+        QCOMPARE(grid->childCount(), closed + 1);
+        QCOMPARE(grid->child(grid->indexOfChild(popup)), popup);
+        QCOMPARE(popup->text(QAccessible::Name), QStringLiteral("快捷菜单"));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(grid->childCount(), closed);
     }
 
     void footerCellsFollowTheColumns() {

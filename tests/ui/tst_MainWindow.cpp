@@ -13,7 +13,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -108,12 +111,76 @@ private slots:
         main.Entry("mmCustomClass")->setEnabled(false);
         main.HomePage()->LinkClicked(QUrl("$zlcustomclass$"));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限"));
-        main.HomePage()->LinkClicked(QUrl("$zlbank$")); // hidden entry: refused
-        QCOMPARE(FMsgs.Shown.size(), 3);
         main.HomePage()->LinkClicked(QUrl("$srdj$")); // shown entry under the hidden heading: runs
-        QCOMPARE(FMsgs.Shown.size(), 3);
+        QCOMPARE(FMsgs.Shown.size(), 2);
         QCOMPARE(main.Tabs()->count(), 2);
+        // An entry kept out of the menu runs from the home page by its rights.
+        main.HomePage()->LinkClicked(QUrl("$zlbank$"));
+        QVERIFY2(FMsgs.Shown.size() == 2, qPrintable(FMsgs.LastText()));
+        QCOMPARE(main.Tabs()->count(), 3);
+        TQuery(FAcc->Dm().ADOCon(),
+               "UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='admin' AND ModuleEnName='mmFeeClass'")
+            .Exec();
+        main.HomePage()->LinkClicked(QUrl("$zlfeeclass$"));
+        QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限。"));
+        QCOMPARE(main.Tabs()->count(), 3);
         QVERIFY(!main.HomePage()->close());
+        main.CloseAllPages();
+    }
+
+    // Every link of the home page and of its help page opens something for admin: a page (shown
+    // as the active tab), a registered action, another page beside the home page, a desktop
+    // program or the maker's site; none is refused.
+    void everyHomeLinkOpensSomething() {
+        using namespace TMainMenu;
+        TfrmMain main;
+        main.show();
+        const QString nav = QStringLiteral(WMS_SOURCE_DIR "/programdir/nav/");
+        QStringList links;
+        for (const char *page : {"index.html", "help.html"}) {
+            QFile f(nav + QLatin1String(page));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(f.readAll());
+            for (const QRegularExpressionMatch &m :
+                 QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).globalMatch(html))
+                links << m.captured(1);
+        }
+        QVERIFY(links.size() > 60);
+        const TFormRegistry &forms = TFormRegistry::Instance();
+        QStringList dead; // every link that opens nothing, reported together
+        for (const QString &href : links) {
+            const THomeTarget t = HomeTarget(href);
+            bool opens = true;
+            switch (t.Action) {
+            case THomeAction::Navigate:
+                opens = QFileInfo(nav + href).isFile();
+                break;
+            case THomeAction::MakerSite:
+                opens = t.Entry.startsWith(QLatin1String("http"));
+                break;
+            case THomeAction::Notepad:
+            case THomeAction::Calculator:
+                break;
+            case THomeAction::MenuEntry:
+            case THomeAction::Feedback:
+                if (forms.HasPage(t.Entry)) {
+                    const qsizetype shown = FMsgs.Shown.size();
+                    main.HomePage()->LinkClicked(QUrl(href));
+                    opens = FMsgs.Shown.size() == shown && main.Tabs()->count() == 2 &&
+                            main.ActivePage() != main.HomePage();
+                    main.CloseAllPages();
+                } else {
+                    // Dialogs and the exit are not run here: enabled for admin, and something to run.
+                    QAction *a = main.Entry(t.Entry);
+                    opens = a && a->isEnabled() &&
+                            (forms.HasAction(t.Entry) || t.Entry.compare("mmOut", Qt::CaseInsensitive) == 0);
+                }
+                break;
+            }
+            if (!opens)
+                dead << href;
+        }
+        QVERIFY2(dead.isEmpty(), qPrintable(dead.join(QLatin1Char(' '))));
     }
 
     // A line report that no menu entry opens: its home-page link and its register's 明细报表

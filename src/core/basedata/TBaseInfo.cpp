@@ -747,25 +747,25 @@ TOutcome SaveEdit(Tdm &dm, const TMember &m, const QString &rowKey, const TValue
             continue;
         set(f.Column, ColumnValue(dm, f, values.value(f.Name)));
     }
+    set(QStringLiteral("OperMan"), Glob().sUserName.trimmed());
+    if (!m.LastChangeColumn.isEmpty())
+        set(m.LastChangeColumn, dm.Dialect().DateTimeValue(dm.Now()));
     // A name that must be unique may be changed, but not to another row's: two warehouses
-    // called alike could not be told apart on a bill.
+    // called alike could not be told apart on a bill. The check and the change are one unit,
+    // locked against another workstation's add or rename like an add is.
     const QString code = values.value(m.CodeField).trimmed();
-    if (!m.CodeFixedOnEdit && !m.CodeColumn.isEmpty() && !code.isEmpty()) {
-        try {
+    const bool checkCode = !m.CodeFixedOnEdit && !m.CodeColumn.isEmpty() && !code.isEmpty();
+    try {
+        TTransactionGuard guard(dm);
+        if (checkCode) {
+            LockForInsert(dm, m);
             TQuery other(dm.ADOCon(), QStringLiteral("SELECT COUNT(*) FROM ") + m.Table + QStringLiteral(" WHERE ") +
                                           m.CodeColumn + QStringLiteral("=:c AND ") + m.RowKey +
                                           QStringLiteral("<>:key"));
             other.Bind("c", code).Bind("key", RowKeyValue(m, rowKey)).Exec();
             if (other.Next() && other.Value(0).toInt() > 0)
                 return Duplicate(m);
-        } catch (const TDbError &e) {
-            return SaveFailed(e.Text());
         }
-    }
-    set(QStringLiteral("OperMan"), Glob().sUserName.trimmed());
-    if (!m.LastChangeColumn.isEmpty())
-        set(m.LastChangeColumn, dm.Dialect().DateTimeValue(dm.Now()));
-    try {
         TQuery up(dm.ADOCon(), QStringLiteral("UPDATE ") + m.Table + QStringLiteral(" SET ") +
                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m.RowKey +
                                    QStringLiteral("=:key"));
@@ -774,6 +774,7 @@ TOutcome SaveEdit(Tdm &dm, const TMember &m, const QString &rowKey, const TValue
         up.Bind("key", RowKeyValue(m, rowKey)).Exec();
         if (up.NumRowsAffected() == 0)
             return SaveFailed(RowGone);
+        guard.Commit();
     } catch (const TDbError &e) {
         return SaveFailed(e.Text());
     }

@@ -221,7 +221,7 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
                 if (f.Kind == TKind::Note && (s.Index < 0 || text.isEmpty()))
                     q.bindValue(i, nullText);
                 else
-                    q.bindValue(i, text);
+                    q.bindValue(i, TSqlText::Bound(text));
             }
             const QString key = code.toLower();
             if (codes.contains(key))

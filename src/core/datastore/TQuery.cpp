@@ -33,11 +33,8 @@ void TQuery::Prepare() {
 }
 
 TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
-    // An empty text is a text, never NULL (the drivers bind a null QString as NULL): only
-    // BindNull binds NULL.
-    const bool nullText = !value.isNull() && value.typeId() == QMetaType::QString && value.toString().isNull();
     FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name,
-                     nullText ? QVariant(QStringLiteral("")) : value);
+                     TSqlText::Bound(value));
     return *this;
 }
 

@@ -25,7 +25,13 @@ QString TSqlText::RefusedValue(const QList<QVariant> &values) {
     return {};
 }
 
+QVariant TSqlText::Bound(const QVariant &value) {
+    if (!value.isNull() && value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QVariant(QStringLiteral(""));
+    return value;
+}
+
 void TSqlText::BindTo(QSqlQuery &q) const {
     for (const auto &[name, value] : FValues)
-        q.bindValue(name, value);
+        q.bindValue(name, Bound(value));
 }

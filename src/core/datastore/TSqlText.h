@@ -39,6 +39,10 @@ public:
 
     // Binds the values on a prepared query.
     void BindTo(QSqlQuery &q) const;
+    // The value as it goes to the engine: an empty text is a text, never NULL (the drivers bind a
+    // null QString as NULL, and "DBPwd=:p" with NULL matches nothing). Only a variant without a
+    // value (QVariant(QMetaType), as BindNull makes) binds NULL. Every binder goes through here.
+    static QVariant Bound(const QVariant &value);
 
     // The refusal of a text value with a NUL character in it, or empty when every value can go
     // to the database: the server's protocol ends a text at NUL, so the statement would be cut.

@@ -197,6 +197,7 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
     if (const QString refused = TSqlText::RefusedValue(texts); !refused.isEmpty())
         throw TDbError(refused);
     const bool forwardOnly = q.isForwardOnly();
+    const QSql::NumericalPrecisionPolicy precision = q.numericalPrecisionPolicy();
     QSqlDatabase db = FDb;
     // A list read after the server came back finds its connection lost: reopened, read again.
     for (int attempt = 0;; ++attempt) {
@@ -208,7 +209,7 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
             if (ok) {
                 FWhere.BindTo(q);
                 for (const auto &[name, value] : extra)
-                    q.bindValue(name, value);
+                    q.bindValue(name, TSqlText::Bound(value));
                 ok = q.exec();
             }
         }
@@ -219,6 +220,7 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
             throw TDbError::From(error);
         q = QSqlQuery(db);
         q.setForwardOnly(forwardOnly);
+        q.setNumericalPrecisionPolicy(precision);
     }
 }
 
@@ -956,6 +958,13 @@ bool Write(const QString &fileName, const QList<TGridLayoutColumn> &columns) {
                                                                .arg(columns[i].Hidden ? 1 : 0)
                                                                .arg(columns[i].Field)});
     return TIniFile(fileName).WriteSection(Section, values);
+}
+
+int FitWidth(int titlePixels, int widestTextPixels, TGridColKind kind) {
+    int text = widestTextPixels + CellRoom;
+    if (kind == TGridColKind::Text)
+        text = qMin(text, TextCap);
+    return std::max({MinWidth, titlePixels + TitleRoom, text});
 }
 
 } // namespace TGridLayout

@@ -160,7 +160,10 @@ bool TAccountSets::IsRegistered(const QString &name) const {
 }
 
 bool TAccountSets::PasswordMatches(const QString &name, const QString &password) const {
-    TQuery q(Db(), QStringLiteral("SELECT * FROM MultiDBTable WHERE DBName=:sName AND DBPwd=:sPWD"));
+    // A password stored as NULL (a registry written before empty texts were bound as texts) is
+    // the empty password.
+    TQuery q(Db(),
+             QStringLiteral("SELECT * FROM MultiDBTable WHERE DBName=:sName AND COALESCE(DBPwd, '')=:sPWD"));
     q.Bind("sName", name).Bind("sPWD", password).Exec();
     // The registry compares text without regard to case; a password must match exactly.
     while (q.Next())

@@ -76,8 +76,8 @@ const TToken Tokens[] = {
     {"$sysset$", "mmSysSet"},
     {"$redb$", "mmRest"},
     {"$bakdb$", "mmBackup"},
-    {"$ysmoney$", "mmYSCount"},
-    {"$yfmoney$", "mmYfCount"},
+    // $ysmoney$ and $yfmoney$ (the statements of account, mmYSCount and mmYfCount) join the table
+    // and the home page with their pages: a link that opens nothing is not shown.
     {"$spinout$", "mmInOutDetail"},
     {"$qtrkdetail$", "mmSPRKDetail"},
     {"$qtckdetail$", "mmSPCKDetail"},

@@ -32,7 +32,7 @@ THomeTarget HomeTarget(const QString &address);
 QString MakerAddressOf(const QString &entry);
 // Every token of the table (the home page must use each of them).
 QStringList HomeTokens();
-// The refusal shown for a home-page link to an entry that is disabled or hidden.
+// The refusal shown for a home-page link to an entry the operator has no right to.
 QString NoRightMessage(const QString &entry);
 
 // Status bar panels.

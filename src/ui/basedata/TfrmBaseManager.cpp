@@ -158,7 +158,7 @@ void TfrmBaseManager::ConnectGrid(TDBGrid *grid, QToolButton *first, QToolButton
         if (Usable(view))
             viewRecord();
     });
-    connect(grid, &TDBGrid::ContextMenuRequested, this, [this](const QPoint &pos) { pmGrid->popup(pos); });
+    grid->SetContextMenu(pmGrid);
 }
 
 QString TfrmBaseManager::ExportTitle() {

@@ -5,8 +5,11 @@
 #include "datastore/TQuery.h"
 #include "listing/TSheetWriter.h"
 
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
@@ -24,6 +27,7 @@ public:
     TGridFooter(TDBGrid *grid, QTableView *view) : QWidget(view), FGrid(grid), FView(view) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
+    TDBGrid *Grid() const { return FGrid; }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -54,6 +58,57 @@ private:
     TDBGrid *FGrid;
     QTableView *FView;
 };
+
+// For screen readers and automation: the footer is painted, so its accessible description says
+// what it shows ("合计；进价：25.12；数量：21.500"), and its accessible parent is the grid.
+class TFooterAccessible : public QAccessibleWidget {
+public:
+    TFooterAccessible(QWidget *footer, TDBGrid *grid)
+        : QAccessibleWidget(footer, QAccessible::StatusBar, QStringLiteral("合计")), FGrid(grid) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description)
+            return FGrid->FooterDescription();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(FGrid); }
+
+private:
+    TDBGrid *FGrid;
+};
+
+// The grid's children as a screen reader walks them: the table, the footer while it is shown,
+// and the context menu while it is open (a popup window is nobody's child otherwise).
+class TGridAccessible : public QAccessibleWidget {
+public:
+    explicit TGridAccessible(TDBGrid *grid) : QAccessibleWidget(grid, QAccessible::Grouping) {}
+    int childCount() const override { return int(Children().size()); }
+    QAccessibleInterface *child(int index) const override {
+        const QList<QWidget *> c = Children();
+        return index >= 0 && index < c.size() ? QAccessible::queryAccessibleInterface(c[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        return child ? int(Children().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
+    }
+
+private:
+    QList<QWidget *> Children() const {
+        const auto *grid = static_cast<TDBGrid *>(widget());
+        QList<QWidget *> c{grid->View()};
+        if (grid->Footer()->isVisible())
+            c << grid->Footer();
+        if (grid->ContextMenu() && grid->ContextMenu()->isVisible())
+            c << grid->ContextMenu();
+        return c;
+    }
+};
+
+QAccessibleInterface *GridAccessibleFactory(const QString &className, QObject *object) {
+    if (className == QLatin1String("TDBGrid"))
+        return new TGridAccessible(static_cast<TDBGrid *>(object));
+    if (auto *footer = dynamic_cast<TGridFooter *>(object))
+        return new TFooterAccessible(footer, footer->Grid());
+    return nullptr;
+}
 
 // The table view keeps room for the footer under its rows.
 class TGridView : public QTableView {
@@ -89,6 +144,7 @@ struct TDBGrid::TPrivate {
     TGridView *View = nullptr;
     TGridModel *Model = nullptr;
     TGridFooter *FooterWidget = nullptr;
+    QMenu *Menu = nullptr;
     // Appearance by lower-case field name, kept for whatever statement the source runs.
     QHash<QString, TColKind> Kinds;
     QHash<QString, QString> Titles;
@@ -195,6 +251,11 @@ struct TDBGrid::TPrivate {
 };
 
 TDBGrid::TDBGrid(QWidget *parent) : QWidget(parent), d(std::make_unique<TPrivate>()) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(GridAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -242,8 +303,12 @@ TDBGrid::TDBGrid(QWidget *parent) : QWidget(parent), d(std::make_unique<TPrivate
             [this](const QModelIndex &current) {
                 emit CurrentRowChanged(current.isValid() ? current.row() : -1);
             });
-    connect(d->View, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { emit ContextMenuRequested(d->View->viewport()->mapToGlobal(pos)); });
+    connect(d->View, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QPoint at = d->View->viewport()->mapToGlobal(pos);
+        if (d->Menu)
+            d->Menu->popup(at);
+        emit ContextMenuRequested(at);
+    });
 }
 
 TDBGrid::~TDBGrid() {
@@ -256,6 +321,20 @@ TDBGrid::~TDBGrid() {
 
 QTableView *TDBGrid::View() const {
     return d->View;
+}
+
+void TDBGrid::SetContextMenu(QMenu *menu) {
+    d->Menu = menu;
+    if (!menu)
+        return;
+    menu->setParent(this, menu->windowFlags());
+    if (menu->accessibleName().isEmpty())
+        menu->setAccessibleName(accessibleName().isEmpty() ? QStringLiteral("快捷菜单")
+                                                           : accessibleName() + QStringLiteral("快捷菜单"));
+}
+
+QMenu *TDBGrid::ContextMenu() const {
+    return d->Menu;
 }
 QWidget *TDBGrid::Footer() const {
     return d->FooterWidget;
@@ -365,6 +444,20 @@ QString TDBGrid::FooterText(int column) const {
     return !shown.isEmpty() && shown.first() == column ? QStringLiteral("合计") : QString();
 }
 
+QString TDBGrid::FooterDescription() const {
+    if (!d->FooterOn || !d->Open())
+        return {};
+    QStringList parts;
+    for (int c : d->VisibleColumns()) {
+        const QString text = FooterText(c);
+        if (text == QStringLiteral("合计"))
+            parts.prepend(text);
+        else if (!text.isEmpty())
+            parts << d->Model->Title(c) + QStringLiteral("：") + text;
+    }
+    return parts.join(QStringLiteral("；"));
+}
+
 QRect TDBGrid::FooterCellRect(int column) const {
     const QHeaderView *h = d->Header();
     if (!d->FooterOn || column < 0 || column >= h->count() || h->isSectionHidden(column))
@@ -469,6 +562,30 @@ QList<TGridLayoutColumn> TDBGrid::Layout() const {
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
         cols.append({fields.value(logical), h->sectionSize(logical), h->isSectionHidden(logical)});
+    }
+    return cols;
+}
+
+QList<TGridLayoutColumn> TDBGrid::FittedLayout() const {
+    QList<TGridLayoutColumn> cols = Layout();
+    const QFontMetrics body(d->View->font());
+    const QFontMetrics head(d->Header()->font());
+    const int rows = RowCount();
+    for (TGridLayoutColumn &c : cols) {
+        if (c.Hidden) {
+            c.Width = DefaultColumnWidth; // what the column gets if it is ever shown
+            continue;
+        }
+        const int column = d->Src()->FieldIndex(c.Field);
+        int widest = body.horizontalAdvance(FooterText(column));
+        // A date column shows any date whole, also in a list that is empty today.
+        const TColKind kind = d->Model->Kind(column);
+        if (kind == Date || kind == DateTime)
+            widest = body.horizontalAdvance(
+                TGridText::CellText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), kind));
+        for (int r = 0; r < rows; ++r)
+            widest = qMax(widest, body.horizontalAdvance(DisplayText(r, column)));
+        c.Width = TGridLayout::FitWidth(head.horizontalAdvance(d->Model->Title(column)), widest, kind);
     }
     return cols;
 }

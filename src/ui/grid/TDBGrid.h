@@ -13,6 +13,7 @@ class QTableView;
 class TGridSource;
 class TGridModel;
 class QLabel;
+class QMenu;
 
 // The grid of every list, register and report page: read-only, whole rows, odd rows tinted,
 // a footer row with "合计" and column sums, title-click sorting (ORDER BY, with the marker),
@@ -62,6 +63,14 @@ public:
     // Where that footer cell is, in the grid's coordinates (empty when not shown).
     QRect FooterCellRect(int column) const;
     QWidget *Footer() const;
+    // The footer as read aloud (its accessible description): "合计" and each shown sum with its
+    // column's title, in the order shown: "合计；进价：25.12；数量：21.500". Empty without a footer.
+    QString FooterDescription() const;
+
+    // The menu a right click or the menu key opens on the rows. The grid takes it as its child, so
+    // screen readers find it under the grid; without an accessible name it gets one.
+    void SetContextMenu(QMenu *menu);
+    QMenu *ContextMenu() const;
 
     // What a click on a column's title does (field index): ascending, then alternating; another
     // column starts again at ascending.
@@ -86,6 +95,9 @@ public:
     void ApplyLayout(const QList<TGridLayoutColumn> &columns);
     // The layout as shown (what SaveLayout writes); empty while the source is not open.
     QList<TGridLayoutColumn> Layout() const;
+    // The same with every shown column as wide as its title and every row's text need, measured
+    // with the grid's fonts (TGridLayout::FitWidth): what the shipped layouts are made of.
+    QList<TGridLayoutColumn> FittedLayout() const;
     // Widths from the content: the longest text of each shown column over every row, counted in
     // bytes of the legacy Chinese code page (a Chinese character counts two).
     void FitColumns();

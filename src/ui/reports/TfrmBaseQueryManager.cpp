@@ -62,7 +62,7 @@ TfrmBaseQueryManager::TfrmBaseQueryManager(QWidget *parent) : TfrmBaseManager(pa
         if (Usable(btnView))
             btnView->click();
     });
-    connect(DBGrid, &TDBGrid::ContextMenuRequested, this, [this](const QPoint &pos) { pmGrid->popup(pos); });
+    DBGrid->SetContextMenu(pmGrid);
 }
 
 bool TfrmBaseQueryManager::HasRows() const {

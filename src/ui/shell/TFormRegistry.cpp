@@ -16,6 +16,12 @@ void TFormRegistry::RegisterAction(const QString &menuName, std::function<void()
 bool TFormRegistry::HasPage(const QString &menuName) const { return FPages.contains(Key(menuName)); }
 bool TFormRegistry::HasAction(const QString &menuName) const { return FActions.contains(Key(menuName)); }
 
+QStringList TFormRegistry::PageEntries() const {
+    QStringList entries = FPages.keys();
+    entries.sort();
+    return entries;
+}
+
 QString TFormRegistry::FormClass(const QString &menuName) const {
     auto it = FPages.constFind(Key(menuName));
     return it == FPages.constEnd() ? QString() : it->FormClass;

@@ -22,6 +22,8 @@ public:
 
     bool HasPage(const QString &menuName) const;
     bool HasAction(const QString &menuName) const;
+    // The entries that open a page, sorted (names in lower case).
+    QStringList PageEntries() const;
     QString FormClass(const QString &menuName) const;
     QWidget *CreatePage(const QString &menuName) const;
     // Runs the action; false when the entry has none.

@@ -4,11 +4,12 @@
 #include "TfrmBase.h"
 #include "TfrmPage.h"
 #include "TfrmUI.h"
+#include "admin/TRights.h"
 #include "admin/TRightsUi.h"
-#include "reports/TReportMembers.h"
 #include "datastore/Common.h"
-#include "datastore/TMessages.h"
 #include "datastore/TGlobals.h"
+#include "datastore/TMessages.h"
+#include "reports/TReportMembers.h"
 #include "shell/TMainMenu.h"
 #include "shell/TMaker.h"
 #include "shell/Tdm.h"
@@ -187,7 +188,21 @@ void TfrmMain::RunEntryChecked(const QString &menuName) {
     QAction *a = Entry(menuName);
     if (const TReportMember *m = TReportMembers::OfEntry(menuName); !a && m && !m->CompanionOf.isEmpty())
         a = Entry(m->CompanionOf);
-    if (!a || !a->isEnabled() || !a->isVisible()) {
+    bool allowed = a && a->isEnabled();
+    // An entry kept out of the menu (银行帐户, 费用项目) is reached from the home page as far as
+    // the operator's rights for it go (a hidden menu entry always reports itself disabled).
+    if (a && !a->isVisible()) {
+        allowed = false;
+        if (Tdm *dm = Tdm::Instance()) {
+            try {
+                allowed = TRights::MenuRights(*dm, Glob().sUserCode).Enabled(a->objectName()).value_or(true);
+            } catch (const TDbError &e) {
+                ShowError(QStringLiteral("错误：") + e.Text());
+                return;
+            }
+        }
+    }
+    if (!allowed) {
         ShowWarning(TMainMenu::NoRightMessage(menuName));
         return;
     }
