@@ -298,7 +298,7 @@ private slots:
         const QList<QPair<QString, QString>> links = {
             {"$jhfk$", "采购付款单据管理"},     {"$sxsk$", "收款单据管理"},       {"$srdj$", "日常收入管理"},
             {"$zcdj$", "日常支出管理"},         {"$sxskdetail$", "销售收款单明细"}, {"$srdjdetail$", "收入单据明细报表"},
-            {"$zcdjdetail$", "支出单据明细报表"}};
+            {"$zcdjdetail$", "支出单据明细报表"}, {"$bankview$", "银行帐户余额查询"},  {"$bankdetail$", "银行帐户收支明细"}};
         for (int i = 0; i < links.size(); ++i) {
             main.HomePage()->LinkClicked(QUrl(links[i].first));
             QCOMPARE(main.Tabs()->count(), i + 2);

@@ -85,6 +85,9 @@ const TToken Tokens[] = {
     {"$sxskdetail$", "mmSXSKDetail"},
     {"$srdjdetail$", "mmSRDJDetail"},
     {"$zcdjdetail$", "mmZCDJDetail"},
+    // The account pages of the hidden finance menu, reached from the home page as its bills are.
+    {"$bankview$", "mmBankView"},
+    {"$bankdetail$", "mmBankDetail"},
     {"sub7.html", "mmOut"},
     {"$linkqz$", "N26", THomeAction::Feedback},
     {"$help$", "N40"}, // 使用说明: the manual, as the help menu opens it
