@@ -100,7 +100,7 @@ int main(int argc, char **argv) {
                 for (int i = 0; i < sizes.size(); ++i) {
                     const QString code = codes[i];
                     // Enough repetitions that one timing is well above the clock's noise.
-                    const int reps = qMax(2, 200 / sizes[i]);
+                    const int reps = qMax(2, 100 / sizes[i]);
                     goals.Ratio(engine,
                                 QStringLiteral("audit + un-audit, %1 lines, stock settings %2 (x%3)")
                                     .arg(sizes[i])

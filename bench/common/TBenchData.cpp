@@ -415,15 +415,27 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
                             "GetedMoney", "NotGetMoney", "IsOver", "IsPrint", "IsFp", type->NoteColumn}
               : QStringList{"BillCode", "dDate", "IsSH", "SHMan", "OperMan", "InputDate", "LastDate", "JhMan",
                             "DeptID", "DeptName", "CKid", "OldBillCode", "BillMoney", "GetedMoney", "JhNote"};
-    TBatchInsert head(db, type->Table, headColumns, 50);
+    // The server takes far larger statements than the file's 999 values of older versions.
+    const int batch = dialect.IsServer() ? 1000 : 100;
+    TBatchInsert head(db, type->Table, headColumns, batch / 2);
     TBatchInsert body(db, type->DetailTable(),
                       {"BillCode", "SH", "SpCode", "SpName", "SpKg", "SpDw", "SpColor", "SpQty", "SpPrice",
                        "SpMoney", "SpNote"},
-                      100);
+                      batch);
     QHash<QDate, int> perDay;
     QList<QVariantList> pending; // lines wait until their headers are written
+    // On the server each line's foreign key looks its header up with a plan kept from when the
+    // header table was nearly empty: a scan of every header, so that the fill grew with the
+    // square of the bills. The header table is analysed whenever it has grown fourfold since,
+    // which makes the look-up go by the key again.
+    int headers = 0;
+    int analyseAt = 100;
     auto writeLines = [&] {
         head.Finish();
+        if (dialect.IsServer() && headers >= analyseAt) {
+            TQuery::ExecText(db, QStringLiteral("ANALYZE ") + type->Table);
+            analyseAt = headers * 4;
+        }
         for (const QVariantList &row : pending)
             body.Add(row);
         pending.clear();
@@ -465,6 +477,7 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
             head.Add(common + QVariantList{dept, QString(U("部门") + QString::number(dept)), 1, QString(),
                                            total.ToSqlText(), TDecimal().ToSqlText(), QString()});
         }
+        ++headers;
         if (pending.size() >= 1000)
             writeLines();
     }
