@@ -51,82 +51,76 @@ int main(int argc, char **argv) {
     const QList<int> sizes = {1, 10, 49, 500};
     TBenchTable table;
     TBenchGoals goals;
-    for (const QString &engine : TBenchAccount::Engines()) {
-        TBenchAccount acc(engine);
-        if (!acc.Ok()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
-            continue;
-        }
-        try {
-            Tdm &dm = acc.Dm();
-            const QSqlDatabase db = dm.ADOCon();
-            Glob().sUserName = QStringLiteral("bench");
-            QStringList codes;
-            table.Add(engine, QStringLiteral("fill %1 goods, %2 stock rows").arg(goods).arg(goods * 2), TimeMs([&] {
-                          TBenchData::Fill(dm, goods);
-                          // Plenty of everything: no audit here is refused.
-                          TQuery::ExecText(db, QStringLiteral(
-                                                   "INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, "
-                                                   "SpColor, SpCount, SpCosQty, SpMoney) SELECT w.ID, g.SpCode, "
-                                                   "g.SpName, g.SpKg, g.SpDw, g.SpColor, 1000000, 1000000, "
-                                                   "g.SpPrice * 1000000 FROM ZlSpInfo g CROSS JOIN ZlCKInfo w"));
-                          // One bill of each size, a month apart: in code order they come by size.
-                          for (int i = 0; i < sizes.size(); ++i)
-                              TBenchData::FillBills(dm, sale.Table, sizes[i], sizes[i], QDate(2025, i + 1, 1), 1);
-                          TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET IsSH=FALSE").arg(sale.Table));
-                          TQuery q(db, QStringLiteral("SELECT BillCode FROM %1 ORDER BY BillCode").arg(sale.Table));
-                          q.Exec();
-                          while (q.Next())
-                              codes << q.Value(0).toString();
-                      }));
+    TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
+        const QString &engine = acc.Engine();
+        Tdm &dm = acc.Dm();
+        const QSqlDatabase db = dm.ADOCon();
+        Glob().sUserName = QStringLiteral("bench");
+        QStringList codes;
+        table.Add(
+            engine, QStringLiteral("fill %1 goods, %2 stock rows").arg(goods).arg(goods * 2), TimeMs([&] {
+                TBenchData::Fill(dm, goods);
+                // Plenty of everything: no audit here is refused.
+                TQuery::ExecText(db,
+                                 QStringLiteral("INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, "
+                                                "SpColor, SpCount, SpCosQty, SpMoney) SELECT w.ID, g.SpCode, "
+                                                "g.SpName, g.SpKg, g.SpDw, g.SpColor, 1000000, 1000000, "
+                                                "g.SpPrice * 1000000 FROM ZlSpInfo g CROSS JOIN ZlCKInfo w"));
+                // One bill of each size, a month apart: in code order they come by size.
+                for (int i = 0; i < sizes.size(); ++i)
+                    TBenchData::FillBills(dm, sale.Table, sizes[i], sizes[i], QDate(2025, i + 1, 1), 1);
+                TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET IsSH=FALSE").arg(sale.Table));
+                TQuery q(db, QStringLiteral("SELECT BillCode FROM %1 ORDER BY BillCode").arg(sale.Table));
+                q.Exec();
+                while (q.Next())
+                    codes << q.Value(0).toString();
+            }));
 
-            TBillStore saves(dm, receipt);
-            const TBillDraft bill = Receipt(receipt, 49);
-            table.Add(engine, QStringLiteral("save a new 49-line purchase receipt (median of 20)"), [&] {
-                QList<double> ms;
-                for (int i = 0; i < 20; ++i)
-                    ms << TimeMs([&] {
-                        if (const TSaveResult r = saves.SaveNew(bill); !r)
-                            throw TDbError(r.Result.Message);
-                    });
-                std::sort(ms.begin(), ms.end());
-                return ms[ms.size() / 2];
-            }());
+        TBillStore saves(dm, receipt);
+        const TBillDraft bill = Receipt(receipt, 49);
+        table.Add(engine, QStringLiteral("save a new 49-line purchase receipt (median of 20)"), [&] {
+            QList<double> ms;
+            for (int i = 0; i < 20; ++i)
+                ms << TimeMs([&] {
+                    if (const TSaveResult r = saves.SaveNew(bill); !r)
+                        throw TDbError(r.Result.Message);
+                });
+            std::sort(ms.begin(), ms.end());
+            return ms[ms.size() / 2];
+        }());
 
-            TBillStore store(dm, sale);
-            for (const bool rules : {false, true}) {
-                Glob().iIfZeroStock = rules ? 1 : 0;
-                Glob().iNoOutStock = rules ? 1 : 0;
-                for (int i = 0; i < sizes.size(); ++i) {
-                    const QString code = codes[i];
-                    // Enough repetitions that one timing is well above the clock's noise.
-                    const int reps = qMax(2, 100 / sizes[i]);
-                    goals.Ratio(engine,
-                                QStringLiteral("audit + un-audit, %1 lines, stock settings %2 (x%3)")
-                                    .arg(sizes[i])
-                                    .arg(rules ? QStringLiteral("on") : QStringLiteral("off"))
-                                    .arg(reps),
-                                [&] {
-                                    for (int r = 0; r < reps; ++r) {
-                                        const TResult a = store.Audit(code, TAuditSource::Register);
-                                        const TResult u = store.UnAudit(code);
-                                        if (!a.Ok || !u.Ok)
-                                            throw TDbError(a.Message + u.Message);
-                                    }
-                                },
-                                [&] {
-                                    for (int r = 0; r < reps; ++r) {
-                                        TBenchRaw::Audit(db, sale, code, +1);
-                                        TBenchRaw::Audit(db, sale, code, -1);
-                                    }
-                                },
-                                1.5, 7);
-                }
+        TBillStore store(dm, sale);
+        for (const bool rules : {false, true}) {
+            Glob().iIfZeroStock = rules ? 1 : 0;
+            Glob().iNoOutStock = rules ? 1 : 0;
+            for (int i = 0; i < sizes.size(); ++i) {
+                const QString code = codes[i];
+                // Enough repetitions that one timing is well above the clock's noise.
+                const int reps = qMax(2, 100 / sizes[i]);
+                goals.Ratio(
+                    engine,
+                    QStringLiteral("audit + un-audit, %1 lines, stock settings %2 (x%3)")
+                        .arg(sizes[i])
+                        .arg(rules ? QStringLiteral("on") : QStringLiteral("off"))
+                        .arg(reps),
+                    [&] {
+                        for (int r = 0; r < reps; ++r) {
+                            const TResult a = store.Audit(code, TAuditSource::Register);
+                            const TResult u = store.UnAudit(code);
+                            if (!a.Ok || !u.Ok)
+                                throw TDbError(a.Message + u.Message);
+                        }
+                    },
+                    [&] {
+                        for (int r = 0; r < reps; ++r) {
+                            TBenchRaw::Audit(db, sale, code, +1);
+                            TBenchRaw::Audit(db, sale, code, -1);
+                        }
+                    },
+                    1.5, 7);
             }
-        } catch (const TDbError &e) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
         }
-    }
+    });
     table.Print(QStringLiteral("audit, other figures"));
     goals.Print(QStringLiteral("audit and un-audit against the raw reads and writes"));
     return 0;

@@ -215,6 +215,21 @@ QStringList TBenchAccount::Engines() {
     return e;
 }
 
+void TBenchAccount::ForEachEngine(const std::function<void(TBenchAccount &)> &work) {
+    for (const QString &engine : Engines()) {
+        TBenchAccount acc(engine);
+        if (!acc.Ok()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
+            continue;
+        }
+        try {
+            work(acc);
+        } catch (const TDbError &e) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
+        }
+    }
+}
+
 TBenchAccount::TBenchAccount(const QString &engine) : FEngine(engine) {
     // WMS_BENCH_KEEP=1 keeps the file account set for a look afterwards.
     if (qEnvironmentVariableIntValue("WMS_BENCH_KEEP") != 0) {

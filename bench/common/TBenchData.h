@@ -22,6 +22,9 @@ public:
 
     // "sqlite", and "pg" when a server is configured.
     static QStringList Engines();
+    // Runs work on a fresh account set of every engine in turn. An account set that cannot be
+    // made, or a database error out of work, is printed and leaves that engine out.
+    static void ForEachEngine(const std::function<void(TBenchAccount &)> &work);
 
     bool Ok() const { return FOk; }
     const QString &Error() const { return FError; }
