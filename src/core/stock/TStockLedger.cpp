@@ -5,7 +5,6 @@
 #include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
 
-#include <QHash>
 #include <functional>
 #include <algorithm>
 #include <map>
