@@ -1,144 +1,127 @@
-// A purchase receipt of 49 lines on the file database: saving it, auditing it and un-auditing
-// it through the bill store, against the same writes issued directly (the state change and one
-// stock upsert per line in one transaction). Prints milliseconds per operation and the ratio.
+// Auditing and un-auditing a bill through the bill store against the same reads and writes by
+// hand (the state change, the header's warehouse, the lines, one stock upsert per line), on an
+// account set of realistic size: 100,000 goods and 200,000 stock rows (every goods in both
+// warehouses). Sales deliveries of 1, 10, 49 and 500 lines, so that the audit takes goods out
+// and, with the stock settings on (不允许负库存, 库存为零不允许出库), every line is checked;
+// each size with the settings off and on. Saving a new 49-line purchase receipt is printed too.
 //
-//   bench_audit [repetitions]      (default 200)
+//   bench_audit [goods]     (default 100000)
+//
+// The server column runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
+#include "TBenchData.h"
 #include "bills/TBillStore.h"
-#include "shell/TAccountStore.h"
-#include "datastore/TQuery.h"
 #include "datastore/TGlobals.h"
-#include "shell/Tdm.h"
+#include "datastore/TQuery.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-
 #include <cstdio>
 
 namespace {
 
-constexpr int Lines = 49;
-
-TBillDraft Receipt(const TBillTypeInfo &t) {
+// A new purchase receipt of `lines` lines over the first goods, as the entry window hands it over.
+TBillDraft Receipt(const TBillTypeInfo &t, int lines) {
     TBillDraft b;
-    b.Code = QStringLiteral("JH.bench");
     b.Date = QDate::currentDate();
     b.Handler = QStringLiteral("张伟");
-    b.Partner = QStringLiteral("GY001)上海精工五金工具有限公司");
+    b.Partner = QStringLiteral("C000001)供应商1");
     b.Warehouse = QStringLiteral("1)主仓库");
-    QList<QStringList> lines;
-    for (int i = 1; i <= Lines; ++i)
-        lines << QStringList{QString::number(i),
-                             QStringLiteral("SP%1").arg(i, 3, 10, QLatin1Char('0')),
-                             QStringLiteral("货品%1").arg(i),
-                             QStringLiteral("规格"),
-                             QStringLiteral("个"),
-                             QString::number(i),
-                             QStringLiteral("12.35"),
-                             QString(),
-                             QString()};
-    b.SetGrid(t, TBillStore::GridRows(t, lines));
+    QList<QStringList> rows;
+    for (int i = 1; i <= lines; ++i)
+        rows << QStringList{QString::number(i),
+                            QStringLiteral("SP%1").arg(i * 7, 7, 10, QLatin1Char('0')),
+                            QStringLiteral("货品%1").arg(i),
+                            QStringLiteral("规格"),
+                            QStringLiteral("个"),
+                            QString::number(i),
+                            QStringLiteral("12.35"),
+                            QString(),
+                            QString()};
+    b.SetGrid(t, TBillStore::GridRows(t, rows));
     b.Recalc(t);
     return b;
-}
-
-// The writes of one audit (sign +1) or un-audit (-1) without the store around them.
-void RawAudit(Tdm &dm, const QString &code, int sign) {
-    QSqlDatabase db = dm.ADOCon();
-    db.transaction();
-    TQuery flag(db, QStringLiteral("UPDATE CKJH SET IsSH=%1, SHMan=:m WHERE BillCode=:c AND IsSH=%2")
-                        .arg(sign > 0 ? "TRUE" : "FALSE", sign > 0 ? "FALSE" : "TRUE"));
-    flag.Bind(QStringLiteral("m"), QStringLiteral("bench")).Bind(QStringLiteral("c"), code).Exec();
-    TQuery up(db,
-              QStringLiteral(
-                  "INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpColor, SpCount, SpMoney, "
-                  "SpCosQty) "
-                  "VALUES (1, :c, :n, :k, :d, NULL, :q, :m, :q2) ON CONFLICT (StockID, SpCode) DO UPDATE SET "
-                  "SpName = excluded.SpName, SpKg = excluded.SpKg, SpDW = excluded.SpDW, "
-                  "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4), "
-                  "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4), "
-                  "SpCosQty = ROUND(COALESCE(StockInfo.SpCosQty, 0) + excluded.SpCosQty, 4)"));
-    for (int i = 1; i <= Lines; ++i) {
-        const TDecimal qty = TDecimal::FromInt(i * sign);
-        up.Bind(QStringLiteral("c"), QStringLiteral("SP%1").arg(i, 3, 10, QLatin1Char('0')))
-            .Bind(QStringLiteral("n"), QStringLiteral("货品%1").arg(i))
-            .Bind(QStringLiteral("k"), QStringLiteral("规格"))
-            .Bind(QStringLiteral("d"), QStringLiteral("个"))
-            .Bind(QStringLiteral("q"), qty)
-            .Bind(QStringLiteral("m"), qty * *TDecimal::Parse(QStringLiteral("12.35")))
-            .Bind(QStringLiteral("q2"), qty)
-            .Exec();
-    }
-    db.commit();
-}
-
-double Ms(qint64 ns, int reps) {
-    return double(ns) / 1e6 / reps;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int reps = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 200;
+    const int goods = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const TBillTypeInfo &sale = *FindBillType(QStringLiteral("SXCH"));
+    const TBillTypeInfo &receipt = *FindBillType(QStringLiteral("CKJH"));
+    const QList<int> sizes = {1, 10, 49, 500};
+    TBenchTable table;
+    TBenchGoals goals;
+    TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
+        const QString &engine = acc.Engine();
+        Tdm &dm = acc.Dm();
+        const QSqlDatabase db = dm.ADOCon();
+        Glob().sUserName = QStringLiteral("bench");
+        QStringList codes;
+        table.Add(
+            engine, QStringLiteral("fill %1 goods, %2 stock rows").arg(goods).arg(goods * 2), TimeMs([&] {
+                TBenchData::Fill(dm, goods);
+                // Plenty of everything: no audit here is refused.
+                TQuery::ExecText(db,
+                                 QStringLiteral("INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, "
+                                                "SpColor, SpCount, SpCosQty, SpMoney) SELECT w.ID, g.SpCode, "
+                                                "g.SpName, g.SpKg, g.SpDw, g.SpColor, 1000000, 1000000, "
+                                                "g.SpPrice * 1000000 FROM ZlSpInfo g CROSS JOIN ZlCKInfo w"));
+                // One bill of each size, a month apart: in code order they come by size.
+                for (int i = 0; i < sizes.size(); ++i)
+                    TBenchData::FillBills(dm, sale.Table, sizes[i], sizes[i], QDate(2025, i + 1, 1), 1);
+                TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET IsSH=FALSE").arg(sale.Table));
+                TQuery q(db, QStringLiteral("SELECT BillCode FROM %1 ORDER BY BillCode").arg(sale.Table));
+                q.Exec();
+                while (q.Next())
+                    codes << q.Value(0).toString();
+            }));
 
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("data"));
-    ResetGlobals();
-    const QString file = dir.path() + QStringLiteral("/data/bench.MDB");
-    if (TResult r = TAccountStore::WriteTemplate(file); !r) {
-        std::fprintf(stderr, "template: %s\n", qPrintable(r.Message));
-        return 1;
-    }
-    Tdm dm(dir.path());
-    if (TResult r = dm.OpenAccountFile(file); !r) {
-        std::fprintf(stderr, "open: %s\n", qPrintable(r.Message));
-        return 1;
-    }
-    Glob().sUserName = QStringLiteral("bench");
-    TQuery::ExecText(dm.ADOCon(), QStringLiteral("INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')"));
+        TBillStore saves(dm, receipt);
+        const TBillDraft bill = Receipt(receipt, 49);
+        table.Add(engine, QStringLiteral("save a new 49-line purchase receipt (median of 20)"), [&] {
+            QList<double> ms;
+            for (int i = 0; i < 20; ++i)
+                ms << TimeMs([&] {
+                    if (const TSaveResult r = saves.SaveNew(bill); !r)
+                        throw TDbError(r.Result.Message);
+                });
+            std::sort(ms.begin(), ms.end());
+            return ms[ms.size() / 2];
+        }());
 
-    const TBillTypeInfo &t = *FindBillType(QStringLiteral("CKJH"));
-    TBillStore store(dm, t);
-    const TBillDraft bill = Receipt(t);
-
-    QElapsedTimer clock;
-    clock.start();
-    QString code;
-    for (int i = 0; i < reps; ++i) {
-        const TSaveResult r = store.SaveNew(bill);
-        if (!r) {
-            std::fprintf(stderr, "save: %s\n", qPrintable(r.Result.Message));
-            return 1;
+        TBillStore store(dm, sale);
+        for (const bool rules : {false, true}) {
+            Glob().iIfZeroStock = rules ? 1 : 0;
+            Glob().iNoOutStock = rules ? 1 : 0;
+            for (int i = 0; i < sizes.size(); ++i) {
+                const QString code = codes[i];
+                // Enough repetitions that one timing is well above the clock's noise.
+                const int reps = qMax(2, 100 / sizes[i]);
+                goals.Ratio(
+                    engine,
+                    QStringLiteral("audit + un-audit, %1 lines, stock settings %2 (x%3)")
+                        .arg(sizes[i])
+                        .arg(rules ? QStringLiteral("on") : QStringLiteral("off"))
+                        .arg(reps),
+                    [&] {
+                        for (int r = 0; r < reps; ++r) {
+                            const TResult a = store.Audit(code, TAuditSource::Register);
+                            const TResult u = store.UnAudit(code);
+                            if (!a.Ok || !u.Ok)
+                                throw TDbError(a.Message + u.Message);
+                        }
+                    },
+                    [&] {
+                        for (int r = 0; r < reps; ++r) {
+                            TBenchRaw::Audit(db, sale, code, +1);
+                            TBenchRaw::Audit(db, sale, code, -1);
+                        }
+                    },
+                    1.5, 7);
+            }
         }
-        code = r.Code;
-    }
-    const qint64 save = clock.nsecsElapsed();
-
-    clock.restart();
-    for (int i = 0; i < reps; ++i) {
-        const TResult a = store.Audit(code, TAuditSource::Register);
-        const TResult u = store.UnAudit(code);
-        if (!a.Ok || !u.Ok) {
-            std::fprintf(stderr, "audit: %s%s\n", qPrintable(a.Message), qPrintable(u.Message));
-            return 1;
-        }
-    }
-    const qint64 audit = clock.nsecsElapsed();
-
-    clock.restart();
-    for (int i = 0; i < reps; ++i) {
-        RawAudit(dm, code, +1);
-        RawAudit(dm, code, -1);
-    }
-    const qint64 raw = clock.nsecsElapsed();
-    dm.Close();
-
-    std::printf("purchase receipt, %d lines, SQLite file, %d repetitions\n", Lines, reps);
-    std::printf("  save new           %8.3f ms\n", Ms(save, reps));
-    std::printf("  audit + un-audit   %8.3f ms\n", Ms(audit, reps));
-    std::printf("  raw same writes    %8.3f ms\n", Ms(raw, reps));
-    std::printf("  ratio store / raw  %8.2f\n", raw > 0 ? double(audit) / double(raw) : 0.0);
+    });
+    table.Print(QStringLiteral("audit, other figures"));
+    goals.Print(QStringLiteral("audit and un-audit against the raw reads and writes"));
     return 0;
 }

@@ -81,7 +81,7 @@ int main(int argc, char **argv) {
             const TSqlText byLetters = Search(m, dialect, QStringLiteral("SpCode"), QStringLiteral("sp00123"));
             table.Add(engine, "search: code contains letters and digits",
                       Median(runs, [&] { Refresh(src, byLetters); }));
-            const QString firstChar =
+            const TSqlText firstChar =
                 Search(m, dialect, QStringLiteral("SpName"), TBenchData::SearchWord().left(1));
             table.Add(engine, "search: first character of a name",
                       Median(runs, [&] { Refresh(src, firstChar); }));

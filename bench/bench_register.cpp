@@ -40,44 +40,6 @@ void RawOpen(const QSqlDatabase &db, const QString &where) {
     sum.Next();
 }
 
-// The writes of an audit (sign +1) or un-audit (-1) of a stored bill, by hand.
-void RawAudit(Tdm &dm, const QString &code, int sign) {
-    const QSqlDatabase db = dm.ADOCon();
-    QSqlDatabase(db).transaction();
-    TQuery flag(db, QStringLiteral("UPDATE CKJH SET IsSH=:s, SHMan=:m WHERE BillCode=:c AND IsSH=:was"));
-    flag.Bind(QStringLiteral("s"), sign > 0)
-        .Bind(QStringLiteral("m"), QStringLiteral("bench"))
-        .Bind(QStringLiteral("c"), code)
-        .Bind(QStringLiteral("was"), sign < 0)
-        .Exec();
-    // Every line read before the first write: on the server a statement run on the connection
-    // drops the rows of a result still being read.
-    struct TLine {
-        QString Code, Name, Kg, Dw;
-        TDecimal Qty;
-    };
-    QList<TLine> read;
-    {
-        TQuery lines(db, QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpQty FROM CKJH_2 WHERE BillCode=:c"));
-        lines.Bind(QStringLiteral("c"), code).Exec();
-        while (lines.Next())
-            read.append({lines.Text(QStringLiteral("SpCode")), lines.Text(QStringLiteral("SpName")),
-                         lines.Text(QStringLiteral("SpKg")), lines.Text(QStringLiteral("SpDw")),
-                         lines.Dec(QStringLiteral("SpQty"))});
-    }
-    TQuery up(db, QStringLiteral("INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpCount) "
-                                 "VALUES (1, :c, :n, :k, :d, :q) ON CONFLICT (StockID, SpCode) DO UPDATE SET "
-                                 "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4)"));
-    for (const TLine &l : read)
-        up.Bind(QStringLiteral("c"), l.Code)
-            .Bind(QStringLiteral("n"), l.Name)
-            .Bind(QStringLiteral("k"), l.Kg)
-            .Bind(QStringLiteral("d"), l.Dw)
-            .Bind(QStringLiteral("q"), sign < 0 ? -l.Qty : l.Qty)
-            .Exec();
-    QSqlDatabase(db).commit();
-}
-
 QString FirstDraft(const QSqlDatabase &db, const QString &where) {
     TQuery q(db, "SELECT BillCode FROM CKJH" + where + " AND IsSH=:f ORDER BY BillCode LIMIT 1");
     q.Bind(QStringLiteral("f"), false).Exec();
@@ -171,8 +133,8 @@ int main(int argc, char **argv) {
                               std::fprintf(stderr, "audit: %s%s\n", qPrintable(a.Message), qPrintable(u.Message));
                       }));
             table.Add(engine, "  raw SQL of the same writes", TimeMs([&] {
-                          RawAudit(dm, draft, +1);
-                          RawAudit(dm, draft, -1);
+                          TBenchRaw::Audit(db, type, draft, +1);
+                          TBenchRaw::Audit(db, type, draft, -1);
                       }));
             memory.Add(engine, QStringLiteral("after the audits"), double(ResidentKb() - base));
             std::printf("%s: %d bills, %d lines; the month %s holds %d bills\n", qPrintable(engine), bills, lines,

@@ -215,6 +215,21 @@ QStringList TBenchAccount::Engines() {
     return e;
 }
 
+void TBenchAccount::ForEachEngine(const std::function<void(TBenchAccount &)> &work) {
+    for (const QString &engine : Engines()) {
+        TBenchAccount acc(engine);
+        if (!acc.Ok()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
+            continue;
+        }
+        try {
+            work(acc);
+        } catch (const TDbError &e) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
+        }
+    }
+}
+
 TBenchAccount::TBenchAccount(const QString &engine) : FEngine(engine) {
     // WMS_BENCH_KEEP=1 keeps the file account set for a look afterwards.
     if (qEnvironmentVariableIntValue("WMS_BENCH_KEEP") != 0) {
@@ -415,15 +430,27 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
                             "GetedMoney", "NotGetMoney", "IsOver", "IsPrint", "IsFp", type->NoteColumn}
               : QStringList{"BillCode", "dDate", "IsSH", "SHMan", "OperMan", "InputDate", "LastDate", "JhMan",
                             "DeptID", "DeptName", "CKid", "OldBillCode", "BillMoney", "GetedMoney", "JhNote"};
-    TBatchInsert head(db, type->Table, headColumns, 50);
+    // The server takes far larger statements than the file's 999 values of older versions.
+    const int batch = dialect.IsServer() ? 1000 : 100;
+    TBatchInsert head(db, type->Table, headColumns, batch / 2);
     TBatchInsert body(db, type->DetailTable(),
                       {"BillCode", "SH", "SpCode", "SpName", "SpKg", "SpDw", "SpColor", "SpQty", "SpPrice",
                        "SpMoney", "SpNote"},
-                      100);
+                      batch);
     QHash<QDate, int> perDay;
     QList<QVariantList> pending; // lines wait until their headers are written
+    // On the server each line's foreign key looks its header up with a plan kept from when the
+    // header table was nearly empty: a scan of every header, so that the fill grew with the
+    // square of the bills. The header table is analysed whenever it has grown fourfold since,
+    // which makes the look-up go by the key again.
+    int headers = 0;
+    int analyseAt = 100;
     auto writeLines = [&] {
         head.Finish();
+        if (dialect.IsServer() && headers >= analyseAt) {
+            TQuery::ExecText(db, QStringLiteral("ANALYZE ") + type->Table);
+            analyseAt = headers * 4;
+        }
         for (const QVariantList &row : pending)
             body.Add(row);
         pending.clear();
@@ -465,6 +492,7 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
             head.Add(common + QVariantList{dept, QString(U("部门") + QString::number(dept)), 1, QString(),
                                            total.ToSqlText(), TDecimal().ToSqlText(), QString()});
         }
+        ++headers;
         if (pending.size() >= 1000)
             writeLines();
     }
@@ -477,6 +505,64 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
 }
 
 } // namespace TBenchData
+
+// ---- TBenchRaw ----
+
+void TBenchRaw::Audit(const QSqlDatabase &db, const TBillTypeInfo &type, const QString &code, int sign) {
+    QSqlDatabase conn(db);
+    if (!conn.transaction())
+        throw TDbError(conn.lastError().text());
+    TQuery flag(db, QStringLiteral("UPDATE %1 SET IsSH=:s, SHMan=:m WHERE BillCode=:c AND IsSH=:was").arg(type.Table));
+    flag.Bind(QStringLiteral("s"), sign > 0)
+        .Bind(QStringLiteral("m"), QStringLiteral("bench"))
+        .Bind(QStringLiteral("c"), code)
+        .Bind(QStringLiteral("was"), sign < 0)
+        .Exec();
+    int warehouse = 0;
+    {
+        TQuery h(db, QStringLiteral("SELECT %1 FROM %2 WHERE BillCode=:c").arg(type.WarehouseColumn, type.Table));
+        h.Bind(QStringLiteral("c"), code).Exec();
+        if (h.Next())
+            warehouse = h.Value(0).toInt();
+    }
+    struct TLine {
+        QString Code, Name, Kg, Dw;
+        TDecimal Qty, Money;
+    };
+    QList<TLine> read;
+    {
+        TQuery lines(db, QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpQty, SpMoney FROM %1 WHERE BillCode=:c")
+                             .arg(type.DetailTable()));
+        lines.Bind(QStringLiteral("c"), code).Exec();
+        while (lines.Next())
+            read.append({lines.Value(0).toString(), lines.Value(1).toString(), lines.Value(2).toString(),
+                         lines.Value(3).toString(), TDecimal::FromVariant(lines.Value(4)),
+                         TDecimal::FromVariant(lines.Value(5))});
+    }
+    // The stock ledger's own upsert.
+    TQuery up(db, QStringLiteral(
+                      "INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpColor, SpCount, SpMoney, SpCosQty) "
+                      "VALUES (:w, :c, :n, :k, :d, NULL, :q, :m, :q2) ON CONFLICT (StockID, SpCode) DO UPDATE SET "
+                      "SpName = excluded.SpName, SpKg = excluded.SpKg, SpDW = excluded.SpDW, "
+                      "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4), "
+                      "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4), "
+                      "SpCosQty = ROUND(COALESCE(StockInfo.SpCosQty, 0) + excluded.SpCosQty, 4)"));
+    const QList<TStockLeg> legs = StockLegs(type.Stock);
+    const TDecimal move = TDecimal::FromInt(sign * (legs.isEmpty() ? 0 : legs.first().Sign));
+    const TDecimal cost = TDecimal::FromInt(sign * type.CostSign);
+    for (const TLine &l : read)
+        up.Bind(QStringLiteral("w"), warehouse)
+            .Bind(QStringLiteral("c"), l.Code.trimmed())
+            .Bind(QStringLiteral("n"), l.Name.left(50))
+            .Bind(QStringLiteral("k"), l.Kg.left(50))
+            .Bind(QStringLiteral("d"), l.Dw.left(50))
+            .Bind(QStringLiteral("q"), l.Qty * move)
+            .Bind(QStringLiteral("m"), l.Money * cost)
+            .Bind(QStringLiteral("q2"), l.Qty * cost)
+            .Exec();
+    if (!conn.commit())
+        throw TDbError(conn.lastError().text());
+}
 
 // ---- TBenchTable ----
 

@@ -22,6 +22,9 @@ public:
 
     // "sqlite", and "pg" when a server is configured.
     static QStringList Engines();
+    // Runs work on a fresh account set of every engine in turn. An account set that cannot be
+    // made, or a database error out of work, is printed and leaves that engine out.
+    static void ForEachEngine(const std::function<void(TBenchAccount &)> &work);
 
     bool Ok() const { return FOk; }
     const QString &Error() const { return FError; }
@@ -63,6 +66,18 @@ int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int m
 // others. Throws TDbError.
 int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const QDate &firstMonth, int months);
 } // namespace TBenchData
+
+struct TBillTypeInfo;
+
+// What the program's work is measured against, written by hand.
+namespace TBenchRaw {
+// The reads and writes of an audit (sign +1) or un-audit (-1) of a stored bill of a goods type
+// with one warehouse, in one transaction: the state change, the header's warehouse, every line
+// read before the first write (on the server a statement run on the connection drops the rows of
+// a result still being read), then one stock upsert per line, the statement prepared once.
+// Throws TDbError.
+void Audit(const QSqlDatabase &db, const TBillTypeInfo &type, const QString &code, int sign);
+} // namespace TBenchRaw
 
 // Milliseconds of named steps per engine, printed as a small table.
 class TBenchTable {

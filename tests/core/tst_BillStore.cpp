@@ -893,7 +893,7 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<bool>("ifZero");
         QTest::addColumn<bool>("noOut");
-        QTest::addColumn<QString>("onHand");  // G01 in warehouse 1 before the audit
+        QTest::addColumn<QString>("onHand");  // G01 in warehouse 1 before the audit; empty: no row
         QTest::addColumn<QString>("qty");     // of G01; G02 (1 unit) comes first on the bill
         QTest::addColumn<QString>("message"); // empty: the audit passes
         QTest::newRow("negative allowed") << "SXCH" << false << false << "2"
@@ -910,6 +910,10 @@ private slots:
             << "CKTH" << true << false << "1.5"
             << "2"
             << "货品[G01 羊角锤]在仓库[主仓库]的库存不足（现有 1.5，出库 2），不允许负库存，审核失败。";
+        QTest::newRow("no stock row")
+            << "SXCH" << true << false << ""
+            << "1"
+            << "货品[G01 羊角锤]在仓库[主仓库]的库存不足（现有 0，出库 1），不允许负库存，审核失败。";
         QTest::newRow("nothing on hand")
             << "SXCH" << false << true << "0"
             << "1"
@@ -933,7 +937,8 @@ private slots:
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
         Glob().iIfZeroStock = ifZero;
         Glob().iNoOutStock = noOut;
-        f.SetStock(1, "G01", qPrintable(onHand), "30", "3");
+        if (!onHand.isEmpty())
+            f.SetStock(1, "G01", qPrintable(onHand), "30", "3");
         f.SetStock(1, "G02", "10", "10", "10");
         const TBillTypeInfo &t = Type(table);
         TBillStore store(f.Dm(), t);

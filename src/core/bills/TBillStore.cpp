@@ -803,32 +803,24 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
     if (!apply && IsSettled(code))
         return TResult::Warn(m.Settled);
     if (FType.HasStockEffect()) {
+        // The lines with their header's warehouses, in one statement.
         TBillWarehouses wh;
-        {
-            QStringList columns{FType.WarehouseColumn};
-            if (FType.Stock == TStockEffect::Transfer)
-                columns << FType.OutWarehouseColumn;
-            TQuery h(FDm.ADOCon(), QStringLiteral("SELECT %1 FROM %2 WHERE BillCode=:c")
-                                       .arg(columns.join(QStringLiteral(", ")), FType.Table));
-            h.Bind(QStringLiteral("c"), code).Exec();
-            if (!h.Next())
-                throw TDbError(TBillTexts::NotFound);
-            const int warehouse = h.Value(0).toInt();
-            if (FType.Stock == TStockEffect::Transfer) {
-                wh.InCK = warehouse;
-                wh.OutCK = h.Value(1).toInt();
-            } else {
-                wh.CKid = warehouse;
-            }
-        }
         QList<TStockLine> lines;
         {
             const bool priced = TSchema::FindTable(FType.DetailTable())->Column(QStringLiteral("SpMoney")) != nullptr;
-            TQuery l(FDm.ADOCon(), QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpColor, SpQty%1 FROM %2 "
-                                                  "WHERE BillCode=:c")
-                                       .arg(priced ? QStringLiteral(", SpMoney") : QString(), FType.DetailTable()));
+            const bool transfer = FType.Stock == TStockEffect::Transfer;
+            TQuery l(FDm.ADOCon(),
+                     QStringLiteral("SELECT d.SpCode, d.SpName, d.SpKg, d.SpDw, d.SpColor, d.SpQty, %1, %2 FROM %3 d "
+                                    "JOIN %4 h ON h.BillCode=d.BillCode WHERE d.BillCode=:c")
+                         .arg(priced ? QStringLiteral("d.SpMoney") : QStringLiteral("NULL"),
+                              QStringLiteral("h.") + FType.WarehouseColumn +
+                                  (transfer ? QStringLiteral(", h.") + FType.OutWarehouseColumn : QString()),
+                              FType.DetailTable(), FType.Table));
             l.Bind(QStringLiteral("c"), code).Exec();
             while (l.Next()) {
+                // The same on every row: {CKid, OutCK, InCK}.
+                wh = transfer ? TBillWarehouses{0, l.Value(8).toInt(), l.Value(7).toInt()}
+                              : TBillWarehouses{l.Value(7).toInt(), 0, 0};
                 TStockLine s;
                 s.SpCode = l.Value(0).toString().trimmed();
                 s.SpName = l.Value(1).toString().trimmed();

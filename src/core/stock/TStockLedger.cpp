@@ -5,7 +5,6 @@
 #include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
 
-#include <QHash>
 #include <functional>
 #include <algorithm>
 #include <map>
@@ -15,7 +14,8 @@ namespace TStockLedger {
 
 namespace {
 
-QString UpsertSql(bool writeColor) {
+// With returning, the statement hands back the row's count after the change.
+QString UpsertSql(bool writeColor, bool returning = false) {
     // Names are snapshots of the goods; the stock row keeps at most 50 characters of each.
     static const QString sql = QStringLiteral(
         "INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpColor, SpCount, SpMoney, SpCosQty) "
@@ -25,7 +25,8 @@ QString UpsertSql(bool writeColor) {
         "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4), "
         "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4), "
         "SpCosQty = ROUND(COALESCE(StockInfo.SpCosQty, 0) + excluded.SpCosQty, 4)");
-    return sql.arg(writeColor ? QStringLiteral("SpColor = excluded.SpColor, ") : QString());
+    return sql.arg(writeColor ? QStringLiteral("SpColor = excluded.SpColor, ") : QString()) +
+           (returning ? QStringLiteral(" RETURNING SpCount") : QString());
 }
 
 void BindChange(TQuery &q, int warehouseId, const TStockLine &goods, const TDecimal &dCount, const TDecimal &dMoney,
@@ -96,39 +97,39 @@ TPostOutcome Post(Tdm &dm, const TStockPosting &p) {
     if (rows.empty())
         return out;
 
-    // One prepared statement for the whole posting.
-    TQuery upsert(dm.ADOCon(), UpsertSql(p.WriteColour));
+    const TStockRules &rules = p.Rules;
+    const bool checked = rules.NoNegative || rules.NoOutWhenEmpty;
+    // One prepared statement for the whole posting. Under the rules each change hands back its
+    // row's count after it: the row stays locked by this transaction, so that count is what
+    // another workstation's audit will find.
+    TQuery upsert(dm.ADOCon(), UpsertSql(p.WriteColour, checked));
+    QList<TDecimal> counts;
     for (const auto &[key, r] : rows) {
         BindChange(upsert, key.first, r.Goods, r.Count, r.Money, r.CosQty, p.WriteColour);
         out.Changes << TStockChange{key.first, key.second, r.Count, r.Outbound};
+        if (checked)
+            counts << (upsert.Next() ? TDecimal::FromVariant(upsert.Value(0)) : r.Count);
     }
-
-    const TStockRules &rules = p.Rules;
-    if (!rules.NoNegative && !rules.NoOutWhenEmpty)
+    if (!checked)
         return out;
+
     const bool apply = p.Direction == TStockDirection::Apply;
-    // Read after the atomic change: the row stays locked by this transaction, so what is read is
-    // what another workstation's audit will find.
-    TQuery count(dm.ADOCon(), QStringLiteral("SELECT SpCount FROM StockInfo WHERE StockID=:i AND SpCode=:s"));
-    QHash<int, QString> warehouseNames;
-    for (const TStockChange &c : out.Changes) {
+    for (qsizetype i = 0; i < out.Changes.size(); ++i) {
+        const TStockChange &c = out.Changes[i];
         if (!c.Delta.IsNegative())
             continue;
-        count.Bind(QStringLiteral("i"), c.Warehouse).Bind(QStringLiteral("s"), c.SpCode).Exec();
-        const TDecimal after = count.Next() ? TDecimal::FromVariant(count.Value(0)) : c.Delta;
+        const TDecimal &after = counts[i];
         const TDecimal before = after - c.Delta;
         const bool emptyOut = rules.NoOutWhenEmpty && apply && c.Outbound && before <= TDecimal();
         const bool negative = rules.NoNegative && after.IsNegative();
         if (!emptyOut && !negative)
             continue;
-        if (!warehouseNames.contains(c.Warehouse)) {
-            const QString info = dm.GetCKInfo(c.Warehouse);
-            warehouseNames.insert(c.Warehouse, info.isEmpty() ? QString::number(c.Warehouse)
-                                                              : info.mid(info.indexOf(QLatin1Char(')')) + 1));
-        }
+        // The first refusal ends the posting: the warehouse's name is looked up for it alone.
+        const QString info = dm.GetCKInfo(c.Warehouse);
+        const QString warehouse =
+            info.isEmpty() ? QString::number(c.Warehouse) : info.mid(info.indexOf(QLatin1Char(')')) + 1);
         const TRowChange &r = rows.at({c.Warehouse, c.SpCode});
-        const QString goods =
-            QStringLiteral("货品[%1 %2]在仓库[%3]").arg(c.SpCode, r.Goods.SpName, warehouseNames.value(c.Warehouse));
+        const QString goods = QStringLiteral("货品[%1 %2]在仓库[%3]").arg(c.SpCode, r.Goods.SpName, warehouse);
         if (emptyOut) {
             out.Refusal = goods + QStringLiteral("的库存为 %1，库存小于等于零时不允许出库，审核失败。")
                                       .arg(before.ToPlainText());
