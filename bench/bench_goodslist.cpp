@@ -52,54 +52,46 @@ int main(int argc, char **argv) {
     const int goods = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const int runs = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5);
     TBenchTable table;
-    for (const QString &engine : TBenchAccount::Engines()) {
-        TBenchAccount acc(engine);
-        if (!acc.Ok()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
-            continue;
-        }
-        try {
-            table.Add(engine, QStringLiteral("fill %1 goods").arg(goods),
-                      TimeMs([&] { TBenchData::Fill(acc.Dm(), goods); }));
-            const TDialect &dialect = acc.Dm().Dialect();
-            const TBaseInfo::TMember &m = TBaseInfo::Member(QStringLiteral("Sp"));
-            const QList<TClassTree::TClassRow> classes =
-                TClassTree::Load(acc.Dm(), QStringLiteral("ZlSpClass"));
-            const QString topClass = TBaseInfo::ClassCondition(classes, classes.first().MainID);
+    TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
+        const QString &engine = acc.Engine();
+        table.Add(engine, QStringLiteral("fill %1 goods").arg(goods),
+                  TimeMs([&] { TBenchData::Fill(acc.Dm(), goods); }));
+        const TDialect &dialect = acc.Dm().Dialect();
+        const TBaseInfo::TMember &m = TBaseInfo::Member(QStringLiteral("Sp"));
+        const QList<TClassTree::TClassRow> classes =
+            TClassTree::Load(acc.Dm(), QStringLiteral("ZlSpClass"));
+        const QString topClass = TBaseInfo::ClassCondition(classes, classes.first().MainID);
 
-            TGridSource src(acc.Dm().ADOCon(), TRowQuery{TBaseInfo::BaseSql(m), {m.RowKey}});
-            table.Add(engine, "open: count + first screen", Median(runs, [&] { Refresh(src, QString()); }));
-            const int all = src.RowCount();
-            table.Add(engine, "class: top class with its subclasses",
-                      Median(runs, [&] { Refresh(src, topClass); }));
-            const int inTop = src.RowCount();
-            const TSqlText byName = Search(m, dialect, QStringLiteral("SpName"), TBenchData::SearchWord());
-            table.Add(engine, "search: name contains a word", Median(runs, [&] { Refresh(src, byName); }));
-            const int found = src.RowCount();
-            const TSqlText byCode = Search(m, dialect, QStringLiteral("SpCode"), QStringLiteral("0123"));
-            table.Add(engine, "search: code contains digits", Median(runs, [&] { Refresh(src, byCode); }));
-            const TSqlText byLetters = Search(m, dialect, QStringLiteral("SpCode"), QStringLiteral("sp00123"));
-            table.Add(engine, "search: code contains letters and digits",
-                      Median(runs, [&] { Refresh(src, byLetters); }));
-            const TSqlText firstChar =
-                Search(m, dialect, QStringLiteral("SpName"), TBenchData::SearchWord().left(1));
-            table.Add(engine, "search: first character of a name",
-                      Median(runs, [&] { Refresh(src, firstChar); }));
-            Refresh(src, QString());
-            table.Add(engine, "sort click: name", Median(runs, [&] {
-                          src.SetOrder(QStringLiteral("SpName"), false);
-                          src.Rows(0, ScreenRows);
-                      }));
-            table.Add(engine, "sorted by name, a screen in the middle", Median(runs, [&] {
-                          src.SetOrder(QStringLiteral("SpName"), false);
-                          src.Rows(src.RowCount() / 2, ScreenRows);
-                      }));
-            std::printf("%s: %d goods, %d in the top class, name search found %d\n", qPrintable(engine), all,
-                        inTop, found);
-        } catch (const TDbError &e) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
-        }
-    }
+        TGridSource src(acc.Dm().ADOCon(), TRowQuery{TBaseInfo::BaseSql(m), {m.RowKey}});
+        table.Add(engine, "open: count + first screen", Median(runs, [&] { Refresh(src, QString()); }));
+        const int all = src.RowCount();
+        table.Add(engine, "class: top class with its subclasses",
+                  Median(runs, [&] { Refresh(src, topClass); }));
+        const int inTop = src.RowCount();
+        const TSqlText byName = Search(m, dialect, QStringLiteral("SpName"), TBenchData::SearchWord());
+        table.Add(engine, "search: name contains a word", Median(runs, [&] { Refresh(src, byName); }));
+        const int found = src.RowCount();
+        const TSqlText byCode = Search(m, dialect, QStringLiteral("SpCode"), QStringLiteral("0123"));
+        table.Add(engine, "search: code contains digits", Median(runs, [&] { Refresh(src, byCode); }));
+        const TSqlText byLetters = Search(m, dialect, QStringLiteral("SpCode"), QStringLiteral("sp00123"));
+        table.Add(engine, "search: code contains letters and digits",
+                  Median(runs, [&] { Refresh(src, byLetters); }));
+        const TSqlText firstChar =
+            Search(m, dialect, QStringLiteral("SpName"), TBenchData::SearchWord().left(1));
+        table.Add(engine, "search: first character of a name",
+                  Median(runs, [&] { Refresh(src, firstChar); }));
+        Refresh(src, QString());
+        table.Add(engine, "sort click: name", Median(runs, [&] {
+                      src.SetOrder(QStringLiteral("SpName"), false);
+                      src.Rows(0, ScreenRows);
+                  }));
+        table.Add(engine, "sorted by name, a screen in the middle", Median(runs, [&] {
+                      src.SetOrder(QStringLiteral("SpName"), false);
+                      src.Rows(src.RowCount() / 2, ScreenRows);
+                  }));
+        std::printf("%s: %d goods, %d in the top class, name search found %d\n", qPrintable(engine), all,
+                    inTop, found);
+    });
     table.Print(
         QStringLiteral("Goods list page (TBaseInfo goods member through TGridSource), median of %1 runs")
             .arg(runs));

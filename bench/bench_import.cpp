@@ -63,43 +63,35 @@ int main(int argc, char **argv) {
             return 1;
         }
     TBenchTable table;
-    for (const QString &engine : TBenchAccount::Engines()) {
-        TBenchAccount acc(engine);
-        if (!acc.Ok()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
-            continue;
+    TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
+        const QString &engine = acc.Engine();
+        for (const TBook &b : books) {
+            const QString tag = QStringLiteral("%1 (%2 rows)").arg(b.Kind).arg(b.Rows);
+            TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("DELETE FROM ZlSpInfo"));
+            const double raw = TimeMs([&] { RawInsert(acc.Dm(), GoodsSheet(b.Rows)); });
+            TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("DELETE FROM ZlSpInfo"));
+            TSheetTable sheet;
+            const double read = TimeMs([&] {
+                QString error;
+                auto book = TWorkbook::Open(b.File, &error);
+                if (!book || !book->ReadSheet(book->SheetNames().value(0), sheet, &error))
+                    throw TDbError(error);
+            });
+            TGoodsImport::TMapping m{{"ClassID", "1)"}, {"SpState", QStringLiteral("启用")}};
+            for (const TGoodsImport::TField &f : TGoodsImport::Fields())
+                if (sheet.Columns.contains(f.Label))
+                    m.insert(f.Column, f.Label);
+            const double import = TimeMs([&] {
+                const TResult r = TGoodsImport::Import(acc.Dm(), sheet, m);
+                if (!r)
+                    throw TDbError(r.Message);
+            });
+            table.Add(engine, tag + QStringLiteral(": raw insert"), raw);
+            table.Add(engine, tag + QStringLiteral(": read workbook"), read);
+            table.Add(engine, tag + QStringLiteral(": import"), import);
+            table.Add(engine, tag + QStringLiteral(": read+import / raw (x100)"), (read + import) / raw * 100);
         }
-        try {
-            for (const TBook &b : books) {
-                const QString tag = QStringLiteral("%1 (%2 rows)").arg(b.Kind).arg(b.Rows);
-                TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("DELETE FROM ZlSpInfo"));
-                const double raw = TimeMs([&] { RawInsert(acc.Dm(), GoodsSheet(b.Rows)); });
-                TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("DELETE FROM ZlSpInfo"));
-                TSheetTable sheet;
-                const double read = TimeMs([&] {
-                    QString error;
-                    auto book = TWorkbook::Open(b.File, &error);
-                    if (!book || !book->ReadSheet(book->SheetNames().value(0), sheet, &error))
-                        throw TDbError(error);
-                });
-                TGoodsImport::TMapping m{{"ClassID", "1)"}, {"SpState", QStringLiteral("启用")}};
-                for (const TGoodsImport::TField &f : TGoodsImport::Fields())
-                    if (sheet.Columns.contains(f.Label))
-                        m.insert(f.Column, f.Label);
-                const double import = TimeMs([&] {
-                    const TResult r = TGoodsImport::Import(acc.Dm(), sheet, m);
-                    if (!r)
-                        throw TDbError(r.Message);
-                });
-                table.Add(engine, tag + QStringLiteral(": raw insert"), raw);
-                table.Add(engine, tag + QStringLiteral(": read workbook"), read);
-                table.Add(engine, tag + QStringLiteral(": import"), import);
-                table.Add(engine, tag + QStringLiteral(": read+import / raw (x100)"), (read + import) / raw * 100);
-            }
-        } catch (const TDbError &e) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
-        }
-    }
+    });
     table.Print(QStringLiteral("Goods import against the raw insert"));
     return 0;
 }

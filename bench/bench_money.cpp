@@ -89,72 +89,64 @@ int main(int argc, char **argv) {
     const int bills = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     Glob().sUserName = QStringLiteral("bench");
     TBenchGoals goals;
-    for (const QString &engine : TBenchAccount::Engines()) {
-        TBenchAccount acc(engine);
-        if (!acc.Ok()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
-            continue;
+    TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
+        const QString &engine = acc.Engine();
+        Tdm &dm = acc.Dm();
+        TQuery::ExecText(dm.ADOCon(), QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, YfMoney, YsMoney) "
+                                                     "VALUES ('GY001', '上海精工五金', 0, 0)"));
+        TQuery::ExecText(dm.ADOCon(), QStringLiteral("INSERT INTO ZlBank (BankName, BankCode, BankInitMoney, BankMoney) "
+                                                     "VALUES ('工商银行', '6222', 0, 0)"));
+        TQuery idq(dm.ADOCon(), QStringLiteral("SELECT iID FROM ZlBank"));
+        idq.Exec();
+        idq.Next();
+        const int id = idq.Value(0).toInt();
+        const QString bankText = QStringLiteral("%1)工商银行)6222").arg(id);
+        {
+            QSqlDatabase db = dm.ADOCon();
+            db.transaction();
+            FillBills(dm, QStringLiteral("JH.S"), bills);
+            FillBills(dm, QStringLiteral("JH.P"), Lines);
+            // The bills the payments settle are open.
+            TQuery::ExecText(db, QStringLiteral("UPDATE CKJH SET GetedMoney=0 WHERE BillCode LIKE 'JH.P%'"));
+            db.commit();
+            if (acc.Engine() == QLatin1String("pg"))
+                TQuery::ExecText(db, QStringLiteral("ANALYZE"));
         }
-        try {
-            Tdm &dm = acc.Dm();
-            TQuery::ExecText(dm.ADOCon(), QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, YfMoney, YsMoney) "
-                                                         "VALUES ('GY001', '上海精工五金', 0, 0)"));
-            TQuery::ExecText(dm.ADOCon(), QStringLiteral("INSERT INTO ZlBank (BankName, BankCode, BankInitMoney, BankMoney) "
-                                                         "VALUES ('工商银行', '6222', 0, 0)"));
-            TQuery idq(dm.ADOCon(), QStringLiteral("SELECT iID FROM ZlBank"));
-            idq.Exec();
-            idq.Next();
-            const int id = idq.Value(0).toInt();
-            const QString bankText = QStringLiteral("%1)工商银行)6222").arg(id);
-            {
-                QSqlDatabase db = dm.ADOCon();
-                db.transaction();
-                FillBills(dm, QStringLiteral("JH.S"), bills);
-                FillBills(dm, QStringLiteral("JH.P"), Lines);
-                // The bills the payments settle are open.
-                TQuery::ExecText(db, QStringLiteral("UPDATE CKJH SET GetedMoney=0 WHERE BillCode LIKE 'JH.P%'"));
-                db.commit();
-                if (acc.Engine() == QLatin1String("pg"))
-                    TQuery::ExecText(db, QStringLiteral("ANALYZE"));
-            }
 
-            const TBillTypeInfo &t = *FindBillType(QStringLiteral("JHFK"));
-            auto store = TMoneyBills::NewStore(dm, t);
-            QStringList paid;
-            for (int i = 1; i <= Lines; ++i)
-                paid << QStringLiteral("JH.P%1").arg(i);
-            // Both payments settle 1.00 of every bill; each audit is taken back before the next.
-            const QString ours = SavePayment(*store, t, bankText, paid);
-            const QString raw = SavePayment(*store, t, bankText, paid);
-            goals.Ratio(
-                engine, QStringLiteral("audit and un-audit of a payment of %1 lines").arg(Lines),
-                [&] {
-                    for (const TResult &r : {store->Audit(ours, TAuditSource::Register), store->UnAudit(ours)})
-                        if (!r.Ok)
-                            throw TDbError(r.Message);
-                },
-                [&] {
-                    RawAudit(dm, raw, id, 1);
-                    RawAudit(dm, raw, id, -1);
-                },
-                1.5, 21);
+        const TBillTypeInfo &t = *FindBillType(QStringLiteral("JHFK"));
+        auto store = TMoneyBills::NewStore(dm, t);
+        QStringList paid;
+        for (int i = 1; i <= Lines; ++i)
+            paid << QStringLiteral("JH.P%1").arg(i);
+        // Both payments settle 1.00 of every bill; each audit is taken back before the next.
+        const QString ours = SavePayment(*store, t, bankText, paid);
+        const QString raw = SavePayment(*store, t, bankText, paid);
+        goals.Ratio(
+            engine, QStringLiteral("audit and un-audit of a payment of %1 lines").arg(Lines),
+            [&] {
+                for (const TResult &r : {store->Audit(ours, TAuditSource::Register), store->UnAudit(ours)})
+                    if (!r.Ok)
+                        throw TDbError(r.Message);
+            },
+            [&] {
+                RawAudit(dm, raw, id, 1);
+                RawAudit(dm, raw, id, -1);
+            },
+            1.5, 21);
 
-            const TMoneyBills::TMoneyType &money = *TMoneyBills::Find(QStringLiteral("JHFK"));
-            int open = 0;
-            goals.Within(
-                engine, QStringLiteral("bill selector among %1 bills of one supplier, first screen").arg(bills + Lines),
-                [&] {
-                    const std::shared_ptr<TGridSource> src = TMoneyBills::SelectorSource(dm, money, QStringLiteral("GY001"));
-                    src->Open();
-                    src->Rows(0, Screen);
-                    open = src->RowCount();
-                },
-                50);
-            std::printf("%s: %d open bills listed\n", qPrintable(engine), open);
-        } catch (const TDbError &e) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
-        }
-    }
+        const TMoneyBills::TMoneyType &money = *TMoneyBills::Find(QStringLiteral("JHFK"));
+        int open = 0;
+        goals.Within(
+            engine, QStringLiteral("bill selector among %1 bills of one supplier, first screen").arg(bills + Lines),
+            [&] {
+                const std::shared_ptr<TGridSource> src = TMoneyBills::SelectorSource(dm, money, QStringLiteral("GY001"));
+                src->Open();
+                src->Rows(0, Screen);
+                open = src->RowCount();
+            },
+            50);
+        std::printf("%s: %d open bills listed\n", qPrintable(engine), open);
+    });
     goals.Print(QStringLiteral("payments"));
     return 0;
 }

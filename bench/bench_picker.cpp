@@ -43,54 +43,46 @@ int main(int argc, char **argv) {
     const int goods = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const int runs = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5);
     TBenchTable table;
-    for (const QString &engine : TBenchAccount::Engines()) {
-        TBenchAccount acc(engine);
-        if (!acc.Ok()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
-            continue;
-        }
-        try {
-            table.Add(engine, QStringLiteral("fill %1 goods").arg(goods),
-                      TimeMs([&] { TBenchData::Fill(acc.Dm(), goods); }));
-            const QList<TClassTree::TClassRow> classes =
-                TClassTree::Load(acc.Dm(), QStringLiteral("ZlSpClass"));
-            const int top = classes.first().MainID;
-            const QString topIds = TClassTree::DescendantIds(classes, top);
-            const QString leafIds = TClassTree::DescendantIds(classes, classes.last().MainID);
+    TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
+        const QString &engine = acc.Engine();
+        table.Add(engine, QStringLiteral("fill %1 goods").arg(goods),
+                  TimeMs([&] { TBenchData::Fill(acc.Dm(), goods); }));
+        const QList<TClassTree::TClassRow> classes =
+            TClassTree::Load(acc.Dm(), QStringLiteral("ZlSpClass"));
+        const int top = classes.first().MainID;
+        const QString topIds = TClassTree::DescendantIds(classes, top);
+        const QString leafIds = TClassTree::DescendantIds(classes, classes.last().MainID);
 
-            TPicker p(acc.Dm(), TPickerKind::Goods);
-            table.Add(engine, "open: goods in use, count + first screen",
-                      Median(runs, [&] { Step(p, [&] { return p.Open(); }); }));
-            const int inUse = p.RowCount();
-            table.Add(engine, "class: top class with its subclasses",
-                      Median(runs, [&] { Step(p, [&] { return p.ShowClass(topIds); }); }));
-            const int inTop = p.RowCount();
-            table.Add(engine, "class: one leaf class",
-                      Median(runs, [&] { Step(p, [&] { return p.ShowClass(leafIds); }); }));
-            table.Add(
-                engine, "search: name contains a word", Median(runs, [&] {
-                    Step(p, [&] { return p.Search(QStringLiteral("商品名称"), TBenchData::SearchWord()); });
-                }));
-            const int found = p.RowCount();
-            table.Add(engine, "search: code contains digits", Median(runs, [&] {
-                          Step(p, [&] { return p.Search(QStringLiteral("商品编码"), "0123"); });
-                      }));
-            table.Add(engine, "search: code contains letters and digits", Median(runs, [&] {
-                          Step(p, [&] { return p.Search(QStringLiteral("商品编码"), "sp00123"); });
-                      }));
-            table.Add(engine, "typing: first character of a name", Median(runs, [&] {
-                          Step(p, [&] {
-                              return p.Filter(QStringLiteral("商品名称"), TBenchData::SearchWord().left(1));
-                          });
-                      }));
-            QString code;
-            table.Add(engine, "pick: the current row's code", Median(runs, [&] { p.Choose(0, code); }));
-            std::printf("%s: %d goods in use, %d in the top class, search found %d, picked %s\n",
-                        qPrintable(engine), inUse, inTop, found, qPrintable(code));
-        } catch (const TDbError &e) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
-        }
-    }
+        TPicker p(acc.Dm(), TPickerKind::Goods);
+        table.Add(engine, "open: goods in use, count + first screen",
+                  Median(runs, [&] { Step(p, [&] { return p.Open(); }); }));
+        const int inUse = p.RowCount();
+        table.Add(engine, "class: top class with its subclasses",
+                  Median(runs, [&] { Step(p, [&] { return p.ShowClass(topIds); }); }));
+        const int inTop = p.RowCount();
+        table.Add(engine, "class: one leaf class",
+                  Median(runs, [&] { Step(p, [&] { return p.ShowClass(leafIds); }); }));
+        table.Add(
+            engine, "search: name contains a word", Median(runs, [&] {
+                Step(p, [&] { return p.Search(QStringLiteral("商品名称"), TBenchData::SearchWord()); });
+            }));
+        const int found = p.RowCount();
+        table.Add(engine, "search: code contains digits", Median(runs, [&] {
+                      Step(p, [&] { return p.Search(QStringLiteral("商品编码"), "0123"); });
+                  }));
+        table.Add(engine, "search: code contains letters and digits", Median(runs, [&] {
+                      Step(p, [&] { return p.Search(QStringLiteral("商品编码"), "sp00123"); });
+                  }));
+        table.Add(engine, "typing: first character of a name", Median(runs, [&] {
+                      Step(p, [&] {
+                          return p.Filter(QStringLiteral("商品名称"), TBenchData::SearchWord().left(1));
+                      });
+                  }));
+        QString code;
+        table.Add(engine, "pick: the current row's code", Median(runs, [&] { p.Choose(0, code); }));
+        std::printf("%s: %d goods in use, %d in the top class, search found %d, picked %s\n",
+                    qPrintable(engine), inUse, inTop, found, qPrintable(code));
+    });
     table.Print(
         QStringLiteral("Goods picker (TPicker) over ZlSpInfo, milliseconds (median of %1 runs)").arg(runs));
     return 0;

@@ -59,90 +59,82 @@ int main(int argc, char **argv) {
     TBenchTable table;
     TBenchGoals goals;
     TBenchTable memory;
-    for (const QString &engine : TBenchAccount::Engines()) {
-        TBenchAccount acc(engine);
-        if (!acc.Ok()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
-            continue;
-        }
-        try {
-            Tdm &dm = acc.Dm();
-            const QSqlDatabase db = dm.ADOCon();
-            Glob().sUserName = QStringLiteral("bench");
-            int bills = 0;
-            table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
-                          TBenchData::Fill(dm, goods);
-                          bills = TBenchData::FillReceipts(dm, lines, 10, first, 24);
-                      }));
-            const long base = ResidentKb();
-            memory.Add(engine, QStringLiteral("after filling"), 0);
+    TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
+        const QString &engine = acc.Engine();
+        Tdm &dm = acc.Dm();
+        const QSqlDatabase db = dm.ADOCon();
+        Glob().sUserName = QStringLiteral("bench");
+        int bills = 0;
+        table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
+                      TBenchData::Fill(dm, goods);
+                      bills = TBenchData::FillReceipts(dm, lines, 10, first, 24);
+                  }));
+        const long base = ResidentKb();
+        memory.Add(engine, QStringLiteral("after filling"), 0);
 
-            // A month in the middle of the data, as the register opens it.
-            TSearchObj month;
-            month.BeginDate = first.addMonths(14);
-            month.EndDate = first.addMonths(15).addDays(-1);
-            const QString monthWhere = TBillSearch::Condition(type, dm.Dialect(), month).Sql(); // no values
-            TGridSource src(db, TRowQuery{QStringLiteral("SELECT * FROM CKJH"), {QStringLiteral("BillCode")}});
-            src.SetSumFields({QStringLiteral("BillMoney")}); // as the register's footer tells it
-            table.Add(engine, "register: open a month (count, first page, sum)", TimeMs([&] {
-                          src.SetWhere(monthWhere);
-                          src.Open();
-                          src.Rows(0, Page);
-                          src.Sums({QStringLiteral("BillMoney")});
-                      }));
-            table.Add(engine, "  raw SQL of the same reads", TimeMs([&] { RawOpen(db, monthWhere); }));
-            const int monthRows = src.RowCount();
-            table.Add(engine, "register: scroll to the month's end",
-                      TimeMs([&] { src.Rows(src.RowCount() - Page, Page); }));
-            memory.Add(engine, QStringLiteral("month open"), double(ResidentKb() - base));
+        // A month in the middle of the data, as the register opens it.
+        TSearchObj month;
+        month.BeginDate = first.addMonths(14);
+        month.EndDate = first.addMonths(15).addDays(-1);
+        const QString monthWhere = TBillSearch::Condition(type, dm.Dialect(), month).Sql(); // no values
+        TGridSource src(db, TRowQuery{QStringLiteral("SELECT * FROM CKJH"), {QStringLiteral("BillCode")}});
+        src.SetSumFields({QStringLiteral("BillMoney")}); // as the register's footer tells it
+        table.Add(engine, "register: open a month (count, first page, sum)", TimeMs([&] {
+                      src.SetWhere(monthWhere);
+                      src.Open();
+                      src.Rows(0, Page);
+                      src.Sums({QStringLiteral("BillMoney")});
+                  }));
+        table.Add(engine, "  raw SQL of the same reads", TimeMs([&] { RawOpen(db, monthWhere); }));
+        const int monthRows = src.RowCount();
+        table.Add(engine, "register: scroll to the month's end",
+                  TimeMs([&] { src.Rows(src.RowCount() - Page, Page); }));
+        memory.Add(engine, QStringLiteral("month open"), double(ResidentKb() - base));
 
-            TSearchObj year;
-            year.BeginDate = first.addMonths(12);
-            year.EndDate = first.addMonths(24).addDays(-1);
-            const QString yearWhere = TBillSearch::Condition(type, dm.Dialect(), year).Sql();
-            table.Add(engine, "register: open a year", TimeMs([&] {
-                          src.SetWhere(yearWhere);
-                          src.Open();
-                          src.Rows(0, Page);
-                          src.Sums({QStringLiteral("BillMoney")});
-                      }));
-            table.Add(engine, "  raw SQL of the same reads", TimeMs([&] { RawOpen(db, yearWhere); }));
-            table.Add(engine, "register: year, last page", TimeMs([&] { src.Rows(src.RowCount() - Page, Page); }));
-            // Sorted by supplier (a title click): the first page, then pages far from both ends.
-            table.Add(engine, "register: year sorted by supplier, first page", TimeMs([&] {
-                          src.SetOrder(QStringLiteral("UnitCode"), false);
-                          src.Rows(0, Page);
-                      }));
-            table.Add(engine, "register: year sorted by supplier, the first page in the middle",
-                      TimeMs([&] { src.Rows(src.RowCount() / 2, Page); }));
-            int jump = 0;
-            goals.Within(engine, QStringLiteral("register: a year sorted by supplier, any page in the middle"), [&] {
-                jump += 7919;
-                src.Rows(TGridSource::PageRows * 3 + jump % (src.RowCount() - TGridSource::PageRows * 6), Page);
-            }, 20);
-            src.SetOrder(QString(), false);
-            memory.Add(engine, QStringLiteral("year open, last page read"), double(ResidentKb() - base));
+        TSearchObj year;
+        year.BeginDate = first.addMonths(12);
+        year.EndDate = first.addMonths(24).addDays(-1);
+        const QString yearWhere = TBillSearch::Condition(type, dm.Dialect(), year).Sql();
+        table.Add(engine, "register: open a year", TimeMs([&] {
+                      src.SetWhere(yearWhere);
+                      src.Open();
+                      src.Rows(0, Page);
+                      src.Sums({QStringLiteral("BillMoney")});
+                  }));
+        table.Add(engine, "  raw SQL of the same reads", TimeMs([&] { RawOpen(db, yearWhere); }));
+        table.Add(engine, "register: year, last page", TimeMs([&] { src.Rows(src.RowCount() - Page, Page); }));
+        // Sorted by supplier (a title click): the first page, then pages far from both ends.
+        table.Add(engine, "register: year sorted by supplier, first page", TimeMs([&] {
+                      src.SetOrder(QStringLiteral("UnitCode"), false);
+                      src.Rows(0, Page);
+                  }));
+        table.Add(engine, "register: year sorted by supplier, the first page in the middle",
+                  TimeMs([&] { src.Rows(src.RowCount() / 2, Page); }));
+        int jump = 0;
+        goals.Within(engine, QStringLiteral("register: a year sorted by supplier, any page in the middle"), [&] {
+            jump += 7919;
+            src.Rows(TGridSource::PageRows * 3 + jump % (src.RowCount() - TGridSource::PageRows * 6), Page);
+        }, 20);
+        src.SetOrder(QString(), false);
+        memory.Add(engine, QStringLiteral("year open, last page read"), double(ResidentKb() - base));
 
-            TBillStore store(dm, type);
-            const QString draft = FirstDraft(db, monthWhere);
-            table.Add(engine, "entry window: load one bill", TimeMs([&] { store.Load(draft); }));
-            table.Add(engine, "audit + un-audit a 10-line draft", TimeMs([&] {
-                          const TResult a = store.Audit(draft, TAuditSource::Register);
-                          const TResult u = store.UnAudit(draft);
-                          if (!a.Ok || !u.Ok)
-                              std::fprintf(stderr, "audit: %s%s\n", qPrintable(a.Message), qPrintable(u.Message));
-                      }));
-            table.Add(engine, "  raw SQL of the same writes", TimeMs([&] {
-                          TBenchRaw::Audit(db, type, draft, +1);
-                          TBenchRaw::Audit(db, type, draft, -1);
-                      }));
-            memory.Add(engine, QStringLiteral("after the audits"), double(ResidentKb() - base));
-            std::printf("%s: %d bills, %d lines; the month %s holds %d bills\n", qPrintable(engine), bills, lines,
-                        qPrintable(month.BeginDate.toString(QStringLiteral("yyyy-MM"))), monthRows);
-        } catch (const TDbError &e) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
-        }
-    }
+        TBillStore store(dm, type);
+        const QString draft = FirstDraft(db, monthWhere);
+        table.Add(engine, "entry window: load one bill", TimeMs([&] { store.Load(draft); }));
+        table.Add(engine, "audit + un-audit a 10-line draft", TimeMs([&] {
+                      const TResult a = store.Audit(draft, TAuditSource::Register);
+                      const TResult u = store.UnAudit(draft);
+                      if (!a.Ok || !u.Ok)
+                          std::fprintf(stderr, "audit: %s%s\n", qPrintable(a.Message), qPrintable(u.Message));
+                  }));
+        table.Add(engine, "  raw SQL of the same writes", TimeMs([&] {
+                      TBenchRaw::Audit(db, type, draft, +1);
+                      TBenchRaw::Audit(db, type, draft, -1);
+                  }));
+        memory.Add(engine, QStringLiteral("after the audits"), double(ResidentKb() - base));
+        std::printf("%s: %d bills, %d lines; the month %s holds %d bills\n", qPrintable(engine), bills, lines,
+                    qPrintable(month.BeginDate.toString(QStringLiteral("yyyy-MM"))), monthRows);
+    });
     table.Print(QStringLiteral("purchase-receipt register"));
     memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));
     goals.Print(QStringLiteral("purchase-receipt register"));

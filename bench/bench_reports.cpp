@@ -80,50 +80,42 @@ int main(int argc, char **argv) {
     const QDate first(2025, 1, 1);
     TBenchTable table;
     TBenchTable memory;
-    for (const QString &engine : TBenchAccount::Engines()) {
-        TBenchAccount acc(engine);
-        if (!acc.Ok()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
-            continue;
-        }
-        try {
-            Tdm &dm = acc.Dm();
-            const QSqlDatabase db = dm.ADOCon();
-            table.Add(engine, QStringLiteral("fill %1 goods, 4 x %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
-                          TBenchData::Fill(dm, goods);
-                          for (const TFamily &f : families)
-                              TBenchData::FillBills(dm, QString::fromLatin1(f.Table), lines, 10, first, 12);
-                      }));
-            const long base = ResidentKb();
-            for (const TFamily &f : families) {
-                for (const char *form : {f.Summary, f.Detail}) {
-                    const TReportMember &m = *TReportMembers::Find(QString::fromLatin1(form));
-                    const QStringList sums = FooterFields(m);
-                    TGridSource src(db, m.BaseSql(dm.Dialect()));
-                    src.SetReadWhole(m.ReadWhole());
-                    const QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(f.Name), m.Caption);
-                    for (const bool year : {false, true}) {
-                        TReportConditions c;
-                        c.First = year ? QDate(2025, 1, 1) : QDate(2025, 6, 1);
-                        c.Last = year ? QDate(2025, 12, 31) : QDate(2025, 6, 30);
-                        const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
-                        int rows = 0;
-                        const QString step = what + (year ? QStringLiteral(": a year") : QStringLiteral(": a month"));
-                        table.Add(engine, step, TimeMs([&] { rows = PageOpen(src, cond, sums); }));
-                        const QString raw = src.StatementWithout() + cond.Text;
-                        table.Add(engine, step + QStringLiteral(", raw (%1 rows)").arg(rows),
-                                  TimeMs([&] { RawRun(db, raw, cond); }));
-                        table.Add(engine, step + QStringLiteral(", last screen"),
-                                  TimeMs([&] { src.Rows(qMax(0, rows - Screen), Screen); }));
-                    }
+    TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
+        const QString &engine = acc.Engine();
+        Tdm &dm = acc.Dm();
+        const QSqlDatabase db = dm.ADOCon();
+        table.Add(engine, QStringLiteral("fill %1 goods, 4 x %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
+                      TBenchData::Fill(dm, goods);
+                      for (const TFamily &f : families)
+                          TBenchData::FillBills(dm, QString::fromLatin1(f.Table), lines, 10, first, 12);
+                  }));
+        const long base = ResidentKb();
+        for (const TFamily &f : families) {
+            for (const char *form : {f.Summary, f.Detail}) {
+                const TReportMember &m = *TReportMembers::Find(QString::fromLatin1(form));
+                const QStringList sums = FooterFields(m);
+                TGridSource src(db, m.BaseSql(dm.Dialect()));
+                src.SetReadWhole(m.ReadWhole());
+                const QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(f.Name), m.Caption);
+                for (const bool year : {false, true}) {
+                    TReportConditions c;
+                    c.First = year ? QDate(2025, 1, 1) : QDate(2025, 6, 1);
+                    c.Last = year ? QDate(2025, 12, 31) : QDate(2025, 6, 30);
+                    const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
+                    int rows = 0;
+                    const QString step = what + (year ? QStringLiteral(": a year") : QStringLiteral(": a month"));
+                    table.Add(engine, step, TimeMs([&] { rows = PageOpen(src, cond, sums); }));
+                    const QString raw = src.StatementWithout() + cond.Text;
+                    table.Add(engine, step + QStringLiteral(", raw (%1 rows)").arg(rows),
+                              TimeMs([&] { RawRun(db, raw, cond); }));
+                    table.Add(engine, step + QStringLiteral(", last screen"),
+                              TimeMs([&] { src.Rows(qMax(0, rows - Screen), Screen); }));
                 }
-                memory.Add(engine, QStringLiteral("after the %1 reports").arg(QString::fromLatin1(f.Name)),
-                           double(ResidentKb() - base));
             }
-        } catch (const TDbError &e) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
+            memory.Add(engine, QStringLiteral("after the %1 reports").arg(QString::fromLatin1(f.Name)),
+                       double(ResidentKb() - base));
         }
-    }
+    });
     table.Print(QStringLiteral("report pages"));
     memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));
     return 0;

@@ -65,83 +65,75 @@ int main(int argc, char **argv) {
     TBenchTable table;
     TBenchTable memory;
     TBenchGoals goals;
-    for (const QString &engine : TBenchAccount::Engines()) {
-        TBenchAccount acc(engine);
-        if (!acc.Ok()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(acc.Error()));
-            continue;
-        }
-        try {
-            Tdm &dm = acc.Dm();
-            const QSqlDatabase db = dm.ADOCon();
-            table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
-                          TBenchData::Fill(dm, goods);
-                          for (const auto &[t, share] : mix)
-                              TBenchData::FillBills(dm, QString::fromLatin1(t), lines / 10 * share, 10, first, 12);
-                          // Every bill audited: the ledger holds what they moved.
-                          for (const TBillTypeInfo &t : BillTypes())
-                              if (t.HasStockEffect())
-                                  TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET IsSH=TRUE").arg(t.Table));
-                      }));
-            const long base = ResidentKb();
-            TStockLedger::Recount(dm); // the rows made
-            int groups = 0;
-            const QString groupBy = QStringLiteral("SELECT wh, code, SUM(qty) FROM (") + TStockLedger::MovementsSql(dm.Dialect()) +
-                                    QStringLiteral(") m GROUP BY wh, code");
-            // A sound ledger but for a tenth of its rows gone astray, before each recount.
-            const QString astray = QStringLiteral("UPDATE StockInfo SET SpCount=SpCount+1 WHERE SpCode LIKE '%7'");
-            goals.Ratio(engine, QStringLiteral("recount against one GROUP BY pass"),
-                        [&] {
-                            TQuery::ExecText(db, astray);
-                            TStockLedger::Recount(dm);
-                        },
-                        [&] {
-                            TQuery::ExecText(db, astray);
-                            groups = ReadAll(db, groupBy);
-                        },
-                        1.5);
-            TStockLedger::Recount(dm);
-            memory.Add(engine, QStringLiteral("after the recount"), double(ResidentKb() - base));
+    TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
+        const QString &engine = acc.Engine();
+        Tdm &dm = acc.Dm();
+        const QSqlDatabase db = dm.ADOCon();
+        table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
+                      TBenchData::Fill(dm, goods);
+                      for (const auto &[t, share] : mix)
+                          TBenchData::FillBills(dm, QString::fromLatin1(t), lines / 10 * share, 10, first, 12);
+                      // Every bill audited: the ledger holds what they moved.
+                      for (const TBillTypeInfo &t : BillTypes())
+                          if (t.HasStockEffect())
+                              TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET IsSH=TRUE").arg(t.Table));
+                  }));
+        const long base = ResidentKb();
+        TStockLedger::Recount(dm); // the rows made
+        int groups = 0;
+        const QString groupBy = QStringLiteral("SELECT wh, code, SUM(qty) FROM (") + TStockLedger::MovementsSql(dm.Dialect()) +
+                                QStringLiteral(") m GROUP BY wh, code");
+        // A sound ledger but for a tenth of its rows gone astray, before each recount.
+        const QString astray = QStringLiteral("UPDATE StockInfo SET SpCount=SpCount+1 WHERE SpCode LIKE '%7'");
+        goals.Ratio(engine, QStringLiteral("recount against one GROUP BY pass"),
+                    [&] {
+                        TQuery::ExecText(db, astray);
+                        TStockLedger::Recount(dm);
+                    },
+                    [&] {
+                        TQuery::ExecText(db, astray);
+                        groups = ReadAll(db, groupBy);
+                    },
+                    1.5);
+        TStockLedger::Recount(dm);
+        memory.Add(engine, QStringLiteral("after the recount"), double(ResidentKb() - base));
 
-            // The stock view: every row, a class with the classes below it, a warehouse.
-            const QList<TClassTree::TClassRow> classes = TClassTree::Load(dm, QStringLiteral("ZlSpClass"));
-            const QString someClass = TClassTree::DescendantIds(classes, classes.value(0).MainID);
-            TGridSource view(db, TStockView::Rows());
-            const QList<QPair<QString, TSqlText>> listings = {
-                {QStringLiteral("stock view: every row"), TStockView::AllRows()},
-                {QStringLiteral("stock view: a class and those below (%1 ids)").arg(someClass.count(',') + 1),
-                 TStockView::ClassRows(someClass)},
-                {QStringLiteral("stock view: a warehouse"), TStockView::WarehouseRows(QStringLiteral("1)w"))},
-            };
-            for (const auto &[step, where] : listings) {
-                view.SetWhere(where);
-                int rows = 0;
-                goals.Within(engine, step + QStringLiteral(", first screen"),
-                             [&] { rows = FirstScreen(view, QStringLiteral("SpCount")); }, 50);
-                table.Add(engine, step + QStringLiteral(", last screen (%1 rows)").arg(rows),
-                          TimeMs([&] { view.Rows(qMax(0, rows - Screen), Screen); }));
-            }
-            memory.Add(engine, QStringLiteral("after the stock view"), double(ResidentKb() - base));
-
-            // The goods movement report: a month.
-            const TReportMember &m = *TReportMembers::Find(QStringLiteral("TfrmInOutDetail"));
-            TGridSource movements(db, m.BaseSql(dm.Dialect()));
-            TReportConditions c;
-            c.First = QDate(2025, 6, 1);
-            c.Last = QDate(2025, 6, 30);
-            const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
-            movements.SetWhere(cond.Text, cond.Binds);
+        // The stock view: every row, a class with the classes below it, a warehouse.
+        const QList<TClassTree::TClassRow> classes = TClassTree::Load(dm, QStringLiteral("ZlSpClass"));
+        const QString someClass = TClassTree::DescendantIds(classes, classes.value(0).MainID);
+        TGridSource view(db, TStockView::Rows());
+        const QList<QPair<QString, TSqlText>> listings = {
+            {QStringLiteral("stock view: every row"), TStockView::AllRows()},
+            {QStringLiteral("stock view: a class and those below (%1 ids)").arg(someClass.count(',') + 1),
+             TStockView::ClassRows(someClass)},
+            {QStringLiteral("stock view: a warehouse"), TStockView::WarehouseRows(QStringLiteral("1)w"))},
+        };
+        for (const auto &[step, where] : listings) {
+            view.SetWhere(where);
             int rows = 0;
-            goals.Within(engine, QStringLiteral("movement report: a month, first screen"),
-                         [&] { rows = FirstScreen(movements, QStringLiteral("库存变动")); }, 100);
-            table.Add(engine, QStringLiteral("movement report: a month, every row read raw (%1 rows)").arg(rows),
-                      TimeMs([&] { ReadAll(db, movements.StatementWithout() + cond.Text, cond.Binds); }));
-            memory.Add(engine, QStringLiteral("after the movement report"), double(ResidentKb() - base));
-            std::printf("%s: %d stock rows recounted\n", qPrintable(engine), groups);
-        } catch (const TDbError &e) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(engine), qPrintable(e.Text()));
+            goals.Within(engine, step + QStringLiteral(", first screen"),
+                         [&] { rows = FirstScreen(view, QStringLiteral("SpCount")); }, 50);
+            table.Add(engine, step + QStringLiteral(", last screen (%1 rows)").arg(rows),
+                      TimeMs([&] { view.Rows(qMax(0, rows - Screen), Screen); }));
         }
-    }
+        memory.Add(engine, QStringLiteral("after the stock view"), double(ResidentKb() - base));
+
+        // The goods movement report: a month.
+        const TReportMember &m = *TReportMembers::Find(QStringLiteral("TfrmInOutDetail"));
+        TGridSource movements(db, m.BaseSql(dm.Dialect()));
+        TReportConditions c;
+        c.First = QDate(2025, 6, 1);
+        c.Last = QDate(2025, 6, 30);
+        const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
+        movements.SetWhere(cond.Text, cond.Binds);
+        int rows = 0;
+        goals.Within(engine, QStringLiteral("movement report: a month, first screen"),
+                     [&] { rows = FirstScreen(movements, QStringLiteral("库存变动")); }, 100);
+        table.Add(engine, QStringLiteral("movement report: a month, every row read raw (%1 rows)").arg(rows),
+                  TimeMs([&] { ReadAll(db, movements.StatementWithout() + cond.Text, cond.Binds); }));
+        memory.Add(engine, QStringLiteral("after the movement report"), double(ResidentKb() - base));
+        std::printf("%s: %d stock rows recounted\n", qPrintable(engine), groups);
+    });
     table.Print(QStringLiteral("stock pages, other figures"));
     memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));
     goals.Print(QStringLiteral("stock pages"));
