@@ -40,14 +40,6 @@ const QList<TSeedItem> &SeedItems() {
     return items;
 }
 
-// The folders every program folder has, empty ones included.
-const QStringList &Folders() {
-    static const QStringList folders = {QStringLiteral("data"),    QStringLiteral("Backup"), QStringLiteral("GridDB"),
-                                        QStringLiteral("Reports"), QStringLiteral("nav"),    QStringLiteral("Excel"),
-                                        QStringLiteral("help")};
-    return folders;
-}
-
 TResult CannotWrite(const QString &path) { return TResult::Fail(QStringLiteral("不能写入 %1").arg(path)); }
 
 // The user's copy is theirs to write, whatever the installed file's permissions are.
@@ -124,7 +116,7 @@ TResult Seed(const QString &programDir, const QString &userDir) {
     const QString from = WithSlash(programDir);
     const QString to = WithSlash(userDir);
     const QDir dir(to);
-    for (const QString &sub : Folders())
+    for (const QString &sub : TAccountStore::ProgramFolders())
         if (!dir.mkpath(sub))
             return CannotWrite(dir.filePath(sub));
     const bool firstStart = !QFileInfo::exists(to + QStringLiteral("data/") + TAccountStore::RegistryName);
