@@ -1,19 +1,24 @@
 // Start-up: formats, configuration, account set, data module, then the main window.
 #include "datastore/Common.h"
+#include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "shell/TMaker.h"
+#include "shell/TProgramHome.h"
 #include "shell/Tdm.h"
 #include "shell/TMessageBoxes.h"
 #include "shell/TFormRegistry.h"
 #include "shell/TfrmBase.h"
 #include "shell/TStartup.h"
+#include "shell/TfrmLogin.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 
 namespace {
 
@@ -34,6 +39,24 @@ void LoadChinese(QApplication &app) {
     }
 }
 
+// --check-start: starts as usual up to the login window, then closes it. Exit 0 and a line on
+// stdout when the login window was shown; messages go to stderr instead of boxes, and any other
+// window in its place is closed and fails the check. Used to try an installed program.
+bool CheckStartRequested(const QStringList &args) { return args.contains(QStringLiteral("--check-start")); }
+
+void ArmStartCheck(bool *loginShown) {
+    QTimer::singleShot(0, [loginShown] {
+        QWidget *w = QApplication::activeModalWidget();
+        *loginShown = qobject_cast<TfrmLogin *>(w) != nullptr;
+        if (*loginShown)
+            std::printf("login window shown; program data in %s\n", qPrintable(Glob().sAppPath));
+        else
+            std::fprintf(stderr, "wms: no login window (%s)\n", w ? qPrintable(w->windowTitle()) : "no window");
+        if (w)
+            w->close();
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -41,12 +64,25 @@ int main(int argc, char **argv) {
     app.setApplicationName(TMaker::AppTitle);
     ForceRegionalFormats();
     LoadChinese(app);
+    const bool check = CheckStartRequested(app.arguments());
     TMessageBoxes boxes;
-    SetMessages(&boxes);
+    if (!check)
+        SetMessages(&boxes);
 
-    const QString appPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    QString appPath;
+    if (const TResult r = TProgramHome::Resolve(QCoreApplication::applicationDirPath(), TProgramHome::UserDataDir(), &appPath);
+        !r) {
+        ShowError(r.Message, TMsgCaption::Error);
+        return 1;
+    }
     Tdm dm(appPath);
-    if (const std::optional<int> exitCode = StartUp(appPath, dm))
+    bool loginShown = false;
+    if (check)
+        ArmStartCheck(&loginShown);
+    const std::optional<int> exitCode = StartUp(appPath, dm);
+    if (check)
+        return loginShown ? 0 : 1;
+    if (exitCode)
         return *exitCode;
     TfrmMain main;
     main.showMaximized();

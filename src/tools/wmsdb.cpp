@@ -10,6 +10,7 @@
 #include "listing/TSheetWriter.h"
 #include "money/TMoneyBills.h"
 #include "shell/TAccountStore.h"
+#include "shell/TProgramHome.h"
 #include "stock/TStockLedger.h"
 #include "shell/Tdm.h"
 #include "tools/TDemoData.h"
@@ -47,6 +48,10 @@ TResult OpenAccount(const QCommandLineParser &p, std::unique_ptr<Tdm> &dm) {
     ResetGlobals();
     TGlobals &g = Glob();
     QString program = QDir(p.isSet("program") ? p.value("program") : DefaultProgramDir()).absolutePath() + QLatin1Char('/');
+    // Installed beside a shared program folder, it works on the user's own account sets, as the program does.
+    if (!p.isSet("program"))
+        if (const TResult r = TProgramHome::Resolve(program, TProgramHome::UserDataDir(), &program); !r)
+            return r;
     g.sDBName = p.value("account").trimmed();
     dm = std::make_unique<Tdm>(program);
     TResult r;

@@ -206,11 +206,18 @@ TResult EnsureDemoAccountSet(const QString &templateFile, const QString &fileNam
     return RenameOver(tmp, fileName);
 }
 
+const QStringList &ProgramFolders() {
+    static const QStringList folders = {QStringLiteral("data"),    QStringLiteral("Backup"), QStringLiteral("GridDB"),
+                                        QStringLiteral("Reports"), QStringLiteral("nav"),    QStringLiteral("Excel"),
+                                        QStringLiteral("help")};
+    return folders;
+}
+
 TResult AssembleProgramDir(const QString &programDir, const TFill &demo) {
     const QDir dir(programDir);
-    for (const char *sub : {"data", "Backup", "GridDB", "Reports", "nav", "Excel", "help"})
-        if (!dir.mkpath(QLatin1String(sub)))
-            return TResult::Fail(QStringLiteral("不能建立文件夹 %1").arg(dir.filePath(QLatin1String(sub))));
+    for (const QString &sub : ProgramFolders())
+        if (!dir.mkpath(sub))
+            return TResult::Fail(QStringLiteral("不能建立文件夹 %1").arg(dir.filePath(sub)));
     const QString data = dir.filePath(QStringLiteral("data"));
     const QString tpl = data + QLatin1Char('/') + TemplateName;
     TResult r = WriteTemplate(tpl);

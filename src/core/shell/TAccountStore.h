@@ -29,6 +29,8 @@ TResult EnsureRegistry(const QString &fileName, const QDateTime &now);
 // Creates an account-set file from the template and fills it with demo, unless it exists (data
 // is never overwritten).
 TResult EnsureDemoAccountSet(const QString &templateFile, const QString &fileName, const TFill &demo);
+// The folders of a program folder, the empty ones included.
+const QStringList &ProgramFolders();
 // The program folder: template refreshed, registry and default account set (filled with demo)
 // when missing.
 TResult AssembleProgramDir(const QString &programDir, const TFill &demo);
