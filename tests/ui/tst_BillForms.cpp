@@ -583,9 +583,37 @@ private slots:
         QCOMPARE(Shown(), QStringList());
         QCOMPARE(Focus(), box);
         QCOMPARE(box->text(), QString());
+    }
 
-        // The money bills' lines are bills and fees: no scan box there.
-        QVERIFY(!TfrmBaseBillInput(QStringLiteral("SXSK")).ScanBox());
+    // Stock-taking counts what is scanned: the warehouse first, then each scan one more counted.
+    // Every goods bill has the scan box; the money bills, whose lines are bills and fees, none.
+    void scanCounting() {
+        TfrmBaseBillInput w(QStringLiteral("KCPD"));
+        w.BeginAdd();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.ScanBox(), Qt::LeftButton);
+        QTest::keyClicks(Focus(), "SD001");
+        QTest::keyClick(Focus(), Qt::Key_Return);
+        QCOMPARE(w.ScanMessage()->text(), QStringLiteral("请选择盘点的仓库。"));
+        QCOMPARE(w.Grid()->item(0, 1)->text(), QString());
+        w.FillCKInfo(w.WarehouseBox());
+        w.WarehouseBox()->setCurrentIndex(0);
+        const QString stock = Stock("SD001");
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClicks(Focus(), "SD001");
+            QTest::keyClick(Focus(), Qt::Key_Return);
+        }
+        QCOMPARE(Focus(), w.ScanBox());
+        QCOMPARE(w.Grid()->item(0, 1)->text(), QString("SD001"));
+        QCOMPARE(w.Grid()->item(0, 5)->text(), QString("2"));
+        const TDecimal system = *TDecimal::Parse(w.Grid()->item(0, 6)->text());
+        QCOMPARE(system, *TDecimal::Parse(stock));
+        QCOMPARE(TDecimal::Parse(w.Grid()->item(0, 7)->text()), std::optional<TDecimal>(TDecimal::FromInt(2) - system));
+
+        for (const TBillTypeInfo &t : BillTypes())
+            QVERIFY2(bool(TfrmBaseBillInput(t.Table).ScanBox()) == !t.GoodsKind.isEmpty(), qPrintable(t.Table));
     }
 
     // The offer to audit after a save, answered both ways.
