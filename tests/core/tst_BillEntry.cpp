@@ -1,5 +1,5 @@
 // What the entry window decides without widgets: where Enter leads for every bill type, what a
-// priced cell accepts, the goods fill of a row (prices per kind, the duplicate refusal), the
+// priced cell accepts, the goods fill of a row (prices per kind, the duplicate refusal), a scan, the
 // partner and warehouse look-ups on both engines, the grid menu's texts, and the buttons
 // through a bill's life.
 #include "TTestAccount.h"
@@ -32,6 +32,12 @@ QString Buttons(const TEntryButtons &b) {
     if (!b.Shown)
         return "hidden";
     return QString(b.Add ? "A" : "a") + (b.Save ? "S" : "s") + (b.Audit ? "Y" : "y");
+}
+
+// A number cell as a plain number; other text as it is.
+QString Plain(const QString &cell) {
+    const std::optional<TDecimal> n = TDecimal::Parse(cell);
+    return n ? n->ToPlainText() : cell;
 }
 
 QList<QStringList> EmptyRows(const QString &table, int n) {
@@ -224,6 +230,86 @@ private slots:
         QCOMPARE(r.Message, message);
         QCOMPARE(filled, message.isEmpty());
         QCOMPARE(rows[0].join('|'), message.isEmpty() ? row : before[0].join('|'));
+    }
+
+    // A scan: by bar code, then by goods code; a line that holds the goods counts up, the typed
+    // pick's refusal of a second line does not apply; amounts and differences follow. Rows are
+    // shown as "line|code|quantity or counted|price or system|amount or difference", the numbers
+    // plain (the settings' patterns aside).
+    void scanGoods_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("warehouse");
+        QTest::addColumn<QString>("before"); // lines typed before, ';' between them
+        QTest::addColumn<QString>("scans");  // ' ' between the codes
+        QTest::addColumn<QString>("after");  // the lines with goods, ';' between them
+        QTest::addColumn<QString>("message"); // of the last scan; empty when it went in
+        const QString g01 = "1|G01|羊角锤|16oz|把|3|10|30.00|";
+        QTest::newRow("bar code") << "CKJH" << "" << "" << "6901234567892" << "1|G01|1|12.5|12.5" << "";
+        QTest::newRow("goods code, sale price") << "SXCH" << "" << "" << " G01 " << "1|G01|1|18|18" << "";
+        QTest::newRow("no price for other receipts") << "SPRK" << "" << "" << "G01" << "1|G01|1||" << "";
+        QTest::newRow("bar code before another's goods code")
+            << "CKJH" << "" << "" << "G02" << "1|G03|1|2|2" << "";
+        QTest::newRow("unknown") << "CKJH" << "" << g01 << "6900000000000" << "1|G01|3|10|30"
+                                 << ScanUnknown.arg("6900000000000");
+        QTest::newRow("second scan counts up")
+            << "CKJH" << "" << "" << "6901234567892 G01" << "1|G01|2|12.5|25" << "";
+        QTest::newRow("line typed earlier counts up")
+            << "CKJH" << "" << "1|G03|螺丝刀||把|1|2|2.00|;" + QString(g01).replace(0, 1, "2") << "6901234567892"
+            << "1|G03|1|2|2;2|G01|4|10|40" << "";
+        QTest::newRow("full grid: a line added")
+            << "CKJH" << "" << "1|G03|螺丝刀||把|1|2|2.00|;" + QString(g01).replace(0, 1, "2") << "69'01"
+            << "1|G03|1|2|2;2|G01|3|10|30;3|G'04|1|7|7" << "";
+        QTest::newRow("stock-taking counts up")
+            << "KCPD" << "3)主仓库" << "" << "G01 6901234567892 6901234567892" << "1|G01|3|10.5|-7.5" << "";
+        QTest::newRow("stock-taking without a warehouse") << "KCPD" << "" << "" << "G01" << "" << "请选择盘点的仓库。";
+        QTest::newRow("stock-taking: not stocked there")
+            << "KCPD" << "3)主仓库" << "" << "G03" << "" << TBillTexts::NoStockRow;
+        QTest::newRow("money bill takes none") << "SXSK" << "" << "" << "G01" << "" << "";
+    }
+    void scanGoods() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, table);
+        QFETCH(QString, warehouse);
+        QFETCH(QString, before);
+        QFETCH(QString, scans);
+        QFETCH(QString, after);
+        QFETCH(QString, message);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        for (const char *sql :
+             {"INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpSN, SpPrice, SpOutPrice, ClassID) VALUES "
+              "('G01', '羊角锤', '16oz', '把', '6901234567892', 12.5, 18, 0)",
+              "INSERT INTO ZlSpInfo (SpCode, SpName, SpDw, SpPrice, ClassID) VALUES ('G02', '钳子', '把', 9, 0)",
+              "INSERT INTO ZlSpInfo (SpCode, SpName, SpDw, SpSN, SpPrice, ClassID) VALUES "
+              "('G03', '螺丝刀', '把', 'G02', 2, 0)",
+              "INSERT INTO ZlSpInfo (SpCode, SpName, SpSN, SpPrice, ClassID) VALUES ('G''04', '扳手', '69''01', 7, 0)",
+              "INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (3, 'G01', 10.5)"})
+            TQuery::ExecText(acc.Dm().ADOCon(), sql);
+        const TBillTypeInfo &t = *FindBillType(table);
+        QList<QStringList> rows = ClearedRows(t, 2);
+        const QStringList typed = before.split(';', Qt::SkipEmptyParts);
+        for (int r = 0; r < typed.size(); ++r)
+            rows[r] = typed[r].split('|');
+        const QList<QStringList> unchanged = rows;
+        TScanResult last;
+        for (const QString &code : scans.split(' ', Qt::SkipEmptyParts)) {
+            last = ScanGoods(acc.Dm(), t, warehouse, rows, code);
+            if (!last.Result.Ok)
+                break;
+        }
+        QCOMPARE(last.Result.Message, message);
+        QStringList lines;
+        for (const QStringList &r : rows)
+            if (!r.value(1).isEmpty())
+                lines << QStringList{r.value(0), r.value(1), Plain(r.value(5)), Plain(r.value(6)), Plain(r.value(7))}
+                             .join('|');
+        QCOMPARE(lines.join(';'), after);
+        if (!message.isEmpty()) {
+            QCOMPARE(last.Row, -1);
+            QCOMPARE(rows, unchanged);
+        } else if (last.Row >= 0) {
+            QVERIFY(last.Done.contains(rows[last.Row][1]));
+        }
     }
 
     void partnerAndWarehouses() {

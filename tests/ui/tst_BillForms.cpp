@@ -1,5 +1,5 @@
 // The bill entry window and the bill register on the demo company: the keyboard flow of a
-// purchase receipt, the goods pick, saving with the offer to audit, the grid's menu, and the
+// purchase receipt, the goods pick, scanning, saving with the offer to audit, the grid's menu, and the
 // register's list, search, periods, audit, un-audit, edit and delete.
 #include "TTestAccount.h"
 #include "TUiTest.h"
@@ -543,6 +543,79 @@ private slots:
         QCOMPARE(FMsgs.Shown.first().Caption, QStringLiteral("系统警告"));
     }
 
+    // A barcode scanner types the code and Enter into the scan box: by bar code, by goods code,
+    // the first goods again counting up its line; an unknown code is said beside the box with
+    // the grid untouched and no message box to swallow the next scan; the box keeps the focus.
+    void scanCodes() {
+        auto w = OpenNew(QStringLiteral("SXCH"));
+        QLineEdit *box = w->ScanBox();
+        QVERIFY(box && box->isVisible() && box->isEnabled());
+        QCOMPARE(box->accessibleName(), QStringLiteral("扫描条码"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(Focus(), box);
+        const QString barcode = Text("SELECT SpSN FROM ZlSpInfo WHERE SpCode='DD001'");
+        QVERIFY(!barcode.isEmpty());
+        for (const QString &code : {barcode, QStringLiteral("SD001"), barcode}) {
+            QTest::keyClicks(Focus(), code);
+            QTest::keyClick(Focus(), Qt::Key_Return);
+            QCOMPARE(Focus(), box);
+            QCOMPARE(box->text(), QString());
+        }
+        const TDecimal price = TDecimal::FromVariant(FAcc->Scalar("SELECT SpOutPrice FROM ZlSpInfo WHERE SpCode='DD001'"));
+        const TDecimal other = TDecimal::FromVariant(FAcc->Scalar("SELECT SpOutPrice FROM ZlSpInfo WHERE SpCode='SD001'"));
+        QTableWidget *g = w->Grid();
+        QCOMPARE(g->item(0, 1)->text(), QString("DD001"));
+        QCOMPARE(g->item(0, 5)->text(), QString("2"));
+        QCOMPARE(TDecimal::Parse(g->item(0, 6)->text()), std::optional<TDecimal>(price));
+        QCOMPARE(g->item(0, 7)->text(), TBillEntry::MoneyText(price * TDecimal::FromInt(2)));
+        QCOMPARE(g->item(1, 1)->text(), QString("SD001"));
+        QCOMPARE(g->item(1, 5)->text(), QString("1"));
+        QCOMPARE(g->item(2, 1)->text(), QString());
+        QCOMPARE(w->TotalBox()->text(), TBillEntry::MoneyText(price * TDecimal::FromInt(2) + other));
+        QVERIFY(w->ScanMessage()->text().contains("DD001"));
+
+        const QList<QStringList> before = w->GridTexts();
+        QTest::keyClicks(Focus(), "NO-SUCH-1");
+        QTest::keyClick(Focus(), Qt::Key_Enter);
+        QCOMPARE(w->ScanMessage()->text(), TBillEntry::ScanUnknown.arg("NO-SUCH-1"));
+        QVERIFY(w->ScanMessage()->isVisible());
+        QCOMPARE(w->GridTexts(), before);
+        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(Focus(), box);
+        QCOMPARE(box->text(), QString());
+    }
+
+    // Stock-taking counts what is scanned: the warehouse first, then each scan one more counted.
+    // Every goods bill has the scan box; the money bills, whose lines are bills and fees, none.
+    void scanCounting() {
+        TfrmBaseBillInput w(QStringLiteral("KCPD"));
+        w.BeginAdd();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.ScanBox(), Qt::LeftButton);
+        QTest::keyClicks(Focus(), "SD001");
+        QTest::keyClick(Focus(), Qt::Key_Return);
+        QCOMPARE(w.ScanMessage()->text(), QStringLiteral("请选择盘点的仓库。"));
+        QCOMPARE(w.Grid()->item(0, 1)->text(), QString());
+        w.FillCKInfo(w.WarehouseBox());
+        w.WarehouseBox()->setCurrentIndex(0);
+        const QString stock = Stock("SD001");
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClicks(Focus(), "SD001");
+            QTest::keyClick(Focus(), Qt::Key_Return);
+        }
+        QCOMPARE(Focus(), w.ScanBox());
+        QCOMPARE(w.Grid()->item(0, 1)->text(), QString("SD001"));
+        QCOMPARE(w.Grid()->item(0, 5)->text(), QString("2"));
+        const TDecimal system = *TDecimal::Parse(w.Grid()->item(0, 6)->text());
+        QCOMPARE(system, *TDecimal::Parse(stock));
+        QCOMPARE(TDecimal::Parse(w.Grid()->item(0, 7)->text()), std::optional<TDecimal>(TDecimal::FromInt(2) - system));
+
+        for (const TBillTypeInfo &t : BillTypes())
+            QVERIFY2(bool(TfrmBaseBillInput(t.Table).ScanBox()) == !t.GoodsKind.isEmpty(), qPrintable(t.Table));
+    }
+
     // The offer to audit after a save, answered both ways.
     void auditOffer_data() {
         QTest::addColumn<bool>("auditNow");
@@ -773,6 +846,7 @@ private slots:
             QVERIFY2(!view.MenuItem(name)->isEnabled(), name);
         QVERIFY(view.MenuItem("mmPrint")->isEnabled());
         QVERIFY(!view.findChild<QToolButton *>("btnSelectEmp")->isEnabled());
+        QVERIFY(view.ScanBox()->isVisible() && !view.ScanBox()->isEnabled());
         QCOMPARE(view.Grid()->item(0, 1)->text(), QString("SD001"));
         QCOMPARE(view.Grid()->item(0, 7)->text(), QString("50.00"));
         QCOMPARE(view.TotalBox()->text(), QString("50.00"));

@@ -133,6 +133,81 @@ TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &ware
     }
 }
 
+bool TakesScans(const TBillTypeInfo &type) {
+    return type.Detail == TDetailLayout::GoodsWithPrice || type.Detail == TDetailLayout::GoodsWithoutPrice ||
+           type.Detail == TDetailLayout::StockTaking;
+}
+
+TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
+                      const QString &code) {
+    TScanResult out;
+    const QString c = code.trimmed();
+    if (c.isEmpty() || !TakesScans(type))
+        return out;
+    const bool counting = type.Detail == TDetailLayout::StockTaking;
+    const int qty = type.GridIndexOf(counting ? QStringLiteral("SpPDQty") : QStringLiteral("SpQty"));
+    if (qty < 0)
+        return out;
+
+    // The bar code first: a goods code that is also another goods' bar code means the latter.
+    QString goods;
+    QString name;
+    try {
+        for (const char *field : {"SpSN", "SpCode"}) {
+            TQuery q(dm.ADOCon(), QStringLiteral("SELECT SpCode, SpName FROM ZlSpInfo WHERE %1=:sCode ORDER BY SpCode")
+                                      .arg(QString::fromLatin1(field)));
+            q.Bind(QStringLiteral("sCode"), c).Exec();
+            if (q.Next()) {
+                goods = q.Text(QStringLiteral("SpCode")).trimmed();
+                name = q.Text(QStringLiteral("SpName")).trimmed();
+                break;
+            }
+        }
+    } catch (const TDbError &e) {
+        out.Result = TResult::Fail(QStringLiteral("错误：") + e.Text());
+        return out;
+    }
+    if (goods.isEmpty()) {
+        out.Result = TResult::Warn(ScanUnknown.arg(c));
+        return out;
+    }
+
+    QList<QStringList> after = rows;
+    int row = -1;
+    for (int r = 0; r < after.size() && row < 0; ++r)
+        if (Cell(after[r], 1) == goods)
+            row = r;
+    if (row >= 0) {
+        const TBillLine line = TBillLines::FromRow(type, after[row]);
+        Put(after[row], qty, (line.Number(qty).value_or(TDecimal()) + TDecimal::FromInt(1)).ToPlainText());
+    } else {
+        for (int r = 0; r < after.size() && row < 0; ++r)
+            if (Cell(after[r], 1).isEmpty())
+                row = r;
+        if (row < 0) {
+            QStringList added{QString::number(NextLineNumber(after))};
+            while (added.size() < type.GridColumns.size())
+                added << QString();
+            after << added;
+            row = int(after.size()) - 1;
+        }
+        bool filled = false;
+        const TResult r = counting ? FillCountedGoods(dm, type, warehouse, after, row, goods, &filled)
+                                   : FillGoods(dm, type, type.GoodsKind, after, row, goods, &filled);
+        if (!r.Ok || !filled) {
+            out.Result = r.Ok ? TResult::Warn(ScanUnknown.arg(c)) : r;
+            return out;
+        }
+        if (counting)
+            Put(after[row], qty, QStringLiteral("1"));
+    }
+    TBillStore::Recalc(type, after);
+    rows = after;
+    out.Row = row;
+    out.Done = ScanAdded.arg(goods, name, type.GridColumns[qty].Title, Cell(rows[row], qty));
+    return out;
+}
+
 // Every row of a key-and-name statement as "key)name". A failure leaves the list as far as it
 // was read: the bill's check asks for a choice when none is made.
 static QStringList KeyNameItems(Tdm &dm, const QString &sql) {

@@ -49,6 +49,25 @@ TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &kind, QList
 TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
                          int row, const QString &code, bool *filled = nullptr);
 
+// A scanned code: a barcode scanner types the code and Enter into the window's scan box.
+inline const QString ScanUnknown = QStringLiteral("没有条形码或商品编码为“%1”的商品。");
+inline const QString ScanAdded = QStringLiteral("已扫入 %1 %2，%3 %4");
+struct TScanResult {
+    TResult Result;    // a refusal or failure: the rows are unchanged
+    int Row = -1;      // the row added or counted up
+    QString Done;      // what the window shows after a scan that went in: the goods and their quantity
+};
+// ScanGoods: the goods whose bar code (SpSN) is the code, else those whose goods code it is. A
+// row that holds the goods already gets 1 more in its quantity (the counted quantity of a
+// stock-taking); otherwise the first empty row, or a row added at the end, is filled as the
+// goods fill does (quantity 1 and the type's price; a stock-taking's system quantity from the
+// warehouse, counted 1) with its refusals. The amounts and differences are computed again. The
+// money bills, whose lines are not goods, take no scans (nothing changes).
+TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
+                      const QString &code);
+// Whether the bill type's lines are goods, and so take scans.
+bool TakesScans(const TBillTypeInfo &type);
+
 // FillCKInfo: every warehouse as "ID)CKName", in the order the database gives them. A failure
 // leaves the list as far as it was read.
 QStringList WarehouseItems(Tdm &dm);

@@ -74,6 +74,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
 
     BuildHeader();
     BuildGrid();
+    BuildScan();
     BuildButtons();
     BuildMenu();
 
@@ -81,6 +82,8 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
     main->setContentsMargins(10, 10, 10, 10);
     main->setSpacing(8);
     main->addWidget(FHeaderArea);
+    if (FScanArea)
+        main->addWidget(FScanArea);
     main->addWidget(strGrid, 1);
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(8);
@@ -92,6 +95,8 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
 
     // Tab order: the header boxes as they read, the grid, then the buttons.
     QList<QWidget *> chain = FHeaderOrder;
+    if (edtScan)
+        chain << edtScan;
     chain << strGrid << btnAdd << btnSave << btnPrint << btnSh << btnClose;
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
@@ -324,6 +329,31 @@ void TfrmBaseBillInput::BuildGrid() {
     connect(h, &QHeaderView::sectionResized, this, [this] { PlaceGoodsButton(); });
 }
 
+void TfrmBaseBillInput::BuildScan() {
+    if (!TBillEntry::TakesScans(FType))
+        return;
+    FScanArea = new QWidget(this);
+    FScanArea->setObjectName(QStringLiteral("pnlScan"));
+    auto *row = new QHBoxLayout(FScanArea);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    edtScan = new QLineEdit(FScanArea);
+    edtScan->setObjectName(QStringLiteral("edtScan"));
+    edtScan->setPlaceholderText(QStringLiteral("条形码或商品编码，回车"));
+    edtScan->setClearButtonEnabled(true);
+    // An EAN-13 or a long goods code with room to spare.
+    edtScan->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("条形码或商品编码，回车")) + 48);
+    auto *label = new QLabel(QStringLiteral("扫描条码"), FScanArea);
+    label->setBuddy(edtScan);
+    lblScanMsg = new QLabel(FScanArea);
+    lblScanMsg->setObjectName(QStringLiteral("lblScanMsg"));
+    lblScanMsg->setTextInteractionFlags(Qt::NoTextInteraction);
+    row->addWidget(label);
+    row->addWidget(edtScan);
+    row->addSpacing(6);
+    row->addWidget(lblScanMsg, 1);
+}
+
 void TfrmBaseBillInput::BuildButtons() {
     auto make = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -401,6 +431,8 @@ void TfrmBaseBillInput::ApplyModeControls() {
             e->setReadOnly(view);
     dDate->setReadOnly(view);
     btnSelectSP->setEnabled(!view && !FDenied.contains(btnSelectSP->objectName()));
+    if (edtScan)
+        edtScan->setEnabled(!view && !FDenied.contains(edtScan->objectName()));
     if (view)
         btnSelectSP->hide();
     ApplyMenu();
@@ -709,6 +741,49 @@ void TfrmBaseBillInput::FillSpToGrid(const QString &AstrSpCode, const QString &A
     }
 }
 
+void TfrmBaseBillInput::ScanCode() {
+    Tdm *dm = Tdm::Instance();
+    if (!edtScan || !dm || FOpt == TOpType::otView)
+        return;
+    const QString code = edtScan->text().trimmed();
+    edtScan->clear(); // whatever comes of it, the next scan starts in an empty box
+    edtScan->setFocus();
+    if (code.isEmpty())
+        return;
+    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
+    QList<QStringList> rows = GridTexts();
+    const TBillEntry::TScanResult r = TBillEntry::ScanGoods(
+        *dm, FType, FWarehouse ? FWarehouse->currentText() : QString(), rows, code);
+    if (!r.Result.Ok) {
+        // Said beside the box: a message box would take the scans that follow.
+        ScanSays(r.Result.Message, true);
+        QApplication::beep();
+        return;
+    }
+    if (r.Row < 0)
+        return;
+    if (strGrid->rowCount() < rows.size())
+        strGrid->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        SetRow(i, rows[i]);
+    RecalcGrid();
+    if (FType.Detail == TDetailLayout::StockTaking && FWarehouse)
+        FCountedIn = FWarehouse->currentText();
+    // Shown without making it the current cell: that would open its editor and take the focus.
+    strGrid->scrollToItem(strGrid->item(r.Row, 1));
+    ScanSays(r.Done, false);
+}
+
+void TfrmBaseBillInput::ScanSays(const QString &text, bool refused) {
+    if (!lblScanMsg)
+        return;
+    lblScanMsg->setText(text);
+    QPalette p = palette();
+    if (refused)
+        p.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
+    lblScanMsg->setPalette(p);
+}
+
 void TfrmBaseBillInput::PickBill(int row) {
     Tdm *dm = Tdm::Instance();
     const TMoneyBills::TMoneyType *money = TMoneyBills::Find(FType.Table);
@@ -851,6 +926,10 @@ bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event) {
         return true; // a warehouse is only ever picked from the list
     if (!IsPlainEnter(key))
         return false;
+    if (w == edtScan) {
+        ScanCode();
+        return true;
+    }
     if (IsGridWidget(w) && w != btnSelectSP) {
         GridEnter();
         return true;
@@ -1058,6 +1137,7 @@ bool TfrmBaseBillInput::NewBill() {
     if (FTotal)
         FTotal->setText(QStringLiteral("0"));
     LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
+    ScanSays(QString(), false);
     return true;
 }
 

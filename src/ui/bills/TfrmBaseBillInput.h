@@ -66,6 +66,9 @@ public:
     virtual bool CheckBill();
     virtual bool NewBill();
     virtual void FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType);
+    // The code in the scan box (a barcode scanner types it and Enter): a line more, or one more
+    // of goods on the bill; the box is emptied for the next scan and keeps the focus.
+    void ScanCode();
 
     // The warehouse list: "ID)name" of every warehouse, the current choice kept when still listed.
     void FillCKInfo(QComboBox *cbbControl);
@@ -101,6 +104,9 @@ public:
     const QStringList &ChangedCodes() const { return FChanged; }
 
     QTableWidget *Grid() const { return strGrid; }
+    // The scan box and what the last scan said; nullptr for the money bills.
+    QLineEdit *ScanBox() const { return edtScan; }
+    QLabel *ScanMessage() const { return lblScanMsg; }
     QLineEdit *CodeBox() const { return edtCode; }
     QLineEdit *EmployeeBox() const { return edtEmp; }
     QLineEdit *PartnerBox() const { return FPartner; }
@@ -126,6 +132,8 @@ protected:
 private:
     void BuildHeader();
     void BuildGrid();
+    void BuildScan();
+    void ScanSays(const QString &text, bool refused);
     void BuildButtons();
     void BuildMenu();
     void SetMode(TOpType opt);
@@ -187,6 +195,9 @@ private:
     QList<QWidget *> FHeaderOrder;
     QWidget *FHeaderArea = nullptr;
     QWidget *FTotalArea = nullptr;
+    QWidget *FScanArea = nullptr; // the scan box above the grid of the goods bills
+    QLineEdit *edtScan = nullptr;
+    QLabel *lblScanMsg = nullptr;
     QTableWidget *strGrid = nullptr;
     QToolButton *btnSelectSP = nullptr;
     QPushButton *btnAdd = nullptr;
