@@ -6,16 +6,20 @@
 namespace TStockWarning {
 
 QString Sql() {
-    return QStringLiteral(
-        "SELECT b.StockID, a.SpCode, a.SpName, a.SpKg, a.SpDW, a.SpColor, a.SpPinPai, a.SpLow, a.SpHi, b.SpCount "
-        "FROM StockInfo b INNER JOIN ZlSpInfo a ON a.SpCode=b.SpCode "
-        "WHERE (b.SpCount < a.SpLow AND a.SpLow<>0) OR (b.SpCount > a.SpHi AND a.SpHi<>0)");
+    return QStringLiteral("SELECT b.StockID, a.SpCode, a.SpName, a.SpKg, a.SpDW, a.SpColor, a.SpPinPai, "
+                          "a.SpLow, a.SpHi, b.SpCount "
+                          "FROM StockInfo b INNER JOIN ZlSpInfo a ON a.SpCode=b.SpCode "
+                          "WHERE (b.SpCount < a.SpLow AND a.SpLow<>0) OR (b.SpCount > a.SpHi AND a.SpHi<>0)");
 }
 
 bool Any(Tdm &dm) {
+    return Count(dm) > 0;
+}
+
+int Count(Tdm &dm) {
     TQuery q(dm.ADOCon(), QStringLiteral("SELECT COUNT(*) FROM (") + Sql() + QStringLiteral(") w"));
     q.Exec();
-    return q.Next() && q.Value(0).toInt() > 0;
+    return q.Next() ? q.Value(0).toInt() : 0;
 }
 
 } // namespace TStockWarning

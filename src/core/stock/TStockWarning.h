@@ -18,5 +18,7 @@ inline const QString SheetName = QStringLiteral("StockWarning");
 QString Sql();
 // Whether any row is listed. Throws TDbError.
 bool Any(Tdm &dm);
+// How many rows are listed. Throws TDbError.
+int Count(Tdm &dm);
 
 } // namespace TStockWarning

@@ -1,0 +1,206 @@
+#include "THomeFigures.h"
+
+#include "../admin/TRights.h"
+#include "../catalogue/TBillTypes.h"
+#include "../datastore/TQuery.h"
+#include "../shell/Tdm.h"
+#include "../stock/TStockWarning.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <algorithm>
+
+namespace THomeFigures {
+
+namespace {
+
+constexpr int Months = 12;
+constexpr int BestCount = 10;
+
+// A business flow: its bills and the bills that return them, as the catalogue names them.
+struct TFlow {
+    const TBillTypeInfo &Out;
+    const TBillTypeInfo &Return;
+};
+TFlow Flow(const char *out, const char *ret) {
+    return {*FindBillType(QString::fromLatin1(out)), *FindBillType(QString::fromLatin1(ret))};
+}
+
+QVariant Moment(const Tdm &dm, const QDate &day) {
+    return dm.Dialect().DateTimeValue(QDateTime(day, QTime(0, 0)));
+}
+
+QDate MonthOf(const QDate &day) {
+    return QDate(day.year(), day.month(), 1);
+}
+
+// The audited bills of both sides within [:<p>0, :<p>1), the returns negated. select names the
+// columns of one side, written for the header a and (when joined) the lines b.
+QString BothSides(const Tdm &dm, const TFlow &flow, const QString &select, const QString &negated,
+                  bool lines) {
+    const QString audited = QStringLiteral("a.IsSH=") + dm.Dialect().Bool(true);
+    auto side = [&](const TBillTypeInfo &t, const QString &columns, const QString &p) {
+        QString from = t.Table + QStringLiteral(" a");
+        if (lines)
+            from += QStringLiteral(" INNER JOIN ") + t.DetailTable() +
+                    QStringLiteral(" b ON b.BillCode=a.BillCode");
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND a.dDate>=:%4from AND a.dDate<:%4to")
+            .arg(columns, from, audited, p);
+    };
+    return side(flow.Out, select, QStringLiteral("o")) + QStringLiteral(" UNION ALL ") +
+           side(flow.Return, negated, QStringLiteral("r"));
+}
+
+void BindPeriod(TQuery &q, const Tdm &dm, const QDate &from, const QDate &to) {
+    for (const char *p : {"o", "r"})
+        q.Bind(QString::fromLatin1(p) + QStringLiteral("from"), Moment(dm, from))
+            .Bind(QString::fromLatin1(p) + QStringLiteral("to"), Moment(dm, to));
+}
+
+QList<TMonthAmount> Monthly(Tdm &dm, const TFlow &flow, const QDate &today) {
+    const QDate first = MonthOf(today).addMonths(1 - Months);
+    QStringList sums;
+    for (int i = 0; i < Months; ++i)
+        sums << QStringLiteral("SUM(CASE WHEN dDate>=:a%1 AND dDate<:b%1 THEN v ELSE 0 END) AS m%1").arg(i);
+    const QString amount = QStringLiteral("a.") + flow.Out.AmountColumn;
+    const QString sql = QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM (") +
+                        BothSides(dm, flow, QStringLiteral("a.dDate, %1 AS v").arg(amount),
+                                  QStringLiteral("a.dDate, -a.%1").arg(flow.Return.AmountColumn), false) +
+                        QStringLiteral(") x");
+    TQuery q(dm.ADOCon(), sql);
+    for (int i = 0; i < Months; ++i)
+        q.Bind(QStringLiteral("a%1").arg(i), Moment(dm, first.addMonths(i)))
+            .Bind(QStringLiteral("b%1").arg(i), Moment(dm, first.addMonths(i + 1)));
+    BindPeriod(q, dm, first, first.addMonths(Months));
+    q.Exec();
+    const bool any = q.Next();
+    QList<TMonthAmount> out;
+    for (int i = 0; i < Months; ++i)
+        out.append({first.addMonths(i), any ? q.Dec(QStringLiteral("m%1").arg(i)) : TDecimal()});
+    return out;
+}
+
+} // namespace
+
+QString ModuleOf(TFigure figure) {
+    switch (figure) {
+    case TFigure::Sales:
+    case TFigure::BestSellers:
+        return QStringLiteral("mmSXCH");
+    case TFigure::Purchases:
+        return QStringLiteral("mmCKJH");
+    case TFigure::StockValue:
+        return QStringLiteral("mmViewStock");
+    case TFigure::StockWarning:
+        return QStringLiteral("mmStockWarning");
+    case TFigure::Receivables:
+        return QStringLiteral("mmSXSK");
+    case TFigure::Payables:
+        return QStringLiteral("mmCKFK");
+    }
+    return {};
+}
+
+bool Visible(const TMenuRights &rights, TFigure figure) {
+    return rights.Enabled(ModuleOf(figure)).value_or(true);
+}
+
+QList<TMonthAmount> Sales(Tdm &dm, const QDate &today) {
+    return Monthly(dm, Flow("SXCH", "SXTH"), today);
+}
+
+QList<TMonthAmount> Purchases(Tdm &dm, const QDate &today) {
+    return Monthly(dm, Flow("CKJH", "CKTH"), today);
+}
+
+QList<TBestSeller> BestSellers(Tdm &dm, const QDate &today) {
+    const TFlow flow = Flow("SXCH", "SXTH");
+    const QString sql =
+        QStringLiteral("SELECT SpCode, MAX(SpName) AS SpName, SUM(q) AS Qty, SUM(m) AS Money FROM (") +
+        BothSides(dm, flow, QStringLiteral("b.SpCode, b.SpName, b.SpQty AS q, b.SpMoney AS m"),
+                  QStringLiteral("b.SpCode, b.SpName, -b.SpQty, -b.SpMoney"), true) +
+        QStringLiteral(") x GROUP BY SpCode HAVING SUM(q)>0 ORDER BY SUM(q) DESC, SpCode LIMIT %1")
+            .arg(BestCount);
+    TQuery q(dm.ADOCon(), sql);
+    const QDate first = MonthOf(today);
+    BindPeriod(q, dm, first, first.addMonths(1));
+    q.Exec();
+    QList<TBestSeller> out;
+    while (q.Next())
+        out.append({q.Text("SpCode").trimmed(), q.Text("SpName").trimmed(), q.Dec("Qty"), q.Dec("Money")});
+    return out;
+}
+
+QList<TClassValue> StockValue(Tdm &dm) {
+    // Each goods once with its stock summed over the warehouses and its top-level class.
+    TQuery q(
+        dm.ADOCon(),
+        QStringLiteral(
+            "WITH RECURSIVE tops(MainID, TopID) AS ("
+            "SELECT MainID, MainID FROM ZlSpClass WHERE ParentID=0 "
+            "UNION ALL SELECT c.MainID, t.TopID FROM ZlSpClass c INNER JOIN tops t ON c.ParentID=t.MainID) "
+            "SELECT COALESCE(t.TopID, 0) AS TopID, MAX(c.ClassName) AS ClassName, MAX(g.SpPrice) AS SpPrice, "
+            "SUM(s.SpCount) AS Cnt, SUM(s.SpCosQty) AS CosQty, SUM(s.SpMoney) AS CosMoney "
+            "FROM StockInfo s INNER JOIN ZlSpInfo g ON g.SpCode=s.SpCode "
+            "LEFT JOIN tops t ON t.MainID=g.ClassID LEFT JOIN ZlSpClass c ON c.MainID=t.TopID "
+            "GROUP BY g.SpCode, t.TopID HAVING SUM(s.SpCount)<>0"));
+    q.Exec();
+    QMap<int, TClassValue> byClass;
+    while (q.Next()) {
+        const int id = q.Value(QStringLiteral("TopID")).toInt();
+        const TDecimal count = q.Dec(QStringLiteral("Cnt"));
+        const TDecimal cosQty = q.Dec(QStringLiteral("CosQty"));
+        // The cost price as sales are costed (rounded to the price's four places), else the
+        // purchase price.
+        const TDecimal price = cosQty > TDecimal() ? q.Dec(QStringLiteral("CosMoney")) / cosQty
+                                                   : q.Dec(QStringLiteral("SpPrice"));
+        TClassValue &c = byClass[id];
+        if (c.ClassName.isEmpty()) {
+            c.ClassID = id;
+            c.ClassName = id == 0 ? NoClassName : q.Text(QStringLiteral("ClassName")).trimmed();
+        }
+        c.Value += count * price;
+    }
+    QList<TClassValue> out = byClass.values();
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TClassValue &x, const TClassValue &y) { return x.Value > y.Value; });
+    return out;
+}
+
+int StockWarnings(Tdm &dm) {
+    return TStockWarning::Count(dm);
+}
+
+TPartnerMoney PartnerMoney(Tdm &dm) {
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT SUM(YsMoney) AS Ys, SUM(YfMoney) AS Yf FROM ZlCustom"));
+    q.Exec();
+    if (!q.Next())
+        return {};
+    return {q.Dec(QStringLiteral("Ys")), q.Dec(QStringLiteral("Yf"))};
+}
+
+TFigures Load(Tdm &dm, const TMenuRights &rights, const QDate &today) {
+    TFigures f;
+    auto shown = [&](TFigure figure) { return Visible(rights, figure); };
+    if (shown(TFigure::Sales))
+        f.Sales = Sales(dm, today);
+    if (shown(TFigure::Purchases))
+        f.Purchases = Purchases(dm, today);
+    if (shown(TFigure::BestSellers))
+        f.BestSellers = BestSellers(dm, today);
+    if (shown(TFigure::StockValue))
+        f.StockValue = StockValue(dm);
+    if (shown(TFigure::StockWarning))
+        f.StockWarnings = StockWarnings(dm);
+    if (shown(TFigure::Receivables) || shown(TFigure::Payables)) {
+        const TPartnerMoney m = PartnerMoney(dm);
+        if (shown(TFigure::Receivables))
+            f.Receivable = m.Receivable;
+        if (shown(TFigure::Payables))
+            f.Payable = m.Payable;
+    }
+    return f;
+}
+
+} // namespace THomeFigures
