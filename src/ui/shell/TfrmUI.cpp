@@ -1,17 +1,20 @@
 #include "TfrmUI.h"
 
-#include "datastore/TMessages.h"
+#include "THomePanel.h"
+
 #include "datastore/TGlobals.h"
+#include "datastore/TMessages.h"
 #include "shell/TMainMenu.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QProcess>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 // The desktop's text editor and calculator, the first that is installed.
@@ -29,9 +32,23 @@ TfrmUI::TfrmUI(TRunEntry runEntry, QWidget *parent)
     : TfrmPage(parent), FBrowser(new QTextBrowser(this)), FRunEntry(std::move(runEntry)) {
     setObjectName(QStringLiteral("frmUI"));
     setWindowTitle(QStringLiteral("软件首页"));
-    auto *lay = new QVBoxLayout(this);
+    auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(FBrowser);
+    lay->setSpacing(0);
+    lay->addWidget(FBrowser, 1);
+    // The figures beside the links; the warning opens as its menu entry does, rights checked.
+    FFigures = new THomePanel([this] {
+        if (FRunEntry)
+            FRunEntry(QStringLiteral("mmStockWarning"), true);
+    });
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrHomeFigures"));
+    scroll->setWidget(FFigures);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedWidth(460);
+    lay->addWidget(scroll);
     FBrowser->setObjectName(QStringLiteral("WebBrowser1"));
     FBrowser->setOpenLinks(false);
     FBrowser->setFrameShape(QFrame::NoFrame);
@@ -72,4 +89,6 @@ void TfrmUI::LinkClicked(const QUrl &url) {
         FBrowser->setSource(FBrowser->source().resolved(url));
 }
 
-void TfrmUI::closeEvent(QCloseEvent *event) { event->ignore(); }
+void TfrmUI::closeEvent(QCloseEvent *event) {
+    event->ignore();
+}

@@ -5,10 +5,11 @@
 #include <functional>
 
 class QTextBrowser;
+class THomePanel;
 class QUrl;
 
 // The home page: the local pages of nav/ in a browser whose links to program functions are
-// intercepted. It cannot be closed.
+// intercepted, beside the panel of how the business goes. It cannot be closed.
 class TfrmUI : public TfrmPage {
     Q_OBJECT
 public:
@@ -17,6 +18,7 @@ public:
     explicit TfrmUI(TRunEntry runEntry, QWidget *parent = nullptr);
 
     QTextBrowser *Browser() const { return FBrowser; }
+    THomePanel *Figures() const { return FFigures; }
     // What a click on a link does (public for the tests).
     void LinkClicked(const QUrl &url);
 
@@ -25,5 +27,6 @@ protected:
 
 private:
     QTextBrowser *FBrowser;
+    THomePanel *FFigures;
     TRunEntry FRunEntry;
 };
