@@ -6,7 +6,6 @@
 #include "../shell/Tdm.h"
 #include "../stock/TStockWarning.h"
 
-#include <QDateTime>
 #include <QMap>
 #include <algorithm>
 
@@ -26,15 +25,17 @@ TFlow Flow(const char *out, const char *ret) {
     return {*FindBillType(QString::fromLatin1(out)), *FindBillType(QString::fromLatin1(ret))};
 }
 
-QVariant Moment(const Tdm &dm, const QDate &day) {
-    return dm.Dialect().DateTimeValue(QDateTime(day, QTime(0, 0)));
+// A day's start as the date alone: on the file's text dates it sorts before every time of that
+// day, stored with or without one; the server reads it as midnight.
+QVariant Moment(const QDate &day) {
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QDate MonthOf(const QDate &day) {
     return QDate(day.year(), day.month(), 1);
 }
 
-// The audited bills of both sides within [:<p>0, :<p>1), the returns negated. select names the
+// The audited bills of both sides within [:<p>from, :<p>to), the returns negated. select names the
 // columns of one side, written for the header a and (when joined) the lines b.
 QString BothSides(const Tdm &dm, const TFlow &flow, const QString &select, const QString &negated,
                   bool lines) {
@@ -51,10 +52,10 @@ QString BothSides(const Tdm &dm, const TFlow &flow, const QString &select, const
            side(flow.Return, negated, QStringLiteral("r"));
 }
 
-void BindPeriod(TQuery &q, const Tdm &dm, const QDate &from, const QDate &to) {
+void BindPeriod(TQuery &q, const QDate &from, const QDate &to) {
     for (const char *p : {"o", "r"})
-        q.Bind(QString::fromLatin1(p) + QStringLiteral("from"), Moment(dm, from))
-            .Bind(QString::fromLatin1(p) + QStringLiteral("to"), Moment(dm, to));
+        q.Bind(QString::fromLatin1(p) + QStringLiteral("from"), Moment(from))
+            .Bind(QString::fromLatin1(p) + QStringLiteral("to"), Moment(to));
 }
 
 QList<TMonthAmount> Monthly(Tdm &dm, const TFlow &flow, const QDate &today) {
@@ -70,9 +71,9 @@ QList<TMonthAmount> Monthly(Tdm &dm, const TFlow &flow, const QDate &today) {
                         QStringLiteral(") x");
     TQuery q(dm.ADOCon(), sql);
     for (int i = 0; i < Months; ++i)
-        q.Bind(QStringLiteral("a%1").arg(i), Moment(dm, first.addMonths(i)))
-            .Bind(QStringLiteral("b%1").arg(i), Moment(dm, first.addMonths(i + 1)));
-    BindPeriod(q, dm, first, first.addMonths(Months));
+        q.Bind(QStringLiteral("a%1").arg(i), Moment(first.addMonths(i)))
+            .Bind(QStringLiteral("b%1").arg(i), Moment(first.addMonths(i + 1)));
+    BindPeriod(q, first, first.addMonths(Months));
     q.Exec();
     const bool any = q.Next();
     QList<TMonthAmount> out;
@@ -124,7 +125,7 @@ QList<TBestSeller> BestSellers(Tdm &dm, const QDate &today) {
             .arg(BestCount);
     TQuery q(dm.ADOCon(), sql);
     const QDate first = MonthOf(today);
-    BindPeriod(q, dm, first, first.addMonths(1));
+    BindPeriod(q, first, first.addMonths(1));
     q.Exec();
     QList<TBestSeller> out;
     while (q.Next())

@@ -23,20 +23,15 @@ void TMonthBars::SetData(const QList<QDate> &months, const QList<TSeries> &serie
     update();
 }
 
-double TMonthBars::Max() const {
-    double m = 0;
+QPair<double, double> TMonthBars::Range() const {
+    double lo = 0;
+    double hi = 0;
     for (const TSeries &s : FSeries)
-        for (const TDecimal &v : s.Values)
-            m = std::max(m, v.ToDouble());
-    return m;
-}
-
-double TMonthBars::Min() const {
-    double m = 0;
-    for (const TSeries &s : FSeries)
-        for (const TDecimal &v : s.Values)
-            m = std::min(m, v.ToDouble());
-    return m;
+        for (const TDecimal &v : s.Values) {
+            lo = std::min(lo, v.ToDouble());
+            hi = std::max(hi, v.ToDouble());
+        }
+    return {lo, hi};
 }
 
 QRectF TMonthBars::Plot() const {
@@ -47,8 +42,7 @@ QRectF TMonthBars::Plot() const {
 
 QRectF TMonthBars::BarRect(int series, int month) const {
     const QRectF plot = Plot();
-    const double hi = Max();
-    const double lo = Min();
+    const auto [lo, hi] = Range();
     const double span = hi - lo > 0 ? hi - lo : 1;
     const double group = plot.width() / std::max<qsizetype>(1, FMonths.size());
     const double bar = group * 0.8 / std::max<qsizetype>(1, FSeries.size());
@@ -101,8 +95,7 @@ void TMonthBars::paintEvent(QPaintEvent *) {
         x += 16 + fm.horizontalAdvance(s.Name) + 18;
     }
     const QRectF plot = Plot();
-    const double hi = Max();
-    const double lo = Min();
+    const auto [lo, hi] = Range();
     const double span = hi - lo > 0 ? hi - lo : 1;
     const double zeroY = plot.top() + plot.height() * hi / span;
     // The scale: the largest amount, zero and (when below zero) the smallest, in 万 above 10,000.
@@ -125,8 +118,14 @@ void TMonthBars::paintEvent(QPaintEvent *) {
         for (int m = 0; m < FMonths.size(); ++m)
             p.fillRect(BarRect(s, m), FSeries[s].Colour);
     const double group = plot.width() / std::max<qsizetype>(1, FMonths.size());
+    // The month under its group, with "月" only where "12月" fits with room to spare (the
+    // tooltip names the year).
+    const bool roomy = fm.horizontalAdvance(QStringLiteral("12月")) + 8 < group;
     p.setPen(palette().color(QPalette::WindowText));
-    for (int m = 0; m < FMonths.size(); ++m)
+    for (int m = 0; m < FMonths.size(); ++m) {
+        const QString label =
+            QString::number(FMonths[m].month()) + (roomy ? QStringLiteral("月") : QString());
         p.drawText(QRectF(plot.left() + group * m, plot.bottom() + 4, group, fm.height()), Qt::AlignCenter,
-                   QStringLiteral("%1月").arg(FMonths[m].month()));
+                   label);
+    }
 }

@@ -33,8 +33,8 @@ protected:
 private:
     QRectF Plot() const;
     QRectF BarRect(int series, int month) const;
-    double Max() const;
-    double Min() const;
+    // The lowest and the highest value, zero included.
+    QPair<double, double> Range() const;
 
     QList<QDate> FMonths;
     QList<TSeries> FSeries;
