@@ -126,7 +126,7 @@ private slots:
         QStringList best;
         for (const TBestSeller &b : BestSellers(dm, Today))
             best << b.SpCode + ":" + b.SpName + ":" + b.Qty.ToPlainText() + ":" + b.Money.ToPlainText();
-        QCOMPARE(best.join(' '), QString("G2:货品G2:6:50.25 G1:货品G1:3:30"));
+        QCOMPARE(best.join(' '), QString("G2:小锤:6:50.25 G1:羊角锤:3:30"));
         QVERIFY(BestSellers(dm, QDate(2024, 1, 1)).isEmpty());
 
         // 五金 with 工具 > 手动: G1 15 x 3.3333 + G2 4 x 2; 文具 G3 2 x 1.5; 未分类 G4 1 x 3.

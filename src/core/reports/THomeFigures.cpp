@@ -117,11 +117,15 @@ QList<TMonthAmount> Purchases(Tdm &dm, const QDate &today) {
 
 QList<TBestSeller> BestSellers(Tdm &dm, const QDate &today) {
     const TFlow flow = Flow("SXCH", "SXTH");
+    // The ten found first, then their goods' names (only ten rows to look up).
     const QString sql =
-        QStringLiteral("SELECT SpCode, MAX(SpName) AS SpName, SUM(q) AS Qty, SUM(m) AS Money FROM (") +
-        BothSides(dm, flow, QStringLiteral("b.SpCode, b.SpName, b.SpQty AS q, b.SpMoney AS m"),
-                  QStringLiteral("b.SpCode, b.SpName, -b.SpQty, -b.SpMoney"), true) +
-        QStringLiteral(") x GROUP BY SpCode HAVING SUM(q)>0 ORDER BY SUM(q) DESC, SpCode LIMIT %1")
+        QStringLiteral(
+            "SELECT b.SpCode, g.SpName, b.Qty, b.Money FROM (SELECT SpCode, SUM(q) AS Qty, SUM(m) AS "
+            "Money FROM (") +
+        BothSides(dm, flow, QStringLiteral("b.SpCode, b.SpQty AS q, b.SpMoney AS m"),
+                  QStringLiteral("b.SpCode, -b.SpQty, -b.SpMoney"), true) +
+        QStringLiteral(") x GROUP BY SpCode HAVING SUM(q)>0 ORDER BY SUM(q) DESC, SpCode LIMIT %1) b "
+                       "LEFT JOIN ZlSpInfo g ON g.SpCode=b.SpCode ORDER BY b.Qty DESC, b.SpCode")
             .arg(BestCount);
     TQuery q(dm.ADOCon(), sql);
     const QDate first = MonthOf(today);
@@ -134,18 +138,20 @@ QList<TBestSeller> BestSellers(Tdm &dm, const QDate &today) {
 }
 
 QList<TClassValue> StockValue(Tdm &dm) {
-    // Each goods once with its stock summed over the warehouses and its top-level class.
+    // Each goods once with its stock summed over the warehouses (summed before the join, so that
+    // nothing else is grouped by the goods code), and its top-level class.
     TQuery q(
         dm.ADOCon(),
         QStringLiteral(
             "WITH RECURSIVE tops(MainID, TopID) AS ("
             "SELECT MainID, MainID FROM ZlSpClass WHERE ParentID=0 "
             "UNION ALL SELECT c.MainID, t.TopID FROM ZlSpClass c INNER JOIN tops t ON c.ParentID=t.MainID) "
-            "SELECT COALESCE(t.TopID, 0) AS TopID, MAX(c.ClassName) AS ClassName, MAX(g.SpPrice) AS SpPrice, "
-            "SUM(s.SpCount) AS Cnt, SUM(s.SpCosQty) AS CosQty, SUM(s.SpMoney) AS CosMoney "
-            "FROM StockInfo s INNER JOIN ZlSpInfo g ON g.SpCode=s.SpCode "
-            "LEFT JOIN tops t ON t.MainID=g.ClassID LEFT JOIN ZlSpClass c ON c.MainID=t.TopID "
-            "GROUP BY g.SpCode, t.TopID HAVING SUM(s.SpCount)<>0"));
+            "SELECT COALESCE(t.TopID, 0) AS TopID, c.ClassName, g.SpPrice, s.Cnt, s.CosQty, s.CosMoney FROM "
+            "(SELECT SpCode, SUM(SpCount) AS Cnt, SUM(SpCosQty) AS CosQty, SUM(SpMoney) AS CosMoney FROM "
+            "StockInfo "
+            "GROUP BY SpCode HAVING SUM(SpCount)<>0) s "
+            "INNER JOIN ZlSpInfo g ON g.SpCode=s.SpCode "
+            "LEFT JOIN tops t ON t.MainID=g.ClassID LEFT JOIN ZlSpClass c ON c.MainID=t.TopID"));
     q.Exec();
     QMap<int, TClassValue> byClass;
     while (q.Next()) {

@@ -33,7 +33,7 @@ QList<TMonthAmount> Purchases(Tdm &dm, const QDate &today); // 采购入库 less
 
 struct TBestSeller {
     QString SpCode;
-    QString SpName;
+    QString SpName; // the goods' name now; empty for goods no longer on file
     TDecimal Qty;   // sold less returned this month
     TDecimal Money; // the same in money
 };
