@@ -137,9 +137,14 @@ private slots:
 
         QCOMPARE(StockWarnings(dm), 3); // G1 in both warehouses under 12, G2 over 3
 
+        // Open amounts of the audited bills: S1 100.50 + S3 40 (10.25 received) + S4 7 + S5 1000,
+        // less R1 20.25 and R3 10; P1 300.1234 (0.1 paid) less T1 0.1234. The partners' balance
+        // columns (moved by receipts and payments only) do not count.
+        TQuery::ExecText(dm.ADOCon(), "UPDATE SXCH SET GetedMoney=10.25 WHERE BillCode='S3'");
+        TQuery::ExecText(dm.ADOCon(), "UPDATE CKJH SET GetedMoney=0.1 WHERE BillCode='P1'");
         const TPartnerMoney money = PartnerMoney(dm);
-        QCOMPARE(money.Receivable, D("100.1001"));
-        QCOMPARE(money.Payable, D("50"));
+        QCOMPARE(money.Receivable, D("1107"));
+        QCOMPARE(money.Payable, D("299.9"));
     }
 
     void rights() {
@@ -156,7 +161,7 @@ private slots:
         QVERIFY(!f.Sales && !f.BestSellers && !f.Payable);
         QVERIFY(f.Purchases && f.StockValue && f.Receivable);
         QCOMPARE(f.StockWarnings.value_or(-1), 3);
-        QCOMPARE(*f.Receivable, D("100.1001"));
+        QCOMPARE(*f.Receivable, D("1117.25"));
         const TFigures all = Load(dm, TMenuRights(), Today);
         QVERIFY(all.Sales && all.BestSellers && all.Payable && all.StockValue);
     }

@@ -72,7 +72,9 @@ private slots:
                  "0)",
                  "INSERT INTO StockInfo (StockID, SpCode, SpCount, SpCosQty, SpMoney) VALUES (1, 'G1', 3, 0, "
                  "0)",
-                 "INSERT INTO ZlCustom (CusCode, CusName, YsMoney, YfMoney) VALUES ('C1', '甲', 1234.5, 8)",
+                 // Owed to a supplier: an audited receipt of 1,234.50 of which 1,226.50 is paid.
+                 "INSERT INTO CKJH (BillCode, dDate, IsSH, BillMoney, GetedMoney) VALUES ('P1', '2026-03-01', "
+                 "TRUE, 1234.5, 1226.5)",
              })
             TQuery::ExecText(dm.ADOCon(), sql);
         Sale(dm, "S1", "G1", "2", "20");
@@ -86,7 +88,7 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         TfrmUI *home = main.HomePage();
-        QCOMPARE(TUiTest::Child<QLabel>(home, "lblReceivable")->text(), QString("1,234.50"));
+        QCOMPARE(TUiTest::Child<QLabel>(home, "lblReceivable")->text(), QString("20.00")); // the sale S1
         QCOMPARE(TUiTest::Child<QLabel>(home, "lblPayable")->text(), QString("8.00"));
         QCOMPARE(Best(main), QStringList{"羊角锤 2（20.00元）"});
         QVERIFY(TUiTest::Child<QGroupBox>(home, "grpStockValue")->isVisible());

@@ -2,7 +2,9 @@
 
 #include "../admin/TRights.h"
 #include "../catalogue/TBillTypes.h"
+#include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
+#include "../money/TMoneyBills.h"
 #include "../shell/Tdm.h"
 #include "../stock/TStockWarning.h"
 
@@ -180,11 +182,21 @@ int StockWarnings(Tdm &dm) {
 }
 
 TPartnerMoney PartnerMoney(Tdm &dm) {
-    TQuery q(dm.ADOCon(), QStringLiteral("SELECT SUM(YsMoney) AS Ys, SUM(YfMoney) AS Yf FROM ZlCustom"));
-    q.Exec();
-    if (!q.Next())
-        return {};
-    return {q.Dec(QStringLiteral("Ys")), q.Dec(QStringLiteral("Yf"))};
+    TPartnerMoney out;
+    const TDialect &d = dm.Dialect();
+    for (const auto &[moneyTable, total] : {std::pair{"SXSK", &out.Receivable}, std::pair{"JHFK", &out.Payable}}) {
+        const TMoneyBills::TMoneyType *type = TMoneyBills::Find(QString::fromLatin1(moneyTable));
+        QStringList arms;
+        for (const TMoneyBills::TSettledKind &k : type->Kinds)
+            arms << QStringLiteral("SELECT %1SUM(BillMoney-COALESCE(GetedMoney, 0)) AS v FROM %2 WHERE IsSH=%3")
+                        .arg(k.Sign < 0 ? QStringLiteral("0-") : QString(), k.Table, d.Bool(true));
+        TQuery q(dm.ADOCon(), QStringLiteral("SELECT SUM(v) AS v FROM (") + arms.join(QStringLiteral(" UNION ALL ")) +
+                                  QStringLiteral(") o"));
+        q.Exec();
+        if (q.Next())
+            *total = q.Dec(QStringLiteral("v"));
+    }
+    return out;
 }
 
 TFigures Load(Tdm &dm, const TMenuRights &rights, const QDate &today) {

@@ -55,9 +55,13 @@ QList<TClassValue> StockValue(Tdm &dm);
 // The stock rows the stock warning lists (outside their goods' limits).
 int StockWarnings(Tdm &dm);
 
+// What customers owe and what is owed to suppliers: the open amounts (BillMoney - GetedMoney) of
+// the audited sales and purchase bills, returns counted against them, as the receipts and
+// payments settle them (the partners' balance columns move with receipts and payments only, so
+// they do not say what is owed).
 struct TPartnerMoney {
-    TDecimal Receivable; // 应收 YsMoney
-    TDecimal Payable;    // 应付 YfMoney
+    TDecimal Receivable; // 应收
+    TDecimal Payable;    // 应付
 };
 TPartnerMoney PartnerMoney(Tdm &dm);
 
