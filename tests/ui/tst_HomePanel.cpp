@@ -6,6 +6,7 @@
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "shell/TFormRegistry.h"
+#include "shell/TMonthBars.h"
 #include "shell/TRankBars.h"
 #include "shell/Tdm.h"
 #include "shell/TfrmMain.h"
@@ -92,6 +93,10 @@ private slots:
         QCOMPARE(TUiTest::Child<QLabel>(home, "lblPayable")->text(), QString("8.00"));
         QCOMPARE(Best(main), QStringList{"羊角锤 2（20.00元）"});
         QVERIFY(TUiTest::Child<QGroupBox>(home, "grpStockValue")->isVisible());
+        // The month chart: this month's sales bar and the purchase bar of the same month.
+        auto *months = TUiTest::Child<TMonthBars>(home, "chtMonths");
+        QCOMPARE(months->BarText(0, 11), QString("2026年3月 销售：20.00"));
+        QCOMPARE(months->BarText(1, 11), QString("2026年3月 采购：1,234.50"));
 
         auto *warning = TUiTest::Child<QPushButton>(home, "btnStockWarning");
         QCOMPARE(warning->text(), QString("库存警报：1 条"));

@@ -2,15 +2,18 @@
 
 #include "datastore/TDecimal.h"
 
+#include <QChartView>
 #include <QColor>
 #include <QDate>
 #include <QList>
-#include <QWidget>
 
-// Grouped bars per month: one bar per series in each month, a zero line, the month under each
-// group and a legend; a bar's exact amount shows as its tooltip. Drawn with QPainter: a dozen
-// bars need no chart library.
-class TMonthBars : public QWidget {
+class QBarCategoryAxis;
+class QBarSeries;
+class QValueAxis;
+
+// Grouped bars per month (Qt Charts): one bar per series in each month, the month under each
+// group, a value axis and a legend; a bar's exact amount shows as its tooltip.
+class TMonthBars : public QChartView {
     Q_OBJECT
 public:
     struct TSeries {
@@ -21,21 +24,15 @@ public:
     explicit TMonthBars(QWidget *parent = nullptr);
 
     void SetData(const QList<QDate> &months, const QList<TSeries> &series);
-    QSize sizeHint() const override { return {400, 210}; }
-    QSize minimumSizeHint() const override { return {300, 170}; }
-    // The bar under a point: its series and month, or {-1, -1}.
-    QPair<int, int> BarAt(const QPoint &p) const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool event(QEvent *e) override;
+    QSize sizeHint() const override { return {400, 230}; }
+    QSize minimumSizeHint() const override { return {300, 190}; }
+    // What a bar's tooltip says: "2026年3月 销售：1,234.50".
+    QString BarText(int series, int month) const;
 
 private:
-    QRectF Plot() const;
-    QRectF BarRect(int series, int month) const;
-    // The lowest and the highest value, zero included.
-    QPair<double, double> Range() const;
-
+    QBarSeries *FBars;
+    QBarCategoryAxis *FMonthAxis;
+    QValueAxis *FValueAxis;
     QList<QDate> FMonths;
     QList<TSeries> FSeries;
 };
