@@ -1,11 +1,13 @@
 // The home page's figures against sums made by hand on a small account set: drafts left out,
 // returns subtracted, bills put in their own month, stock valued per top-level class with the
-// classes below it, and figures held back from operators without their module's right.
+// classes below it, and figures held back from operators without their module's right; and on
+// the demo company against sums made by walking its audited bills.
 #include "TTestAccount.h"
 #include "admin/TRights.h"
 #include "datastore/TQuery.h"
 #include "reports/THomeFigures.h"
 #include "shell/Tdm.h"
+#include "tools/TDemoData.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -103,6 +105,29 @@ QString Months(const QList<TMonthAmount> &months) {
            months.value(months.size() - 1).Month.toString("yyyy-MM") + " " + out.join(' ');
 }
 
+QDate DayOf(const QVariant &v) {
+    if (v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+// Every audited bill of a table as (day, amount, settled).
+struct TBillRow {
+    QDate Day;
+    TDecimal Money;
+    TDecimal Settled;
+    QString Code;
+};
+QList<TBillRow> Audited(Tdm &dm, const char *table) {
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT dDate, BillMoney, GetedMoney, BillCode, IsSH FROM %1").arg(QLatin1String(table)));
+    q.Exec();
+    QList<TBillRow> out;
+    while (q.Next())
+        if (q.Value(4).toBool())
+            out.append({DayOf(q.Value(0)), q.Dec("BillMoney"), q.Dec("GetedMoney"), q.Value(3).toString()});
+    return out;
+}
+
 } // namespace
 
 class TestHomeFigures : public QObject {
@@ -145,6 +170,103 @@ private slots:
         const TPartnerMoney money = PartnerMoney(dm);
         QCOMPARE(money.Receivable, D("1107"));
         QCOMPARE(money.Payable, D("299.9"));
+    }
+
+    // On the demo company, filled as of the test's day: every figure against sums made here by
+    // walking the audited bills one by one.
+    void demoCompany() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        dm.Now = [] { return QDateTime(Today, QTime(12, 0)); };
+        TDemoData::Fill(dm);
+
+        const QDate first = QDate(Today.year(), Today.month(), 1).addMonths(-11);
+        auto byMonth = [&](const char *out, const char *back) {
+            QMap<QDate, TDecimal> sums;
+            for (const auto &[table, sign] : {std::pair{out, 1}, std::pair{back, -1}})
+                for (const TBillRow &b : Audited(dm, table))
+                    if (b.Day >= first && b.Day <= Today) {
+                        const QDate m(b.Day.year(), b.Day.month(), 1);
+                        sums[m] = sign > 0 ? sums[m] + b.Money : sums[m] - b.Money;
+                    }
+            return sums;
+        };
+        for (const auto &[figure, hand] : {std::pair{Sales(dm, Today), byMonth("SXCH", "SXTH")},
+                                           std::pair{Purchases(dm, Today), byMonth("CKJH", "CKTH")}}) {
+            QCOMPARE(figure.size(), 12);
+            TDecimal total;
+            for (const TMonthAmount &m : figure) {
+                QCOMPARE(m.Amount, hand.value(m.Month));
+                total = total + m.Amount;
+            }
+            QVERIFY(!total.IsZero()); // the demo company trades within the year
+        }
+
+        auto open = [&](const char *out, const char *back) {
+            TDecimal sum;
+            for (const TBillRow &b : Audited(dm, out))
+                sum = sum + (b.Money - b.Settled);
+            for (const TBillRow &b : Audited(dm, back))
+                sum = sum - (b.Money - b.Settled);
+            return sum;
+        };
+        const TPartnerMoney money = PartnerMoney(dm);
+        QCOMPARE(money.Receivable, open("SXCH", "SXTH"));
+        QCOMPARE(money.Payable, open("CKJH", "CKTH"));
+
+        // This month's quantities per goods from the audited lines.
+        QMap<QString, TDecimal> sold;
+        const QDate monthStart(Today.year(), Today.month(), 1);
+        for (const auto &[table, sign] : {std::pair{"SXCH", 1}, std::pair{"SXTH", -1}})
+            for (const TBillRow &b : Audited(dm, table)) {
+                if (b.Day < monthStart || b.Day > Today)
+                    continue;
+                TQuery l(dm.ADOCon(), QStringLiteral("SELECT SpCode, SpQty FROM %1_2 WHERE BillCode=:c").arg(QLatin1String(table)));
+                l.Bind("c", b.Code).Exec();
+                while (l.Next()) {
+                    const QString code = l.Value(0).toString().trimmed();
+                    sold[code] = sign > 0 ? sold[code] + l.Dec("SpQty") : sold[code] - l.Dec("SpQty");
+                }
+            }
+        const QList<TBestSeller> best = BestSellers(dm, Today);
+        QVERIFY(!best.isEmpty());
+        QVERIFY(best.size() <= 10);
+        for (int i = 0; i < best.size(); ++i) {
+            QCOMPARE(best[i].Qty, sold.value(best[i].SpCode));
+            if (i > 0)
+                QVERIFY(!(best[i - 1].Qty < best[i].Qty));
+        }
+        int positive = 0;
+        for (const TDecimal &q : sold)
+            positive += TDecimal() < q ? 1 : 0;
+        QCOMPARE(best.size(), qMin(10, positive));
+
+        // The stock value of all classes together: each goods' count at its cost price (to four
+        // decimals), or its purchase price without cost.
+        TDecimal handValue;
+        QList<QPair<QString, TDecimal>> goods; // read whole before the next statement runs
+        TQuery g(dm.ADOCon(), "SELECT SpCode, SpPrice FROM ZlSpInfo");
+        g.Exec();
+        while (g.Next())
+            goods.append({g.Value(0).toString(), g.Dec("SpPrice")});
+        for (const auto &[code, purchasePrice] : goods) {
+            TQuery st(dm.ADOCon(), "SELECT SpCount, SpCosQty, SpMoney FROM StockInfo WHERE SpCode=:c");
+            st.Bind("c", code).Exec();
+            TDecimal count, cosQty, cosMoney;
+            while (st.Next()) {
+                count = count + st.Dec("SpCount");
+                cosQty = cosQty + st.Dec("SpCosQty");
+                cosMoney = cosMoney + st.Dec("SpMoney");
+            }
+            const TDecimal price = TDecimal() < cosQty ? cosMoney / cosQty : purchasePrice;
+            handValue = handValue + count * price;
+        }
+        TDecimal value;
+        for (const TClassValue &c : StockValue(dm))
+            value = value + c.Value;
+        QCOMPARE(value, handValue);
     }
 
     void rights() {
