@@ -115,6 +115,13 @@ int main(int argc, char **argv) {
                          [&] { rows = FirstScreen(view, QStringLiteral("SpCount")); }, 50);
             table.Add(engine, step + QStringLiteral(", last screen (%1 rows)").arg(rows),
                       TimeMs([&] { view.Rows(qMax(0, rows - Screen), Screen); }));
+            // Every row in one pass, as export and printing read them.
+            table.Add(engine, step + QStringLiteral(", every row read (export)"), TimeMs([&] {
+                          const auto next = view.ReadAll();
+                          QVariantList row;
+                          while (next(row)) {
+                          }
+                      }));
         }
         memory.Add(engine, QStringLiteral("after the stock view"), double(ResidentKb() - base));
 
