@@ -323,7 +323,7 @@ private slots:
     // The filters below the partner: each ticked, non-blank box narrows the lines by its column,
     // with the value bound (a quote is a letter like any other).
     void filters_data() {
-        QTest::addColumn<QList<TFilterValue>>("filters"); // handler, code, name, specification
+        QTest::addColumn<QList<TFilterValue>>("filters"); // handler, code, name, 规格型号
         QTest::addColumn<int>("rows");
         using L = QList<TFilterValue>;
         QTest::newRow("none ticked") << L{{false, "王五"}, {false, "G1"}} << 3;
@@ -332,7 +332,7 @@ private slots:
         QTest::newRow("handler and code") << L{{true, " 王五 "}, {true, "G1"}} << 1;
         QTest::newRow("code") << L{{false, ""}, {true, "G1"}} << 2;
         QTest::newRow("name") << L{{false, ""}, {false, ""}, {true, "货品G2"}} << 1;
-        QTest::newRow("specification") << L{{false, ""}, {false, ""}, {false, ""}, {true, "M"}} << 3;
+        QTest::newRow("size or model") << L{{false, ""}, {false, ""}, {false, ""}, {true, "M"}} << 3;
         QTest::newRow("a quote") << L{{true, "O'Brien"}} << 0;
     }
     void filters() {

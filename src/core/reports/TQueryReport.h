@@ -21,7 +21,7 @@ enum class TReportFilterKind {
     Handler,   // an employee's name: the employee picker's result, or typed text
     GoodsCode, // the goods picker's code
     GoodsName, // the name of the goods the picker chose
-    GoodsSpec, // the specification of the goods the picker chose
+    GoodsSpec, // the goods' 规格型号 (size or model) the picker chose
     Warehouse, // "id)name" from the warehouse list; the id filters
     Fee,       // a fee item's name from the fee list, or typed text
 };
@@ -91,7 +91,7 @@ bool FilterTyping(TReportFilterKind kind);
 bool FilterIsList(TReportFilterKind kind);
 
 // What a goods filter takes from the goods the picker chose (its code): the code itself, or the
-// name or specification stored with it; empty for a code no goods has.
+// name or 规格型号 stored with it; empty for a code no goods has.
 QString GoodsFilterText(Tdm &dm, TReportFilterKind kind, const QString &code);
 // The fee items' names as the fee list shows them. Throws TDbError.
 QStringList FeeNames(Tdm &dm);

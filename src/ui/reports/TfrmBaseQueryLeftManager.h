@@ -29,7 +29,7 @@ public:
     static TPartnerPicker &DefaultPartnerPicker();
     TPartnerPicker PartnerPicker;
     // What a filter's picker gives: an employee's name, or the chosen goods' code, name or
-    // specification (empty when nothing was chosen). Tests replace it with scripted answers.
+    // 规格型号 (empty when nothing was chosen). Tests replace it with scripted answers.
     using TFilterPicker = std::function<QString(TReportFilterKind kind, QWidget *parent)>;
     static TFilterPicker &DefaultFilterPicker();
     TFilterPicker FilterPicker;
