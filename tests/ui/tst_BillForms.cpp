@@ -127,12 +127,6 @@ class TestBillForms : public QObject {
     QString Stock(const QString &code) {
         return Dec("SELECT SpCount FROM StockInfo WHERE StockID=1 AND SpCode='" + code + "'");
     }
-    QStringList Shown() const {
-        QStringList out;
-        for (const TScriptedMessages::TShown &s : FMsgs.Shown)
-            out << s.Kind + ":" + s.Text;
-        return out;
-    }
 
     std::unique_ptr<TfrmBaseBillInput> OpenNew(const QString &table = QStringLiteral("CKJH")) {
         auto w = CreateEntry(table);
@@ -287,7 +281,7 @@ private slots:
             FMsgs.Shown.clear();
             FMsgs.Answers = {true}; // audit it now
             QVERIFY(Press(w->Button("btnSave")));
-            QCOMPARE(Shown(), (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::EntryAuditOk}));
+            QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::EntryAuditOk}));
             saved = w->CodeBox()->text();
         });
         QVERIFY(Press(page->Button("btnAdd")));
@@ -473,7 +467,7 @@ private slots:
         g->setCurrentCell(48, 8);
         FMsgs.Answers = {false};
         Enter();
-        QCOMPARE(Shown(), (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::SavedAsDraft}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::SavedAsDraft}));
         const QString code = w->CodeBox()->text();
         QCOMPARE(code, shownCode);
         const QString head = "SELECT %1 FROM CKJH WHERE BillCode='" + code + "'";
@@ -538,7 +532,7 @@ private slots:
         g->setCurrentCell(0, 1);
         w->mmAddSpClick();
         QCOMPARE(w->GridTexts(), before);
-        QCOMPARE(Shown(), (QStringList{"warning:" + TBillTexts::DuplicateLine,
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:" + TBillTexts::DuplicateLine,
                                        "warning:" + TBillTexts::DuplicateLine}));
         QCOMPARE(FMsgs.Shown.first().Caption, QStringLiteral("系统警告"));
     }
@@ -580,7 +574,7 @@ private slots:
         QCOMPARE(w->ScanMessage()->text(), TBillEntry::ScanUnknown.arg("NO-SUCH-1"));
         QVERIFY(w->ScanMessage()->isVisible());
         QCOMPARE(w->GridTexts(), before);
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
         QCOMPARE(Focus(), box);
         QCOMPARE(box->text(), QString());
     }
@@ -633,18 +627,18 @@ private slots:
         QVERIFY(!w->Button("btnSave")->isEnabled());
         QVERIFY(w->Button("btnAdd")->isEnabled());
         if (auditNow) {
-            QCOMPARE(Shown(),
+            QCOMPARE(FMsgs.KindsAndTexts(),
                      (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::EntryAuditOk}));
             QVERIFY(!w->Button("btnSh")->isEnabled());
         } else {
-            QCOMPARE(Shown(),
+            QCOMPARE(FMsgs.KindsAndTexts(),
                      (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::SavedAsDraft}));
             QCOMPARE(Text(audited), QString("0"));
             QCOMPARE(Stock("SD001"), stockBefore);
             QVERIFY(w->Button("btnSh")->isEnabled());
             FMsgs.Shown.clear();
             QTest::mouseClick(w->Button("btnSh"), Qt::LeftButton);
-            QCOMPARE(Shown(), (QStringList{"info:" + TBillTexts::EntryAuditOk}));
+            QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"info:" + TBillTexts::EntryAuditOk}));
             QVERIFY(!w->Button("btnSh")->isEnabled());
         }
         QCOMPARE(Text(audited), QString("1"));
@@ -670,7 +664,7 @@ private slots:
         w->Grid()->item(0, 5)->setText("12");
         FMsgs.Shown.clear();
         w->btnShClick();
-        QCOMPARE(Shown(), (QStringList{"info:" + TBillTexts::EntryAuditOk}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"info:" + TBillTexts::EntryAuditOk}));
         const QString code = w->CodeBox()->text();
         QCOMPARE(Dec("SELECT SpQty FROM CKJH_2 WHERE BillCode='" + code + "'"), QString("12.0000"));
         QCOMPARE(Dec("SELECT BillMoney FROM CKJH WHERE BillCode='" + code + "'"), QString("60.0000"));
@@ -705,7 +699,7 @@ private slots:
         if (missing == "lines")
             w->Grid()->item(0, 5)->setText("");
         w->btnSaveClick();
-        QCOMPARE(Shown(), (QStringList{"warning:" + message}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:" + message}));
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE BillCode='" + w->CodeBox()->text() + "'"),
                  QString("0"));
         if (missing == "warehouse") {
@@ -734,7 +728,7 @@ private slots:
         FMsgs.Shown.clear();
         FMsgs.Answers = {false};
         QVERIFY(Press(w->Button("btnSave")));
-        for (const QString &shown : Shown())
+        for (const QString &shown : FMsgs.KindsAndTexts())
             QVERIFY2(!shown.startsWith("warning:"), qPrintable(shown));
         QCOMPARE(w->CodeBox()->text(), QString("JH.20260304-00002"));
         QCOMPARE(Text("SELECT SpCode FROM CKJH_2 WHERE BillCode='JH.20260304-00002'"), QString("SD001"));
@@ -765,9 +759,9 @@ private slots:
         auto w = Filled({"SD001"});
         QVERIFY(Press(w->Button("btnSave")));
         // The reason first, then the window's own "save failed".
-        QVERIFY2(Shown().size() == 2, qPrintable(Shown().join('|')));
-        QCOMPARE(Shown()[1], "error:" + TBillTexts::SaveFailed);
-        QVERIFY2(Shown()[0].startsWith("warning:今天的单据编号（JH.20260304）已用完"), qPrintable(Shown().join('|')));
+        QVERIFY2(FMsgs.KindsAndTexts().size() == 2, qPrintable(FMsgs.KindsAndTexts().join('|')));
+        QCOMPARE(FMsgs.KindsAndTexts()[1], "error:" + TBillTexts::SaveFailed);
+        QVERIFY2(FMsgs.KindsAndTexts()[0].startsWith("warning:今天的单据编号（JH.20260304）已用完"), qPrintable(FMsgs.KindsAndTexts().join('|')));
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH"), before);
     }
 
@@ -783,7 +777,7 @@ private slots:
         FMsgs.Shown.clear();
         FMsgs.Answers = {true};
         w->mmDelClick();
-        QCOMPARE(Shown(), (QStringList{"ask:" + TBillTexts::DeleteLineAsk}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:" + TBillTexts::DeleteLineAsk}));
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "' AND SH=3"), QString("0"));
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "'"), QString("4"));
         QCOMPARE(g->rowCount(), 48);
@@ -821,7 +815,7 @@ private slots:
         FMsgs.Shown.clear();
         FMsgs.Answers = {true};
         w->mmCleanClick();
-        QCOMPARE(Shown(), (QStringList{"ask:" + TBillTexts::ClearGridAsk}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:" + TBillTexts::ClearGridAsk}));
         QCOMPARE(g->item(0, 1)->text(), QString());
         QCOMPARE(g->item(2, 0)->text(), QString("3"));
         QCOMPARE(g->item(g->rowCount() - 1, 0)->text(), QString::number(g->rowCount()));
@@ -830,7 +824,7 @@ private slots:
     void viewAndPrint() {
         auto w = OpenNew();
         w->PrintBill();
-        QCOMPARE(Shown(), (QStringList{"warning:" + TBillTexts::PrintNotSaved}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:" + TBillTexts::PrintNotSaved}));
         w.reset();
 
         const QString code = SavedDraft();
@@ -854,7 +848,7 @@ private slots:
         QVERIFY(!(view.Grid()->item(0, 5)->flags() & Qt::ItemIsEditable));
         FMsgs.Shown.clear();
         view.PrintBill(); // a stored bill goes on to the report window
-        QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
 
         TfrmCKJHBill edit;
         QVERIFY(edit.BeginEdit(code));
@@ -881,7 +875,7 @@ private slots:
         g->setFocus();
         g->setCurrentCell(48, 8);
         Enter();
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE BillCode='" + w->CodeBox()->text() + "'"),
                  QString("0"));
         w->btnAddClick();
@@ -897,7 +891,7 @@ private slots:
             page->PopupMenu()->actions().at(14)->trigger(); // 审核当前单据
         }
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE IsSH=1"), audited);
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
     }
 
     // ---- the register ----
@@ -962,7 +956,7 @@ private slots:
         grid->SetCurrentRow(row);
         FMsgs.Shown.clear();
         QTest::mouseClick(page->Button("btnSh"), Qt::LeftButton);
-        QCOMPARE(Shown(), (QStringList{"info:单据审核成功。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"info:单据审核成功。"}));
         QCOMPARE(page->CurrentCode(), code);
         QVERIFY(grid->CurrentValue("IsSH").toBool());
         QCOMPARE(grid->CurrentValue("SHMan").toString().trimmed(), QStringLiteral("超级管理员"));
@@ -970,23 +964,23 @@ private slots:
 
         FMsgs.Shown.clear();
         page->PopupMenu()->actions().at(14)->trigger(); // 审核当前单据
-        QCOMPARE(Shown(), (QStringList{"warning:单据已经处于审核状态，不需再执行此操作。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:单据已经处于审核状态，不需再执行此操作。"}));
 
         // Edit and delete wait for the un-audit; nothing opens.
         FMsgs.Shown.clear();
         page->EditRecord();
         page->DelRecord();
-        QCOMPARE(Shown(), (QStringList{"warning:已审核单据不能修改，请去审后再修改。",
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:已审核单据不能修改，请去审后再修改。",
                                        "warning:已审核的单据不能删除，请去审后再删除。"}));
 
         FMsgs.Shown.clear();
         QTest::mouseClick(page->Button("btnNoSh"), Qt::LeftButton);
-        QCOMPARE(Shown(), (QStringList{"info:单据去审成功。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"info:单据去审成功。"}));
         QCOMPARE(Stock("SD001"), stockBefore);
         QVERIFY(!grid->CurrentValue("IsSH").toBool());
         FMsgs.Shown.clear();
         page->CancelRecord();
-        QCOMPARE(Shown(), (QStringList{"warning:单据已经处于未审核状态，不需再执行此操作。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:单据已经处于未审核状态，不需再执行此操作。"}));
 
         // A payment line that refers to the bill keeps it audited.
         page->ConfirRecord();
@@ -994,7 +988,7 @@ private slots:
         Exec("INSERT INTO JHFK_2 (BillCode, SH, BusBillCode) VALUES ('FK.1', 1, '" + code + "')");
         FMsgs.Shown.clear();
         page->CancelRecord();
-        QCOMPARE(Shown(), (QStringList{"warning:单据去审失败，已发生付款记录，此单据不能去审。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:单据去审失败，已发生付款记录，此单据不能去审。"}));
         QCOMPARE(Text("SELECT IsSH FROM CKJH WHERE BillCode='" + code + "'"), QString("1"));
     }
 
@@ -1007,12 +1001,12 @@ private slots:
         FMsgs.Shown.clear();
         FMsgs.Answers = {false};
         page->DelRecord();
-        QCOMPARE(Shown(), (QStringList{"ask:是否真的要删除当前选中的采购入库单？"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:是否真的要删除当前选中的采购入库单？"}));
         QCOMPARE(grid->RowCount(), rows);
         FMsgs.Shown.clear();
         FMsgs.Answers = {true};
         QTest::mouseClick(page->Button("btnDel"), Qt::LeftButton);
-        QCOMPARE(Shown(),
+        QCOMPARE(FMsgs.KindsAndTexts(),
                  (QStringList{"ask:是否真的要删除当前选中的采购入库单？", "info:已成功删除本张单据信息。"}));
         QCOMPARE(grid->RowCount(), rows - 1);
         QCOMPARE(RowOf(grid, code), -1);
@@ -1090,7 +1084,7 @@ private slots:
         auto page = OpenRegister();
         FMsgs.Shown.clear();
         page->btnSearchClick();
-        QCOMPARE(Shown(), (QStringList{"info:请选择查询字段。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"info:请选择查询字段。"}));
         QVERIFY(page->FieldList()->view()->isVisible());
         page->FieldList()->hidePopup();
 
@@ -1145,7 +1139,7 @@ private slots:
         page->ConfirRecord();
         page->CancelRecord();
         page->PrintRecord();
-        QCOMPARE(Shown(), (QStringList{"warning:当前没有采购入库单记录。", "warning:当前没有采购入库单记录。",
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:当前没有采购入库单记录。", "warning:当前没有采购入库单记录。",
                                        "warning:当前没有采购入库单记录。", "info:当前没有采购入库单据。",
                                        "info:没有采购入库单据。", "warning:没有数据可打印。"}));
 
@@ -1174,7 +1168,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::mouseClick(page.Button("btnExcel"), Qt::LeftButton);
         QVERIFY(QFile::exists(FAcc->AppPath() + "purchase.xls"));
-        QCOMPARE(Shown(), (QStringList{"ask:文件已经成功导出，是否现在打开该文件？"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:文件已经成功导出，是否现在打开该文件？"}));
     }
 
     // The column layout is kept per register in GridDB.

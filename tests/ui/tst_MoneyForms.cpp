@@ -63,12 +63,6 @@ class TestMoneyForms : public QObject {
 
     void Exec(const QString &sql) { TQuery::ExecText(FAcc->Dm().ADOCon(), sql); }
     QString Dec(const QString &sql) { return TDecimal::FromVariant(FAcc->Scalar(sql)).ToPlainText(); }
-    QStringList Shown() const {
-        QStringList out;
-        for (const TScriptedMessages::TShown &s : FMsgs.Shown)
-            out << s.Kind + ":" + s.Text;
-        return out;
-    }
 
     std::unique_ptr<TfrmBaseBillInput> OpenNew(const QString &table) {
         auto w = std::make_unique<TfrmBaseBillInput>(table);
@@ -157,7 +151,7 @@ private slots:
         auto w = OpenNew("JHFK");
         QTableWidget *grid = w->Grid();
         DoubleClickCell(grid, 0, 1);
-        QCOMPARE(Shown(), QStringList{"warning:请选择往来单位。"});
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList{"warning:请选择往来单位。"});
         QVERIFY(FSelectorAsked.isEmpty());
 
         FPartner = Supplier;

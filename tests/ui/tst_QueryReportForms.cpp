@@ -52,12 +52,6 @@ class TestQueryReportForms : public QObject {
     TScriptedMessages FMsgs;
     std::unique_ptr<TTestAccount> FAcc;
 
-    QStringList Shown() const {
-        QStringList out;
-        for (const TScriptedMessages::TShown &s : FMsgs.Shown)
-            out << s.Kind + ":" + s.Text;
-        return out;
-    }
     void Bill(const QString &code, const QString &date, bool audited, const QString &unit, int lines) {
         Tdm &dm = FAcc->Dm();
         TQuery(dm.ADOCon(), "INSERT INTO CKJH (BillCode, dDate, IsSH, UnitCode, TheUnit, JhMan, BillMoney) "
@@ -123,7 +117,7 @@ private slots:
         QCOMPARE(grid->VisibleTitles().first(), QString("单据编号"));
         QCOMPARE(grid->VisibleTitles().last(), QString("供应商编码"));
         QCOMPARE(grid->FooterText(grid->Source()->FieldIndex("SpMoney")), QString("18.00"));
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
         QVERIFY(FMsgs.BusyTexts.contains(TQueryReport::BusyText));
         QVERIFY(!FMsgs.BusyVisible);
 
@@ -142,7 +136,7 @@ private slots:
         QCOMPARE(page->Grid()->RowCount(), 0);
         for (const char *b : {"btnView", "btnExcel", "btnPrint"})
             QVERIFY(TUiTest::Press(Button(page.get(), b)));
-        QCOMPARE(Shown(), (QStringList{"warning:没有数据可查看。", "warning:没有数据可导出。", "warning:没有数据可打印。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:没有数据可查看。", "warning:没有数据可导出。", "warning:没有数据可打印。"}));
     }
 
     // A failed run: the member's text in its box after the busy window closed, and no rows of the
@@ -297,7 +291,7 @@ private slots:
         page.Answer = FAcc->AppPath() + "供货汇总";
         page.show();
         QVERIFY(TUiTest::Press(Button(&page, "btnExcel")));
-        QCOMPARE(Shown(), QStringList{"ask:文件已经成功导出，是否现在打开该文件？"});
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList{"ask:文件已经成功导出，是否现在打开该文件？"});
         QVERIFY(QFileInfo(page.Answer + ".xlsx").size() > 0);
     }
 
@@ -316,7 +310,7 @@ private slots:
         });
         QVERIFY(TUiTest::Press(Button(page.get(), "btnPrint")));
         QVERIFY(ran);
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
     }
 };
 

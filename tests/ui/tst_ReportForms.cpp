@@ -55,12 +55,6 @@ class TestReportForms : public QObject {
     int FLines = 0;  // its lines
 
     QString TemplatePath() const { return FAcc->AppPath() + "Reports/" + Template; }
-    QStringList Shown() const {
-        QStringList out;
-        for (const TScriptedMessages::TShown &s : FMsgs.Shown)
-            out << s.Kind + ":" + s.Text;
-        return out;
-    }
     std::unique_ptr<TfrmReport> Prepared() {
         TReportJob job;
         const TResult r = TReportJob::ForBill("btCKJH", "SELECT * FROM CKJH", FCode, &job);
@@ -119,14 +113,14 @@ private slots:
                 QVERIFY(ShowBillReport(*FindBillType("CKJH"), FCode));
             }
             QVERIFY(ran);
-            QCOMPARE(Shown(), QStringList());
+            QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
         }
     }
 
     void missingTemplate() {
         QVERIFY(QFile::remove(TemplatePath()));
         QVERIFY(!ShowBillReport(*FindBillType("CKJH"), FCode));
-        QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
     }
 
     // Faults after the window opened: each message, and the window stays for another try.
@@ -171,7 +165,7 @@ private slots:
             &ran);
         w->btnOKClick();
         QVERIFY(ran);
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
         QVERIFY(!w->isVisible());
     }
 
@@ -213,9 +207,9 @@ private slots:
             &ran);
         QVERIFY(TfrmReport::ShowListReport("btStockView", &grid));
         QVERIFY(ran);
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
         QVERIFY(!TfrmReport::ShowListReport("btCKJH", &grid));
-        QCOMPARE(Shown(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
     }
 
     void designer() {
@@ -242,7 +236,7 @@ private slots:
             &ran);
         w->btnOKClick();
         QVERIFY(ran);
-        QCOMPARE(Shown(), (QStringList{"warning:" + TReportTexts::DesignWarning, "info:模版已保存。"}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:" + TReportTexts::DesignWarning, "info:模版已保存。"}));
         QVERIFY(!w->isVisible());
     }
 };

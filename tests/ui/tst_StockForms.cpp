@@ -36,12 +36,6 @@ class TestStockForms : public QObject {
     TScriptedMessages FMsgs;
     std::unique_ptr<TTestAccount> FAcc;
 
-    QStringList Shown() const {
-        QStringList out;
-        for (const TScriptedMessages::TShown &s : FMsgs.Shown)
-            out << s.Kind + ":" + s.Text;
-        return out;
-    }
 
 private slots:
     void initTestCase() {
@@ -59,7 +53,7 @@ private slots:
 
     void nothingToWarnOf() {
         QVERIFY(TFormRegistry::Instance().Run("mmStockWarning"));
-        QCOMPARE(Shown(), QStringList{"warning:当前还没有货品库存上下限报警。"});
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList{"warning:当前还没有货品库存上下限报警。"});
         FMsgs.Shown.clear();
         bool shown = false;
         QTimer::singleShot(0, [&] {
@@ -71,7 +65,7 @@ private slots:
         QVERIFY(TFormRegistry::Instance().Run("StockWarningOnStart"));
         QApplication::processEvents();
         QVERIFY(!shown);
-        QVERIFY(Shown().isEmpty());
+        QVERIFY(FMsgs.KindsAndTexts().isEmpty());
     }
 
     void warningListsAndExports() {
@@ -94,10 +88,10 @@ private slots:
                 QVERIFY(Press(d->findChild<QPushButton *>("btnClose")));
             });
             QVERIFY(TFormRegistry::Instance().Run(entry));
-            QVERIFY2(rows == 1, qPrintable(Shown().join("|")));
+            QVERIFY2(rows == 1, qPrintable(FMsgs.KindsAndTexts().join("|")));
         }
         QVERIFY(QFileInfo::exists(file + ".xls"));
-        QCOMPARE(Shown(), QStringList{"ask:文件已经成功导出，是否现在打开该文件？"});
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList{"ask:文件已经成功导出，是否现在打开该文件？"});
         // The layout is kept for the next opening.
         QVERIFY(QFileInfo::exists(FAcc->AppPath() + "GridDB/TfrmShowStockWarning.db"));
     }
@@ -149,7 +143,7 @@ private slots:
         auto *key = Child<QLineEdit>(page.get(), "edtKey");
         Type(key, "O'B");
         QVERIFY(Press(Child<QPushButton>(page.get(), "btnSearch")));
-        QCOMPARE(Shown(), QStringList{"warning:请选择查询字段。"});
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList{"warning:请选择查询字段。"});
         auto *field = Child<QComboBox>(page.get(), "cbbField");
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Down);
@@ -182,7 +176,7 @@ private slots:
         FMsgs.Shown.clear();
         FMsgs.Answers = {true};
         QVERIFY(Press(Child<QToolButton>(page.get(), "btnReCount")));
-        QCOMPARE(Shown(), (QStringList{"ask:" + TStockLedger::RecountAsk, "info:" + TStockLedger::RecountDone}));
+        QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:" + TStockLedger::RecountAsk, "info:" + TStockLedger::RecountDone}));
         QCOMPARE(FAcc->Scalar("SELECT SUM(SpCount) FROM StockInfo").toDouble(), 0.0);
         page->close();
     }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The message boxes and the busy window every form uses. The widget layer installs boxes on
 // screen; tests install TScriptedMessages and read what would have been shown.
@@ -69,6 +70,13 @@ public:
         QString Caption;
     };
     QList<TShown> Shown;
+    // What was shown, each as "kind:text", in order.
+    QStringList KindsAndTexts() const {
+        QStringList out;
+        for (const TShown &s : Shown)
+            out << s.Kind + QLatin1Char(':') + s.Text;
+        return out;
+    }
     QList<bool> Answers;
     // Answers of input boxes, in order; a missing entry (or std::nullopt-like empty list) cancels.
     QStringList Inputs;

@@ -2,7 +2,6 @@
 
 #include "../admin/TRights.h"
 #include "../catalogue/TBillTypes.h"
-#include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
 #include "../money/TMoneyBills.h"
 #include "../shell/Tdm.h"
@@ -18,13 +17,19 @@ namespace {
 constexpr int Months = 12;
 constexpr int BestCount = 10;
 
-// A business flow: its bills and the bills that return them, as the catalogue names them.
+// A business flow: its bills and the bills that return them, as the receipts (SXSK) or the
+// payments (JHFK) settle them: the kind counted positive and the one counted against it.
 struct TFlow {
     const TBillTypeInfo &Out;
     const TBillTypeInfo &Return;
 };
-TFlow Flow(const char *out, const char *ret) {
-    return {*FindBillType(QString::fromLatin1(out)), *FindBillType(QString::fromLatin1(ret))};
+TFlow Flow(const char *settledBy) {
+    const TMoneyBills::TMoneyType &money = *TMoneyBills::Find(QString::fromLatin1(settledBy));
+    const TBillTypeInfo *out = nullptr;
+    const TBillTypeInfo *ret = nullptr;
+    for (const TMoneyBills::TSettledKind &k : money.Kinds)
+        (k.Sign > 0 ? out : ret) = FindBillType(k.Table);
+    return {*out, *ret};
 }
 
 // A day's start as the date alone: on the file's text dates it sorts before every time of that
@@ -110,15 +115,15 @@ bool Visible(const TMenuRights &rights, TFigure figure) {
 }
 
 QList<TMonthAmount> Sales(Tdm &dm, const QDate &today) {
-    return Monthly(dm, Flow("SXCH", "SXTH"), today);
+    return Monthly(dm, Flow("SXSK"), today);
 }
 
 QList<TMonthAmount> Purchases(Tdm &dm, const QDate &today) {
-    return Monthly(dm, Flow("CKJH", "CKTH"), today);
+    return Monthly(dm, Flow("JHFK"), today);
 }
 
 QList<TBestSeller> BestSellers(Tdm &dm, const QDate &today) {
-    const TFlow flow = Flow("SXCH", "SXTH");
+    const TFlow flow = Flow("SXSK");
     // The ten found first, then their goods' names (only ten rows to look up).
     const QString sql =
         QStringLiteral(
@@ -183,18 +188,15 @@ int StockWarnings(Tdm &dm) {
 
 TPartnerMoney PartnerMoney(Tdm &dm) {
     TPartnerMoney out;
-    const TDialect &d = dm.Dialect();
-    for (const auto &[moneyTable, total] : {std::pair{"SXSK", &out.Receivable}, std::pair{"JHFK", &out.Payable}}) {
-        const TMoneyBills::TMoneyType *type = TMoneyBills::Find(QString::fromLatin1(moneyTable));
-        QStringList arms;
-        for (const TMoneyBills::TSettledKind &k : type->Kinds)
-            arms << QStringLiteral("SELECT %1SUM(BillMoney-COALESCE(GetedMoney, 0)) AS v FROM %2 WHERE IsSH=%3")
-                        .arg(k.Sign < 0 ? QStringLiteral("0-") : QString(), k.Table, d.Bool(true));
-        TQuery q(dm.ADOCon(), QStringLiteral("SELECT SUM(v) AS v FROM (") + arms.join(QStringLiteral(" UNION ALL ")) +
-                                  QStringLiteral(") o"));
+    const QString audited = QStringLiteral("IsSH=") + dm.Dialect().Bool(true);
+    for (const auto &[settledBy, total] : {std::pair{"SXSK", &out.Receivable}, std::pair{"JHFK", &out.Payable}}) {
+        const TFlow flow = Flow(settledBy);
+        const QString open = QStringLiteral("SUM(BillMoney-COALESCE(GetedMoney, 0))");
+        TQuery q(dm.ADOCon(), QStringLiteral("SELECT (SELECT %1 FROM %2 WHERE %4) AS o, (SELECT %1 FROM %3 WHERE %4) AS r")
+                                  .arg(open, flow.Out.Table, flow.Return.Table, audited));
         q.Exec();
         if (q.Next())
-            *total = q.Dec(QStringLiteral("v"));
+            *total = q.Dec(QStringLiteral("o")) - q.Dec(QStringLiteral("r"));
     }
     return out;
 }
