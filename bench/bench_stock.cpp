@@ -133,6 +133,7 @@ int main(int argc, char **argv) {
         c.Last = QDate(2025, 6, 30);
         const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
         movements.SetWhere(cond.Text, cond.Binds);
+        movements.SetOrder(m.OrderColumn, false); // as the page lists them
         int rows = 0;
         goals.Within(engine, QStringLiteral("movement report: a month, first screen"),
                      [&] { rows = FirstScreen(movements, QStringLiteral("库存变动")); }, 100);

@@ -212,6 +212,10 @@ QStringList TBenchAccount::Engines() {
     QStringList e{QStringLiteral("sqlite")};
     if (PgPort() > 0)
         e << QStringLiteral("pg");
+    // WMS_BENCH_ENGINES=pg (or sqlite) runs those only.
+    const QStringList only = qEnvironmentVariable("WMS_BENCH_ENGINES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!only.isEmpty())
+        e.removeIf([&](const QString &engine) { return !only.contains(engine); });
     return e;
 }
 
@@ -231,7 +235,7 @@ void TBenchAccount::ForEachEngine(const std::function<void(TBenchAccount &)> &wo
 }
 
 TBenchAccount::TBenchAccount(const QString &engine) : FEngine(engine) {
-    // WMS_BENCH_KEEP=1 keeps the file account set for a look afterwards.
+    // WMS_BENCH_KEEP=1 keeps the account set (the file, or the server's database) for a look afterwards.
     if (qEnvironmentVariableIntValue("WMS_BENCH_KEEP") != 0) {
         FDir.setAutoRemove(false);
         std::fprintf(stderr, "keeping %s\n", qPrintable(FDir.path()));
@@ -273,7 +277,9 @@ TBenchAccount::~TBenchAccount() {
     if (FDm)
         FDm->Close();
     FDm.reset();
-    if (!FDbName.isEmpty())
+    if (!FDbName.isEmpty() && qEnvironmentVariableIntValue("WMS_BENCH_KEEP") != 0)
+        std::fprintf(stderr, "keeping the server database %s\n", qPrintable(FDbName));
+    else if (!FDbName.isEmpty())
         OnServer(
             QStringLiteral("postgres"),
             [this](QSqlDatabase &db) {

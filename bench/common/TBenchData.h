@@ -20,7 +20,8 @@ public:
     explicit TBenchAccount(const QString &engine);
     ~TBenchAccount();
 
-    // "sqlite", and "pg" when a server is configured.
+    // "sqlite", and "pg" when a server is configured; WMS_BENCH_ENGINES (comma-separated) keeps
+    // only those it names.
     static QStringList Engines();
     // Runs work on a fresh account set of every engine in turn. An account set that cannot be
     // made, or a database error out of work, is printed and leaves that engine out.

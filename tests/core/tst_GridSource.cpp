@@ -103,6 +103,92 @@ private slots:
         QCOMPARE(s.Statement(), cut.trimmed());
     }
 
+    // A union read through one outer select becomes the union of its arms, each with the
+    // condition; anything else that joins or orders the selects stays as it is.
+    void unionOfArms_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("statement");
+        const QString two = "SELECT * FROM (SELECT a FROM t UNION ALL SELECT a FROM u) X";
+        QTest::newRow("arms with the condition")
+            << two << " WHERE a=:k" << "SELECT * FROM (SELECT a FROM t) X WHERE a=:k UNION ALL SELECT * FROM (SELECT a FROM u) X WHERE a=:k";
+        QTest::newRow("no condition") << two << QString()
+                                      << "SELECT * FROM (SELECT a FROM t) X UNION ALL SELECT * FROM (SELECT a FROM u) X";
+        QTest::newRow("three arms, lower case, no alias, a union inside an arm")
+            << "select * from (select a from t union all select a from (select b from v union select c from w) i union all select a from u)"
+            << " WHERE 1=1"
+            << "SELECT * FROM (select a from t) wms_arm WHERE 1=1 UNION ALL SELECT * FROM (select a from (select b from v union "
+               "select c from w) i) wms_arm WHERE 1=1 UNION ALL SELECT * FROM (select a from u) wms_arm WHERE 1=1";
+        QTest::newRow("words in texts and names") << "SELECT * FROM (SELECT 'x UNION y' AS \"union all\" FROM t UNION ALL SELECT b FROM u) AS X"
+            << " WHERE 1=1" << "SELECT * FROM (SELECT 'x UNION y' AS \"union all\" FROM t) X WHERE 1=1 UNION ALL SELECT * FROM (SELECT b FROM u) X WHERE 1=1";
+        // Kept as they are.
+        QTest::newRow("union without ALL") << "SELECT * FROM (SELECT a FROM t UNION SELECT a FROM u) X" << " WHERE 1=1" << QString();
+        QTest::newRow("ordered union") << "SELECT * FROM (SELECT a FROM t UNION ALL SELECT a FROM u ORDER BY 1) X" << " WHERE 1=1" << QString();
+        QTest::newRow("except") << "SELECT * FROM (SELECT a FROM t UNION ALL SELECT a FROM u EXCEPT SELECT a FROM v) X" << " WHERE 1=1" << QString();
+        QTest::newRow("grouped") << two << " WHERE 1=1 GROUP BY a" << QString();
+        QTest::newRow("columns chosen") << "SELECT a FROM (SELECT a FROM t UNION ALL SELECT a FROM u) X" << " WHERE 1=1" << QString();
+        QTest::newRow("joined") << "SELECT * FROM (SELECT a FROM t UNION ALL SELECT a FROM u) X JOIN v ON v.a=X.a" << " WHERE 1=1" << QString();
+        QTest::newRow("one select") << "SELECT * FROM (SELECT a FROM t) X" << " WHERE 1=1" << QString();
+    }
+    void unionOfArms() {
+        QFETCH(QString, base);
+        QFETCH(QString, where);
+        QFETCH(QString, statement);
+        QCOMPARE(TGridSource::UnionArms(base, where.trimmed()).join(" UNION ALL "), statement);
+    }
+
+    // The union of arms lists what the outer select lists, in every order, paged from either
+    // end, read whole, counted and summed.
+    void unionListsTheSameRows() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const int n = TGridSource::PageRows * 3 + 11;
+        AddNumberedGoods(acc, n);
+        TQuery::ExecText(acc.Dm().ADOCon(), "UPDATE ZlSpInfo SET SpPrice=ClassID*1.25 WHERE ClassID<3");
+        // Classes 1 and 2 from one arm, class 3 from the other with its price negated.
+        const QString arms = "SELECT * FROM (SELECT SpCode AS 编码, SpName AS 名称, SpPrice AS 价格, ClassID AS 类别 FROM "
+                             "ZlSpInfo WHERE ClassID<3 UNION ALL SELECT SpCode AS 编码, SpName AS 名称, 0-SpPrice AS 价格, "
+                             "ClassID AS 类别 FROM ZlSpInfo WHERE ClassID=3) M";
+        // The second arm names its columns otherwise: the condition could not be given to it.
+        const QString unnamed = QString(arms).replace("0-SpPrice AS 价格", "0-SpPrice");
+        const QString plain = "SELECT * FROM (SELECT SpCode AS 编码, SpName AS 名称, CASE WHEN ClassID=3 THEN 0-SpPrice ELSE "
+                              "SpPrice END AS 价格, ClassID AS 类别 FROM ZlSpInfo) M";
+        TSqlText where(" WHERE 名称<>");
+        where += where.Param(QStringLiteral("商品5"));
+        TGridSource u(acc.Dm().ADOCon(), arms);
+        TGridSource p(acc.Dm().ADOCon(), plain);
+        TGridSource o(acc.Dm().ADOCon(), unnamed);
+        u.SetWhere(where);
+        p.SetWhere(where);
+        o.SetWhere(where);
+        const QList<QPair<QString, bool>> orders = {{"", false}, {"类别", false}, {"类别", true}, {"价格", true}, {"名称", false}};
+        for (const auto &[column, desc] : orders) {
+            for (TGridSource *s : {&u, &p, &o}) {
+                s->SetOrder(column, desc);
+                s->SetSumFields({"价格"});
+                s->Open();
+            }
+            QVERIFY(u.Statement().contains(") M WHERE 名称<>")); // read as its arms
+            QCOMPARE(u.RowCount(), n - 1);
+            QCOMPARE(u.FieldNames(), p.FieldNames());
+            QCOMPARE(u.Sums({"价格"}), p.Sums({"价格"}));
+            QStringList whole;
+            auto next = u.ReadAll();
+            QVariantList row;
+            while (next(row))
+                whole << row[0].toString();
+            const QStringList expected = Column(p.Rows(0, n), 0);
+            QVERIFY2(whole == expected, qPrintable(column));
+            QStringList paged;
+            for (int first = 0; first < n; first += 150) // across page ends, the second half from the end
+                paged << Column(u.Rows(first, 150), 0);
+            QVERIFY2(paged == expected, qPrintable(column));
+            QVERIFY(o.Statement().startsWith(unnamed));
+            QVERIFY2(Column(o.Rows(0, n), 0) == expected, qPrintable(column));
+        }
+    }
+
     void pagingAndCount() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);

@@ -255,9 +255,14 @@ private slots:
             TGridSource source(dm.ADOCon(), m.BaseSql(dm.Dialect()));
             const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
             source.SetWhere(cond.Text, cond.Binds);
+            source.SetOrder(m.OrderColumn, false); // as the page lists them: by date
             source.Open();
             QList<QVariantList> rows = source.Rows(0, source.RowCount());
             QStringList names = source.FieldNames();
+            const int date = source.FieldIndex("业务日期");
+            for (int i = 1; i < rows.size(); ++i)
+                if (TDialect::ToDateTime(rows[i - 1][date]) > TDialect::ToDateTime(rows[i][date]))
+                    return QList<QHash<QString, QVariant>>(); // out of date order: the checks below fail
             QList<QHash<QString, QVariant>> out;
             for (const QVariantList &r : rows) {
                 QHash<QString, QVariant> h;

@@ -47,6 +47,14 @@ private slots:
             QStringList out;
             for (int r = 0; r < source.RowCount(); ++r)
                 out << source.Value(r, "SpCode").toString() + "@" + source.Value(r, "StockID").toString();
+            // Export and printing read every row in the whole-read form: the same rows and cells.
+            const QList<QVariantList> paged = source.Rows(0, source.RowCount());
+            QList<QVariantList> whole;
+            auto next = source.ReadAll();
+            for (QVariantList row; next(row);)
+                whole << row;
+            if (whole != paged)
+                return QStringLiteral("(the rows read whole differ)");
             return out.join(' ');
         };
         const QString all = "G1@1 G2@1 G3@1 G1@2 G4@2";

@@ -26,9 +26,10 @@ bool IsWordChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-// Positions of the statement's text at its top level: outside quotes, comments and brackets.
-// Calls visit(position) for each such character until visit returns false.
-template <typename F> void ScanTopLevel(const QString &sql, F visit) {
+// Positions of the statement's text outside quotes and comments: calls visit(position, depth)
+// for each such character, depth counting the brackets open before it (a closing bracket is
+// visited at the depth it closes to), until visit returns false.
+template <typename F> void ScanCode(const QString &sql, F visit) {
     int depth = 0;
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -56,16 +57,25 @@ template <typename F> void ScanTopLevel(const QString &sql, F visit) {
             continue;
         }
         if (c == QLatin1Char('(')) {
-            ++depth;
+            if (!visit(i, depth++))
+                return;
             continue;
         }
         if (c == QLatin1Char(')')) {
-            --depth;
+            if (!visit(i, --depth))
+                return;
             continue;
         }
-        if (depth == 0 && !visit(i))
+        if (!visit(i, depth))
             return;
     }
+}
+
+// The same at the top level only: outside quotes, comments and brackets.
+template <typename F> void ScanTopLevel(const QString &sql, F visit) {
+    ScanCode(sql, [&](qsizetype i, int depth) {
+        return depth != 0 || sql[i] == QLatin1Char('(') || sql[i] == QLatin1Char(')') || visit(i);
+    });
 }
 
 bool WordAt(const QString &sql, qsizetype at, QLatin1StringView word) {
@@ -102,6 +112,84 @@ bool HasTopLevelOrderBy(const QString &sql) {
     });
     return found;
 }
+
+// Each of the words at the statement's top level, with where it starts.
+QList<QPair<qsizetype, QString>> TopLevelWords(const QString &sql) {
+    QList<QPair<qsizetype, QString>> words;
+    ScanTopLevel(sql, [&](qsizetype i) {
+        if (IsWordChar(sql[i]) && (i == 0 || !IsWordChar(sql[i - 1]))) {
+            qsizetype end = i;
+            while (end < sql.size() && IsWordChar(sql[end]))
+                ++end;
+            words.append({i, sql.mid(i, end - i).toUpper()});
+        }
+        return true;
+    });
+    return words;
+}
+
+} // namespace
+
+QStringList TGridSource::UnionArms(const QString &head, const QString &where) {
+    static const QRegularExpression opening(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s*\\("),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = opening.match(head);
+    if (!m.hasMatch())
+        return {};
+    const qsizetype open = m.capturedEnd() - 1;
+    qsizetype close = -1;
+    ScanCode(head, [&](qsizetype i, int depth) {
+        if (i > open && depth == 0 && head[i] == QLatin1Char(')'))
+            close = i;
+        return close < 0;
+    });
+    if (close < 0)
+        return {};
+    // After the bracket an alias at most; the condition a WHERE and nothing else.
+    static const QRegularExpression aliasOnly(QStringLiteral("^\\s*(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_]*)?\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch a = aliasOnly.match(head.mid(close + 1));
+    if (!a.hasMatch())
+        return {};
+    const QString alias = a.captured(1).isEmpty() ? QStringLiteral("wms_arm") : a.captured(1);
+    const QList<QPair<qsizetype, QString>> whereWords = TopLevelWords(where);
+    for (qsizetype i = 0; i < whereWords.size(); ++i) {
+        const QString &w = whereWords[i].second;
+        if ((i == 0) != (w == QLatin1String("WHERE")) ||
+            QStringList{QStringLiteral("GROUP"), QStringLiteral("HAVING"), QStringLiteral("ORDER"),
+                        QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("WINDOW"),
+                        QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT")}
+                .contains(w))
+            return {};
+    }
+    // The arms: the bracket's text cut at each top-level UNION ALL; any other joining of
+    // selects, or an order or limit of the whole union, leaves the statement as it is.
+    const QString inner = head.mid(open + 1, close - open - 1);
+    const QList<QPair<qsizetype, QString>> words = TopLevelWords(inner);
+    QStringList arms;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &w = words[i].second;
+        if (w == QLatin1String("INTERSECT") || w == QLatin1String("EXCEPT") || w == QLatin1String("ORDER") ||
+            w == QLatin1String("LIMIT") || w == QLatin1String("OFFSET"))
+            return {};
+        if (w != QLatin1String("UNION"))
+            continue;
+        if (i + 1 >= words.size() || words[i + 1].second != QLatin1String("ALL"))
+            return {};
+        arms << inner.mid(from, words[i].first - from).trimmed();
+        from = words[i + 1].first + 3;
+    }
+    arms << inner.mid(from).trimmed();
+    if (arms.size() < 2)
+        return {};
+    for (QString &arm : arms)
+        arm = QStringLiteral("SELECT * FROM (") + arm + QStringLiteral(") ") + alias +
+              (where.isEmpty() ? QString() : QLatin1Char(' ') + where);
+    return arms;
+}
+
+namespace {
 
 // What the described key tells of the result's rows.
 struct TRowKey {
@@ -172,11 +260,15 @@ int64_t RawSum(const QVariant &v) {
 } // namespace
 
 TGridSource::TGridSource(const QSqlDatabase &db, const TRowQuery &query)
-    : FDb(db), FBaseSql(query.Sql), FKey(query.Key) {}
+    : FDb(db), FBaseSql(query.Sql), FKey(query.Key), FWholeSql(query.WholeSql) {}
 
 QString TGridSource::StatementWithout() const {
-    const qsizetype at = TopLevelWord(FBaseSql, QLatin1StringView("WHERE"));
-    return at < 0 ? FBaseSql : FBaseSql.left(at);
+    return CutBeforeWhere(FBaseSql);
+}
+
+QString TGridSource::CutBeforeWhere(const QString &sql) {
+    const qsizetype at = TopLevelWord(sql, QLatin1StringView("WHERE"));
+    return at < 0 ? sql : sql.left(at);
 }
 
 void TGridSource::SetWhere(const TSqlText &where) {
@@ -224,12 +316,21 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
     }
 }
 
-QString TGridSource::Statement() const {
-    QString s = FWhereSet ? StatementWithout() + FWhere.Sql() : FBaseSql;
+QString TGridSource::WithCondition(const QString &base) const {
+    QString s = FWhereSet ? CutBeforeWhere(base) + FWhere.Sql() : base;
     s = s.trimmed();
     while (s.endsWith(QLatin1Char(';')))
         s = s.chopped(1).trimmed();
     return s;
+}
+
+QString TGridSource::Statement() const {
+    return FUnion ? Arms().join(QStringLiteral(" UNION ALL ")) : WithCondition(FBaseSql);
+}
+
+QStringList TGridSource::Arms() const {
+    const QString head = StatementWithout();
+    return UnionArms(head, WithCondition(FBaseSql).mid(head.trimmed().size()).trimmed());
 }
 
 void TGridSource::SetOrder(const QString &column, bool descending) {
@@ -256,18 +357,41 @@ void TGridSource::Open() {
     FTypes.clear();
     FRowCount = 0;
     DropPages();
-    const QString stmt = Statement();
-    FOwnOrder = HasTopLevelOrderBy(stmt);
+    FUnion = false;
+    QStringList names; // as the engine gives them
     {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-        Run(q, QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t LIMIT 0"));
+        Run(q, QStringLiteral("SELECT * FROM (") + Statement() + QStringLiteral(") AS wms_t LIMIT 0"));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
+            names << rec.fieldName(i);
             FFields << TSchema::ColumnSpelling(WithoutDuplicateMark(rec.fieldName(i), FFields));
             FTypes << rec.field(i).metaType();
         }
     }
+    // A union is read as its arms only when each arm names its columns as the first does: the
+    // condition names them, and must mean the same column in every arm.
+    const QStringList arms = Arms();
+    FUnion = !arms.isEmpty();
+    for (const QString &arm : arms) {
+        if (!FUnion)
+            break;
+        QSqlQuery q(FDb);
+        q.setForwardOnly(true);
+        try {
+            Run(q, QStringLiteral("SELECT * FROM (") + arm + QStringLiteral(") AS wms_t LIMIT 0"));
+        } catch (const TDbError &) {
+            FUnion = false;
+            break;
+        }
+        const QSqlRecord rec = q.record();
+        FUnion = rec.count() == names.size();
+        for (int i = 0; FUnion && i < rec.count(); ++i)
+            FUnion = rec.fieldName(i).compare(names[i], Qt::CaseInsensitive) == 0;
+    }
+    const QString stmt = Statement();
+    FOwnOrder = HasTopLevelOrderBy(stmt);
     FOpenSums.clear();
     if (!FReadWhole) {
         // The footer's sums ride along with the count: one run of the statement instead of two.
@@ -393,8 +517,15 @@ QString TGridSource::Wrapped() const {
     return QStringLiteral("SELECT * FROM (") + Statement() + QStringLiteral(") AS wms_t");
 }
 
+QString TGridSource::Ordered(bool reversed) const {
+    // A union is ordered at its top, so that its arms are merged rather than sorted together.
+    return (FUnion ? Statement() : Wrapped()) + OrderClause(reversed);
+}
+
 QString TGridSource::CurrentSql() const {
-    return Wrapped() + OrderClause();
+    if (FWholeSql.isEmpty() || FUnion)
+        return Ordered(false);
+    return QStringLiteral("SELECT * FROM (") + WithCondition(FWholeSql) + QStringLiteral(") AS wms_t") + OrderClause();
 }
 
 // The keys of the current order, numbered, in a temporary table of the connection.
@@ -545,7 +676,7 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
     }
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
-    Run(q, Wrapped() + OrderClause(reversed) + QStringLiteral(" LIMIT :n OFFSET :m"),
+    Run(q, Ordered(reversed) + QStringLiteral(" LIMIT :n OFFSET :m"),
         {{QStringLiteral(":n"), count}, {QStringLiteral(":m"), offset}});
     rows = Fetch(q);
     if (reversed)

@@ -44,9 +44,15 @@
 // together tell its rows apart (a master table's code or counter, a register's bill code). The
 // text of the statement is never searched for its table or key; without a key the rows are
 // told apart by all their columns.
+// A statement whose shown columns are looked up per row (correlated sub-selects, so that
+// counting and paging read the main table alone) may also come in a second form for reading
+// every row at once (export, printing, fitting widths): the same columns, rows and top-level
+// WHERE cut, with the look-ups as joins, which a server runs once for all rows instead of once
+// per row and column.
 struct TRowQuery {
     QString Sql;
     QStringList Key;
+    QString WholeSql; // empty: Sql
 };
 
 class TGridSource {
@@ -76,8 +82,17 @@ public:
     const QString &Where() const { return FWhere.Sql(); }
     const QList<QPair<QString, QVariant>> &WhereBinds() const { return FWhere.Values(); }
     // The statement that selects the rows: the base statement, or after SetWhere the base cut
-    // before its WHERE with the condition appended.
+    // before its WHERE with the condition appended. A statement that reads a union through one
+    // outer select ("SELECT * FROM (A UNION ALL B ...) alias WHERE ...") becomes the union of its
+    // arms each with that condition: the same rows, but each arm read in its own order and
+    // the arms merged for a page, where the outer select sorts every row of every arm. (From an
+    // Open that found every arm naming its columns as the first does.)
     QString Statement() const;
+    // The arms, each with the condition, that a statement "SELECT * FROM (A UNION ALL B ...)
+    // alias" (head, cut before its WHERE) with a condition that is a WHERE alone is read as:
+    // "SELECT * FROM (A) alias WHERE ...", and so on. Empty for any other statement (a union
+    // without ALL, one with its own order or limit, other selects joined, a grouped condition).
+    static QStringList UnionArms(const QString &head, const QString &where);
     // Sorts by a column of the result (checked against the result's columns; anything else is
     // ignored); an empty column returns to the statement's own order. Set before Open, the
     // column is checked when the statement has run.
@@ -116,8 +131,9 @@ public:
     // The same by field index; an index out of range sums to zero.
     QVector<TDecimal> SumsAt(const QList<int> &columns) const;
 
-    // The full statement of the current condition and order (for export and printing), with
-    // the condition's placeholders; CurrentValues() binds them.
+    // The full statement of the current condition and order (for export and printing; the
+    // whole-read form when the description gives one), with the condition's placeholders;
+    // CurrentValues() binds them.
     QString CurrentSql() const;
     const TSqlText &CurrentValues() const { return FWhere; }
     // One pass over every row of the current condition and order, for export and printing:
@@ -142,6 +158,13 @@ private:
     QString OrderClause(bool reversed = false) const;
     bool CanReverse() const;
     QString Wrapped() const;
+    // The statement (a union at its top, else wrapped) with the order's clause.
+    QString Ordered(bool reversed) const;
+    // UnionArms of the current statement and condition.
+    QStringList Arms() const;
+    // A statement cut before its top-level WHERE, and one with the current condition in place.
+    static QString CutBeforeWhere(const QString &sql);
+    QString WithCondition(const QString &base) const;
     void DropPages() const;
     // The statement as a common table expression whose columns are named c1, c2, ... by position,
     // followed by " SELECT <exprs> FROM wms_t".
@@ -151,12 +174,14 @@ private:
     QSqlDatabase FDb;
     QString FBaseSql;
     QStringList FKey;
+    QString FWholeSql;
     TSqlText FWhere;
     bool FWhereSet = false;
     QString FOrderColumn;
     bool FOrderDesc = false;
     bool FOpen = false;
     bool FOwnOrder = false;   // the statement has an ORDER BY of its own
+    bool FUnion = false;      // the statement is read as the union of its arms (see Statement)
     int FKeyPrefix = 0;       // the columns from the first on that tell rows apart; 0: all of them
     QSet<int> FUniqueColumns; // a column that is the key on its own
     QStringList FFields;

@@ -167,6 +167,7 @@ void AddStockPages(QList<TReportMember> &out) {
                          {"单据类型", "单据类型"}, {"审核状态", "审核状态"}, {"库存变动", "库存变动", K::Count},
                          {"商品编码", "商品编码"}, {"商品名称", "商品名称"}, {"规格型号", "规格型号"}, {"颜色", "颜色"}});
     m.FooterSums = QStringLiteral("库存变动");
+    m.OrderColumn = QStringLiteral("业务日期"); // movements read in the order they happened
     m.ErrorText = QStringLiteral("生成商品出入库明细报表错误,请重试：");
     m.ErrorKind = TMsgKind::Error;
     m.View = TReportView::Hidden;

@@ -36,6 +36,7 @@ struct TReportMember {
     bool FitColumns = false;    // column widths follow the content after each run
     QList<TReportColumn> Columns;
     QString FooterSums;         // titles, comma-separated
+    QString OrderColumn;        // the rows' order (ascending) until the operator sorts; empty: the columns
     QString ErrorText;          // shown before the database's text when a run fails
     TMsgKind ErrorKind = TMsgKind::Error;
     TReportView View = TReportView::Hidden;

@@ -33,11 +33,17 @@ TRowQuery Rows() {
     const auto goods = [](const char *column) {
         return QStringLiteral("(SELECT a.%1 FROM ZlSpInfo a WHERE a.SpCode=b.SpCode) AS %1").arg(QLatin1String(column));
     };
+    // Every row at once (export, printing): the same look-ups as joins (each key unique, so the
+    // rows are the same), which the server runs once for all rows.
+    const QString whole = QStringLiteral("SELECT b.StockID, b.SpCode, wms_c.CKName AS CKName, wms_g.SpPinPai AS SpPinPai, "
+                                         "wms_g.SpLow AS SpLow, wms_g.SpHi AS SpHi, wms_g.SpSN AS SpSN, b.SpName, b.SpKg, "
+                                         "b.SpDW, b.SpCount FROM StockInfo b LEFT JOIN ZlCKInfo wms_c ON wms_c.ID=b.StockID "
+                                         "LEFT JOIN ZlSpInfo wms_g ON wms_g.SpCode=b.SpCode");
     return {QStringLiteral("SELECT b.StockID, b.SpCode, (SELECT c.CKName FROM ZlCKInfo c WHERE c.ID=b.StockID) AS CKName, "
                            "%1, %2, %3, %4, b.SpName, b.SpKg, b.SpDW, b.SpCount FROM StockInfo b")
                     .arg(goods("SpPinPai"), goods("SpLow"), goods("SpHi"), goods("SpSN")) +
                 Join,
-            {QStringLiteral("StockID"), QStringLiteral("SpCode")}};
+            {QStringLiteral("StockID"), QStringLiteral("SpCode")}, whole + Join};
 }
 
 const QList<TColumn> &Columns() {

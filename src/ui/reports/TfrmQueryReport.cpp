@@ -32,6 +32,7 @@ TfrmQueryReport::TfrmQueryReport(const TReportMember &member, QWidget *parent)
     if (Tdm *dm = Tdm::Instance()) {
         FSource = std::make_shared<TGridSource>(dm->ADOCon(), member.BaseSql(dm->Dialect()));
         FSource->SetReadWhole(member.ReadWhole());
+        FSource->SetOrder(member.OrderColumn, false);
         // Titles, patterns and sums are kept by field name for every run.
         for (const TReportColumn &c : member.Columns) {
             DBGrid->SetColumnKind(c.Field, c.Kind);
