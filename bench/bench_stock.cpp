@@ -1,8 +1,9 @@
 // The stock pages among a million audited bill lines over 100,000 goods: the stock view's first
 // screen (row count, the first rows, the footer sum) for every row, a goods class and a
 // warehouse; the recount against one hand-written GROUP BY pass over the same lines; the goods
-// movement report's month against its raw statement. Resident memory is printed after each
-// step: it must not grow with the data.
+// movement report's month against its raw statement; and on a company of 10,000 goods the whole
+// stock view read at once (export, printing). Resident memory is printed after each step: it
+// must not grow with the data.
 //
 //   bench_stock [lines] [goods]     (defaults 1000000 and 100000)
 //
@@ -141,6 +142,28 @@ int main(int argc, char **argv) {
                   TimeMs([&] { ReadAll(db, movements.StatementWithout() + cond.Text, cond.Binds); }));
         memory.Add(engine, QStringLiteral("after the movement report"), double(ResidentKb() - base));
         std::printf("%s: %d stock rows recounted\n", qPrintable(engine), groups);
+
+        // A company of 10,000 goods: its whole stock view read at once, as export and printing do.
+        TBenchAccount small(engine);
+        if (!small.Ok())
+            throw TDbError(small.Error());
+        TBenchData::Fill(small.Dm(), 10000);
+        for (const auto &[t, share] : mix)
+            TBenchData::FillBills(small.Dm(), QString::fromLatin1(t), 10000 * share, 10, first, 12);
+        for (const TBillTypeInfo &t : BillTypes())
+            if (t.HasStockEffect())
+                TQuery::ExecText(small.Dm().ADOCon(), QStringLiteral("UPDATE %1 SET IsSH=TRUE").arg(t.Table));
+        TStockLedger::Recount(small.Dm());
+        TGridSource whole(small.Dm().ADOCon(), TStockView::Rows());
+        whole.SetWhere(TStockView::AllRows());
+        whole.Open();
+        int read = 0;
+        goals.Within(engine, QStringLiteral("stock view of 10,000 goods: every row read (%1 rows)").arg(whole.RowCount()), [&] {
+            const auto next = whole.ReadAll();
+            QVariantList row;
+            for (read = 0; next(row);)
+                ++read;
+        }, 50);
     });
     table.Print(QStringLiteral("stock pages, other figures"));
     memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));

@@ -532,7 +532,6 @@ QString TGridSource::CurrentSql() const {
 struct TGridSource::TSnapshot {
     QSqlDatabase Db;
     QString Table;
-    int Rows = 0;
     ~TSnapshot() {
         QSqlQuery q(Db);
         q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + Table);
@@ -554,7 +553,8 @@ bool PlainName(const QString &name) {
     return word.match(name).hasMatch();
 }
 
-QString SnapshotColumnType(const QMetaType &type, bool server) {
+// The file database's column type for a key of the snapshot.
+QString SnapshotColumnType(const QMetaType &type) {
     switch (type.id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -565,11 +565,11 @@ QString SnapshotColumnType(const QMetaType &type, bool server) {
         return QStringLiteral("BIGINT");
     case QMetaType::Double:
     case QMetaType::Float:
-        return server ? QStringLiteral("NUMERIC") : QStringLiteral("REAL");
+        return QStringLiteral("REAL");
     case QMetaType::QDate:
         return QStringLiteral("DATE");
     case QMetaType::QDateTime:
-        return server ? QStringLiteral("TIMESTAMP") : QStringLiteral("TEXT");
+        return QStringLiteral("TEXT");
     case QMetaType::Bool:
         return QStringLiteral("BOOLEAN");
     default:
@@ -612,19 +612,41 @@ std::optional<QList<QVariantList>> TGridSource::SnapshotRows(int first, int coun
         auto snapshot = std::make_shared<TSnapshot>();
         snapshot->Db = FDb;
         snapshot->Table = QStringLiteral("wms_order_%1").arg(++serial);
-        QStringList columns;
-        for (const QString &k : FKey)
-            columns << k + QLatin1Char(' ') + SnapshotColumnType(FTypes.value(FieldIndex(k)), server);
+        const QString numbered = QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY %1) AS wms_rn, %2 FROM (%3) AS wms_t")
+                                     .arg(order, FKey.join(QStringLiteral(", ")), Statement());
         try {
             QSqlQuery q(FDb);
+            QSqlQuery fill(FDb);
+            QStringList columns;
+            if (server) {
+                // The keys keep their columns' own types: a case-blind code compared as plain
+                // text would miss its index.
+                QStringList types;
+                for (const QString &k : FKey)
+                    types << QStringLiteral("pg_typeof(%1)::text").arg(k);
+                Run(q, QStringLiteral("SELECT %1 FROM (%2) AS wms_t LIMIT 1").arg(types.join(QStringLiteral(", ")), Statement()));
+                if (!q.next())
+                    throw TDbError(QStringLiteral("no rows"));
+                static const QRegularExpression typeName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_ .]*$"));
+                for (int i = 0; i < FKey.size(); ++i) {
+                    const QString type = q.value(i).toString();
+                    columns << FKey[i] + QLatin1Char(' ') +
+                                   (typeName.match(type).hasMatch() ? type : QStringLiteral("TEXT"));
+                }
+                q.finish();
+            } else {
+                for (const QString &k : FKey)
+                    columns << k + QLatin1Char(' ') + SnapshotColumnType(FTypes.value(FieldIndex(k)));
+            }
             if (!q.exec(QStringLiteral("CREATE TEMP TABLE %1 (wms_rn %2 PRIMARY KEY, %3)")
                             .arg(snapshot->Table, server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"),
                                  columns.join(QStringLiteral(", ")))))
                 throw TDbError::From(q.lastError());
-            QSqlQuery fill(FDb);
-            Run(fill, QStringLiteral("INSERT INTO %1 SELECT ROW_NUMBER() OVER (ORDER BY %2), %3 FROM (%4) AS wms_t")
-                          .arg(snapshot->Table, order, FKey.join(QStringLiteral(", ")), Statement()));
-            snapshot->Rows = fill.numRowsAffected();
+            Run(fill, QStringLiteral("INSERT INTO %1 ").arg(snapshot->Table) + numbered);
+            // The planner learns the table's size: a page is then a few hundred look-ups along the
+            // key's index rather than a pass over the whole list.
+            if (server && !q.exec(QStringLiteral("ANALYZE %1").arg(snapshot->Table)))
+                throw TDbError::From(q.lastError());
         } catch (const TDbError &) {
             FSnapshotRefused = true; // dropped with the snapshot object
             return std::nullopt;
