@@ -199,13 +199,20 @@ void Recount(Tdm &dm) {
     // One pass over the audited lines into a keyed table of this connection; then only the rows
     // whose count differs are written, so a recount of a sound ledger costs little more than the pass.
     TQuery::ExecText(db, QStringLiteral("DROP TABLE IF EXISTS wms_recount"));
-    TQuery::ExecText(db, QStringLiteral("CREATE TEMP TABLE wms_recount (StockID INTEGER NOT NULL, SpCode VARCHAR(255) NOT NULL, "
-                                        "SpCount NUMERIC(19,4), PRIMARY KEY (StockID, SpCode))") +
-                             (d.IsServer() ? QString() : QStringLiteral(" WITHOUT ROWID")));
+    // The file looks each stock row's sum up along the key, which is its table's order; the
+    // server joins by hashing, for which a key index would only cost its building.
+    TQuery::ExecText(db, d.IsServer() ? QStringLiteral("CREATE TEMP TABLE wms_recount (StockID INTEGER NOT NULL, SpCode "
+                                                       "VARCHAR(255) NOT NULL, SpCount NUMERIC(19,4))")
+                                      : QStringLiteral("CREATE TEMP TABLE wms_recount (StockID INTEGER NOT NULL, SpCode "
+                                                       "VARCHAR(255) NOT NULL, SpCount NUMERIC(19,4), PRIMARY KEY (StockID, "
+                                                       "SpCode)) WITHOUT ROWID"));
+    // LENGTH rather than a comparison with '': a case-blind code compares through its lower case.
     TQuery::ExecText(db, QStringLiteral("INSERT INTO wms_recount SELECT wh, code, "
                                         "COALESCE(ROUND(CAST(SUM(qty) AS NUMERIC), 4), 0) FROM (") +
                              MovementsSql(d) +
-                             QStringLiteral(") m WHERE wh IS NOT NULL AND code IS NOT NULL AND code<>'' GROUP BY wh, code"));
+                             QStringLiteral(") m WHERE wh IS NOT NULL AND LENGTH(code)>0 GROUP BY wh, code"));
+    if (d.IsServer())
+        TQuery::ExecText(db, QStringLiteral("ANALYZE wms_recount"));
     TQuery::ExecText(db, QStringLiteral("UPDATE StockInfo SET SpCount=0 WHERE (SpCount IS NULL OR SpCount<>0) AND NOT EXISTS "
                                         "(SELECT 1 FROM wms_recount r WHERE r.StockID=StockInfo.StockID AND r.SpCode=StockInfo.SpCode)"));
     // The WHERE also lets the file database tell the upsert's ON from a join's.
