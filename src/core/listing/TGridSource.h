@@ -50,6 +50,8 @@
 // WHERE cut, with the look-ups as joins, which a server runs once for all rows instead of once
 // per row and column.
 struct TRowQuery {
+    TRowQuery(const QString &sql, const QStringList &key = {}, const QString &wholeSql = {})
+        : Sql(sql), Key(key), WholeSql(wholeSql) {}
     QString Sql;
     QStringList Key;
     QString WholeSql; // empty: Sql
