@@ -4,6 +4,7 @@
 // nowhere), after goods are added, changed and deleted; and an account set made without the
 // index gets it when opened, once, filled from the goods it already has. Both engines.
 #include "TTestAccount.h"
+#include "admin/TMaintenance.h"
 #include "basedata/TBaseInfo.h"
 #include "basedata/TPickers.h"
 #include "catalogue/TSchema.h"
@@ -33,6 +34,7 @@ const TGoods Fixture[] = {
     {"丝", "丝", "", "", "启用"},
     {"𠀀1", "𠀀𠀁字", "𠀁", "𠀀", "启用"},
     {"SP0123", "角磨机 100型", "M8", "台", "启用"},
+    {"C:\\t", "路径C:\\tools\\", "\\", "\\n", "启用"},
 };
 
 // Every key is tried on every indexed column.
@@ -41,7 +43,7 @@ const char *const Keys[] = {
     "%",    "_",     "!",      "!!",     "%纯",   "50_5",   "a!b",    "'",   "O'B",    "\"",     "1\"",
     "é",    "É",     "école",  "ÉCOLE",  "straße", "STRASSE", "ω",    "Ω",   "mixed",  "xed ca", "abc",
     "nothing here",  "无此",   "𠀀",     "𠀀𠀁",  "𠀁字",   "-10",    "10",  "ren",    "个",     "100型",
-    "0123", "p",     "丝",     "磨机",   " 1",
+    "0123", "p",     "丝",     "磨机",   " 1",     "\\",   "\\t",  ":\\to",
 };
 
 const QStringList Columns{QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"),
@@ -240,6 +242,25 @@ private slots:
         const TResult again = Reopen(acc);
         QVERIFY2(again.Ok, qPrintable(again.Message));
         QVERIFY(CompareAll(acc) > 60);
+    }
+
+    // The file's index names goods by the table's row numbers: compacting the file (VACUUM) keeps
+    // them, gaps left by deleted goods included.
+    void compactingTheFileKeepsTheIndexInStep() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("sqlite"))
+            QSKIP("file databases only");
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        for (const TGoods &g : Fixture)
+            AddGoods(acc, g);
+        TQuery::ExecText(acc.Dm().ADOCon(),
+                         QStringLiteral("DELETE FROM ZlSpInfo WHERE SpCode IN ('sp002', 'Q''3', 'ecole')"));
+        const TResult r = TMaintenance::CompressDB(acc.Dm(), acc.Dm().AccountFileName());
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QVERIFY(Reopen(acc).Ok);
+        IndexIntact(acc);
+        QVERIFY(CompareAll(acc) > 50);
     }
 };
 
