@@ -9,6 +9,7 @@
 #include "TBenchData.h"
 #include "basedata/TClassTree.h"
 #include "basedata/TPickers.h"
+#include "catalogue/TSchema.h"
 #include "listing/TGridSource.h"
 #include "datastore/TDialect.h"
 #include "datastore/TQuery.h"
@@ -52,6 +53,12 @@ int main(int argc, char **argv) {
         const QString &engine = acc.Engine();
         table.Add(engine, QStringLiteral("fill %1 goods").arg(goods),
                   TimeMs([&] { TBenchData::Fill(acc.Dm(), goods); }));
+        // The first open of an account set made before the search index: the index is made and
+        // filled from the goods already there.
+        TSchema::DropSearchIndexes(acc.Dm().ADOCon(), acc.Dm().Dialect());
+        table.Add(engine, "first open of an older account set: search index added", TimeMs([&] {
+                      TSchema::UpgradeAccountSet(acc.Dm().ADOCon(), acc.Dm().Dialect());
+                  }));
         const QList<TClassTree::TClassRow> classes =
             TClassTree::Load(acc.Dm(), QStringLiteral("ZlSpClass"));
         const int top = classes.first().MainID;

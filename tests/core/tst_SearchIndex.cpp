@@ -137,23 +137,6 @@ void IndexIntact(TTestAccount &acc) {
                          QStringLiteral("INSERT INTO ZlSpSearch (ZlSpSearch) VALUES ('integrity-check')"));
 }
 
-// Removes the index as an account set made before it lacks it.
-void DropIndex(TTestAccount &acc) {
-    const QSqlDatabase db = acc.Dm().ADOCon();
-    if (acc.IsServer()) {
-        for (const QString &c : Columns)
-            for (const char *kind : {"Chars", "Trgm"})
-                TQuery::ExecText(db, QStringLiteral("DROP INDEX IF EXISTS IX_ZlSpInfo_%1_%2")
-                                         .arg(TSchema::SearchIndexes().first().Columns[Columns.indexOf(c)],
-                                              QLatin1String(kind)));
-        return;
-    }
-    for (const char *sql : {"DROP TRIGGER ZlSpSearch_Insert", "DROP TRIGGER ZlSpSearch_Delete",
-                            "DROP TRIGGER ZlSpSearch_Update", "DROP TABLE ZlSpSearch", "DROP VIEW ZlSpSearchText",
-                            "DROP TABLE ZlSearchSeq"})
-        TQuery::ExecText(db, QString::fromLatin1(sql));
-}
-
 TResult Reopen(TTestAccount &acc) {
     if (acc.IsServer())
         return acc.Dm().OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
@@ -225,7 +208,7 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        DropIndex(acc);
+        TSchema::DropSearchIndexes(acc.Dm().ADOCon(), acc.Dm().Dialect());
         QVERIFY(!TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect()).ShortKeys);
         for (const TGoods &g : Fixture)
             AddGoods(acc, g);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <functional>
 
 const TColumnDef *TTableDef::Column(const QString &name) const {
     for (const TColumnDef &c : Columns)
@@ -196,6 +197,21 @@ QString ColumnDDL(const TColumnDef &c, const TDialect &d) {
 }
 
 
+// Work on a connection of its own, before any data module holds it: all of it or nothing.
+void InOneTransaction(const QSqlDatabase &db, const std::function<void()> &work) {
+    QSqlDatabase conn = db;
+    if (!conn.transaction())
+        throw TDbError(QStringLiteral("无法开始事务"));
+    try {
+        work();
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+    if (!conn.commit())
+        throw TDbError(QStringLiteral("无法提交事务"));
+}
+
 // ---- Search indexes ----
 
 const QString SeqTable = QStringLiteral("ZlSearchSeq");
@@ -263,8 +279,9 @@ QStringList FileSearchDDL(const TSearchIndexDef &s, bool withSeq) {
         viewCols << viewValues[i] + QStringLiteral(" AS ") + cols[i];
     out << QStringLiteral("CREATE VIEW %1 AS SELECT %2 FROM %3")
                .arg(ViewName(s), viewCols.join(QStringLiteral(", ")), s.Table);
+    // No column sizes: they serve ranking only, and the searches do not rank.
     out << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='RowNo', "
-                          "tokenize='trigram')")
+                          "tokenize='trigram', columnsize=0)")
                .arg(s.Name, cols.join(QStringLiteral(", ")), ViewName(s));
     const QString colList = cols.join(QStringLiteral(", "));
     const QString add = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.rowid, %3);")
@@ -413,20 +430,12 @@ QStringList AccountDDL(const TDialect &d) {
 }
 
 void CreateAccountSet(const QSqlDatabase &db, const TDialect &d) {
-    QSqlDatabase conn = db;
-    if (!conn.transaction())
-        throw TDbError(QStringLiteral("无法开始事务"));
-    try {
+    InOneTransaction(db, [&] {
         for (const QString &sql : AccountDDL(d))
             TQuery::ExecText(db, sql);
         SeedAccountSet(db, d);
         AddSearchIndexes(db, d);
-    } catch (...) {
-        conn.rollback();
-        throw;
-    }
-    if (!conn.commit())
-        throw TDbError(QStringLiteral("无法提交事务"));
+    });
 }
 
 void CreateRegistry(const QSqlDatabase &db, const TDialect &d) {
@@ -511,20 +520,12 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
         return;
     // Once, in one transaction: filling the index from a large table takes a while, and a
     // workstation opening the account set meanwhile waits for it rather than building its own.
-    QSqlDatabase conn = db;
-    if (!conn.transaction())
-        throw TDbError(QStringLiteral("无法开始事务"));
-    try {
+    InOneTransaction(db, [&] {
         if (d.IsServer())
             for (const TSearchIndexDef &s : SearchIndexes())
                 TQuery::ExecText(db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(s.Table));
         AddSearchIndexes(db, d);
-    } catch (...) {
-        conn.rollback();
-        throw;
-    }
-    if (!conn.commit())
-        throw TDbError(QStringLiteral("无法提交事务"));
+    });
 }
 
 
@@ -605,6 +606,26 @@ void AddSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
         trigrams.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
     if (t.Possible)
         TryUnderSavepoint(db, trigrams);
+}
+
+void DropSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
+    QStringList ddl;
+    for (const TSearchIndexDef &s : SearchIndexes()) {
+        if (d.IsServer()) {
+            for (const QString &c : s.Columns)
+                for (const char *kind : {"Chars", "Trgm"})
+                    ddl << QStringLiteral("DROP INDEX IF EXISTS %1").arg(PgIndexName(s, c, kind));
+            continue;
+        }
+        for (const char *event : {"Insert", "Delete", "Update"})
+            ddl << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(TriggerName(s, event));
+        ddl << QStringLiteral("DROP TABLE IF EXISTS %1").arg(s.Name)
+            << QStringLiteral("DROP VIEW IF EXISTS %1").arg(ViewName(s));
+    }
+    if (!d.IsServer())
+        ddl << QStringLiteral("DROP TABLE IF EXISTS %1").arg(SeqTable);
+    for (const QString &sql : ddl)
+        TQuery::ExecText(db, sql);
 }
 
 bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &d) {

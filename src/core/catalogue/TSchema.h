@@ -98,6 +98,9 @@ TSearchIndexState SearchIndexState(const QSqlDatabase &db, const TDialect &diale
 // installed nor allowed on the server) is left out, and those searches stay plain LIKE.
 // Throws TDbError.
 void AddSearchIndexes(const QSqlDatabase &db, const TDialect &dialect);
+// Removes every part of the indexes, leaving the database as an account set made before them.
+// Throws TDbError.
+void DropSearchIndexes(const QSqlDatabase &db, const TDialect &dialect);
 // Nothing left that AddSearchIndexes could add.
 bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &dialect);
 // The condition that narrows a containing search of the key in table.column to the rows the
