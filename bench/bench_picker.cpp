@@ -103,7 +103,9 @@ int main(int argc, char **argv) {
             {"code, 3+ with letters", QStringLiteral("商品编码"), QStringLiteral("sp00123")},
             {"name, 3+ Chinese, common", QStringLiteral("商品名称"), TBenchData::SearchWord()},
             {"name, 3+ Chinese and digits", QStringLiteral("商品名称"), TBenchData::SearchWord() + QStringLiteral("37")},
-            {"name, 2 Chinese", QStringLiteral("商品名称"), QStringLiteral("螺丝")},
+            {"name, 2 Chinese, common", QStringLiteral("商品名称"), QStringLiteral("螺丝")},
+            {"name, 2 Chinese, found nowhere", QStringLiteral("商品名称"), QStringLiteral("齿轮")},
+            {"name, 2 characters, rarer", QStringLiteral("商品名称"), QStringLiteral("钳3")},
             {"name, 1 Chinese", QStringLiteral("商品名称"), QStringLiteral("钳")},
             {"model, 1 character", QStringLiteral("规格型号"), QStringLiteral("φ")},
         };
