@@ -576,8 +576,11 @@ TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const 
         !dialect.IsServer() || caseFree
             ? TDialect::Contains(TextColumn(dialect, column, key), key)
             : TDialect::Contains(QStringLiteral("lower(") + column + QStringLiteral("::text)"), key, true);
-    const TSqlText narrow = TSchema::SearchIndexFilter(dialect, table, column, key, caseFree);
-    return narrow.isEmpty() ? exact : narrow + QStringLiteral(" AND ") + exact;
+    bool decides = false;
+    const TSqlText narrow = TSchema::SearchIndexFilter(dialect, table, column, key, caseFree, &decides);
+    if (narrow.isEmpty())
+        return exact;
+    return decides ? narrow : narrow + QStringLiteral(" AND ") + exact;
 }
 
 TResult SearchCondition(const TMember &m, const TDialect &dialect, const QString &enName, const QString &key,

@@ -636,7 +636,8 @@ bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &d) {
 }
 
 TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QString &column, const QString &key,
-                           bool caseFree) {
+                           bool caseFree, bool *exact) {
+    *exact = false;
     QString col;
     const TSearchIndexDef *s = FindSearchIndex(table, column, &col);
     const QList<uint> chars = key.toUcs4();
@@ -663,10 +664,18 @@ TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QStrin
         return t;
     }
     if (shortKey) {
-        // Rows holding every character of the key; the exact match beside it keeps the order.
+        // Rows holding every character of the key, then the key itself in them. The exact test
+        // is strpos, which finds what LIKE '%key%' finds (lowered on both sides for a key with
+        // case): a LIKE here would tempt the planner into the trigram index as well, which has no
+        // trigram of such a key to look up and reads the whole of itself.
         const QString p = t.Param(key);
-        t += QStringLiteral("regexp_split_to_array(lower(%1::text), '') @> regexp_split_to_array(lower(%2), '')")
-                 .arg(col, p);
+        const QString k = t.Param(key);
+        const QString haystack = caseFree ? col + QStringLiteral("::text") : QStringLiteral("lower(%1::text)").arg(col);
+        const QString needle = caseFree ? k : QStringLiteral("lower(%1)").arg(k);
+        t += QStringLiteral("regexp_split_to_array(lower(%1::text), '') @> regexp_split_to_array(lower(%2), '') AND "
+                            "strpos(%3, %4) > 0")
+                 .arg(col, p, haystack, needle);
+        *exact = true;
         return t;
     }
     // A key with letters of either case: ILIKE lowers both sides as the exact match does, and

@@ -106,8 +106,9 @@ bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &dialect);
 // The condition that narrows a containing search of the key in table.column to the rows the
 // index names, to be joined by AND to the exact LIKE (the index may name a few rows more, never
 // fewer). Empty when no index serves that column and key length, or the exact LIKE is served by
-// the index as it stands. caseFree: the key has no letters with case.
+// the index as it stands. caseFree: the key has no letters with case. exact is set when the
+// condition decides alone, its own exact test included, and no LIKE is to follow.
 TSqlText SearchIndexFilter(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
-                           bool caseFree);
+                           bool caseFree, bool *exact);
 
 } // namespace TSchema
