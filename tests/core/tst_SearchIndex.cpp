@@ -8,9 +8,13 @@
 #include "basedata/TBaseInfo.h"
 #include "basedata/TPickers.h"
 #include "catalogue/TSchema.h"
+#include "shell/TAccountStore.h"
 #include "datastore/TQuery.h"
 #include "listing/TGridSource.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -100,7 +104,8 @@ int CompareAll(TTestAccount &acc) {
                 QTest::qFail(qPrintable(label + QStringLiteral(": refused")), __FILE__, __LINE__);
                 return -1;
             }
-            if (!UsesIndex(indexed, a)) {
+            const bool served = key.trimmed().toUcs4().size() < 3 ? indexed.ShortKeyIndex() : indexed.LongKeyIndex();
+            if (served && !UsesIndex(indexed, a)) {
                 QTest::qFail(qPrintable(label + QStringLiteral(": no index in ") + a.Sql()), __FILE__, __LINE__);
                 return -1;
             }
@@ -225,6 +230,46 @@ private slots:
         const TResult again = Reopen(acc);
         QVERIFY2(again.Ok, qPrintable(again.Message));
         QVERIFY(CompareAll(acc) > 60);
+    }
+
+    // A workstation's own login may make indexes on the tables it owns but may not add pg_trgm to
+    // the database: its first open of an account set made before the index adds the characters'
+    // index, leaves the trigrams out without a word, and the longer keys go by the plain LIKE.
+    void aLoginThatCannotAddPgTrgmOpensWithoutTrigrams() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("pg"))
+            QSKIP("server only");
+        const TAccountStore::TServerLogin admin{TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
+                                                TTestEngines::Password()};
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        const QString account = QStringLiteral("wms_search_") + pid;
+        TAccountStore::TPrepareOptions options;
+        options.Role = QStringLiteral("wms_search_station_") + pid;
+        options.RolePassword = QStringLiteral("station-pw");
+        TResult r = TAccountStore::PrepareServer(admin, account, QString(), {}, options);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        const auto cleanUp = qScopeGuard([&] {
+            TTestServer::DropDatabase(account);
+            TTestServer::DropRole(options.Role);
+        });
+        {
+            Tdm dm(QDir::tempPath());
+            QVERIFY(dm.OpenServerDatabase(admin.Host, admin.Port, admin.User, admin.Password, account).Ok);
+            QVERIFY(dm.Dialect().LongKeyIndex()); // the administrator's preparation added pg_trgm
+            TSchema::DropSearchIndexes(dm.ADOCon(), dm.Dialect());
+            TQuery::ExecText(dm.ADOCon(), QStringLiteral("DROP EXTENSION pg_trgm"));
+        }
+        TTestAccount acc(QStringLiteral("pg"));
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        r = acc.Dm().OpenServerDatabase(admin.Host, admin.Port, options.Role, options.RolePassword, account);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QVERIFY(acc.Dm().Dialect().ShortKeyIndex());
+        QVERIFY(!acc.Dm().Dialect().LongKeyIndex());
+        QVERIFY(TSchema::SearchIndexesComplete(acc.Dm().ADOCon(), acc.Dm().Dialect()));
+        for (const TGoods &g : Fixture)
+            AddGoods(acc, g);
+        QVERIFY(CompareAll(acc) > 60);
+        acc.Dm().Close();
     }
 
     // The file's index names goods by the table's row numbers: compacting the file (VACUUM) keeps
