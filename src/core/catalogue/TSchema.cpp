@@ -597,15 +597,20 @@ void AddSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
             if (!names.contains(PgIndexName(s, c, "Trgm").toLower()))
                 trigrams << PgTrigramIndex(s, c);
         }
-    if (!chars.isEmpty())
-        TryUnderSavepoint(db, chars);
-    if (trigrams.isEmpty())
-        return;
-    const TPgTrigrams t = PgTrigrams(db);
-    if (!t.Installed && t.Possible)
-        trigrams.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
-    if (t.Possible)
-        TryUnderSavepoint(db, trigrams);
+    bool added = !chars.isEmpty() && TryUnderSavepoint(db, chars);
+    if (!trigrams.isEmpty()) {
+        const TPgTrigrams t = PgTrigrams(db);
+        if (!t.Installed && t.Possible)
+            trigrams.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        if (t.Possible && TryUnderSavepoint(db, trigrams))
+            added = true;
+    }
+    // The planner knows how many rows a key's characters name only from statistics of the new
+    // index expressions; without them it takes every key for a rare one until the table has
+    // changed enough for the autovacuum to look again.
+    if (added)
+        for (const TSearchIndexDef &s : SearchIndexes())
+            TQuery::ExecText(db, QStringLiteral("ANALYZE %1").arg(s.Table));
 }
 
 void DropSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
