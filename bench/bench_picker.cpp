@@ -59,6 +59,20 @@ int main(int argc, char **argv) {
         table.Add(engine, "first open of an older account set: search index added", TimeMs([&] {
                       TSchema::UpgradeAccountSet(acc.Dm().ADOCon(), acc.Dm().Dialect());
                   }));
+        {
+            // What the index costs on disk, beside the goods table itself.
+            TQuery q(acc.Dm().ADOCon(),
+                     acc.Dm().Dialect().IsServer()
+                         ? QStringLiteral("SELECT pg_table_size('zlspinfo'), (SELECT sum(pg_relation_size(indexrelid)) "
+                                          "FROM pg_index JOIN pg_class c ON c.oid = indexrelid WHERE indrelid = "
+                                          "'zlspinfo'::regclass AND (c.relname LIKE '%chars' OR c.relname LIKE '%trgm'))")
+                         : QStringLiteral("SELECT (SELECT sum(pgsize) FROM dbstat WHERE name = 'ZlSpInfo'), "
+                                          "(SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'ZlSpSearch%')"));
+            q.Exec();
+            if (q.Next())
+                std::printf("%s: goods table %.0f MB, its search index %.0f MB\n", qPrintable(engine),
+                            q.Value(0).toDouble() / 1e6, q.Value(1).toDouble() / 1e6);
+        }
         const QList<TClassTree::TClassRow> classes =
             TClassTree::Load(acc.Dm(), QStringLiteral("ZlSpClass"));
         const int top = classes.first().MainID;
