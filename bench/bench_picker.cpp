@@ -1,12 +1,17 @@
 // The goods picker's rows on a large account set: opening the picker (the goods in use, count
 // and the first screen of rows), choosing a class of the tree, a keyword search, the first
 // character typed into the key box, and the pick itself. Each step is the median of several
-// runs. Usage: bench_picker [goods] [runs], defaults 100000 and 5; the server row runs when
+// runs. The containing searches have a goal (10 ms among 1,000,000 goods): keys of three or
+// more characters with letters, of Chinese characters, of two and of one character, each with
+// how many goods it finds and the plain LIKE over every row beside it for comparison.
+// Usage: bench_picker [goods] [runs], defaults 1000000 and 5; the server row runs when
 // WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
 #include "TBenchData.h"
 #include "basedata/TClassTree.h"
 #include "basedata/TPickers.h"
+#include "catalogue/TSchema.h"
 #include "listing/TGridSource.h"
+#include "datastore/TDialect.h"
 #include "datastore/TQuery.h"
 
 #include <QCoreApplication>
@@ -40,13 +45,34 @@ void Step(TPicker &p, const std::function<TResult()> &change) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int goods = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int goods = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     const int runs = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5);
     TBenchTable table;
+    TBenchGoals goals;
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();
         table.Add(engine, QStringLiteral("fill %1 goods").arg(goods),
                   TimeMs([&] { TBenchData::Fill(acc.Dm(), goods); }));
+        // The first open of an account set made before the search index: the index is made and
+        // filled from the goods already there.
+        TSchema::DropSearchIndexes(acc.Dm().ADOCon(), acc.Dm().Dialect());
+        table.Add(engine, "first open of an older account set: search index added", TimeMs([&] {
+                      TSchema::UpgradeAccountSet(acc.Dm().ADOCon(), acc.Dm().Dialect());
+                  }));
+        {
+            // What the index costs on disk, beside the goods table itself.
+            TQuery q(acc.Dm().ADOCon(),
+                     acc.Dm().Dialect().IsServer()
+                         ? QStringLiteral("SELECT pg_table_size('zlspinfo'), (SELECT sum(pg_relation_size(indexrelid)) "
+                                          "FROM pg_index JOIN pg_class c ON c.oid = indexrelid WHERE indrelid = "
+                                          "'zlspinfo'::regclass AND (c.relname LIKE '%chars' OR c.relname LIKE '%trgm'))")
+                         : QStringLiteral("SELECT (SELECT sum(pgsize) FROM dbstat WHERE name = 'ZlSpInfo'), "
+                                          "(SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'ZlSpSearch%')"));
+            q.Exec();
+            if (q.Next())
+                std::printf("%s: goods table %.0f MB, its search index %.0f MB\n", qPrintable(engine),
+                            q.Value(0).toDouble() / 1e6, q.Value(1).toDouble() / 1e6);
+        }
         const QList<TClassTree::TClassRow> classes =
             TClassTree::Load(acc.Dm(), QStringLiteral("ZlSpClass"));
         const int top = classes.first().MainID;
@@ -80,10 +106,46 @@ int main(int argc, char **argv) {
                   }));
         QString code;
         table.Add(engine, "pick: the current row's code", Median(runs, [&] { p.Choose(0, code); }));
+
+        // The containing searches against their goal: the picker's search (count + first screen)
+        // through the index, and the same search with the index switched off.
+        struct TKey {
+            const char *What;
+            QString Field, Key;
+        };
+        const QList<TKey> keys{
+            {"code, 3+ with letters", QStringLiteral("商品编码"), QStringLiteral("sp00123")},
+            {"name, 3+ Chinese, common", QStringLiteral("商品名称"), TBenchData::SearchWord()},
+            {"name, 3+ Chinese and digits", QStringLiteral("商品名称"), TBenchData::SearchWord() + QStringLiteral("37")},
+            {"name, 2 Chinese, common", QStringLiteral("商品名称"), QStringLiteral("螺丝")},
+            {"name, 2 Chinese, found nowhere", QStringLiteral("商品名称"), QStringLiteral("齿轮")},
+            {"name, 2 characters, rarer", QStringLiteral("商品名称"), QStringLiteral("钳3")},
+            {"name, 1 Chinese", QStringLiteral("商品名称"), QStringLiteral("钳")},
+            {"model, 1 character", QStringLiteral("规格型号"), QStringLiteral("φ")},
+        };
+        const TDialect indexed = acc.Dm().Dialect();
+        TDialect plain = indexed;
+        plain.SetSearchIndex(false, false);
+        for (const TKey &k : keys) {
+            const QString work = QStringLiteral("picker search, %1: «%2»").arg(QLatin1String(k.What), k.Key);
+            goals.Within(engine, work, [&] { Step(p, [&] { return p.Search(k.Field, k.Key); }); }, 10, runs);
+            const int hits = p.RowCount();
+            TSqlText where;
+            TPickers::SearchCondition(p.Def(), plain, k.Field, k.Key, where);
+            TGridSource like(acc.Dm().ADOCon(), TRowQuery{p.Def().BaseSql, p.Def().Key});
+            like.SetWhere(where);
+            const double ms = Median(qMin(runs, 3), [&] {
+                like.Open();
+                like.Rows(0, ScreenRows);
+            });
+            std::printf("%s: %s finds %d of %d goods in use (without the index: %d, %.1f ms)\n",
+                        qPrintable(engine), qPrintable(work), hits, inUse, like.RowCount(), ms);
+        }
         std::printf("%s: %d goods in use, %d in the top class, search found %d, picked %s\n",
                     qPrintable(engine), inUse, inTop, found, qPrintable(code));
     });
     table.Print(
         QStringLiteral("Goods picker (TPicker) over ZlSpInfo, milliseconds (median of %1 runs)").arg(runs));
+    goals.Print(QStringLiteral("Goods picker: containing searches against their goal"));
     return 0;
 }

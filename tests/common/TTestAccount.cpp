@@ -99,6 +99,22 @@ void DropDatabase(const QString &name) {
         nullptr);
 }
 
+void DropRole(const QString &role) {
+    // Its rights on the registry go before the role itself.
+    for (const char *db : {"MutilDB", "postgres"}) {
+        const QString conn = QStringLiteral("drop_role_%1").arg(QLatin1String(db));
+        {
+            QSqlDatabase admin = Connection(conn, QLatin1String(db));
+            if (admin.open()) {
+                QSqlQuery(admin).exec(QStringLiteral("DROP OWNED BY \"%1\"").arg(role));
+                if (QLatin1String(db) == QLatin1String("postgres"))
+                    QSqlQuery(admin).exec(QStringLiteral("DROP ROLE \"%1\"").arg(role));
+            }
+        }
+        QSqlDatabase::removeDatabase(conn);
+    }
+}
+
 QList<TResult> Queued(TTestAccount &acc, const QString &lockSql, const QList<TStationJob> &jobs, int *waited) {
     const QString lockName = "queue_lock";
     {

@@ -67,4 +67,6 @@ bool CreateDatabase(const QString &name, QString *error);
 using TStationJob = std::function<TResult(Tdm &)>;
 QList<TResult> Queued(TTestAccount &acc, const QString &lockSql, const QList<TStationJob> &jobs, int *waited);
 void DropDatabase(const QString &name);
+// Drops a login made by a test, with its rights on the registry.
+void DropRole(const QString &role);
 } // namespace TTestServer

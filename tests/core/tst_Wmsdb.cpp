@@ -70,19 +70,7 @@ struct TServerAccount {
         TTestServer::DropDatabase(Name);
         if (Role.isEmpty())
             return;
-        // Its rights on the registry go before the role itself.
-        for (const char *db : {"MutilDB", "postgres"}) {
-            const QString conn = QStringLiteral("drop_role_%1").arg(QLatin1String(db));
-            {
-                QSqlDatabase admin = TTestServer::Connection(conn, QLatin1String(db));
-                if (admin.open()) {
-                    QSqlQuery(admin).exec(QStringLiteral("DROP OWNED BY \"%1\"").arg(Role));
-                    if (QLatin1String(db) == QLatin1String("postgres"))
-                        QSqlQuery(admin).exec(QStringLiteral("DROP ROLE \"%1\"").arg(Role));
-                }
-            }
-            QSqlDatabase::removeDatabase(conn);
-        }
+        TTestServer::DropRole(Role);
     }
 };
 

@@ -570,10 +570,17 @@ QString TextColumn(const TDialect &dialect, const QString &column, const QString
     return column;
 }
 
-TSqlText ContainsCondition(const TDialect &dialect, const QString &column, const QString &key) {
-    if (!dialect.IsServer() || CaseFree(key))
-        return TDialect::Contains(TextColumn(dialect, column, key), key);
-    return TDialect::Contains(QStringLiteral("lower(") + column + QStringLiteral("::text)"), key, true);
+TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key) {
+    const bool caseFree = CaseFree(key);
+    const TSqlText exact =
+        !dialect.IsServer() || caseFree
+            ? TDialect::Contains(TextColumn(dialect, column, key), key)
+            : TDialect::Contains(QStringLiteral("lower(") + column + QStringLiteral("::text)"), key, true);
+    bool decides = false;
+    const TSqlText narrow = TSchema::SearchIndexFilter(dialect, table, column, key, caseFree, &decides);
+    if (narrow.isEmpty())
+        return exact;
+    return decides ? narrow : narrow + QStringLiteral(" AND ") + exact;
 }
 
 TResult SearchCondition(const TMember &m, const TDialect &dialect, const QString &enName, const QString &key,
@@ -612,7 +619,7 @@ TResult SearchCondition(const TMember &m, const TDialect &dialect, const QString
     if (exact)
         where = QStringLiteral(" WHERE ") + TDialect::Equals(column, k);
     else
-        where = QStringLiteral(" WHERE ") + ContainsCondition(dialect, column, k);
+        where = QStringLiteral(" WHERE ") + ContainsCondition(dialect, m.Table, column, k);
     return TResult::Success();
 }
 

@@ -134,10 +134,12 @@ QString BaseSql(const TMember &m);
 // is compared with that text (as it is on the file database, and for other texts).
 bool CaseFree(const QString &text);
 QString TextColumn(const TDialect &dialect, const QString &column, const QString &text);
-// A contains match of a text column on the key (LIKE, the key taken literally and bound). A key
-// with case on the server lowers the column once per row and the pattern once, as citext's LIKE
-// would do with the pattern again in every row.
-TSqlText ContainsCondition(const TDialect &dialect, const QString &column, const QString &key);
+// A contains match of a text column of table on the key (LIKE, the key taken literally and bound).
+// A key with case on the server lowers the column once per row and the pattern once, as citext's
+// LIKE would do with the pattern again in every row. Where the account set has a search index
+// over the column, the index first narrows the rows and an exact test decides (the LIKE, or on
+// the server for keys of one or two characters the same match by strpos): the same rows either way.
+TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key);
 
 // The condition of a search: empty key → every row; a date field needs a "yyyy-MM-dd" day and
 // covers that whole day; otherwise exact "=" or contains (LIKE), the key bound. The column

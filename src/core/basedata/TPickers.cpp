@@ -20,6 +20,7 @@ TPickerDef GoodsDef() {
     d.Hint = QStringLiteral("双击可选中商品信息");
     d.BaseSql = QStringLiteral(
         "SELECT SpCode, SpName, SpKg, SpDw, SpPrice, SpOutPrice, SpState, SpColor FROM ZlSpInfo");
+    d.Table = QStringLiteral("ZlSpInfo");
     d.Key = {QStringLiteral("SpCode")};
     d.ClassTable = QStringLiteral("ZlSpClass");
     d.StateColumn = QStringLiteral("SpState");
@@ -52,6 +53,7 @@ TPickerDef PartnerDef() {
     d.BackgroundDoubleClickChooses = true;
     d.BaseSql = QStringLiteral(
         "SELECT CusCode, CusName, CusMan, CusAddr, CusPhone, CusEmail, CusUrl, CusFax FROM ZlCustom");
+    d.Table = QStringLiteral("ZlCustom");
     d.Key = {QStringLiteral("CusCode")};
     d.ClassTable = QStringLiteral("ZlCustomClass");
     d.StateColumn = QStringLiteral("CusState");
@@ -87,6 +89,7 @@ TPickerDef EmployeeDef() {
     d.Hint = QStringLiteral("双击可选中经手人信息");
     d.BaseSql = QStringLiteral(
         "SELECT EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, EmpNote FROM ZlEmployee");
+    d.Table = QStringLiteral("ZlEmployee");
     d.Key = {QStringLiteral("EmpCode")};
     d.ClassTable = QStringLiteral("ZlEmployeeClass");
     d.StateColumn = QStringLiteral("EmpState");
@@ -116,6 +119,7 @@ TPickerDef FeeDef() {
     d.Kind = TPickerKind::Fee;
     d.Caption = QStringLiteral("费用项目选择");
     d.BaseSql = QStringLiteral("SELECT FeeName AS 费用项目名称 FROM ZlFeeClass");
+    d.Table = QStringLiteral("ZlFeeClass");
     d.Columns = {{QStringLiteral("费用项目名称"), QStringLiteral("费用项目名称"), 290}};
     d.ResultColumn = QStringLiteral("费用项目名称");
     d.NoRowsText = QStringLiteral("当前没有费用项目，请在基础资料中新增。");
@@ -192,7 +196,7 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
     where = QStringLiteral(" WHERE ");
     if (!def.StateColumn.isEmpty())
         where += InUse(def, dialect) + QStringLiteral(" AND ");
-    where += TBaseInfo::ContainsCondition(dialect, field->Column, k);
+    where += TBaseInfo::ContainsCondition(dialect, def.Table, field->Column, k);
     return TResult::Success();
 }
 

@@ -29,6 +29,7 @@ struct TPickerDef {
     QString Hint;
     bool BackgroundDoubleClickChooses = false; // a double click on the window itself is 选中
     QString BaseSql;
+    QString Table;       // the table BaseSql reads
     QStringList Key;     // the result columns that tell its rows apart
     QString ClassTable;  // the class tree on the left; empty: no tree
     QString StateColumn; // only rows whose state is StateInUse are offered; empty: every row

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <functional>
 
 const TColumnDef *TTableDef::Column(const QString &name) const {
     for (const TColumnDef &c : Columns)
@@ -195,6 +196,164 @@ QString ColumnDDL(const TColumnDef &c, const TDialect &d) {
     return c.Name + QLatin1Char(' ') + type;
 }
 
+
+// Work on a connection of its own, before any data module holds it: all of it or nothing.
+void InOneTransaction(const QSqlDatabase &db, const std::function<void()> &work) {
+    QSqlDatabase conn = db;
+    if (!conn.transaction())
+        throw TDbError(QStringLiteral("无法开始事务"));
+    try {
+        work();
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+    if (!conn.commit())
+        throw TDbError(QStringLiteral("无法提交事务"));
+}
+
+// ---- Search indexes ----
+
+const QString SeqTable = QStringLiteral("ZlSearchSeq");
+
+QString CharsColumn(const QString &column) { return column + QStringLiteral("Chars"); }
+QString ViewName(const TSearchIndexDef &s) { return s.Name + QStringLiteral("Text"); }
+QString TriggerName(const TSearchIndexDef &s, const char *event) { return s.Name + QLatin1Char('_') + QLatin1String(event); }
+QString PgIndexName(const TSearchIndexDef &s, const QString &column, const char *kind) {
+    return QStringLiteral("IX_%1_%2_%3").arg(s.Table, column, QLatin1String(kind));
+}
+
+// The widest indexed column: the helper table of positions covers every character of it.
+int WidestColumn() {
+    int widest = 1;
+    for (const TSearchIndexDef &s : TSchema::SearchIndexes())
+        if (const TTableDef *t = TSchema::FindTable(s.Table))
+            for (const QString &c : s.Columns)
+                if (const TColumnDef *col = t->Column(c))
+                    widest = qMax(widest, col->Width);
+    return widest;
+}
+
+// A text's characters each between spaces (" a b c "). Its trigrams hold every character and
+// every pair of neighbours, so that keys of one or two characters are answered by the same
+// index: " a " is one trigram, " a b " three in a row. No common table expressions here: a
+// trigger cannot hold one.
+QString SpacedExpr(const QString &value) {
+    return QStringLiteral("(SELECT ' ' || group_concat(ch, ' ') || ' ' FROM (SELECT substr(%1, n, 1) AS ch "
+                          "FROM %2 WHERE n <= length(%1) ORDER BY n))")
+        .arg(value, SeqTable);
+}
+
+// The columns of the full-text table in order, and what goes into them for a row named by
+// prefix ("new.", "old.", or "" in the view).
+QStringList FtsColumns(const TSearchIndexDef &s) {
+    QStringList cols = s.Columns;
+    for (const QString &c : s.Columns)
+        cols << CharsColumn(c);
+    return cols;
+}
+QStringList FtsValues(const TSearchIndexDef &s, const QString &prefix) {
+    QStringList values;
+    for (const QString &c : s.Columns)
+        values << prefix + c;
+    for (const QString &c : s.Columns)
+        values << SpacedExpr(prefix + c);
+    return values;
+}
+
+// The file: an FTS5 trigram table whose content is the master table itself (through a view that
+// adds the spaced spelling), kept in step by triggers, then filled from the rows already there.
+QStringList FileSearchDDL(const TSearchIndexDef &s, bool withSeq) {
+    QStringList out;
+    if (withSeq) {
+        out << QStringLiteral("CREATE TABLE %1 (n INTEGER PRIMARY KEY)").arg(SeqTable);
+        out << QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
+                              "INSERT INTO %2 (n) SELECT n FROM s")
+                   .arg(WidestColumn())
+                   .arg(SeqTable);
+    }
+    const QStringList cols = FtsColumns(s);
+    QStringList viewCols{QStringLiteral("rowid AS RowNo")};
+    const QStringList viewValues = FtsValues(s, QString());
+    for (int i = 0; i < cols.size(); ++i)
+        viewCols << viewValues[i] + QStringLiteral(" AS ") + cols[i];
+    out << QStringLiteral("CREATE VIEW %1 AS SELECT %2 FROM %3")
+               .arg(ViewName(s), viewCols.join(QStringLiteral(", ")), s.Table);
+    // No column sizes: they serve ranking only, and the searches do not rank.
+    out << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='RowNo', "
+                          "tokenize='trigram', columnsize=0)")
+               .arg(s.Name, cols.join(QStringLiteral(", ")), ViewName(s));
+    const QString colList = cols.join(QStringLiteral(", "));
+    const QString add = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.rowid, %3);")
+                            .arg(s.Name, colList, FtsValues(s, QStringLiteral("new.")).join(QStringLiteral(", ")));
+    const QString remove = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.rowid, %3);")
+                               .arg(s.Name, colList, FtsValues(s, QStringLiteral("old.")).join(QStringLiteral(", ")));
+    out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(TriggerName(s, "Insert"), s.Table, add);
+    out << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+               .arg(TriggerName(s, "Delete"), s.Table, remove);
+    // Only changes of the indexed columns: stock counts and prices change far more often.
+    out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+               .arg(TriggerName(s, "Update"), s.Columns.join(QStringLiteral(", ")), s.Table, remove, add);
+    out << QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(s.Name);
+    return out;
+}
+
+// The server: per column a GIN index of its characters (keys of one or two characters) and,
+// with pg_trgm, a trigram GIN index that LIKE and ILIKE use for longer keys.
+QString PgCharsIndex(const TSearchIndexDef &s, const QString &c) {
+    return QStringLiteral("CREATE INDEX %1 ON %2 USING gin (regexp_split_to_array(lower(%3::text), ''))")
+        .arg(PgIndexName(s, c, "Chars"), s.Table, c);
+}
+QString PgTrigramIndex(const TSearchIndexDef &s, const QString &c) {
+    return QStringLiteral("CREATE INDEX %1 ON %2 USING gin ((%3::text) gin_trgm_ops)")
+        .arg(PgIndexName(s, c, "Trgm"), s.Table, c);
+}
+
+QSet<QString> PgIndexNames(const QSqlDatabase &db) {
+    TQuery q(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
+    q.Exec();
+    QSet<QString> names;
+    while (q.Next())
+        names.insert(q.Value(0).toString().toLower());
+    return names;
+}
+
+// Whether pg_trgm is installed in the database, and whether this login may add it (a trusted
+// extension: the database's CREATE right is enough).
+struct TPgTrigrams {
+    bool Installed = false;
+    bool Possible = false;
+};
+TPgTrigrams PgTrigrams(const QSqlDatabase &db) {
+    TQuery q(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm'), "
+                                "EXISTS (SELECT 1 FROM pg_available_extensions WHERE name = 'pg_trgm') AND "
+                                "has_database_privilege(current_database(), 'CREATE')"));
+    q.Exec();
+    TPgTrigrams t;
+    if (q.Next()) {
+        t.Installed = q.Value(0).toBool();
+        t.Possible = t.Installed || q.Value(1).toBool();
+    }
+    return t;
+}
+
+// Runs the statements under a savepoint of the running transaction; a failure undoes them alone
+// and is reported as false (the searches then go without the index).
+bool TryUnderSavepoint(const QSqlDatabase &db, const QStringList &statements) {
+    TQuery::ExecText(db, QStringLiteral("SAVEPOINT wms_search"));
+    try {
+        for (const QString &sql : statements)
+            TQuery::ExecText(db, sql);
+    } catch (const TDbError &) {
+        TQuery::ExecText(db, QStringLiteral("ROLLBACK TO SAVEPOINT wms_search"));
+        TQuery::ExecText(db, QStringLiteral("RELEASE SAVEPOINT wms_search"));
+        return false;
+    }
+    TQuery::ExecText(db, QStringLiteral("RELEASE SAVEPOINT wms_search"));
+    return true;
+}
+
 } // namespace
 
 namespace TSchema {
@@ -271,19 +430,12 @@ QStringList AccountDDL(const TDialect &d) {
 }
 
 void CreateAccountSet(const QSqlDatabase &db, const TDialect &d) {
-    QSqlDatabase conn = db;
-    if (!conn.transaction())
-        throw TDbError(QStringLiteral("无法开始事务"));
-    try {
+    InOneTransaction(db, [&] {
         for (const QString &sql : AccountDDL(d))
             TQuery::ExecText(db, sql);
         SeedAccountSet(db, d);
-    } catch (...) {
-        conn.rollback();
-        throw;
-    }
-    if (!conn.commit())
-        throw TDbError(QStringLiteral("无法提交事务"));
+        AddSearchIndexes(db, d);
+    });
 }
 
 void CreateRegistry(const QSqlDatabase &db, const TDialect &d) {
@@ -364,6 +516,181 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
             continue;
         TQuery::ExecText(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t.Name, ColumnDDL(*version, d)));
     }
+    if (SearchIndexesComplete(db, d))
+        return;
+    // Once, in one transaction: filling the index from a large table takes a while, and a
+    // workstation opening the account set meanwhile waits for it rather than building its own.
+    InOneTransaction(db, [&] {
+        if (d.IsServer())
+            for (const TSearchIndexDef &s : SearchIndexes())
+                TQuery::ExecText(db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(s.Table));
+        AddSearchIndexes(db, d);
+    });
+}
+
+
+const QList<TSearchIndexDef> &SearchIndexes() {
+    static const QList<TSearchIndexDef> list{
+        {QStringLiteral("ZlSpInfo"), QStringLiteral("ZlSpSearch"),
+         {QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"), QStringLiteral("SpDw")}}};
+    return list;
+}
+
+const TSearchIndexDef *FindSearchIndex(const QString &table, const QString &column, QString *spelling) {
+    for (const TSearchIndexDef &s : SearchIndexes()) {
+        if (s.Table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString &c : s.Columns)
+            if (c.compare(column, Qt::CaseInsensitive) == 0) {
+                if (spelling)
+                    *spelling = c;
+                return &s;
+            }
+    }
+    return nullptr;
+}
+
+TSearchIndexState SearchIndexState(const QSqlDatabase &db, const TDialect &d) {
+    TSearchIndexState state{true, true};
+    if (d.IsServer()) {
+        const QSet<QString> have = PgIndexNames(db);
+        for (const TSearchIndexDef &s : SearchIndexes())
+            for (const QString &c : s.Columns) {
+                state.ShortKeys = state.ShortKeys && have.contains(PgIndexName(s, c, "Chars").toLower());
+                state.LongKeys = state.LongKeys && have.contains(PgIndexName(s, c, "Trgm").toLower());
+            }
+        return state;
+    }
+    TQuery q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger')"));
+    q.Exec();
+    QSet<QString> have;
+    while (q.Next())
+        have.insert(q.Value(0).toString().toLower());
+    for (const TSearchIndexDef &s : SearchIndexes()) {
+        const bool whole = have.contains(s.Name.toLower()) && have.contains(TriggerName(s, "Insert").toLower()) &&
+                           have.contains(TriggerName(s, "Delete").toLower()) &&
+                           have.contains(TriggerName(s, "Update").toLower());
+        state.ShortKeys = state.ShortKeys && whole;
+        state.LongKeys = state.LongKeys && whole;
+    }
+    return state;
+}
+
+void AddSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
+    const TSearchIndexState have = SearchIndexState(db, d);
+    if (!d.IsServer()) {
+        if (have.ShortKeys)
+            return;
+        QStringList ddl;
+        const bool withSeq = !ExistingTables(db, d).contains(SeqTable.toLower());
+        for (const TSearchIndexDef &s : SearchIndexes())
+            ddl << FileSearchDDL(s, withSeq && &s == &SearchIndexes().first());
+        TryUnderSavepoint(db, ddl);
+        return;
+    }
+    const QSet<QString> names = PgIndexNames(db);
+    QStringList chars, trigrams;
+    for (const TSearchIndexDef &s : SearchIndexes())
+        for (const QString &c : s.Columns) {
+            if (!names.contains(PgIndexName(s, c, "Chars").toLower()))
+                chars << PgCharsIndex(s, c);
+            if (!names.contains(PgIndexName(s, c, "Trgm").toLower()))
+                trigrams << PgTrigramIndex(s, c);
+        }
+    bool added = !chars.isEmpty() && TryUnderSavepoint(db, chars);
+    if (!trigrams.isEmpty()) {
+        const TPgTrigrams t = PgTrigrams(db);
+        if (!t.Installed && t.Possible)
+            trigrams.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        if (t.Possible && TryUnderSavepoint(db, trigrams))
+            added = true;
+    }
+    // The planner knows how many rows a key's characters name only from statistics of the new
+    // index expressions; without them it takes every key for a rare one until the table has
+    // changed enough for the autovacuum to look again.
+    if (added)
+        for (const TSearchIndexDef &s : SearchIndexes())
+            TQuery::ExecText(db, QStringLiteral("ANALYZE %1").arg(s.Table));
+}
+
+void DropSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
+    QStringList ddl;
+    for (const TSearchIndexDef &s : SearchIndexes()) {
+        if (d.IsServer()) {
+            for (const QString &c : s.Columns)
+                for (const char *kind : {"Chars", "Trgm"})
+                    ddl << QStringLiteral("DROP INDEX IF EXISTS %1").arg(PgIndexName(s, c, kind));
+            continue;
+        }
+        for (const char *event : {"Insert", "Delete", "Update"})
+            ddl << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(TriggerName(s, event));
+        ddl << QStringLiteral("DROP TABLE IF EXISTS %1").arg(s.Name)
+            << QStringLiteral("DROP VIEW IF EXISTS %1").arg(ViewName(s));
+    }
+    if (!d.IsServer())
+        ddl << QStringLiteral("DROP TABLE IF EXISTS %1").arg(SeqTable);
+    for (const QString &sql : ddl)
+        TQuery::ExecText(db, sql);
+}
+
+bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &d) {
+    const TSearchIndexState have = SearchIndexState(db, d);
+    if (!d.IsServer())
+        return have.ShortKeys;
+    return have.ShortKeys && (have.LongKeys || !PgTrigrams(db).Possible);
+}
+
+TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QString &column, const QString &key,
+                           bool caseFree, bool *exact) {
+    *exact = false;
+    QString col;
+    const TSearchIndexDef *s = FindSearchIndex(table, column, &col);
+    const QList<uint> chars = key.toUcs4();
+    if (!s || chars.isEmpty())
+        return {};
+    const bool shortKey = chars.size() < 3;
+    if (shortKey ? !d.ShortKeyIndex() : !d.LongKeyIndex())
+        return {};
+    TSqlText t;
+    if (!d.IsServer()) {
+        // An FTS5 string: the key in double quotes, its own double quotes doubled; a short key
+        // in the spaced spelling of the Chars columns.
+        QString phrase = key;
+        if (shortKey) {
+            QStringList each;
+            for (const uint u : chars)
+                each << QString::fromUcs4(reinterpret_cast<const char32_t *>(&u), 1);
+            phrase = QLatin1Char(' ') + each.join(QLatin1Char(' ')) + QLatin1Char(' ');
+        }
+        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        const QString p = t.Param(QString(QLatin1Char('"') + phrase + QLatin1Char('"')));
+        t += QStringLiteral("%1.rowid IN (SELECT rowid FROM %2 WHERE %3 MATCH %4)")
+                 .arg(s->Table, s->Name, shortKey ? CharsColumn(col) : col, p);
+        return t;
+    }
+    if (shortKey) {
+        // Rows holding every character of the key, then the key itself in them. The exact test
+        // is strpos, which finds what LIKE '%key%' finds (lowered on both sides for a key with
+        // case): a LIKE here would tempt the planner into the trigram index as well, which has no
+        // trigram of such a key to look up and reads the whole of itself.
+        const QString p = t.Param(key);
+        const QString k = t.Param(key);
+        const QString haystack = caseFree ? col + QStringLiteral("::text") : QStringLiteral("lower(%1::text)").arg(col);
+        const QString needle = caseFree ? k : QStringLiteral("lower(%1)").arg(k);
+        t += QStringLiteral("regexp_split_to_array(lower(%1::text), '') @> regexp_split_to_array(lower(%2), '') AND "
+                            "strpos(%3, %4) > 0")
+                 .arg(col, p, haystack, needle);
+        *exact = true;
+        return t;
+    }
+    // A key with letters of either case: ILIKE lowers both sides as the exact match does, and
+    // unlike lower(...) it is served by the trigram index. A key without case is matched
+    // against the column's plain text, which the index serves as it stands.
+    if (caseFree)
+        return {};
+    const QString p = t.Param(QLatin1Char('%') + TDialect::LikeEscape(key) + QLatin1Char('%'));
+    t += QStringLiteral("%1::text ILIKE %2 ESCAPE '%3'").arg(col, p, QString(TDialect::LikeEscapeChar));
+    return t;
 }
 
 QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {

@@ -26,6 +26,22 @@ struct TTableDef {
     const TColumnDef *Column(const QString &name) const; // without regard to case
 };
 
+// A containing-search index over text columns of a master table. The file keeps an FTS5 trigram
+// table (Name) whose content is the table itself, with each column also spelled character by
+// character between spaces so that keys of one or two characters are served as well; the
+// server keeps GIN indexes: the column's characters, and pg_trgm trigrams where the extension
+// can be had. Triggers (file) and the indexes themselves (server) keep them in step.
+struct TSearchIndexDef {
+    QString Table;
+    QString Name;
+    QStringList Columns;
+};
+
+struct TSearchIndexState {
+    bool ShortKeys = false; // keys of one or two characters
+    bool LongKeys = false;  // keys of three or more
+};
+
 // The one definition of an account set's tables and of the account-set registry, from which
 // the DDL of both engines is produced.
 namespace TSchema {
@@ -65,7 +81,34 @@ QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &dialec
 // Names of a table's columns, lower-cased.
 QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);
 // Brings an account set made by an earlier version up to date: adds the columns it lacks that
-// later versions introduced (the bills' version counter). Throws TDbError.
+// later versions introduced (the bills' version counter) and the search indexes, these once and
+// in one transaction, filled from the rows already there. Throws TDbError.
 void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &dialect);
+
+// ---- Containing-search indexes ----
+
+const QList<TSearchIndexDef> &SearchIndexes();
+// The index over that column of that table (without regard to case), nullptr when none;
+// spelling gets the column as the index spells it.
+const TSearchIndexDef *FindSearchIndex(const QString &table, const QString &column, QString *spelling = nullptr);
+// What the database holds of the indexes.
+TSearchIndexState SearchIndexState(const QSqlDatabase &db, const TDialect &dialect);
+// Every index the database lacks is added and filled from the rows already there, in the running
+// transaction. A part the engine cannot make (no FTS5 in the file engine, pg_trgm neither
+// installed nor allowed on the server) is left out, and those searches stay plain LIKE.
+// Throws TDbError.
+void AddSearchIndexes(const QSqlDatabase &db, const TDialect &dialect);
+// Removes every part of the indexes, leaving the database as an account set made before them.
+// Throws TDbError.
+void DropSearchIndexes(const QSqlDatabase &db, const TDialect &dialect);
+// Nothing left that AddSearchIndexes could add.
+bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &dialect);
+// The condition that narrows a containing search of the key in table.column to the rows the
+// index names, to be joined by AND to the exact LIKE (the index may name a few rows more, never
+// fewer). Empty when no index serves that column and key length, or the exact LIKE is served by
+// the index as it stands. caseFree: the key has no letters with case. exact is set when the
+// condition decides alone, its own exact test included, and no LIKE is to follow.
+TSqlText SearchIndexFilter(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
+                           bool caseFree, bool *exact);
 
 } // namespace TSchema

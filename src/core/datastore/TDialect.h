@@ -58,6 +58,16 @@ public:
     QString FirstRow(const QString &select) const;
     TSqlText FirstRow(const TSqlText &select) const { return select + QStringLiteral(" LIMIT 1"); }
 
+    // Whether the account set's search index serves containing searches of keys of one or two
+    // characters (short) and of three or more (long); set by the data module when it opens the
+    // account set. Without it a search is a plain LIKE over every row.
+    void SetSearchIndex(bool shortKeys, bool longKeys) {
+        FShortKeyIndex = shortKeys;
+        FLongKeyIndex = longKeys;
+    }
+    bool ShortKeyIndex() const { return FShortKeyIndex; }
+    bool LongKeyIndex() const { return FLongKeyIndex; }
+
     // DDL
     QString ColumnType(TColType type, int width) const;
     QString CounterColumn(const QString &name) const;
@@ -68,4 +78,6 @@ public:
 
 private:
     TDBEngine FEngine;
+    bool FShortKeyIndex = false;
+    bool FLongKeyIndex = false;
 };

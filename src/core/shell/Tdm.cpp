@@ -126,6 +126,8 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
                         error = QStringLiteral("数据库不是有效的账套，缺少数据表：%1").arg(missing.join(QStringLiteral("、")));
                     } else {
                         TSchema::UpgradeAccountSet(db, FDialect);
+                        const TSearchIndexState search = TSchema::SearchIndexState(db, FDialect);
+                        FDialect.SetSearchIndex(search.ShortKeys, search.LongKeys);
                         // A column dropped by hand would otherwise surface only at first use,
                         // as the engine's own words.
                         const QStringList gone = TSchema::MissingAccountColumns(db, FDialect);

@@ -1,0 +1,296 @@
+// The goods' containing-search index: a search through it finds exactly the rows the plain LIKE
+// finds, for a table of keys (case, digits, the LIKE wildcards and the escape character, quotes,
+// Chinese of one, two and more characters, characters beyond the basic plane, keys found
+// nowhere), after goods are added, changed and deleted; and an account set made without the
+// index gets it when opened, once, filled from the goods it already has. Both engines.
+#include "TTestAccount.h"
+#include "admin/TMaintenance.h"
+#include "basedata/TBaseInfo.h"
+#include "basedata/TPickers.h"
+#include "catalogue/TSchema.h"
+#include "shell/TAccountStore.h"
+#include "datastore/TQuery.h"
+#include "listing/TGridSource.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTest>
+
+namespace {
+
+struct TGoods {
+    const char *Code, *Name, *Kg, *Dw, *State;
+};
+
+const TGoods Fixture[] = {
+    {"SP001", "螺丝钉M8", "M8×20", "个", "启用"},
+    {"sp002", "不锈钢螺丝", "m10", "盒", "启用"},
+    {"AB-100", "扳手 Wrench", "10寸", "把", "停用"},
+    {"X%1", "百分之百%纯棉", "50_50", "件", "启用"},
+    {"Y_2", "下划线_名称", "a!b", "!", "启用"},
+    {"Q'3", "O'Brien's 工具", "1\"", "只", "启用"},
+    {"Z!4", "感叹号!测试", "!!", "个", "启用"},
+    {"ÉCOLE", "École Straße", "ÄÖÜ", "Ω", "启用"},
+    {"ecole", "école strasse", "äöü", "ω", "启用"},
+    {"MIX", "MiXeD CaSe", "AbC", "Kg", "启用"},
+    {"螺丝", "螺丝", "丝", nullptr, "启用"},
+    {"丝", "丝", "", "", "启用"},
+    {"𠀀1", "𠀀𠀁字", "𠀁", "𠀀", "启用"},
+    {"SP0123", "角磨机 100型", "M8", "台", "启用"},
+    {"C:\\t", "路径C:\\tools\\", "\\", "\\n", "启用"},
+};
+
+// Every key is tried on every indexed column.
+const char *const Keys[] = {
+    "螺",   "螺丝",  "螺丝钉", "丝钉M",  "sp0",   "SP00",   "Sp",     "s",   "8",      "m8",     "M8×",
+    "%",    "_",     "!",      "!!",     "%纯",   "50_5",   "a!b",    "'",   "O'B",    "\"",     "1\"",
+    "é",    "É",     "école",  "ÉCOLE",  "straße", "STRASSE", "ω",    "Ω",   "mixed",  "xed ca", "abc",
+    "nothing here",  "无此",   "𠀀",     "𠀀𠀁",  "𠀁字",   "-10",    "10",  "ren",    "个",     "100型",
+    "0123", "p",     "丝",     "磨机",   " 1",     "\\",   "\\t",  ":\\to",
+};
+
+const QStringList Columns{QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"),
+                          QStringLiteral("SpDW")};
+
+void AddGoods(TTestAccount &acc, const TGoods &g) {
+    TQuery q(acc.Dm().ADOCon(), QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpState, ClassID, "
+                                               "SpCount) VALUES (:c, :n, :k, :d, :s, 0, 0)"));
+    q.Bind("c", QString::fromUtf8(g.Code)).Bind("n", QString::fromUtf8(g.Name)).Bind("k", QString::fromUtf8(g.Kg));
+    if (g.Dw)
+        q.Bind("d", QString::fromUtf8(g.Dw));
+    else
+        q.BindNull("d");
+    q.Bind("s", QString::fromUtf8(g.State)).Exec();
+}
+
+QStringList Codes(TTestAccount &acc, const TSqlText &where) {
+    TQuery q(acc.Dm().ADOCon(), QStringLiteral("SELECT SpCode FROM ZlSpInfo") + where);
+    q.Exec();
+    QStringList codes;
+    while (q.Next())
+        codes << q.Value(0).toString();
+    codes.sort();
+    return codes;
+}
+
+// Whether the condition goes through the index at all (else the comparison proves nothing). On
+// the server a key without case of three or more characters is the plain column's LIKE, which
+// the trigram index serves as it stands.
+bool UsesIndex(const TDialect &d, const TSqlText &where) {
+    const QString sql = where.Sql();
+    if (!d.IsServer())
+        return sql.contains(QStringLiteral("ZlSpSearch"));
+    return sql.contains(QStringLiteral("regexp_split_to_array")) || sql.contains(QStringLiteral(" ILIKE ")) ||
+           sql.contains(QStringLiteral("::text LIKE"));
+}
+
+// Every key on every column: the indexed search and the plain LIKE name the same goods, on the
+// goods master page's search and in the goods picker. Returns how many searches found a row.
+int CompareAll(TTestAccount &acc) {
+    const TDialect indexed = acc.Dm().Dialect();
+    TDialect plain = indexed;
+    plain.SetSearchIndex(false, false);
+    const TBaseInfo::TMember &goods = TBaseInfo::Member(QStringLiteral("Sp"));
+    const TPickerDef &picker = TPickers::Def(TPickerKind::Goods);
+    int found = 0;
+    for (const char *k : Keys) {
+        const QString key = QString::fromUtf8(k);
+        for (const QString &column : Columns) {
+            const QString label = column + QStringLiteral(" contains «") + key + QStringLiteral("»");
+            TSqlText a, b;
+            if (!TBaseInfo::SearchCondition(goods, indexed, column, key, false, a) ||
+                !TBaseInfo::SearchCondition(goods, plain, column, key, false, b)) {
+                QTest::qFail(qPrintable(label + QStringLiteral(": refused")), __FILE__, __LINE__);
+                return -1;
+            }
+            const bool served = key.trimmed().toUcs4().size() < 3 ? indexed.ShortKeyIndex() : indexed.LongKeyIndex();
+            if (served && !UsesIndex(indexed, a)) {
+                QTest::qFail(qPrintable(label + QStringLiteral(": no index in ") + a.Sql()), __FILE__, __LINE__);
+                return -1;
+            }
+            const QStringList want = Codes(acc, b);
+            const QStringList got = Codes(acc, a);
+            if (got != want) {
+                QTest::qFail(qPrintable(label + QStringLiteral(": index ") + got.join(QLatin1Char(' ')) +
+                                        QStringLiteral(", LIKE ") + want.join(QLatin1Char(' '))),
+                             __FILE__, __LINE__);
+                return -1;
+            }
+            found += want.isEmpty() ? 0 : 1;
+            // The picker: goods in use only, the field by its caption.
+            for (const TPickField &f : picker.SearchFields) {
+                if (f.Column.compare(column, Qt::CaseInsensitive) != 0)
+                    continue;
+                TSqlText pa, pb;
+                TPickers::SearchCondition(picker, indexed, f.Caption, key, pa);
+                TPickers::SearchCondition(picker, plain, f.Caption, key, pb);
+                if (Codes(acc, pa) != Codes(acc, pb)) {
+                    QTest::qFail(qPrintable(label + QStringLiteral(" (picker)")), __FILE__, __LINE__);
+                    return -1;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The file's index agrees with the goods table, row by row (FTS5's own check).
+void IndexIntact(TTestAccount &acc) {
+    if (!acc.IsServer())
+        TQuery::ExecText(acc.Dm().ADOCon(),
+                         QStringLiteral("INSERT INTO ZlSpSearch (ZlSpSearch) VALUES ('integrity-check')"));
+}
+
+TResult Reopen(TTestAccount &acc) {
+    if (acc.IsServer())
+        return acc.Dm().OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
+                                           TTestEngines::Password(), acc.DbName());
+    return acc.Dm().OpenAccountFile(acc.Dm().AccountFileName());
+}
+
+} // namespace
+
+class TestSearchIndex : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { TTestEngines::AddRows(); }
+
+    void aNewAccountSetHasTheIndex() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const TSearchIndexState s = TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect());
+        QVERIFY(s.ShortKeys);
+        QVERIFY(s.LongKeys); // the test cluster's superuser may add pg_trgm
+        QVERIFY(acc.Dm().Dialect().ShortKeyIndex());
+        QVERIFY(acc.Dm().Dialect().LongKeyIndex());
+    }
+
+    // The same rows as the plain LIKE, while goods are added, changed and deleted.
+    void indexedSearchFindsWhatLikeFinds() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        for (const TGoods &g : Fixture)
+            AddGoods(acc, g);
+        const int foundAtFirst = CompareAll(acc);
+        QVERIFY(foundAtFirst > 60); // a third of the searches find rows: not a comparison of empty sets
+        IndexIntact(acc);
+
+        const QSqlDatabase db = acc.Dm().ADOCon();
+        // Changes of indexed columns, of a code, of other columns only, and to NULL.
+        TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpName = '六角螺栓', SpKg = 'M12' WHERE SpCode = 'SP001'"));
+        TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpCode = 'SP001A' WHERE SpCode = 'SP001'"));
+        TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpCount = 5, SpPrice = 2 WHERE SpCode = 'sp002'"));
+        TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpState = '停用' WHERE SpCode = 'MIX'"));
+        TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpKg = NULL, SpDw = '螺丝' WHERE SpCode = 'Z!4'"));
+        QVERIFY(CompareAll(acc) >= 0);
+        QCOMPARE(Codes(acc, TSqlText(QStringLiteral(" WHERE ")) +
+                                TBaseInfo::ContainsCondition(acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺丝钉")),
+                 QStringList());
+        QCOMPARE(Codes(acc, TSqlText(QStringLiteral(" WHERE ")) +
+                                TBaseInfo::ContainsCondition(acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺栓")),
+                 QStringList{"SP001A"});
+        QCOMPARE(Codes(acc, TSqlText(QStringLiteral(" WHERE ")) +
+                                TBaseInfo::ContainsCondition(acc.Dm().Dialect(), "ZlSpInfo", "SpCode", "1a")),
+                 QStringList{"SP001A"});
+        IndexIntact(acc);
+
+        TQuery::ExecText(db, QStringLiteral("DELETE FROM ZlSpInfo WHERE SpCode IN ('螺丝', 'ecole', 'X%1')"));
+        AddGoods(acc, {"NEW1", "新螺丝刀", "十字", "把", "启用"});
+        QVERIFY(CompareAll(acc) >= 0);
+        QCOMPARE(Codes(acc, TSqlText(QStringLiteral(" WHERE ")) +
+                                TBaseInfo::ContainsCondition(acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺丝")),
+                 (QStringList{"NEW1", "sp002"}));
+        IndexIntact(acc);
+    }
+
+    // An account set made before the index: opening it adds the index, filled from the goods it
+    // already has; opening it again finds nothing to do.
+    void openingAnOlderAccountSetAddsTheIndex() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        TSchema::DropSearchIndexes(acc.Dm().ADOCon(), acc.Dm().Dialect());
+        QVERIFY(!TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect()).ShortKeys);
+        for (const TGoods &g : Fixture)
+            AddGoods(acc, g);
+
+        const TResult r = Reopen(acc);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        const TSearchIndexState s = TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect());
+        QVERIFY(s.ShortKeys && s.LongKeys);
+        QVERIFY(acc.Dm().Dialect().ShortKeyIndex() && acc.Dm().Dialect().LongKeyIndex());
+        QVERIFY(CompareAll(acc) > 60);
+        IndexIntact(acc);
+        QVERIFY(TSchema::SearchIndexesComplete(acc.Dm().ADOCon(), acc.Dm().Dialect()));
+
+        const TResult again = Reopen(acc);
+        QVERIFY2(again.Ok, qPrintable(again.Message));
+        QVERIFY(CompareAll(acc) > 60);
+    }
+
+    // A workstation's own login may make indexes on the tables it owns but may not add pg_trgm to
+    // the database: its first open of an account set made before the index adds the characters'
+    // index, leaves the trigrams out without a word, and the longer keys go by the plain LIKE.
+    void aLoginThatCannotAddPgTrgmOpensWithoutTrigrams() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("pg"))
+            QSKIP("server only");
+        const TAccountStore::TServerLogin admin{TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
+                                                TTestEngines::Password()};
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        const QString account = QStringLiteral("wms_search_") + pid;
+        TAccountStore::TPrepareOptions options;
+        options.Role = QStringLiteral("wms_search_station_") + pid;
+        options.RolePassword = QStringLiteral("station-pw");
+        TResult r = TAccountStore::PrepareServer(admin, account, QString(), {}, options);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        const auto cleanUp = qScopeGuard([&] {
+            TTestServer::DropDatabase(account);
+            TTestServer::DropRole(options.Role);
+        });
+        {
+            Tdm dm(QDir::tempPath());
+            QVERIFY(dm.OpenServerDatabase(admin.Host, admin.Port, admin.User, admin.Password, account).Ok);
+            QVERIFY(dm.Dialect().LongKeyIndex()); // the administrator's preparation added pg_trgm
+            TSchema::DropSearchIndexes(dm.ADOCon(), dm.Dialect());
+            TQuery::ExecText(dm.ADOCon(), QStringLiteral("DROP EXTENSION pg_trgm"));
+        }
+        TTestAccount acc(QStringLiteral("pg"));
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        r = acc.Dm().OpenServerDatabase(admin.Host, admin.Port, options.Role, options.RolePassword, account);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QVERIFY(acc.Dm().Dialect().ShortKeyIndex());
+        QVERIFY(!acc.Dm().Dialect().LongKeyIndex());
+        QVERIFY(TSchema::SearchIndexesComplete(acc.Dm().ADOCon(), acc.Dm().Dialect()));
+        for (const TGoods &g : Fixture)
+            AddGoods(acc, g);
+        QVERIFY(CompareAll(acc) > 60);
+        acc.Dm().Close();
+    }
+
+    // The file's index names goods by the table's row numbers: compacting the file (VACUUM) keeps
+    // them, gaps left by deleted goods included.
+    void compactingTheFileKeepsTheIndexInStep() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("sqlite"))
+            QSKIP("file databases only");
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        for (const TGoods &g : Fixture)
+            AddGoods(acc, g);
+        TQuery::ExecText(acc.Dm().ADOCon(),
+                         QStringLiteral("DELETE FROM ZlSpInfo WHERE SpCode IN ('sp002', 'Q''3', 'ecole')"));
+        const TResult r = TMaintenance::CompressDB(acc.Dm(), acc.Dm().AccountFileName());
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QVERIFY(Reopen(acc).Ok);
+        IndexIntact(acc);
+        QVERIFY(CompareAll(acc) > 50);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchIndex)
+#include "tst_SearchIndex.moc"
