@@ -242,7 +242,8 @@ TBenchAccount::TBenchAccount(const QString &engine) : FEngine(engine) {
     }
     FDm = std::make_unique<Tdm>(FDir.path() + QLatin1Char('/'));
     if (engine == QLatin1String("pg")) {
-        FDbName = QStringLiteral("wmsbench_%1").arg(QCoreApplication::applicationPid());
+        static int made = 0; // a benchmark may hold more than one account set at a time
+        FDbName = QStringLiteral("wmsbench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
         const bool created = OnServer(
             QStringLiteral("postgres"),
             [this](QSqlDatabase &db) {
