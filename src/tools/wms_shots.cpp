@@ -8,7 +8,8 @@
 // shown and the main window grabbed as <step>.png; "click:<name>" clicks the shown, enabled
 // button of that object name on the current page; "modal:<step>" grabs the dialog the step
 // opens and closes it; "run:<command>" runs a shell command between two steps (to stop a
-// server, say); "<name>=<step>" saves the picture as <name>.png. A program folder whose
+// server, say); "type:<name>=<text>" puts a text into the shown box of that name on the current
+// page (or picks that entry of a drop-down list); "<name>=<step>" saves the picture as <name>.png. A program folder whose
 // SysSet.ini says DBType=929 is shown on its server. Run under a display (xvfb-run on a machine
 // without one).
 //
@@ -29,6 +30,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QRegularExpression>
 #include <QDirIterator>
@@ -164,6 +167,30 @@ int main(int argc, char **argv) {
             const int rc = QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), step.mid(4)});
             std::printf("%s %s\n", rc == 0 ? "ran" : "FAILED", qPrintable(step.mid(4)));
             failed += rc == 0 ? 0 : 1;
+            continue;
+        }
+        if (step.startsWith(QLatin1String("type:"))) {
+            // "type:<name>=<text>": the text into the shown, enabled box of that name on the
+            // current page (a drop-down list picks the entry with that text).
+            const QString spec = step.mid(5);
+            const qsizetype eq = spec.indexOf(QLatin1Char('='));
+            const QString box = spec.left(eq), text = eq < 0 ? QString() : spec.mid(eq + 1);
+            QWidget *w = main.ActivePage() ? main.ActivePage()->findChild<QWidget *>(box) : nullptr;
+            auto *edit = qobject_cast<QLineEdit *>(w);
+            auto *combo = qobject_cast<QComboBox *>(w);
+            if (!w || !w->isVisible() || !w->isEnabled() || (!edit && !combo)) {
+                std::fprintf(stderr, "no box %s to type into\n", qPrintable(box));
+                failed += 1;
+            } else if (edit) {
+                edit->setText(text);
+            } else if (combo->findText(text) >= 0) {
+                combo->setCurrentIndex(combo->findText(text));
+            } else if (combo->isEditable()) {
+                combo->setEditText(text);
+            } else {
+                std::fprintf(stderr, "no entry %s in %s\n", qPrintable(text), qPrintable(box));
+                failed += 1;
+            }
             continue;
         }
         if (step.startsWith(QLatin1String("click:"))) {
