@@ -172,9 +172,9 @@ int main(int argc, char **argv) {
         if (step.startsWith(QLatin1String("type:"))) {
             // "type:<name>=<text>": the text into the shown, enabled box of that name on the
             // current page (a drop-down list picks the entry with that text).
-            const QString spec = step.mid(5);
-            const qsizetype eq = spec.indexOf(QLatin1Char('='));
-            const QString box = spec.left(eq), text = eq < 0 ? QString() : spec.mid(eq + 1);
+            const QString typed = step.mid(5);
+            const qsizetype eq = typed.indexOf(QLatin1Char('='));
+            const QString box = typed.left(eq), text = eq < 0 ? QString() : typed.mid(eq + 1);
             QWidget *w = main.ActivePage() ? main.ActivePage()->findChild<QWidget *>(box) : nullptr;
             auto *edit = qobject_cast<QLineEdit *>(w);
             auto *combo = qobject_cast<QComboBox *>(w);
