@@ -9,6 +9,7 @@
 #include "basedata/TPickers.h"
 #include "catalogue/TSchema.h"
 #include "shell/TAccountStore.h"
+#include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "listing/TGridSource.h"
 
@@ -218,8 +219,13 @@ private slots:
         for (const TGoods &g : Fixture)
             AddGoods(acc, g);
 
+        TScriptedMessages msgs; // the busy window is up while the index is built
+        SetMessages(&msgs);
         const TResult r = Reopen(acc);
+        SetMessages(nullptr);
         QVERIFY2(r.Ok, qPrintable(r.Message));
+        QCOMPARE(msgs.BusyTexts, QStringList{TSchema::SearchIndexBusyText});
+        QVERIFY(!msgs.BusyVisible);
         const TSearchIndexState s = TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect());
         QVERIFY(s.ShortKeys && s.LongKeys);
         QVERIFY(acc.Dm().Dialect().ShortKeyIndex() && acc.Dm().Dialect().LongKeyIndex());
@@ -227,8 +233,11 @@ private slots:
         IndexIntact(acc);
         QVERIFY(TSchema::SearchIndexesComplete(acc.Dm().ADOCon(), acc.Dm().Dialect()));
 
+        SetMessages(&msgs);
         const TResult again = Reopen(acc);
+        SetMessages(nullptr);
         QVERIFY2(again.Ok, qPrintable(again.Message));
+        QCOMPARE(msgs.BusyTexts.size(), 1); // nothing built the second time
         QVERIFY(CompareAll(acc) > 60);
     }
 

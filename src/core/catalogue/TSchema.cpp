@@ -3,6 +3,7 @@
 #include "TFunModuleCatalogue.h"
 #include "TBillTypes.h"
 #include "../datastore/Common.h"
+#include "../datastore/TMessages.h"
 #include "../datastore/TQuery.h"
 
 #include <QHash>
@@ -518,8 +519,10 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
     }
     if (SearchIndexesComplete(db, d))
         return;
-    // Once, in one transaction: filling the index from a large table takes a while, and a
-    // workstation opening the account set meanwhile waits for it rather than building its own.
+    // Once, in one transaction: filling the index from a large table takes a while (some
+    // seconds for a million goods, with the busy window up), and a workstation opening the
+    // account set meanwhile waits for it rather than building its own.
+    TBusyScope busy(SearchIndexBusyText);
     InOneTransaction(db, [&] {
         if (d.IsServer())
             for (const TSearchIndexDef &s : SearchIndexes())

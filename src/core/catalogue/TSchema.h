@@ -87,6 +87,9 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &dialect);
 
 // ---- Containing-search indexes ----
 
+// The busy window's text while an older account set gets its indexes.
+inline const QString SearchIndexBusyText = QStringLiteral("正在为商品查询建立索引，请稍候……");
+
 const QList<TSearchIndexDef> &SearchIndexes();
 // The index over that column of that table (without regard to case), nullptr when none;
 // spelling gets the column as the index spells it.
