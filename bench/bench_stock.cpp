@@ -66,19 +66,21 @@ int main(int argc, char **argv) {
     TBenchTable table;
     TBenchTable memory;
     TBenchGoals goals;
+    // Goods and bills of the mix, every bill audited: the ledger holds what they moved.
+    const auto fillAudited = [&](Tdm &dm, int goodsCount, int lineCount) {
+        TBenchData::Fill(dm, goodsCount);
+        for (const auto &[t, share] : mix)
+            TBenchData::FillBills(dm, QString::fromLatin1(t), lineCount / 10 * share, 10, first, 12);
+        for (const TBillTypeInfo &t : BillTypes())
+            if (t.HasStockEffect())
+                TQuery::ExecText(dm.ADOCon(), QStringLiteral("UPDATE %1 SET IsSH=TRUE").arg(t.Table));
+    };
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();
         Tdm &dm = acc.Dm();
         const QSqlDatabase db = dm.ADOCon();
-        table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
-                      TBenchData::Fill(dm, goods);
-                      for (const auto &[t, share] : mix)
-                          TBenchData::FillBills(dm, QString::fromLatin1(t), lines / 10 * share, 10, first, 12);
-                      // Every bill audited: the ledger holds what they moved.
-                      for (const TBillTypeInfo &t : BillTypes())
-                          if (t.HasStockEffect())
-                              TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET IsSH=TRUE").arg(t.Table));
-                  }));
+        table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines),
+                  TimeMs([&] { fillAudited(dm, goods, lines); }));
         const long base = ResidentKb();
         TStockLedger::Recount(dm); // the rows made
         int groups = 0;
@@ -147,12 +149,7 @@ int main(int argc, char **argv) {
         TBenchAccount small(engine);
         if (!small.Ok())
             throw TDbError(small.Error());
-        TBenchData::Fill(small.Dm(), 10000);
-        for (const auto &[t, share] : mix)
-            TBenchData::FillBills(small.Dm(), QString::fromLatin1(t), 10000 * share, 10, first, 12);
-        for (const TBillTypeInfo &t : BillTypes())
-            if (t.HasStockEffect())
-                TQuery::ExecText(small.Dm().ADOCon(), QStringLiteral("UPDATE %1 SET IsSH=TRUE").arg(t.Table));
+        fillAudited(small.Dm(), 10000, 100000);
         TStockLedger::Recount(small.Dm());
         TGridSource whole(small.Dm().ADOCon(), TStockView::Rows());
         whole.SetWhere(TStockView::AllRows());

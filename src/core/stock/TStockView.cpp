@@ -30,20 +30,37 @@ constexpr TField Fields[] = {{"商品编码", "b.SpCode"}, {"商品名称", "b.S
 } // namespace
 
 TRowQuery Rows() {
-    const auto goods = [](const char *column) {
-        return QStringLiteral("(SELECT a.%1 FROM ZlSpInfo a WHERE a.SpCode=b.SpCode) AS %1").arg(QLatin1String(column));
+    // The columns looked up for each stock row: (table alias, table, its key = the stock row's
+    // column, the column read).
+    struct TLookUp {
+        const char *Alias, *Table, *Key, *On, *Column;
     };
-    // Every row at once (export, printing): the same look-ups as joins (each key unique, so the
-    // rows are the same), which the server runs once for all rows.
-    const QString whole = QStringLiteral("SELECT b.StockID, b.SpCode, wms_c.CKName AS CKName, wms_g.SpPinPai AS SpPinPai, "
-                                         "wms_g.SpLow AS SpLow, wms_g.SpHi AS SpHi, wms_g.SpSN AS SpSN, b.SpName, b.SpKg, "
-                                         "b.SpDW, b.SpCount FROM StockInfo b LEFT JOIN ZlCKInfo wms_c ON wms_c.ID=b.StockID "
-                                         "LEFT JOIN ZlSpInfo wms_g ON wms_g.SpCode=b.SpCode");
-    return {QStringLiteral("SELECT b.StockID, b.SpCode, (SELECT c.CKName FROM ZlCKInfo c WHERE c.ID=b.StockID) AS CKName, "
-                           "%1, %2, %3, %4, b.SpName, b.SpKg, b.SpDW, b.SpCount FROM StockInfo b")
-                    .arg(goods("SpPinPai"), goods("SpLow"), goods("SpHi"), goods("SpSN")) +
-                Join,
-            {QStringLiteral("StockID"), QStringLiteral("SpCode")}, whole + Join};
+    static constexpr TLookUp lookUps[] = {{"c", "ZlCKInfo", "ID", "StockID", "CKName"},
+                                          {"a", "ZlSpInfo", "SpCode", "SpCode", "SpPinPai"},
+                                          {"a", "ZlSpInfo", "SpCode", "SpCode", "SpLow"},
+                                          {"a", "ZlSpInfo", "SpCode", "SpCode", "SpHi"},
+                                          {"a", "ZlSpInfo", "SpCode", "SpCode", "SpSN"}};
+    // Pages look each up per shown row, so that counting and summing read the stock rows alone;
+    // every row at once (export, printing) reads them through joins (each key unique, so the
+    // rows are the same), which the server runs once for all rows instead of once per row.
+    QStringList perRow, joined, joins;
+    for (const TLookUp &l : lookUps) {
+        const QString own = QString::fromLatin1(l.Alias), table = QString::fromLatin1(l.Table),
+                      key = QString::fromLatin1(l.Key), on = QString::fromLatin1(l.On),
+                      column = QString::fromLatin1(l.Column), alias = QStringLiteral("wms_") + own;
+        perRow << QStringLiteral("(SELECT %1.%5 FROM %2 %1 WHERE %1.%3=b.%4) AS %5").arg(own, table, key, on, column);
+        joined << QStringLiteral("%1.%2 AS %2").arg(alias, column);
+        const QString join = QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3=b.%4").arg(table, alias, key, on);
+        if (!joins.contains(join))
+            joins << join;
+    }
+    const auto select = [](const QStringList &looked, const QString &from) -> QString {
+        return QStringLiteral("SELECT b.StockID, b.SpCode, %1, b.SpName, b.SpKg, b.SpDW, b.SpCount FROM StockInfo b%2")
+                   .arg(looked.join(QStringLiteral(", ")), from) +
+               Join;
+    };
+    return {select(perRow, QString()), {QStringLiteral("StockID"), QStringLiteral("SpCode")},
+            select(joined, joins.join(QString()))};
 }
 
 const QList<TColumn> &Columns() {
