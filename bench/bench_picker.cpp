@@ -80,11 +80,15 @@ int main(int argc, char **argv) {
         const QString leafIds = TClassTree::DescendantIds(classes, classes.last().MainID);
 
         TPicker p(acc.Dm(), TPickerKind::Goods);
-        table.Add(engine, "open: goods in use, count + first screen",
+        // The picker counts its rows on demand: each step reads the first screen; the counts
+        // printed come after the timing.
+        table.Add(engine, "open: goods in use, first screen",
                   Median(runs, [&] { Step(p, [&] { return p.Open(); }); }));
+        p.Source()->CountAll();
         const int inUse = p.RowCount();
         table.Add(engine, "class: top class with its subclasses",
                   Median(runs, [&] { Step(p, [&] { return p.ShowClass(topIds); }); }));
+        p.Source()->CountAll();
         const int inTop = p.RowCount();
         table.Add(engine, "class: one leaf class",
                   Median(runs, [&] { Step(p, [&] { return p.ShowClass(leafIds); }); }));
@@ -92,6 +96,7 @@ int main(int argc, char **argv) {
             engine, "search: name contains a word", Median(runs, [&] {
                 Step(p, [&] { return p.Search(QStringLiteral("商品名称"), TBenchData::SearchWord()); });
             }));
+        p.Source()->CountAll();
         const int found = p.RowCount();
         table.Add(engine, "search: code contains digits", Median(runs, [&] {
                       Step(p, [&] { return p.Search(QStringLiteral("商品编码"), "0123"); });
@@ -107,8 +112,9 @@ int main(int argc, char **argv) {
         QString code;
         table.Add(engine, "pick: the current row's code", Median(runs, [&] { p.Choose(0, code); }));
 
-        // The containing searches against their goal: the picker's search (count + first screen)
-        // through the index, and the same search with the index switched off.
+        // The containing searches against their goal: the picker's search (its first screen)
+        // through the index, and the same search with the index switched off (count and first
+        // screen, as a list that counts at once), whose rows must be the same.
         struct TKey {
             const char *What;
             QString Field, Key;
@@ -129,6 +135,8 @@ int main(int argc, char **argv) {
         for (const TKey &k : keys) {
             const QString work = QStringLiteral("picker search, %1: «%2»").arg(QLatin1String(k.What), k.Key);
             goals.Within(engine, work, [&] { Step(p, [&] { return p.Search(k.Field, k.Key); }); }, 10, runs);
+            const QList<QVariantList> screen = p.Source()->Rows(0, ScreenRows);
+            p.Source()->CountAll();
             const int hits = p.RowCount();
             TSqlText where;
             TPickers::SearchCondition(p.Def(), plain, k.Field, k.Key, where);
@@ -138,8 +146,10 @@ int main(int argc, char **argv) {
                 like.Open();
                 like.Rows(0, ScreenRows);
             });
-            std::printf("%s: %s finds %d of %d goods in use (without the index: %d, %.1f ms)\n",
-                        qPrintable(engine), qPrintable(work), hits, inUse, like.RowCount(), ms);
+            const bool same = like.Rows(0, ScreenRows) == screen && like.RowCount() == hits;
+            std::printf("%s: %s finds %d of %d goods in use (without the index: %d, %.1f ms; first screen %s)\n",
+                        qPrintable(engine), qPrintable(work), hits, inUse, like.RowCount(), ms,
+                        same ? "the same" : "DIFFERENT");
         }
         std::printf("%s: %d goods in use, %d in the top class, search found %d, picked %s\n",
                     qPrintable(engine), inUse, inTop, found, qPrintable(code));

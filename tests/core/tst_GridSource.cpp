@@ -220,6 +220,58 @@ private slots:
         QCOMPARE(all[TGridSource::PageRows][0].toString(), QStringLiteral("G00201"));
     }
 
+    // A source that counts on demand opens with its first page alone and reads on as asked,
+    // then counts the rest at once: for every size around the page ends the rows known are the
+    // rows of a source that counts at once, the count ends exact, and a source with footer sums
+    // counts at once anyway.
+    void countOnDemand() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const int page = TGridSource::OnDemandPageRows;
+        const int pages = TGridSource::OnDemandPages;
+        AddNumberedGoods(acc, page * pages + 60);
+        const QString sql = "SELECT SpCode, ClassID FROM ZlSpInfo WHERE ClassID>0";
+        for (const int n : {0, 1, page - 1, page, page + 1, page * pages, page * pages + 1, page * pages + 60}) {
+            const QString where = QStringLiteral(" WHERE SpCode<='G%1'").arg(n, 5, 10, QLatin1Char('0'));
+            TGridSource exact(acc.Dm().ADOCon(), TRowQuery{sql, {"SpCode"}});
+            exact.SetWhere(where);
+            exact.SetOrder("ClassID", true);
+            exact.Open();
+            QCOMPARE(exact.RowCount(), n);
+            TGridSource s(acc.Dm().ADOCon(), TRowQuery{sql, {"SpCode"}});
+            s.SetCountOnDemand(true);
+            s.SetWhere(where);
+            s.SetOrder("ClassID", true);
+            s.Open();
+            QCOMPARE(s.RowCount(), qMin(n, page));
+            QCOMPARE(s.CountKnown(), n < page);
+            int steps = 0;
+            while (!s.CountKnown()) {
+                const int before = s.RowCount();
+                QCOMPARE(s.Rows(0, before), exact.Rows(0, before));
+                s.FetchMore();
+                QVERIFY(s.RowCount() >= before);
+                QVERIFY(++steps <= pages);
+            }
+            QCOMPARE(s.RowCount(), n);
+            QCOMPARE(s.Rows(0, n), exact.Rows(0, n));
+            QCOMPARE(s.Value(n - 1, 0), exact.Value(n - 1, 0)); // the last row, read from the end
+
+            // Straight to the end, as Ctrl+End does.
+            s.Open();
+            s.CountAll();
+            QVERIFY(s.CountKnown());
+            QCOMPARE(s.RowCount(), n);
+        }
+        TGridSource summed(acc.Dm().ADOCon(), TRowQuery{sql, {"SpCode"}});
+        summed.SetCountOnDemand(true);
+        summed.SetSumFields({"ClassID"});
+        summed.Open();
+        QVERIFY(summed.CountKnown());
+        QCOMPARE(summed.RowCount(), page * pages + 60);
+    }
+
     // More pages than are kept in memory, with a sort full of ties: every row exactly once, in
     // order, whichever way the pages are visited, also after pages were dropped.
     void pagesAgreeBeyondTheCache() {

@@ -12,6 +12,7 @@
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "listing/TGridSource.h"
+#include "shell/TTransactionGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,10 +124,12 @@ int CompareAll(TTestAccount &acc) {
             for (const TPickField &f : picker.SearchFields) {
                 if (f.Column.compare(column, Qt::CaseInsensitive) != 0)
                     continue;
-                TSqlText pa, pb;
+                TSqlText pa, pb, pc;
                 TPickers::SearchCondition(picker, indexed, f.Caption, key, pa);
                 TPickers::SearchCondition(picker, plain, f.Caption, key, pb);
-                if (Codes(acc, pa) != Codes(acc, pb)) {
+                // As the picker searches: the index weighed against the list's order.
+                TPickers::SearchCondition(picker, indexed, f.Caption, key, pc, acc.Dm().ADOCon());
+                if (Codes(acc, pa) != Codes(acc, pb) || Codes(acc, pc) != Codes(acc, pb)) {
                     QTest::qFail(qPrintable(label + QStringLiteral(" (picker)")), __FILE__, __LINE__);
                     return -1;
                 }
@@ -206,6 +209,51 @@ private slots:
                                 TBaseInfo::ContainsCondition(acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺丝")),
                  (QStringList{"NEW1", "sp002"}));
         IndexIntact(acc);
+    }
+
+    // A list read along its order (the picker) skips the file's index for a key found in many
+    // rows and keeps it for a rare one; the rows are those of the plain LIKE either way, and the
+    // picker's first screen and count are too.
+    void commonKeysAreReadAlongTheOrder() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const int common = TSchema::CommonKeyHits(0);
+        {
+            TTransactionGuard guard(acc.Dm());
+            for (int i = 0; i < common + 40; ++i) {
+                const QByteArray code = QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0')).toUtf8();
+                const QByteArray name = QStringLiteral("%1号螺丝").arg(i).toUtf8();
+                AddGoods(acc, {code.constData(), i % 10 == 0 ? "扳手" : name.constData(), "", "", i % 7 ? "启用" : "停用"});
+            }
+            guard.Commit();
+        }
+        const TPickerDef &def = TPickers::Def(TPickerKind::Goods);
+        const TDialect indexed = acc.Dm().Dialect();
+        TDialect plain = indexed;
+        plain.SetSearchIndex(false, false);
+        struct TCase {
+            QString Key;
+            bool Common;
+        };
+        for (const TCase &c : {TCase{QStringLiteral("螺丝"), true}, TCase{QStringLiteral("号螺丝"), true},
+                               TCase{QStringLiteral("扳手"), false}, TCase{QStringLiteral("7号"), false}}) {
+            TSqlText along, like;
+            QVERIFY(TPickers::SearchCondition(def, indexed, QStringLiteral("商品名称"), c.Key, along, acc.Dm().ADOCon()));
+            QVERIFY(TPickers::SearchCondition(def, plain, QStringLiteral("商品名称"), c.Key, like));
+            if (!acc.IsServer())
+                QCOMPARE(UsesIndex(indexed, along), !c.Common);
+            QCOMPARE(Codes(acc, along), Codes(acc, like));
+
+            TPicker p(acc.Dm(), TPickerKind::Goods);
+            QVERIFY(p.Search(QStringLiteral("商品名称"), c.Key));
+            TGridSource all(acc.Dm().ADOCon(), TRowQuery{def.BaseSql, def.Key});
+            all.SetWhere(like);
+            all.Open();
+            QCOMPARE(p.Source()->Rows(0, 40), all.Rows(0, 40));
+            p.Source()->CountAll();
+            QCOMPARE(p.RowCount(), all.RowCount());
+        }
     }
 
     // An account set made before the index: opening it adds the index, filled from the goods it

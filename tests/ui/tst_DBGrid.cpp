@@ -349,6 +349,33 @@ private slots:
         QVERIFY(g->FooterCellRect(3).left() < 0); // the first column, scrolled off to the left
     }
 
+    // A list that counts on demand (the pickers) shows its first page at once; paging down
+    // past it reads on, and Ctrl+End reaches the true last row.
+    void rowsCountedOnDemand() {
+        {
+            TQuery q(FAcc->Dm().ADOCon(), "INSERT INTO ZlSpInfo (SpCode, SpName) VALUES (:c, '扳手')");
+            for (int i = 0; i < 300; ++i)
+                q.Bind("c", QStringLiteral("W%1").arg(i, 3, 10, QLatin1Char('0'))).Exec();
+        }
+        auto source = Goods();
+        source->SetCountOnDemand(true);
+        auto g = std::make_unique<TDBGrid>();
+        g->SetSource(source);
+        g->resize(480, 300);
+        g->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g.get()));
+        QCOMPARE(g->RowCount(), TGridSource::OnDemandPageRows);
+        g->View()->setFocus();
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(g->View(), Qt::Key_PageDown);
+        QVERIFY(g->RowCount() > TGridSource::OnDemandPageRows);
+        QVERIFY(g->CurrentRow() >= TGridSource::OnDemandPageRows);
+        QTest::keyClick(g->View(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g->RowCount(), 306);
+        QCOMPARE(g->CurrentRow(), 305);
+        QCOMPARE(g->CurrentValue("SpCode").toString(), QStringLiteral("W299"));
+    }
+
     void sortByTitleClicks() {
         auto g = Grid();
         QVERIFY(QTest::qWaitForWindowExposed(g.get()));

@@ -180,7 +180,7 @@ QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QSt
 }
 
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where) {
+                        const QString &key, TSqlText &where, const QSqlDatabase &pagedAlong) {
     const QString caption = fieldCaption.trimmed();
     const TPickField *field = nullptr;
     for (const TPickField &f : def.SearchFields)
@@ -196,16 +196,24 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
     where = QStringLiteral(" WHERE ");
     if (!def.StateColumn.isEmpty())
         where += InUse(def, dialect) + QStringLiteral(" AND ");
-    where += TBaseInfo::ContainsCondition(dialect, def.Table, field->Column, k);
+    where += TBaseInfo::ContainsCondition(dialect, def.Table, field->Column, k, pagedAlong);
     return TResult::Success();
 }
 
 } // namespace TPickers
 
 TPicker::TPicker(Tdm &dm, TPickerKind kind)
-    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{FDef.BaseSql, FDef.Key})) {}
+    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{FDef.BaseSql, FDef.Key})) {
+    // Searched as the operator types: the first screen must not wait for a count of every row.
+    FSource->SetCountOnDemand(true);
+}
 
 TPicker::~TPicker() = default;
+
+QSqlDatabase TPicker::PagedAlong() const {
+    // The rows come in the list's own order, along the key's index, unless a column was chosen.
+    return FSource->OrderColumn().isEmpty() ? FDm.ADOCon() : QSqlDatabase();
+}
 
 int TPicker::RowCount() const {
     return FSource->IsOpen() ? FSource->RowCount() : 0;
@@ -236,7 +244,7 @@ TResult TPicker::ShowClass(const QString &idList) {
 
 TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
     TSqlText where;
-    if (TResult r = TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where); !r)
+    if (TResult r = TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where, PagedAlong()); !r)
         return r;
     return Run(where, QString());
 }
@@ -246,7 +254,7 @@ TResult TPicker::Filter(const QString &fieldCaption, const QString &key) {
         return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), FClassIds), QString());
     TSqlText where;
     // Typing gives no warnings: without a field there is nothing to filter by.
-    if (!TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where))
+    if (!TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where, PagedAlong()))
         return TResult::Success();
     return Run(where, QString());
 }

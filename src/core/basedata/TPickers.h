@@ -58,8 +58,9 @@ QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QSt
 // The condition of a keyword search over the field with that caption (a contains match on the
 // trimmed key, taken literally and bound; in-use rows only); refusals when no field is chosen, the
 // key is blank or the key is text no column could hold (a NUL character, far too long).
+// pagedAlong: the connection of a list read along its own order (TSchema::SearchIndexFilter).
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where);
+                        const QString &key, TSqlText &where, const QSqlDatabase &pagedAlong = QSqlDatabase());
 
 } // namespace TPickers
 
@@ -92,6 +93,9 @@ public:
 
 private:
     TResult Run(const TSqlText &where, const QString &failPrefix);
+    // The connection when rows are read along the list's own order, for the search to weigh
+    // its index against that order; none once the operator sorted by a column.
+    QSqlDatabase PagedAlong() const;
 
     Tdm &FDm;
     const TPickerDef &FDef;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <cmath>
 #include <functional>
 
 const TColumnDef *TTableDef::Column(const QString &name) const {
@@ -218,6 +219,39 @@ void InOneTransaction(const QSqlDatabase &db, const std::function<void()> &work)
 const QString SeqTable = QStringLiteral("ZlSearchSeq");
 
 QString CharsColumn(const QString &column) { return column + QStringLiteral("Chars"); }
+
+// The FTS5 string of a containing search: the key as one phrase in double quotes, its own double
+// quotes doubled; a key of one or two characters in the spaced spelling of the Chars columns.
+QString FtsPhrase(const QString &key, const QList<uint> &chars) {
+    QString phrase = key;
+    if (chars.size() < 3) {
+        QStringList each;
+        for (const uint u : chars)
+            each << QString::fromUcs4(reinterpret_cast<const char32_t *>(&u), 1);
+        phrase = QLatin1Char(' ') + each.join(QLatin1Char(' ')) + QLatin1Char(' ');
+    }
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + phrase + QLatin1Char('"');
+}
+
+// Whether the file's index finds the phrase in at least CommonKeyHits of the table's rows. The
+// table's largest row number stands for its size (a lookup, where a count would read the table);
+// the index stops at the threshold, so a common key costs no more than a rare one. A probe that
+// fails counts as rare: the index then narrows as usual.
+bool CommonKey(const QSqlDatabase &db, const TSearchIndexDef &s, const QString &ftsColumn, const QList<uint> &chars,
+               const QString &key) {
+    try {
+        TQuery size(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(s.Table));
+        size.Exec();
+        const int common = TSchema::CommonKeyHits(size.Next() ? size.Value(0).toLongLong() : 0);
+        TQuery q(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 MATCH :p LIMIT :n)")
+                         .arg(s.Name, ftsColumn));
+        q.Bind(QStringLiteral("p"), FtsPhrase(key, chars)).Bind(QStringLiteral("n"), common).Exec();
+        return q.Next() && q.Value(0).toInt() >= common;
+    } catch (const TDbError &) {
+        return false;
+    }
+}
 QString ViewName(const TSearchIndexDef &s) { return s.Name + QStringLiteral("Text"); }
 QString TriggerName(const TSearchIndexDef &s, const char *event) { return s.Name + QLatin1Char('_') + QLatin1String(event); }
 QString PgIndexName(const TSearchIndexDef &s, const QString &column, const char *kind) {
@@ -643,8 +677,12 @@ bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &d) {
     return have.ShortKeys && (have.LongKeys || !PgTrigrams(db).Possible);
 }
 
+int CommonKeyHits(qint64 rows) {
+    return qMax(200, int(std::sqrt(9.0 * double(qMax<qint64>(rows, 0)))));
+}
+
 TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QString &column, const QString &key,
-                           bool caseFree, bool *exact) {
+                           bool caseFree, bool *exact, const QSqlDatabase &pagedAlong) {
     *exact = false;
     QString col;
     const TSearchIndexDef *s = FindSearchIndex(table, column, &col);
@@ -656,19 +694,11 @@ TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QStrin
         return {};
     TSqlText t;
     if (!d.IsServer()) {
-        // An FTS5 string: the key in double quotes, its own double quotes doubled; a short key
-        // in the spaced spelling of the Chars columns.
-        QString phrase = key;
-        if (shortKey) {
-            QStringList each;
-            for (const uint u : chars)
-                each << QString::fromUcs4(reinterpret_cast<const char32_t *>(&u), 1);
-            phrase = QLatin1Char(' ') + each.join(QLatin1Char(' ')) + QLatin1Char(' ');
-        }
-        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const QString p = t.Param(QString(QLatin1Char('"') + phrase + QLatin1Char('"')));
-        t += QStringLiteral("%1.rowid IN (SELECT rowid FROM %2 WHERE %3 MATCH %4)")
-                 .arg(s->Table, s->Name, shortKey ? CharsColumn(col) : col, p);
+        const QString ftsColumn = shortKey ? CharsColumn(col) : col;
+        if (pagedAlong.isValid() && CommonKey(pagedAlong, *s, ftsColumn, chars, key))
+            return {};
+        const QString p = t.Param(FtsPhrase(key, chars));
+        t += QStringLiteral("%1.rowid IN (SELECT rowid FROM %2 WHERE %3 MATCH %4)").arg(s->Table, s->Name, ftsColumn, p);
         return t;
     }
     if (shortKey) {

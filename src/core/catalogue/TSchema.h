@@ -111,7 +111,16 @@ bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &dialect);
 // fewer). Empty when no index serves that column and key length, or the exact LIKE is served by
 // the index as it stands. caseFree: the key has no letters with case. exact is set when the
 // condition decides alone, its own exact test included, and no LIKE is to follow.
+// For a list read a page at a time along an indexed order (without a count of every row), give
+// the connection: on the file, where the engine cannot weigh the index against its order, a key
+// the index finds in many rows then gets no narrowing (see CommonKeyHits): testing rows along the
+// order finds a screen of them sooner than fetching and sorting every row the index names.
+// The server weighs the two itself.
 TSqlText SearchIndexFilter(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
-                           bool caseFree, bool *exact);
+                           bool caseFree, bool *exact, const QSqlDatabase &pagedAlong = QSqlDatabase());
+// How many rows the index must find for a key to count as common among rows rows: where testing
+// a screen of rows along the order (screen × rows / hits tests) costs what fetching and sorting
+// the hits does (a few times more per hit than a test), about the square root of 9 × rows.
+int CommonKeyHits(qint64 rows);
 
 } // namespace TSchema

@@ -393,7 +393,10 @@ void TGridSource::Open() {
     const QString stmt = Statement();
     FOwnOrder = HasTopLevelOrderBy(stmt);
     FOpenSums.clear();
-    if (!FReadWhole) {
+    const bool onDemand = FOnDemand && !FReadWhole && FSumFields.isEmpty();
+    FPageRows = onDemand ? OnDemandPageRows : PageRows;
+    FCountKnown = !onDemand;
+    if (!FReadWhole && !onDemand) {
         // The footer's sums ride along with the count: one run of the statement instead of two.
         QList<int> sumColumns;
         QStringList exprs{QStringLiteral("COUNT(*)")};
@@ -417,12 +420,7 @@ void TGridSource::Open() {
                 for (int j = 0; j < sumColumns.size(); ++j)
                     FOpenSums.insert(sumColumns[j], TDecimal::FromRaw(RawSum(q.value(j + 1))));
         }
-        if (!counted) {
-            Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + stmt + QStringLiteral(") AS wms_t"));
-            if (!q.next())
-                throw TDbError::From(q.lastError());
-        }
-        FRowCount = q.value(0).toInt();
+        FRowCount = counted ? q.value(0).toInt() : CountRows();
     }
     const TRowKey key = RowKeyOf(FKey, FFields);
     FKeyPrefix = key.Prefix;
@@ -439,6 +437,43 @@ void TGridSource::Open() {
     if (FReadWhole)
         FRowCount = int(Whole().size()); // the one run of the statement
     FOpen = true;
+    if (onDemand) {
+        try {
+            FetchMore();
+        } catch (const TDbError &) {
+            FOpen = false;
+            throw;
+        }
+    }
+}
+
+int TGridSource::CountRows() const {
+    QSqlQuery q(FDb);
+    q.setForwardOnly(true);
+    Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + Statement() + QStringLiteral(") AS wms_t"));
+    if (!q.next())
+        throw TDbError::From(q.lastError());
+    return q.value(0).toInt();
+}
+
+void TGridSource::FetchMore() {
+    if (!FOpen || FCountKnown)
+        return;
+    if (FRowCount >= OnDemandPages * FPageRows) {
+        CountAll();
+        return;
+    }
+    // Rows known so far fill whole pages: the next page starts where they end.
+    const int got = int(Page(FRowCount / FPageRows).size());
+    FRowCount += got;
+    FCountKnown = got < FPageRows;
+}
+
+void TGridSource::CountAll() {
+    if (!FOpen || FCountKnown)
+        return;
+    FRowCount = CountRows();
+    FCountKnown = true;
 }
 
 QList<QVariantList> TGridSource::Fetch(QSqlQuery &q) const {
@@ -679,13 +714,13 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
         return Whole().mid(first, count);
     // Far from both ends of a long list: by row number from the order's key snapshot.
     constexpr int Near = PageRows * 2;
-    if (FRowCount > PageRows * 10 && first >= Near && first + count <= FRowCount - Near)
+    if (FCountKnown && FRowCount > PageRows * 10 && first >= Near && first + count <= FRowCount - Near)
         if (std::optional<QList<QVariantList>> rows = SnapshotRows(first, count))
             return *rows;
     // A row in the second half is read from the end, in the reversed order, so that the last
     // page costs what the first does (an OFFSET walks every row it skips). Every order we set is
     // total up to rows that are alike in every column, so the reversal is exact.
-    const bool reversed = CanReverse() && first > FRowCount / 2;
+    const bool reversed = FCountKnown && CanReverse() && first > FRowCount / 2;
     int offset = first;
     if (reversed) {
         offset = FRowCount - (first + count);
@@ -713,7 +748,7 @@ const QList<QVariantList> &TGridSource::Page(int page) const {
         FPageUse << page;
         return *it;
     }
-    QList<QVariantList> rows = ReadRows(page * PageRows, PageRows);
+    QList<QVariantList> rows = ReadRows(page * FPageRows, FPageRows);
     while (FPageUse.size() >= CachePages)
         FPages.remove(FPageUse.takeFirst());
     FPageUse << page;
@@ -733,8 +768,8 @@ QList<QVariantList> TGridSource::Rows(int first, int count) const {
     QList<QVariantList> rows;
     rows.reserve(count);
     for (int r = first; r < first + count; ++r) {
-        const QList<QVariantList> &page = Page(r / PageRows);
-        const int at = r % PageRows;
+        const QList<QVariantList> &page = Page(r / FPageRows);
+        const int at = r % FPageRows;
         if (at >= page.size())
             break; // rows deleted elsewhere since the count
         rows << page[at];
@@ -745,8 +780,8 @@ QList<QVariantList> TGridSource::Rows(int first, int count) const {
 QVariant TGridSource::Value(int row, int column) const {
     if (!FOpen || row < 0 || row >= FRowCount || column < 0 || column >= FFields.size())
         return {};
-    const QList<QVariantList> &page = Page(row / PageRows);
-    const int at = row % PageRows;
+    const QList<QVariantList> &page = Page(row / FPageRows);
+    const int at = row % FPageRows;
     return at < page.size() ? page[at].value(column) : QVariant();
 }
 

@@ -66,6 +66,10 @@ public:
     // Rows read per statement, and how many such pages stay in memory.
     static constexpr int PageRows = 200;
     static constexpr int CachePages = 24;
+    // A page when the count waits (see SetCountOnDemand): about a screen.
+    static constexpr int OnDemandPageRows = 50;
+    // Pages read on (FetchMore) before the rest is counted at once.
+    static constexpr int OnDemandPages = 4;
 
     const QString &BaseSql() const { return FBaseSql; }
     // The base statement cut before its first WHERE (any case), as the lists' refresh does. The
@@ -114,6 +118,17 @@ public:
     // Sums of them answer from it until the next Open. Without it a sum runs the statement again.
     void SetSumFields(const QStringList &fields) { FSumFields = fields; }
 
+    // Lists searched as the operator types (the pickers) must show their first screen at once,
+    // however many rows a common key finds, and counting them would cost a pass over every one.
+    // With this on, Open reads the first page and counts nothing: RowCount() is the rows known so
+    // far, CountKnown() tells whether more may follow, FetchMore() reads on and, after a few pages,
+    // counts the rest at once (CountAll). Pages are then a screen long. Sums and whole reads are
+    // unaffected: a source that has sum fields or reads whole counts at Open as ever.
+    void SetCountOnDemand(bool on) { FOnDemand = on; }
+    bool CountKnown() const { return FCountKnown; }
+    void FetchMore();
+    void CountAll();
+
     // Runs the statement anew: column names, row count. Pages read before are dropped.
     void Open();
     bool IsOpen() const { return FOpen; }
@@ -148,6 +163,8 @@ private:
     // there are none; throws TDbError.
     void Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra = {}) const;
     QList<QVariantList> ReadRows(int first, int count) const;
+    // COUNT(*) of the current statement.
+    int CountRows() const;
     // Every remaining row of a run statement, each value as the column's type gives it.
     QList<QVariantList> Fetch(QSqlQuery &q) const;
     // The rows [first, first + count) through the order's key snapshot, made when missing;
@@ -157,6 +174,10 @@ private:
     // snapshot); empty when a name is not a plain word.
     QString OrderByNames() const;
     const QList<QVariantList> &Page(int page) const;
+    // Rows per page: PageRows, or OnDemandPageRows while counting on demand.
+    int FPageRows = PageRows;
+    bool FOnDemand = false;
+    bool FCountKnown = true;
     QString OrderClause(bool reversed = false) const;
     bool CanReverse() const;
     QString Wrapped() const;

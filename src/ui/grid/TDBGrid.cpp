@@ -121,6 +121,19 @@ public:
     }
 
 protected:
+    // Ctrl+End in a list whose rows are counted on demand: they are counted first, so that the
+    // key reaches the true last row.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action == MoveEnd && (modifiers & Qt::ControlModifier))
+            if (auto *m = dynamic_cast<TGridModel *>(model()); m && m->canFetchMore({})) {
+                try {
+                    m->FetchAll();
+                } catch (const TDbError &) {
+                    // the rows known so far stay; the next refresh reports the error
+                }
+            }
+        return QTableView::moveCursor(action, modifiers);
+    }
     void updateGeometries() override {
         QTableView::updateGeometries();
         const QMargins m = viewportMargins();

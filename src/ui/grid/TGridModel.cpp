@@ -26,6 +26,14 @@ bool TGridModel::SourceChanged() {
         endResetModel();
         return true;
     }
+    RowsChanged();
+    if (FRows > 0 && !FFields.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows - 1, int(FFields.size()) - 1));
+    return false;
+}
+
+void TGridModel::RowsChanged() {
+    const int rows = FSource && FSource->IsOpen() ? FSource->RowCount() : 0;
     if (rows < FRows) {
         beginRemoveRows({}, rows, FRows - 1);
         FRows = rows;
@@ -35,9 +43,28 @@ bool TGridModel::SourceChanged() {
         FRows = rows;
         endInsertRows();
     }
-    if (FRows > 0 && !FFields.isEmpty())
-        emit dataChanged(index(0, 0), index(FRows - 1, int(FFields.size()) - 1));
-    return false;
+}
+
+bool TGridModel::canFetchMore(const QModelIndex &parent) const {
+    return !parent.isValid() && FSource && FSource->IsOpen() && !FSource->CountKnown();
+}
+
+void TGridModel::fetchMore(const QModelIndex &parent) {
+    if (!canFetchMore(parent))
+        return;
+    try {
+        FSource->FetchMore();
+    } catch (const TDbError &) {
+        return; // asked again as the view scrolls; the next refresh reports the error
+    }
+    RowsChanged();
+}
+
+void TGridModel::FetchAll() {
+    if (!canFetchMore({}))
+        return;
+    FSource->CountAll();
+    RowsChanged();
 }
 
 void TGridModel::SetKind(int column, TGridColKind kind) {

@@ -40,8 +40,15 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A source that counts on demand: the view asks for more rows when its last one shows.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    // Every row at once (the end of the list was asked for). TDbError reaches the caller.
+    void FetchAll();
 
 private:
+    // The rows the source knows now, told to the view as added or removed.
+    void RowsChanged();
     std::shared_ptr<TGridSource> FSource;
     QStringList FFields; // the columns the view was last told about
     int FRows = 0;
