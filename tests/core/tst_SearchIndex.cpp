@@ -212,9 +212,9 @@ private slots:
     }
 
     // A list read along its order (the picker) skips the file's index for a key found in many
-    // rows and keeps it for a rare one; the rows are those of the plain LIKE either way, and the
-    // picker's first screen and count are too.
-    void commonKeysAreReadAlongTheOrder() {
+    // rows and keeps it for a rare one, and likewise the class index for a large class; the rows
+    // are those of the plain condition either way, and the picker's first screen and count are too.
+    void commonKeysAndClassesAreReadAlongTheOrder() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
@@ -249,6 +249,22 @@ private slots:
             QVERIFY(p.Search(QStringLiteral("商品名称"), c.Key));
             TGridSource all(acc.Dm().ADOCon(), TRowQuery{def.BaseSql, def.Key});
             all.SetWhere(like);
+            all.Open();
+            QCOMPARE(p.Source()->Rows(0, 40), all.Rows(0, 40));
+            p.Source()->CountAll();
+            QCOMPARE(p.RowCount(), all.RowCount());
+        }
+        TQuery::ExecText(acc.Dm().ADOCon(), "UPDATE ZlSpInfo SET ClassID = CASE WHEN SpName = '扳手' THEN 6 ELSE 5 END");
+        for (const auto &[ids, large] : {std::pair{QStringLiteral("5"), true}, std::pair{QStringLiteral("6"), false},
+                                          std::pair{QStringLiteral("5,6"), true}}) {
+            const QString along = TPickers::ClassCondition(def, indexed, ids, acc.Dm().ADOCon());
+            QCOMPARE(along.contains(QStringLiteral("+ClassID")), large && !acc.IsServer());
+            const QString plainClass = TPickers::ClassCondition(def, indexed, ids);
+            QCOMPARE(Codes(acc, TSqlText(along)), Codes(acc, TSqlText(plainClass)));
+            TPicker p(acc.Dm(), TPickerKind::Goods);
+            QVERIFY(p.ShowClass(ids));
+            TGridSource all(acc.Dm().ADOCon(), TRowQuery{def.BaseSql, def.Key});
+            all.SetWhere(plainClass);
             all.Open();
             QCOMPARE(p.Source()->Rows(0, 40), all.Rows(0, 40));
             p.Source()->CountAll();

@@ -6,6 +6,7 @@
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
 #include "TBaseInfo.h"
+#include "../catalogue/TSchema.h"
 
 #include <QStringList>
 
@@ -167,11 +168,26 @@ const TPickerDef &Def(TPickerKind kind) {
     return fee;
 }
 
-QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList) {
+QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList,
+                       const QSqlDatabase &pagedAlong) {
     QStringList parts;
     const QString ids = def.ClassTable.isEmpty() ? QString() : CleanIdList(idList);
-    if (!ids.isEmpty())
-        parts << QStringLiteral("ClassID IN(") + ids + QLatin1Char(')');
+    if (!ids.isEmpty()) {
+        const QString in = QStringLiteral("ClassID IN(") + ids + QLatin1Char(')');
+        bool common = false;
+        if (!dialect.IsServer() && pagedAlong.isValid()) {
+            try {
+                const int n = TSchema::CommonRows(pagedAlong, def.Table);
+                TQuery q(pagedAlong, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT :n)").arg(def.Table, in));
+                q.Bind(QStringLiteral("n"), n).Exec();
+                common = q.Next() && q.Value(0).toInt() >= n;
+            } catch (const TDbError &) {
+                // read through the class index as usual
+            }
+        }
+        // SQLite's unary plus keeps the class index out of the plan.
+        parts << (common ? QStringLiteral("+") + in : in);
+    }
     // Stopped goods, stopped partners and departed staff are offered in no view of a picker:
     // a bill must not take them up again.
     if (!def.StateColumn.isEmpty())
@@ -239,7 +255,7 @@ TResult TPicker::Open() {
 
 TResult TPicker::ShowClass(const QString &idList) {
     FClassIds = idList;
-    return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), idList), QString());
+    return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), idList, PagedAlong()), QString());
 }
 
 TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
@@ -251,7 +267,7 @@ TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
 
 TResult TPicker::Filter(const QString &fieldCaption, const QString &key) {
     if (key.trimmed().isEmpty())
-        return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), FClassIds), QString());
+        return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), FClassIds, PagedAlong()), QString());
     TSqlText where;
     // Typing gives no warnings: without a field there is nothing to filter by.
     if (!TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where, PagedAlong()))

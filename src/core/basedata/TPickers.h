@@ -54,7 +54,11 @@ inline const QString NoKeyText = QStringLiteral("请输入查询关键字。");
 const TPickerDef &Def(TPickerKind kind);
 
 // The condition of a class selection: empty idList is the root. Rows not in use are never offered.
-QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList);
+// pagedAlong: the connection of a list read along its own order; on the file a class holding
+// many rows (TSchema::CommonRows) is then tested row by row along that order rather than read
+// through the class index and sorted.
+QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList,
+                       const QSqlDatabase &pagedAlong = QSqlDatabase());
 // The condition of a keyword search over the field with that caption (a contains match on the
 // trimmed key, taken literally and bound; in-use rows only); refusals when no field is chosen, the
 // key is blank or the key is text no column could hold (a NUL character, far too long).

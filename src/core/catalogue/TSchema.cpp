@@ -234,16 +234,13 @@ QString FtsPhrase(const QString &key, const QList<uint> &chars) {
     return QLatin1Char('"') + phrase + QLatin1Char('"');
 }
 
-// Whether the file's index finds the phrase in at least CommonKeyHits of the table's rows. The
-// table's largest row number stands for its size (a lookup, where a count would read the table);
-// the index stops at the threshold, so a common key costs no more than a rare one. A probe that
-// fails counts as rare: the index then narrows as usual.
+// Whether the file's index finds the phrase in at least CommonRows of the table. The index stops
+// at that many, so a common key costs no more than a rare one. A probe that fails counts as
+// rare: the index then narrows as usual.
 bool CommonKey(const QSqlDatabase &db, const TSearchIndexDef &s, const QString &ftsColumn, const QList<uint> &chars,
                const QString &key) {
     try {
-        TQuery size(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(s.Table));
-        size.Exec();
-        const int common = TSchema::CommonKeyHits(size.Next() ? size.Value(0).toLongLong() : 0);
+        const int common = TSchema::CommonRows(db, s.Table);
         TQuery q(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 MATCH :p LIMIT :n)")
                          .arg(s.Name, ftsColumn));
         q.Bind(QStringLiteral("p"), FtsPhrase(key, chars)).Bind(QStringLiteral("n"), common).Exec();
@@ -679,6 +676,12 @@ bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &d) {
 
 int CommonKeyHits(qint64 rows) {
     return qMax(200, int(std::sqrt(9.0 * double(qMax<qint64>(rows, 0)))));
+}
+
+int CommonRows(const QSqlDatabase &db, const QString &table) {
+    TQuery size(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
+    size.Exec();
+    return CommonKeyHits(size.Next() ? size.Value(0).toLongLong() : 0);
 }
 
 TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QString &column, const QString &key,

@@ -122,5 +122,8 @@ TSqlText SearchIndexFilter(const TDialect &dialect, const QString &table, const 
 // a screen of rows along the order (screen × rows / hits tests) costs what fetching and sorting
 // the hits does (a few times more per hit than a test), about the square root of 9 × rows.
 int CommonKeyHits(qint64 rows);
+// The same for a table of the file database, its largest row number standing for its size (a
+// lookup, where a count would read the table). Throws TDbError.
+int CommonRows(const QSqlDatabase &db, const QString &table);
 
 } // namespace TSchema
