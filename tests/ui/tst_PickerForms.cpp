@@ -120,6 +120,36 @@ private slots:
         QVERIFY(FMsgs.Shown.isEmpty());
     }
 
+    // Among many goods the picker shows its first screen before counting: paging down reads on,
+    // Ctrl+End reaches the last of them, and Enter picks it.
+    void manyGoodsAreReadOnAsTheListScrolls() {
+        {
+            TQuery q(FAcc->Dm().ADOCon(),
+                     "INSERT INTO ZlSpInfo (SpCode, SpName, SpState, ClassID) VALUES (:c, :n, '启用', 0)");
+            for (int i = 0; i < 300; ++i)
+                q.Bind("c", QStringLiteral("W%1").arg(i, 3, 10, QLatin1Char('0')))
+                    .Bind("n", QStringLiteral("六角扳手%1号").arg(i))
+                    .Exec();
+        }
+        TfrmSelectSp picker;
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        Type(picker.KeyBox(), QStringLiteral("扳手"));
+        QTRY_COMPARE(picker.Grid()->Value(1, "SpCode").toString(), QStringLiteral("W000"));
+        QCOMPARE(picker.Grid()->Value(0, "SpCode").toString(), QStringLiteral("SD002")); // the demo's 活动扳手
+        QCOMPARE(picker.Grid()->RowCount(), TGridSource::OnDemandPageRows);
+        QTableView *view = picker.Grid()->View();
+        view->setFocus();
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(view, Qt::Key_PageDown);
+        QVERIFY(picker.Grid()->RowCount() > TGridSource::OnDemandPageRows);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(picker.Grid()->RowCount(), 301);
+        QCOMPARE(picker.Grid()->CurrentValue("SpCode").toString(), QStringLiteral("W299"));
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(picker.GetSpCode(), QStringLiteral("W299"));
+    }
+
     void enterRightAfterTypingPicksFromTheFilteredList() {
         TfrmSelectSp picker;
         picker.show();
