@@ -139,6 +139,17 @@ int CompareAll(TTestAccount &acc) {
     return found;
 }
 
+// The picker's first screen and, counted to the end, its rows are those of a list that counts at
+// once under the plain condition.
+void ShowsWhatAListShows(TTestAccount &acc, TPicker &p, const TSqlText &plain) {
+    TGridSource all(acc.Dm().ADOCon(), TRowQuery{p.Def().BaseSql, p.Def().Key});
+    all.SetWhere(plain);
+    all.Open();
+    QCOMPARE(p.Source()->Rows(0, 40), all.Rows(0, 40));
+    p.Source()->CountAll();
+    QCOMPARE(p.RowCount(), all.RowCount());
+}
+
 // The file's index agrees with the goods table, row by row (FTS5's own check).
 void IndexIntact(TTestAccount &acc) {
     if (!acc.IsServer())
@@ -247,12 +258,7 @@ private slots:
 
             TPicker p(acc.Dm(), TPickerKind::Goods);
             QVERIFY(p.Search(QStringLiteral("商品名称"), c.Key));
-            TGridSource all(acc.Dm().ADOCon(), TRowQuery{def.BaseSql, def.Key});
-            all.SetWhere(like);
-            all.Open();
-            QCOMPARE(p.Source()->Rows(0, 40), all.Rows(0, 40));
-            p.Source()->CountAll();
-            QCOMPARE(p.RowCount(), all.RowCount());
+            ShowsWhatAListShows(acc, p, like);
         }
         TQuery::ExecText(acc.Dm().ADOCon(), "UPDATE ZlSpInfo SET ClassID = CASE WHEN SpName = '扳手' THEN 6 ELSE 5 END");
         for (const auto &[ids, large] : {std::pair{QStringLiteral("5"), true}, std::pair{QStringLiteral("6"), false},
@@ -263,12 +269,7 @@ private slots:
             QCOMPARE(Codes(acc, TSqlText(along)), Codes(acc, TSqlText(plainClass)));
             TPicker p(acc.Dm(), TPickerKind::Goods);
             QVERIFY(p.ShowClass(ids));
-            TGridSource all(acc.Dm().ADOCon(), TRowQuery{def.BaseSql, def.Key});
-            all.SetWhere(plainClass);
-            all.Open();
-            QCOMPARE(p.Source()->Rows(0, 40), all.Rows(0, 40));
-            p.Source()->CountAll();
-            QCOMPARE(p.RowCount(), all.RowCount());
+            ShowsWhatAListShows(acc, p, TSqlText(plainClass));
         }
     }
 
