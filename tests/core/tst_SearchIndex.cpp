@@ -128,7 +128,8 @@ int CompareAll(TTestAccount &acc) {
                 TPickers::SearchCondition(picker, indexed, f.Caption, key, pa);
                 TPickers::SearchCondition(picker, plain, f.Caption, key, pb);
                 // As the picker searches: the index weighed against the list's order.
-                TPickers::SearchCondition(picker, indexed, f.Caption, key, pc, acc.Dm().ADOCon());
+                TPickers::SearchCondition(picker, indexed, f.Caption, key, pc,
+                                          TPagedAlong{acc.Dm().ADOCon(), "SpCode", TGridSource::OnDemandPageRows});
                 if (Codes(acc, pa) != Codes(acc, pb) || Codes(acc, pc) != Codes(acc, pb)) {
                     QTest::qFail(qPrintable(label + QStringLiteral(" (picker)")), __FILE__, __LINE__);
                     return -1;
@@ -222,51 +223,58 @@ private slots:
         IndexIntact(acc);
     }
 
-    // A list read along its order (the picker) skips the file's index for a key found in many
-    // rows and keeps it for a rare one, and likewise the class index for a large class; the rows
-    // are those of the plain condition either way, and the picker's first screen and count are too.
+    // A list read along its order (the picker) tests a condition row by row along that order
+    // when the condition is common and a screen of its rows lies near the start of the order;
+    // otherwise (rare, or common only far along, as goods coded by class are) its index narrows.
+    // The rows are those of the plain condition either way, and the picker's too.
     void commonKeysAndClassesAreReadAlongTheOrder() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        const int common = TSchema::CommonKeyHits(0);
+        QCOMPARE(TSchema::CommonKeyHits(500), 200);
+        // 500 goods: screws first, nuts after them, a spanner every tenth; classes 5 and 6 halves.
         {
             TTransactionGuard guard(acc.Dm());
-            for (int i = 0; i < common + 40; ++i) {
-                const QByteArray code = QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0')).toUtf8();
-                const QByteArray name = QStringLiteral("%1号螺丝").arg(i).toUtf8();
-                AddGoods(acc, {code.constData(), i % 10 == 0 ? "扳手" : name.constData(), "", "", i % 7 ? "启用" : "停用"});
-            }
+            TQuery q(acc.Dm().ADOCon(), "INSERT INTO ZlSpInfo (SpCode, SpName, SpState, ClassID) VALUES (:c, :n, :s, :k)");
+            for (int i = 0; i < 500; ++i)
+                q.Bind("c", QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0')))
+                    .Bind("n", i % 10 == 0 ? QStringLiteral("扳手")
+                                        : QStringLiteral("%1号%2").arg(i).arg(i < 150 ? QStringLiteral("螺丝") : QStringLiteral("螺母")))
+                    .Bind("s", i % 7 ? "启用" : "停用")
+                    .Bind("k", i < 250 ? 5 : 6)
+                    .Exec();
             guard.Commit();
         }
+        const TPagedAlong along{acc.Dm().ADOCon(), "SpCode", 50, 100}; // a screen of 50 within 100 rows
         const TPickerDef &def = TPickers::Def(TPickerKind::Goods);
         const TDialect indexed = acc.Dm().Dialect();
         TDialect plain = indexed;
         plain.SetSearchIndex(false, false);
         struct TCase {
             QString Key;
-            bool Common;
+            bool Walk;
         };
-        for (const TCase &c : {TCase{QStringLiteral("螺丝"), true}, TCase{QStringLiteral("号螺丝"), true},
-                               TCase{QStringLiteral("扳手"), false}, TCase{QStringLiteral("7号"), false}}) {
-            TSqlText along, like;
-            QVERIFY(TPickers::SearchCondition(def, indexed, QStringLiteral("商品名称"), c.Key, along, acc.Dm().ADOCon()));
+        for (const TCase &c : {TCase{QStringLiteral("号螺"), true}, TCase{QStringLiteral("号"), true},
+                               TCase{QStringLiteral("号螺丝"), false},  // 135 rows: rare
+                               TCase{QStringLiteral("螺母"), false},    // 315 rows, none among the first 150
+                               TCase{QStringLiteral("号螺母"), false}, TCase{QStringLiteral("扳手"), false}}) {
+            TSqlText walked, like;
+            QVERIFY(TPickers::SearchCondition(def, indexed, QStringLiteral("商品名称"), c.Key, walked, along));
             QVERIFY(TPickers::SearchCondition(def, plain, QStringLiteral("商品名称"), c.Key, like));
             if (!acc.IsServer())
-                QCOMPARE(UsesIndex(indexed, along), !c.Common);
-            QCOMPARE(Codes(acc, along), Codes(acc, like));
+                QVERIFY2(UsesIndex(indexed, walked) == !c.Walk, qPrintable(c.Key));
+            QCOMPARE(Codes(acc, walked), Codes(acc, like));
 
             TPicker p(acc.Dm(), TPickerKind::Goods);
             QVERIFY(p.Search(QStringLiteral("商品名称"), c.Key));
             ShowsWhatAListShows(acc, p, like);
         }
-        TQuery::ExecText(acc.Dm().ADOCon(), "UPDATE ZlSpInfo SET ClassID = CASE WHEN SpName = '扳手' THEN 6 ELSE 5 END");
-        for (const auto &[ids, large] : {std::pair{QStringLiteral("5"), true}, std::pair{QStringLiteral("6"), false},
-                                          std::pair{QStringLiteral("5,6"), true}}) {
-            const QString along = TPickers::ClassCondition(def, indexed, ids, acc.Dm().ADOCon());
-            QCOMPARE(along.contains(QStringLiteral("+ClassID")), large && !acc.IsServer());
+        for (const auto &[ids, walk] : {std::pair{QStringLiteral("5"), true}, std::pair{QStringLiteral("6"), false},
+                                         std::pair{QStringLiteral("5,6"), true}}) {
+            const QString walked = TPickers::ClassCondition(def, indexed, ids, along);
+            QVERIFY2(walked.contains(QStringLiteral("+ClassID")) == (walk && !acc.IsServer()), qPrintable(ids));
             const QString plainClass = TPickers::ClassCondition(def, indexed, ids);
-            QCOMPARE(Codes(acc, TSqlText(along)), Codes(acc, TSqlText(plainClass)));
+            QCOMPARE(Codes(acc, TSqlText(walked)), Codes(acc, TSqlText(plainClass)));
             TPicker p(acc.Dm(), TPickerKind::Goods);
             QVERIFY(p.ShowClass(ids));
             ShowsWhatAListShows(acc, p, TSqlText(plainClass));

@@ -169,24 +169,24 @@ const TPickerDef &Def(TPickerKind kind) {
 }
 
 QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList,
-                       const QSqlDatabase &pagedAlong) {
+                       const TPagedAlong &along) {
     QStringList parts;
     const QString ids = def.ClassTable.isEmpty() ? QString() : CleanIdList(idList);
     if (!ids.isEmpty()) {
         const QString in = QStringLiteral("ClassID IN(") + ids + QLatin1Char(')');
-        bool common = false;
-        if (!dialect.IsServer() && pagedAlong.isValid()) {
+        bool walk = false;
+        if (!dialect.IsServer() && along.IsSet()) {
             try {
-                const int n = TSchema::CommonRows(pagedAlong, def.Table);
-                TQuery q(pagedAlong, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT :n)").arg(def.Table, in));
-                q.Bind(QStringLiteral("n"), n).Exec();
-                common = q.Next() && q.Value(0).toInt() >= n;
+                // The class's rows through its index, counted up to what makes a class common.
+                TQuery q(along.Db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT :n)").arg(def.Table, in));
+                q.Bind(QStringLiteral("n"), TSchema::CommonRows(along.Db, def.Table)).Exec();
+                walk = q.Next() && TSchema::ReadAlong(along, def.Table, q.Value(0).toInt(), in);
             } catch (const TDbError &) {
                 // read through the class index as usual
             }
         }
         // SQLite's unary plus keeps the class index out of the plan.
-        parts << (common ? QStringLiteral("+") + in : in);
+        parts << (walk ? QStringLiteral("+") + in : in);
     }
     // Stopped goods, stopped partners and departed staff are offered in no view of a picker:
     // a bill must not take them up again.
@@ -196,7 +196,7 @@ QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QSt
 }
 
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where, const QSqlDatabase &pagedAlong) {
+                        const QString &key, TSqlText &where, const TPagedAlong &along) {
     const QString caption = fieldCaption.trimmed();
     const TPickField *field = nullptr;
     for (const TPickField &f : def.SearchFields)
@@ -212,7 +212,7 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
     where = QStringLiteral(" WHERE ");
     if (!def.StateColumn.isEmpty())
         where += InUse(def, dialect) + QStringLiteral(" AND ");
-    where += TBaseInfo::ContainsCondition(dialect, def.Table, field->Column, k, pagedAlong);
+    where += TBaseInfo::ContainsCondition(dialect, def.Table, field->Column, k, along);
     return TResult::Success();
 }
 
@@ -226,9 +226,11 @@ TPicker::TPicker(Tdm &dm, TPickerKind kind)
 
 TPicker::~TPicker() = default;
 
-QSqlDatabase TPicker::PagedAlong() const {
-    // The rows come in the list's own order, along the key's index, unless a column was chosen.
-    return FSource->OrderColumn().isEmpty() ? FDm.ADOCon() : QSqlDatabase();
+TPagedAlong TPicker::PagedAlong() const {
+    // The rows come in the list's own order, the key's, unless a column was chosen.
+    if (!FSource->OrderColumn().isEmpty() || FDef.Key.isEmpty())
+        return {};
+    return {FDm.ADOCon(), FDef.Key.first(), TGridSource::OnDemandPageRows};
 }
 
 int TPicker::RowCount() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TResult.h"
+#include "../catalogue/TSchema.h"
 #include "../datastore/TSqlText.h"
 
 #include <QList>
@@ -54,17 +55,17 @@ inline const QString NoKeyText = QStringLiteral("请输入查询关键字。");
 const TPickerDef &Def(TPickerKind kind);
 
 // The condition of a class selection: empty idList is the root. Rows not in use are never offered.
-// pagedAlong: the connection of a list read along its own order; on the file a class holding
-// many rows (TSchema::CommonRows) is then tested row by row along that order rather than read
-// through the class index and sorted.
+// along: the list is read along its own order (TPagedAlong); on the file a class for which
+// TSchema::ReadAlong holds is then tested row by row along that order rather than read through
+// the class index and sorted.
 QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList,
-                       const QSqlDatabase &pagedAlong = QSqlDatabase());
+                       const TPagedAlong &along = {});
 // The condition of a keyword search over the field with that caption (a contains match on the
 // trimmed key, taken literally and bound; in-use rows only); refusals when no field is chosen, the
 // key is blank or the key is text no column could hold (a NUL character, far too long).
-// pagedAlong: the connection of a list read along its own order (TSchema::SearchIndexFilter).
+// along: see TPagedAlong.
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where, const QSqlDatabase &pagedAlong = QSqlDatabase());
+                        const QString &key, TSqlText &where, const TPagedAlong &along = {});
 
 } // namespace TPickers
 
@@ -97,9 +98,9 @@ public:
 
 private:
     TResult Run(const TSqlText &where, const QString &failPrefix);
-    // The connection when rows are read along the list's own order, for the search to weigh
-    // its index against that order; none once the operator sorted by a column.
-    QSqlDatabase PagedAlong() const;
+    // How the rows are read while the list keeps its own order (along the key), for a search or
+    // class to weigh its index against that order; nothing once the operator sorted by a column.
+    TPagedAlong PagedAlong() const;
 
     Tdm &FDm;
     const TPickerDef &FDef;

@@ -234,19 +234,18 @@ QString FtsPhrase(const QString &key, const QList<uint> &chars) {
     return QLatin1Char('"') + phrase + QLatin1Char('"');
 }
 
-// Whether the file's index finds the phrase in at least CommonRows of the table. The index stops
-// at that many, so a common key costs no more than a rare one. A probe that fails counts as
-// rare: the index then narrows as usual.
-bool CommonKey(const QSqlDatabase &db, const TSearchIndexDef &s, const QString &ftsColumn, const QList<uint> &chars,
+// How many rows the file's index finds for the phrase, counted up to CommonRows of the table (the
+// index stops there, so a common key costs no more than a rare one); 0 when the count fails.
+int PhraseHits(const QSqlDatabase &db, const TSearchIndexDef &s, const QString &ftsColumn, const QList<uint> &chars,
                const QString &key) {
     try {
         const int common = TSchema::CommonRows(db, s.Table);
         TQuery q(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 MATCH :p LIMIT :n)")
                          .arg(s.Name, ftsColumn));
         q.Bind(QStringLiteral("p"), FtsPhrase(key, chars)).Bind(QStringLiteral("n"), common).Exec();
-        return q.Next() && q.Value(0).toInt() >= common;
+        return q.Next() ? q.Value(0).toInt() : 0;
     } catch (const TDbError &) {
-        return false;
+        return 0;
     }
 }
 QString ViewName(const TSearchIndexDef &s) { return s.Name + QStringLiteral("Text"); }
@@ -684,8 +683,32 @@ int CommonRows(const QSqlDatabase &db, const QString &table) {
     return CommonKeyHits(size.Next() ? size.Value(0).toLongLong() : 0);
 }
 
+bool ReadAlong(const TPagedAlong &along, const QString &table, int hits, const TSqlText &condition) {
+    if (!along.IsSet())
+        return false;
+    try {
+        if (hits < CommonRows(along.Db, table))
+            return false;
+        // The first rows of the order, tested until a screen of them meets the condition.
+        TSqlText probe(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM (SELECT * FROM %1 ORDER BY %2 LIMIT %3) "
+                                      "wms_walk WHERE ")
+                           .arg(table, along.OrderColumn)
+                           .arg(along.WalkRows));
+        probe += condition;
+        probe += QStringLiteral(" LIMIT %1) wms_screen").arg(along.ScreenRows);
+        QSqlQuery q(along.Db);
+        q.setForwardOnly(true);
+        if (!q.prepare(probe.Sql()))
+            return false;
+        probe.BindTo(q);
+        return q.exec() && q.next() && q.value(0).toInt() >= along.ScreenRows;
+    } catch (const TDbError &) {
+        return false;
+    }
+}
+
 TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QString &column, const QString &key,
-                           bool caseFree, bool *exact, const QSqlDatabase &pagedAlong) {
+                           bool caseFree, bool *exact, const TPagedAlong &along) {
     *exact = false;
     QString col;
     const TSearchIndexDef *s = FindSearchIndex(table, column, &col);
@@ -698,7 +721,8 @@ TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QStrin
     TSqlText t;
     if (!d.IsServer()) {
         const QString ftsColumn = shortKey ? CharsColumn(col) : col;
-        if (pagedAlong.isValid() && CommonKey(pagedAlong, *s, ftsColumn, chars, key))
+        if (along.IsSet() &&
+            ReadAlong(along, s->Table, PhraseHits(along.Db, *s, ftsColumn, chars, key), TDialect::Contains(column, key)))
             return {};
         const QString p = t.Param(FtsPhrase(key, chars));
         t += QStringLiteral("%1.rowid IN (SELECT rowid FROM %2 WHERE %3 MATCH %4)").arg(s->Table, s->Name, ftsColumn, p);
