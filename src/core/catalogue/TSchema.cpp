@@ -221,14 +221,17 @@ const QString SeqTable = QStringLiteral("ZlSearchSeq");
 QString CharsColumn(const QString &column) { return column + QStringLiteral("Chars"); }
 
 // The FTS5 string of a containing search: the key as one phrase in double quotes, its own double
-// quotes doubled; a key of one or two characters in the spaced spelling of the Chars columns.
+// quotes doubled; a key of one or two characters in the spaced spelling of the Chars columns,
+// where every character stands between spaces. There one trigram says it all: " X " for one
+// character, "X Y" for two (only X followed by Y in the text gives it), so the index reads one
+// list of rows instead of matching three in a row.
 QString FtsPhrase(const QString &key, const QList<uint> &chars) {
     QString phrase = key;
     if (chars.size() < 3) {
         QStringList each;
         for (const uint u : chars)
             each << QString::fromUcs4(reinterpret_cast<const char32_t *>(&u), 1);
-        phrase = QLatin1Char(' ') + each.join(QLatin1Char(' ')) + QLatin1Char(' ');
+        phrase = each.size() == 1 ? QLatin1Char(' ') + each.first() + QLatin1Char(' ') : each.join(QLatin1Char(' '));
     }
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + phrase + QLatin1Char('"');
