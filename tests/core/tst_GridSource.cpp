@@ -272,6 +272,40 @@ private slots:
         QCOMPARE(summed.RowCount(), page * pages + 60);
     }
 
+    // A condition in two forms: the along form is kept when it fills the first page within the
+    // bound, else the indexed form is used; either way the rows and the count are the same. A
+    // source that counts at once reads with the indexed form.
+    void conditionEitherWay() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddNumberedGoods(acc, 250); // class 1: every third code from G00002
+        const QString sql = "SELECT SpCode, SpName, ClassID FROM ZlSpInfo";
+        TGridSource exact(acc.Dm().ADOCon(), TRowQuery{sql, {"SpCode"}});
+        exact.SetWhere(" WHERE ClassID=1");
+        exact.Open();
+        for (const auto &[last, along] : {std::pair{"G00120", false}, std::pair{"G00200", true}}) {
+            TGridSource s(acc.Dm().ADOCon(), TRowQuery{sql, {"SpCode"}});
+            s.SetCountOnDemand(true);
+            TSqlText bound("SpCode <= ");
+            bound += bound.Param(QString::fromLatin1(last));
+            s.SetWhereEitherWay(TSqlText(" WHERE ClassID=1"), TSqlText(" WHERE ClassID+0=1"), bound);
+            s.Open();
+            QCOMPARE(s.ReadsAlong(), along);
+            QCOMPARE(s.Where(), along ? QStringLiteral(" WHERE ClassID+0=1") : QStringLiteral(" WHERE ClassID=1"));
+            QCOMPARE(s.RowCount(), TGridSource::OnDemandPageRows);
+            while (!s.CountKnown())
+                s.FetchMore();
+            QCOMPARE(s.RowCount(), exact.RowCount());
+            QCOMPARE(s.Rows(0, s.RowCount()), exact.Rows(0, exact.RowCount()));
+        }
+        TGridSource once(acc.Dm().ADOCon(), TRowQuery{sql, {"SpCode"}});
+        once.SetWhereEitherWay(TSqlText(" WHERE ClassID=1"), TSqlText(" WHERE ClassID+0=1"), TSqlText("1=1"));
+        once.Open();
+        QVERIFY(!once.ReadsAlong());
+        QCOMPARE(once.RowCount(), exact.RowCount());
+    }
+
     // More pages than are kept in memory, with a sort full of ties: every row exactly once, in
     // order, whichever way the pages are visited, also after pages were dropped.
     void pagesAgreeBeyondTheCache() {

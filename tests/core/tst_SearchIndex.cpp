@@ -124,13 +124,10 @@ int CompareAll(TTestAccount &acc) {
             for (const TPickField &f : picker.SearchFields) {
                 if (f.Column.compare(column, Qt::CaseInsensitive) != 0)
                     continue;
-                TSqlText pa, pb, pc;
+                TSqlText pa, pb;
                 TPickers::SearchCondition(picker, indexed, f.Caption, key, pa);
                 TPickers::SearchCondition(picker, plain, f.Caption, key, pb);
-                // As the picker searches: the index weighed against the list's order.
-                TPickers::SearchCondition(picker, indexed, f.Caption, key, pc,
-                                          TPagedAlong{acc.Dm().ADOCon(), "SpCode", TGridSource::OnDemandPageRows});
-                if (Codes(acc, pa) != Codes(acc, pb) || Codes(acc, pc) != Codes(acc, pb)) {
+                if (Codes(acc, pa) != Codes(acc, pb)) {
                     QTest::qFail(qPrintable(label + QStringLiteral(" (picker)")), __FILE__, __LINE__);
                     return -1;
                 }
@@ -223,10 +220,10 @@ private slots:
         IndexIntact(acc);
     }
 
-    // A list read along its order (the picker) tests a condition row by row along that order
-    // when the condition is common and a screen of its rows lies near the start of the order;
-    // otherwise (rare, or common only far along, as goods coded by class are) its index narrows.
-    // The rows are those of the plain condition either way, and the picker's too.
+    // The picker on the file reads a common search or class along the code's order when a screen
+    // of its rows lies among the first codes, and through the index otherwise (rare, or common
+    // only far along, as goods coded by class are); the rows are those of the plain condition
+    // either way. The server always reads through the index.
     void commonKeysAndClassesAreReadAlongTheOrder() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
@@ -239,45 +236,38 @@ private slots:
             for (int i = 0; i < 500; ++i)
                 q.Bind("c", QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0')))
                     .Bind("n", i % 10 == 0 ? QStringLiteral("扳手")
-                                        : QStringLiteral("%1号%2").arg(i).arg(i < 150 ? QStringLiteral("螺丝") : QStringLiteral("螺母")))
+                                           : QStringLiteral("%1号%2").arg(i).arg(i < 150 ? QStringLiteral("螺丝") : QStringLiteral("螺母")))
                     .Bind("s", i % 7 ? "启用" : "停用")
                     .Bind("k", i < 250 ? 5 : 6)
                     .Exec();
             guard.Commit();
         }
-        const TPagedAlong along{acc.Dm().ADOCon(), "SpCode", 50, 100}; // a screen of 50 within 100 rows
         const TPickerDef &def = TPickers::Def(TPickerKind::Goods);
-        const TDialect indexed = acc.Dm().Dialect();
-        TDialect plain = indexed;
+        TDialect plain = acc.Dm().Dialect();
         plain.SetSearchIndex(false, false);
         struct TCase {
             QString Key;
-            bool Walk;
+            bool Along;
         };
         for (const TCase &c : {TCase{QStringLiteral("号螺"), true}, TCase{QStringLiteral("号"), true},
-                               TCase{QStringLiteral("号螺丝"), false},  // 135 rows: rare
-                               TCase{QStringLiteral("螺母"), false},    // 315 rows, none among the first 150
+                               TCase{QStringLiteral("号螺丝"), false}, // 135 goods: rare
+                               TCase{QStringLiteral("螺母"), false},   // 315 goods, none among the first 150
                                TCase{QStringLiteral("号螺母"), false}, TCase{QStringLiteral("扳手"), false}}) {
-            TSqlText walked, like;
-            QVERIFY(TPickers::SearchCondition(def, indexed, QStringLiteral("商品名称"), c.Key, walked, along));
+            TSqlText like;
             QVERIFY(TPickers::SearchCondition(def, plain, QStringLiteral("商品名称"), c.Key, like));
-            if (!acc.IsServer())
-                QVERIFY2(UsesIndex(indexed, walked) == !c.Walk, qPrintable(c.Key));
-            QCOMPARE(Codes(acc, walked), Codes(acc, like));
-
             TPicker p(acc.Dm(), TPickerKind::Goods);
+            p.SetWalkRows(100); // a screen of 50 goods in use within the first 100 codes
             QVERIFY(p.Search(QStringLiteral("商品名称"), c.Key));
+            QVERIFY2(p.Source()->ReadsAlong() == (c.Along && !acc.IsServer()), qPrintable(c.Key));
             ShowsWhatAListShows(acc, p, like);
         }
-        for (const auto &[ids, walk] : {std::pair{QStringLiteral("5"), true}, std::pair{QStringLiteral("6"), false},
-                                         std::pair{QStringLiteral("5,6"), true}}) {
-            const QString walked = TPickers::ClassCondition(def, indexed, ids, along);
-            QVERIFY2(walked.contains(QStringLiteral("+ClassID")) == (walk && !acc.IsServer()), qPrintable(ids));
-            const QString plainClass = TPickers::ClassCondition(def, indexed, ids);
-            QCOMPARE(Codes(acc, TSqlText(walked)), Codes(acc, TSqlText(plainClass)));
+        for (const auto &[ids, along] : {std::pair{QStringLiteral("5"), true}, std::pair{QStringLiteral("6"), false},
+                                          std::pair{QStringLiteral("5,6"), true}}) {
             TPicker p(acc.Dm(), TPickerKind::Goods);
+            p.SetWalkRows(100);
             QVERIFY(p.ShowClass(ids));
-            ShowsWhatAListShows(acc, p, TSqlText(plainClass));
+            QVERIFY2(p.Source()->ReadsAlong() == (along && !acc.IsServer()), qPrintable(ids));
+            ShowsWhatAListShows(acc, p, TSqlText(TPickers::ClassCondition(def, acc.Dm().Dialect(), ids)));
         }
     }
 

@@ -570,15 +570,14 @@ QString TextColumn(const TDialect &dialect, const QString &column, const QString
     return column;
 }
 
-TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
-                           const TPagedAlong &along) {
+TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key) {
     const bool caseFree = CaseFree(key);
     const TSqlText exact =
         !dialect.IsServer() || caseFree
             ? TDialect::Contains(TextColumn(dialect, column, key), key)
             : TDialect::Contains(QStringLiteral("lower(") + column + QStringLiteral("::text)"), key, true);
     bool decides = false;
-    const TSqlText narrow = TSchema::SearchIndexFilter(dialect, table, column, key, caseFree, &decides, along);
+    const TSqlText narrow = TSchema::SearchIndexFilter(dialect, table, column, key, caseFree, &decides);
     if (narrow.isEmpty())
         return exact;
     return decides ? narrow : narrow + QStringLiteral(" AND ") + exact;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../catalogue/TSchema.h"
 #include "../listing/TGridSource.h"
 #include "../datastore/TResult.h"
 #include "TClassTree.h"
@@ -140,9 +139,7 @@ QString TextColumn(const TDialect &dialect, const QString &column, const QString
 // LIKE would do with the pattern again in every row. Where the account set has a search index
 // over the column, the index first narrows the rows and an exact test decides (the LIKE, or on
 // the server for keys of one or two characters the same match by strpos): the same rows either way.
-// along: see TPagedAlong.
-TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
-                           const TPagedAlong &along = {});
+TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key);
 
 // The condition of a search: empty key → every row; a date field needs a "yyyy-MM-dd" day and
 // covers that whole day; otherwise exact "=" or contains (LIKE), the key bound. The column

@@ -168,26 +168,12 @@ const TPickerDef &Def(TPickerKind kind) {
     return fee;
 }
 
-QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList,
-                       const TPagedAlong &along) {
+QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList, bool alongOrder) {
     QStringList parts;
     const QString ids = def.ClassTable.isEmpty() ? QString() : CleanIdList(idList);
-    if (!ids.isEmpty()) {
-        const QString in = QStringLiteral("ClassID IN(") + ids + QLatin1Char(')');
-        bool walk = false;
-        if (!dialect.IsServer() && along.IsSet()) {
-            try {
-                // The class's rows through its index, counted up to what makes a class common.
-                TQuery q(along.Db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT :n)").arg(def.Table, in));
-                q.Bind(QStringLiteral("n"), TSchema::CommonRows(along.Db, def.Table)).Exec();
-                walk = q.Next() && TSchema::ReadAlong(along, def.Table, q.Value(0).toInt(), in);
-            } catch (const TDbError &) {
-                // read through the class index as usual
-            }
-        }
-        // SQLite's unary plus keeps the class index out of the plan.
-        parts << (walk ? QStringLiteral("+") + in : in);
-    }
+    // SQLite's unary plus keeps the class index out of the plan.
+    if (!ids.isEmpty())
+        parts << (alongOrder ? QStringLiteral("+") : QString()) + QStringLiteral("ClassID IN(") + ids + QLatin1Char(')');
     // Stopped goods, stopped partners and departed staff are offered in no view of a picker:
     // a bill must not take them up again.
     if (!def.StateColumn.isEmpty())
@@ -195,13 +181,17 @@ QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QSt
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
-TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where, const TPagedAlong &along) {
+const TPickField *SearchField(const TPickerDef &def, const QString &fieldCaption) {
     const QString caption = fieldCaption.trimmed();
-    const TPickField *field = nullptr;
     for (const TPickField &f : def.SearchFields)
         if (f.Caption == caption)
-            field = &f;
+            return &f;
+    return nullptr;
+}
+
+TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
+                        const QString &key, TSqlText &where) {
+    const TPickField *field = SearchField(def, fieldCaption);
     if (!field)
         return TResult::Warn(NoFieldText);
     const QString k = key.trimmed();
@@ -212,7 +202,7 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
     where = QStringLiteral(" WHERE ");
     if (!def.StateColumn.isEmpty())
         where += InUse(def, dialect) + QStringLiteral(" AND ");
-    where += TBaseInfo::ContainsCondition(dialect, def.Table, field->Column, k, along);
+    where += TBaseInfo::ContainsCondition(dialect, def.Table, field->Column, k);
     return TResult::Success();
 }
 
@@ -226,20 +216,66 @@ TPicker::TPicker(Tdm &dm, TPickerKind kind)
 
 TPicker::~TPicker() = default;
 
-TPagedAlong TPicker::PagedAlong() const {
-    // The rows come in the list's own order, the key's, unless a column was chosen.
-    if (!FSource->OrderColumn().isEmpty() || FDef.Key.isEmpty())
+bool TPicker::AlongOrder() const {
+    // The file only (the server weighs an index against the order itself), and only while the list
+    // keeps its own order, the key's.
+    return !FDm.Dialect().IsServer() && FSource->OrderColumn().isEmpty() && !FDef.Key.isEmpty();
+}
+
+TSqlText TPicker::WalkBound() const {
+    // The key up to its WalkRows-th value (or its last), read from the key's index alone.
+    return QStringLiteral("%1 <= COALESCE((SELECT %1 FROM %2 ORDER BY %1 LIMIT 1 OFFSET %3), (SELECT max(%1) FROM %2))")
+        .arg(FDef.Key.first(), FDef.Table)
+        .arg(FWalkRows - 1);
+}
+
+TSqlText TPicker::SearchAlong(const QString &fieldCaption, const QString &key) const {
+    const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
+    if (!field || !AlongOrder())
         return {};
-    return {FDm.ADOCon(), FDef.Key.first(), TGridSource::OnDemandPageRows};
+    try {
+        const qint64 hits = TSchema::SearchIndexHits(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed());
+        if (hits < TSchema::CommonRows(FDm.ADOCon(), FDef.Table))
+            return {};
+    } catch (const TDbError &) {
+        return {};
+    }
+    TDialect plain = FDm.Dialect();
+    plain.SetSearchIndex(false, false);
+    TSqlText along;
+    if (!TPickers::SearchCondition(FDef, plain, fieldCaption, key, along))
+        return {};
+    return along;
+}
+
+TSqlText TPicker::ClassAlong(const QString &idList) const {
+    const QString ids = FDef.ClassTable.isEmpty() ? QString() : CleanIdList(idList);
+    if (ids.isEmpty() || !AlongOrder())
+        return {};
+    try {
+        // The class's rows through its index, counted up to what makes a class common.
+        const int common = TSchema::CommonRows(FDm.ADOCon(), FDef.Table);
+        TQuery q(FDm.ADOCon(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE ClassID IN(%2) LIMIT :n)")
+                                   .arg(FDef.Table, ids));
+        q.Bind(QStringLiteral("n"), common).Exec();
+        if (!q.Next() || q.Value(0).toInt() < common)
+            return {};
+    } catch (const TDbError &) {
+        return {};
+    }
+    return TSqlText(TPickers::ClassCondition(FDef, FDm.Dialect(), idList, true));
 }
 
 int TPicker::RowCount() const {
     return FSource->IsOpen() ? FSource->RowCount() : 0;
 }
 
-TResult TPicker::Run(const TSqlText &where, const QString &failPrefix) {
+TResult TPicker::Run(const TSqlText &where, const QString &failPrefix, const TSqlText &along) {
     try {
-        FSource->SetWhere(where);
+        if (along.isEmpty())
+            FSource->SetWhere(where);
+        else
+            FSource->SetWhereEitherWay(where, along, WalkBound());
         if (FOpener)
             FOpener();
         else
@@ -257,24 +293,24 @@ TResult TPicker::Open() {
 
 TResult TPicker::ShowClass(const QString &idList) {
     FClassIds = idList;
-    return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), idList, PagedAlong()), QString());
+    return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), idList), QString(), ClassAlong(idList));
 }
 
 TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
     TSqlText where;
-    if (TResult r = TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where, PagedAlong()); !r)
+    if (TResult r = TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where); !r)
         return r;
-    return Run(where, QString());
+    return Run(where, QString(), SearchAlong(fieldCaption, key));
 }
 
 TResult TPicker::Filter(const QString &fieldCaption, const QString &key) {
     if (key.trimmed().isEmpty())
-        return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), FClassIds, PagedAlong()), QString());
+        return Run(TPickers::ClassCondition(FDef, FDm.Dialect(), FClassIds), QString(), ClassAlong(FClassIds));
     TSqlText where;
     // Typing gives no warnings: without a field there is nothing to filter by.
-    if (!TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where, PagedAlong()))
+    if (!TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where))
         return TResult::Success();
-    return Run(where, QString());
+    return Run(where, QString(), SearchAlong(fieldCaption, key));
 }
 
 TResult TPicker::Choose(int row, QString &result) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "../datastore/TResult.h"
-#include "../catalogue/TSchema.h"
 #include "../datastore/TSqlText.h"
 
 #include <QList>
@@ -55,17 +54,16 @@ inline const QString NoKeyText = QStringLiteral("请输入查询关键字。");
 const TPickerDef &Def(TPickerKind kind);
 
 // The condition of a class selection: empty idList is the root. Rows not in use are never offered.
-// along: the list is read along its own order (TPagedAlong); on the file a class for which
-// TSchema::ReadAlong holds is then tested row by row along that order rather than read through
-// the class index and sorted.
+// alongOrder: the form read along the list's own order on the file, the class index kept out.
 QString ClassCondition(const TPickerDef &def, const TDialect &dialect, const QString &idList,
-                       const TPagedAlong &along = {});
+                       bool alongOrder = false);
+// The search field with that caption; nullptr when there is none.
+const TPickField *SearchField(const TPickerDef &def, const QString &fieldCaption);
 // The condition of a keyword search over the field with that caption (a contains match on the
 // trimmed key, taken literally and bound; in-use rows only); refusals when no field is chosen, the
 // key is blank or the key is text no column could hold (a NUL character, far too long).
-// along: see TPagedAlong.
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where, const TPagedAlong &along = {});
+                        const QString &key, TSqlText &where);
 
 } // namespace TPickers
 
@@ -95,16 +93,29 @@ public:
     // form passes its grid's reload, so that each change runs the statement once. May throw
     // TDbError.
     void SetOpener(std::function<void()> open) { FOpener = std::move(open); }
+    // Keys a common search or class is read along before the index is used after all (a few
+    // milliseconds' worth); settable for tests of small lists.
+    static constexpr int DefaultWalkRows = 20000;
+    void SetWalkRows(int rows) { FWalkRows = qMax(1, rows); }
 
 private:
-    TResult Run(const TSqlText &where, const QString &failPrefix);
-    // How the rows are read while the list keeps its own order (along the key), for a search or
-    // class to weigh its index against that order; nothing once the operator sorted by a column.
-    TPagedAlong PagedAlong() const;
+    // along: the same rows in the form read along the list's order (TGridSource::SetWhereEitherWay).
+    TResult Run(const TSqlText &where, const QString &failPrefix, const TSqlText &along = {});
+    // Common searches and classes on the file. SQLite reads every row an index names and sorts
+    // them for a page, where a key found in many rows gives a screen sooner when the rows are
+    // tested along the key's index. So when the index finds at least TSchema::CommonRows rows, the
+    // list tries the plain form first within the first WalkRows keys (goods coded by class may
+    // have them all far along; then the index is used after all). Only while the list keeps its
+    // own order; the server weighs the two itself.
+    bool AlongOrder() const;
+    TSqlText WalkBound() const;
+    TSqlText SearchAlong(const QString &fieldCaption, const QString &key) const;
+    TSqlText ClassAlong(const QString &idList) const;
 
     Tdm &FDm;
     const TPickerDef &FDef;
     std::shared_ptr<TGridSource> FSource;
     QString FClassIds;
     std::function<void()> FOpener;
+    int FWalkRows = DefaultWalkRows;
 };

@@ -237,20 +237,6 @@ QString FtsPhrase(const QString &key, const QList<uint> &chars) {
     return QLatin1Char('"') + phrase + QLatin1Char('"');
 }
 
-// How many rows the file's index finds for the phrase, counted up to CommonRows of the table (the
-// index stops there, so a common key costs no more than a rare one); 0 when the count fails.
-int PhraseHits(const QSqlDatabase &db, const TSearchIndexDef &s, const QString &ftsColumn, const QList<uint> &chars,
-               const QString &key) {
-    try {
-        const int common = TSchema::CommonRows(db, s.Table);
-        TQuery q(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 MATCH :p LIMIT :n)")
-                         .arg(s.Name, ftsColumn));
-        q.Bind(QStringLiteral("p"), FtsPhrase(key, chars)).Bind(QStringLiteral("n"), common).Exec();
-        return q.Next() ? q.Value(0).toInt() : 0;
-    } catch (const TDbError &) {
-        return 0;
-    }
-}
 QString ViewName(const TSearchIndexDef &s) { return s.Name + QStringLiteral("Text"); }
 QString TriggerName(const TSearchIndexDef &s, const char *event) { return s.Name + QLatin1Char('_') + QLatin1String(event); }
 QString PgIndexName(const TSearchIndexDef &s, const QString &column, const char *kind) {
@@ -680,38 +666,36 @@ int CommonKeyHits(qint64 rows) {
     return qMax(200, int(std::sqrt(9.0 * double(qMax<qint64>(rows, 0)))));
 }
 
+qint64 SearchIndexHits(const QSqlDatabase &db, const TDialect &d, const QString &table, const QString &column,
+                       const QString &key) {
+    QString col;
+    const TSearchIndexDef *s = FindSearchIndex(table, column, &col);
+    const QList<uint> chars = key.toUcs4();
+    if (d.IsServer() || !s || chars.isEmpty() || !(chars.size() < 3 ? d.ShortKeyIndex() : d.LongKeyIndex()))
+        return -1;
+    try {
+        TQuery size(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(s->Table));
+        size.Exec();
+        const qint64 rows = size.Next() ? size.Value(0).toLongLong() : 0;
+        const qint64 part = rows > 65536 ? 16 : 1;
+        // The index seeks to the row numbers.
+        TQuery q(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 MATCH :p AND rowid <= :r")
+                         .arg(s->Name, chars.size() < 3 ? CharsColumn(col) : col));
+        q.Bind(QStringLiteral("p"), FtsPhrase(key, chars)).Bind(QStringLiteral("r"), QVariant(rows / part)).Exec();
+        return q.Next() ? q.Value(0).toLongLong() * part : -1;
+    } catch (const TDbError &) {
+        return -1;
+    }
+}
+
 int CommonRows(const QSqlDatabase &db, const QString &table) {
     TQuery size(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
     size.Exec();
     return CommonKeyHits(size.Next() ? size.Value(0).toLongLong() : 0);
 }
 
-bool ReadAlong(const TPagedAlong &along, const QString &table, int hits, const TSqlText &condition) {
-    if (!along.IsSet())
-        return false;
-    try {
-        if (hits < CommonRows(along.Db, table))
-            return false;
-        // The first rows of the order, tested until a screen of them meets the condition.
-        TSqlText probe(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM (SELECT * FROM %1 ORDER BY %2 LIMIT %3) "
-                                      "wms_walk WHERE ")
-                           .arg(table, along.OrderColumn)
-                           .arg(along.WalkRows));
-        probe += condition;
-        probe += QStringLiteral(" LIMIT %1) wms_screen").arg(along.ScreenRows);
-        QSqlQuery q(along.Db);
-        q.setForwardOnly(true);
-        if (!q.prepare(probe.Sql()))
-            return false;
-        probe.BindTo(q);
-        return q.exec() && q.next() && q.value(0).toInt() >= along.ScreenRows;
-    } catch (const TDbError &) {
-        return false;
-    }
-}
-
 TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QString &column, const QString &key,
-                           bool caseFree, bool *exact, const TPagedAlong &along) {
+                           bool caseFree, bool *exact) {
     *exact = false;
     QString col;
     const TSearchIndexDef *s = FindSearchIndex(table, column, &col);
@@ -724,9 +708,6 @@ TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QStrin
     TSqlText t;
     if (!d.IsServer()) {
         const QString ftsColumn = shortKey ? CharsColumn(col) : col;
-        if (along.IsSet() &&
-            ReadAlong(along, s->Table, PhraseHits(along.Db, *s, ftsColumn, chars, key), TDialect::Contains(column, key)))
-            return {};
         const QString p = t.Param(FtsPhrase(key, chars));
         t += QStringLiteral("%1.rowid IN (SELECT rowid FROM %2 WHERE %3 MATCH %4)").arg(s->Table, s->Name, ftsColumn, p);
         return t;

@@ -37,21 +37,6 @@ struct TSearchIndexDef {
     QStringList Columns;
 };
 
-// A list read a page at a time along the order of one column of its table, with an index of its
-// own, and without a count of every row (the pickers): its connection, that column and its screen
-// of rows. On the file, where the engine cannot weigh an index that narrows the rows against the
-// order's index, such a list may do better to test a condition met by many rows row by row along
-// the order than to fetch and sort every row the narrowing index names (see ReadAlong). The
-// server weighs the two itself. Default: no such list.
-struct TPagedAlong {
-    QSqlDatabase Db;
-    QString OrderColumn;
-    int ScreenRows = 0;
-    // Rows tested along the order before the list gives up reading that way: a few milliseconds.
-    int WalkRows = 20000;
-    bool IsSet() const { return Db.isValid() && !OrderColumn.isEmpty() && ScreenRows > 0; }
-};
-
 struct TSearchIndexState {
     bool ShortKeys = false; // keys of one or two characters
     bool LongKeys = false;  // keys of three or more
@@ -126,21 +111,21 @@ bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &dialect);
 // fewer). Empty when no index serves that column and key length, or the exact LIKE is served by
 // the index as it stands. caseFree: the key has no letters with case. exact is set when the
 // condition decides alone, its own exact test included, and no LIKE is to follow.
-// along: see TPagedAlong; a key for which ReadAlong holds gets no narrowing.
 TSqlText SearchIndexFilter(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
-                           bool caseFree, bool *exact, const TPagedAlong &along = {});
-// How many rows an index must find for a condition to count as common among rows rows: where
-// testing a screen of rows along the order (screen × rows / hits tests) costs what fetching and
-// sorting the hits does (a few times more per hit than a test), about the square root of 9 × rows.
+                           bool caseFree, bool *exact);
+// About how many rows of table the file's search index finds for a containing search of the key
+// in column: its hits among the first sixteenth of the row numbers, times sixteen (counting every
+// hit of a common key would cost more than the search it decides); a table of up to 65,536 rows
+// is counted whole. -1 on the server, where no index serves the column or key, or on an error.
+qint64 SearchIndexHits(const QSqlDatabase &db, const TDialect &dialect, const QString &table, const QString &column,
+                       const QString &key);
+// How many rows an index must find for a condition to count as common among rows rows, for a
+// list read a page at a time along the order of its key's index: where testing a screen of rows
+// along the order (screen × rows / hits tests) costs what fetching and sorting the hits does (a
+// few times more per hit than a test), about the square root of 9 × rows.
 int CommonKeyHits(qint64 rows);
 // The same for a table of the file database, its largest row number standing for its size (a
 // lookup, where a count would read the table). Throws TDbError.
 int CommonRows(const QSqlDatabase &db, const QString &table);
-// Whether a list read along the order should test condition row by row rather than narrow
-// through an index, given the rows that index found (hits, counted up to CommonRows): only for
-// a common condition, and only when a screen of its rows lies within the first WalkRows of the
-// order (codes are often given by class or kind, so the rows found may all lie far along).
-// Errors count as no.
-bool ReadAlong(const TPagedAlong &along, const QString &table, int hits, const TSqlText &condition);
 
 } // namespace TSchema

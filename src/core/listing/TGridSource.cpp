@@ -274,6 +274,16 @@ QString TGridSource::CutBeforeWhere(const QString &sql) {
 void TGridSource::SetWhere(const TSqlText &where) {
     FWhere = where;
     FWhereSet = true;
+    FEitherWay = false;
+    FReadsAlong = false;
+}
+
+void TGridSource::SetWhereEitherWay(const TSqlText &indexed, const TSqlText &along, const TSqlText &bound) {
+    SetWhere(indexed);
+    FEitherWay = true;
+    FIndexed = indexed;
+    FAlong = along;
+    FBound = bound;
 }
 
 void TGridSource::SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds) {
@@ -353,6 +363,10 @@ void TGridSource::SetOrder(const QString &column, bool descending) {
 
 void TGridSource::Open() {
     FOpen = false;
+    // The along form is tried first (see SetWhereEitherWay); both select the same columns.
+    FReadsAlong = FEitherWay && FOnDemand && !FReadWhole && FSumFields.isEmpty();
+    if (FEitherWay)
+        FWhere = FReadsAlong ? FAlong : FIndexed;
     FFields.clear();
     FTypes.clear();
     FRowCount = 0;
@@ -439,7 +453,13 @@ void TGridSource::Open() {
     FOpen = true;
     if (onDemand) {
         try {
-            FetchMore();
+            if (FReadsAlong && !FUnion && !FirstPageWithinBound()) {
+                FReadsAlong = false;
+                FWhere = FIndexed;
+                DropPages();
+            }
+            if (FRowCount == 0)
+                FetchMore();
         } catch (const TDbError &) {
             FOpen = false;
             throw;
@@ -447,9 +467,34 @@ void TGridSource::Open() {
     }
 }
 
+bool TGridSource::FirstPageWithinBound() {
+    TSqlText bounded(Wrapped() + QStringLiteral(" WHERE "));
+    bounded += FBound;
+    QSqlQuery q(FDb);
+    q.setForwardOnly(true);
+    QList<QPair<QString, QVariant>> extra = FBound.Values();
+    extra.append({QStringLiteral(":wms_n"), FPageRows});
+    Run(q, bounded.Sql() + OrderClause() + QStringLiteral(" LIMIT :wms_n"), extra);
+    QList<QVariantList> rows = Fetch(q);
+    if (rows.size() < FPageRows)
+        return false;
+    // The first page of the whole list: every later row lies beyond the bound.
+    FPages.insert(0, rows);
+    FPageUse << 0;
+    FRowCount = FPageRows;
+    return true;
+}
+
 int TGridSource::CountRows() const {
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
+    if (FReadsAlong) {
+        // The same rows, counted through the index.
+        TGridSource indexed(FDb, TRowQuery{FBaseSql, FKey});
+        indexed.FWhere = FIndexed;
+        indexed.FWhereSet = true;
+        return indexed.CountRows();
+    }
     Run(q, QStringLiteral("SELECT COUNT(*) FROM (") + Statement() + QStringLiteral(") AS wms_t"));
     if (!q.next())
         throw TDbError::From(q.lastError());

@@ -85,6 +85,16 @@ public:
     void SetWhere(const TSqlText &where);
     // The same with the values of the condition's placeholders (":name") given by name.
     void SetWhere(const QString &where, const QList<QPair<QString, QVariant>> &binds);
+    // A condition in two forms that select the same rows, for a list that counts on demand:
+    // indexed narrows the rows through an index; along tests them one by one, which finds a screen
+    // of them sooner when many rows near the start of the list's order meet it. Open reads the first
+    // page with along, within bound (a condition on the result's columns that holds for a first
+    // stretch of the order, so that the reading stops there); a full page there is the list's first
+    // page and the list keeps along. Otherwise, or without counting on demand, it reads with
+    // indexed. Counting always reads with indexed. Any other SetWhere ends this.
+    void SetWhereEitherWay(const TSqlText &indexed, const TSqlText &along, const TSqlText &bound);
+    // After an Open: whether the list reads with the along form.
+    bool ReadsAlong() const { return FReadsAlong; }
     const QString &Where() const { return FWhere.Sql(); }
     const QList<QPair<QString, QVariant>> &WhereBinds() const { return FWhere.Values(); }
     // The statement that selects the rows: the base statement, or after SetWhere the base cut
@@ -163,8 +173,11 @@ private:
     // there are none; throws TDbError.
     void Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra = {}) const;
     QList<QVariantList> ReadRows(int first, int count) const;
-    // COUNT(*) of the current statement.
+    // COUNT(*) of the current statement (through the indexed form when reading along).
     int CountRows() const;
+    // The first page read with the along form within the bound: true (and the page kept, the
+    // count at one page) when it is full.
+    bool FirstPageWithinBound();
     // Every remaining row of a run statement, each value as the column's type gives it.
     QList<QVariantList> Fetch(QSqlQuery &q) const;
     // The rows [first, first + count) through the order's key snapshot, made when missing;
@@ -174,6 +187,10 @@ private:
     // snapshot); empty when a name is not a plain word.
     QString OrderByNames() const;
     const QList<QVariantList> &Page(int page) const;
+    // The forms of SetWhereEitherWay (FEitherWay: set), and which one the last Open kept.
+    bool FEitherWay = false;
+    TSqlText FIndexed, FAlong, FBound;
+    bool FReadsAlong = false;
     // Rows per page: PageRows, or OnDemandPageRows while counting on demand.
     int FPageRows = PageRows;
     bool FOnDemand = false;
