@@ -128,6 +128,8 @@ int main(int argc, char **argv) {
             {"name, 2 characters, rarer", QStringLiteral("商品名称"), QStringLiteral("钳3")},
             {"name, 1 Chinese", QStringLiteral("商品名称"), QStringLiteral("钳")},
             {"model, 1 character", QStringLiteral("规格型号"), QStringLiteral("φ")},
+            // A tenth of the goods, every one of them in the last tenth of the code order.
+            {"code, a common prefix far along", QStringLiteral("商品编码"), QStringLiteral("SP09")},
         };
         const TDialect indexed = acc.Dm().Dialect();
         TDialect plain = indexed;
