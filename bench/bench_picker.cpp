@@ -1,9 +1,11 @@
-// The goods picker's rows on a large account set: opening the picker (the goods in use, count
-// and the first screen of rows), choosing a class of the tree, a keyword search, the first
-// character typed into the key box, and the pick itself. Each step is the median of several
-// runs. The containing searches have a goal (10 ms among 1,000,000 goods): keys of three or
-// more characters with letters, of Chinese characters, of two and of one character, each with
-// how many goods it finds and the plain LIKE over every row beside it for comparison.
+// The goods picker's rows on a large account set: opening the picker (the goods in use, the
+// first screen of rows; the picker counts on demand), choosing a class of the tree, a keyword
+// search, the first character typed into the key box, and the pick itself. Each step is the
+// median of several runs. The containing searches have a goal (10 ms among 1,000,000 goods):
+// keys of three or more characters with letters, of Chinese characters, of two and of one
+// character, and a common code prefix whose goods all lie far along the code order, each with how
+// many goods it finds and the plain LIKE over every row beside it (which must show the same
+// first screen and count).
 // Usage: bench_picker [goods] [runs], defaults 1000000 and 5; the server row runs when
 // WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
 #include "TBenchData.h"
