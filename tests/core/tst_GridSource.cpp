@@ -298,6 +298,15 @@ private slots:
                 s.FetchMore();
             QCOMPARE(s.RowCount(), exact.RowCount());
             QCOMPARE(s.Rows(0, s.RowCount()), exact.Rows(0, exact.RowCount()));
+            // A title click: the bound says nothing of another order.
+            s.SetOrder("SpName", true);
+            s.Open();
+            QVERIFY(!s.ReadsAlong());
+            exact.SetOrder("SpName", true);
+            exact.Open();
+            QCOMPARE(s.Rows(0, 50), exact.Rows(0, 50));
+            exact.SetOrder(QString(), false);
+            exact.Open();
         }
         TGridSource once(acc.Dm().ADOCon(), TRowQuery{sql, {"SpCode"}});
         once.SetWhereEitherWay(TSqlText(" WHERE ClassID=1"), TSqlText(" WHERE ClassID+0=1"), TSqlText("1=1"));

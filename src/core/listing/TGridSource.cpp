@@ -364,7 +364,8 @@ void TGridSource::SetOrder(const QString &column, bool descending) {
 void TGridSource::Open() {
     FOpen = false;
     // The along form is tried first (see SetWhereEitherWay); both select the same columns.
-    FReadsAlong = FEitherWay && FOnDemand && !FReadWhole && FSumFields.isEmpty();
+    // The bound holds for a stretch of the list's own order: a sort chosen reads with indexed.
+    FReadsAlong = FEitherWay && FOnDemand && !FReadWhole && FSumFields.isEmpty() && FOrderColumn.isEmpty();
     if (FEitherWay)
         FWhere = FReadsAlong ? FAlong : FIndexed;
     FFields.clear();

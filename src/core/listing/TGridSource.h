@@ -89,9 +89,10 @@ public:
     // indexed narrows the rows through an index; along tests them one by one, which finds a screen
     // of them sooner when many rows near the start of the list's order meet it. Open reads the first
     // page with along, within bound (a condition on the result's columns that holds for a first
-    // stretch of the order, so that the reading stops there); a full page there is the list's first
-    // page and the list keeps along. Otherwise, or without counting on demand, it reads with
-    // indexed. Counting always reads with indexed. Any other SetWhere ends this.
+    // stretch of the list's own order, so that the reading stops there); a full page there is the
+    // list's first page and the list keeps along. Otherwise, without counting on demand, or once a
+    // sort column is chosen, it reads with indexed. Counting always reads with indexed. Any other
+    // SetWhere ends this.
     void SetWhereEitherWay(const TSqlText &indexed, const TSqlText &along, const TSqlText &bound);
     // After an Open: whether the list reads with the along form.
     bool ReadsAlong() const { return FReadsAlong; }
