@@ -662,6 +662,16 @@ bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &d) {
     return have.ShortKeys && (have.LongKeys || !PgTrigrams(db).Possible);
 }
 
+namespace {
+// A table of the file database's size, its largest row number standing for it (a lookup, where a
+// count would read the table).
+qint64 FileTableSize(const QSqlDatabase &db, const QString &table) {
+    TQuery size(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
+    size.Exec();
+    return size.Next() ? size.Value(0).toLongLong() : 0;
+}
+} // namespace
+
 int CommonKeyHits(qint64 rows) {
     return qMax(200, int(std::sqrt(9.0 * double(qMax<qint64>(rows, 0)))));
 }
@@ -674,9 +684,7 @@ qint64 SearchIndexHits(const QSqlDatabase &db, const TDialect &d, const QString 
     if (d.IsServer() || !s || chars.isEmpty() || !(chars.size() < 3 ? d.ShortKeyIndex() : d.LongKeyIndex()))
         return -1;
     try {
-        TQuery size(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(s->Table));
-        size.Exec();
-        const qint64 rows = size.Next() ? size.Value(0).toLongLong() : 0;
+        const qint64 rows = FileTableSize(db, s->Table);
         const qint64 part = rows > 65536 ? 16 : 1;
         // The index seeks to the row numbers.
         TQuery q(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 MATCH :p AND rowid <= :r")
@@ -689,9 +697,7 @@ qint64 SearchIndexHits(const QSqlDatabase &db, const TDialect &d, const QString 
 }
 
 int CommonRows(const QSqlDatabase &db, const QString &table) {
-    TQuery size(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
-    size.Exec();
-    return CommonKeyHits(size.Next() ? size.Value(0).toLongLong() : 0);
+    return CommonKeyHits(FileTableSize(db, table));
 }
 
 TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QString &column, const QString &key,

@@ -364,7 +364,8 @@ void TGridSource::SetOrder(const QString &column, bool descending) {
 void TGridSource::Open() {
     FOpen = false;
     // The along form is tried first (see SetWhereEitherWay); both select the same columns.
-    // The bound holds for a stretch of the list's own order: a sort chosen reads with indexed.
+    // The bound holds for a stretch of the list's own order: a sort chosen reads with indexed (so
+    // does a union read as its arms, whose pages are not read within a bound).
     FReadsAlong = FEitherWay && FOnDemand && !FReadWhole && FSumFields.isEmpty() && FOrderColumn.isEmpty();
     if (FEitherWay)
         FWhere = FReadsAlong ? FAlong : FIndexed;
@@ -454,7 +455,7 @@ void TGridSource::Open() {
     FOpen = true;
     if (onDemand) {
         try {
-            if (FReadsAlong && !FUnion && !FirstPageWithinBound()) {
+            if (FReadsAlong && (FUnion || !FirstPageWithinBound())) {
                 FReadsAlong = false;
                 FWhere = FIndexed;
                 DropPages();
