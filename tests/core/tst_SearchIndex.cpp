@@ -304,6 +304,55 @@ private slots:
         QVERIFY(CompareAll(acc) > 60);
     }
 
+    // An account set made before some indexes of its tables: opening it adds them, the busy window
+    // up meanwhile; opening it again builds nothing.
+    void openingAnOlderAccountSetAddsItsTablesIndexes() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const TDialect &d = acc.Dm().Dialect();
+        const auto indexNames = [&] {
+            TQuery q(acc.Dm().ADOCon(), acc.IsServer() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                                        : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+            q.Exec();
+            QStringList names;
+            while (q.Next())
+                names << q.Value(0).toString().toLower();
+            return names;
+        };
+        QStringList schema;
+        for (const TTableDef &t : TSchema::AccountTables())
+            for (const TSchema::TIndexDDL &ix : TSchema::IndexStatements(t, d)) {
+                schema << ix.Name.toLower();
+                if (t.Name == QLatin1String("ZlSpInfo") || t.Name == QLatin1String("CKJH_2"))
+                    TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("DROP INDEX ") + ix.Name);
+            }
+        // The server's line tables are looked up by their bill code's key.
+        QCOMPARE(schema.contains(QStringLiteral("ix_ckjh_2_billcodekey")), acc.IsServer());
+        QVERIFY(!indexNames().contains(QStringLiteral("ix_zlspinfo_classid_spcode")));
+        // The index an earlier version had in the place of the class and code's.
+        TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("CREATE INDEX IX_ZlSpInfo_ClassID ON ZlSpInfo (ClassID)"));
+
+        TScriptedMessages msgs;
+        SetMessages(&msgs);
+        TResult r = Reopen(acc);
+        SetMessages(nullptr);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QCOMPARE(msgs.BusyTexts, QStringList{TSchema::IndexBusyText});
+        QVERIFY(!msgs.BusyVisible);
+        const QStringList have = indexNames();
+        for (const QString &name : schema)
+            QVERIFY2(have.contains(name), qPrintable(name));
+        QVERIFY(!have.contains(QStringLiteral("ix_zlspinfo_classid")));
+
+        msgs.BusyTexts.clear();
+        SetMessages(&msgs);
+        r = Reopen(acc);
+        SetMessages(nullptr);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        QVERIFY(msgs.BusyTexts.isEmpty());
+    }
+
     // A workstation's own login may make indexes on the tables it owns but may not add pg_trgm to
     // the database: its first open of an account set made before the index adds the characters'
     // index, leaves the trigrams out without a word, and the longer keys go by the plain LIKE.

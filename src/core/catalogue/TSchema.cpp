@@ -52,13 +52,14 @@ QList<TTableDef> MasterTables() {
                Int("IfForm"), Int("CanPop")},
               {"UserCode", "MainKey"}, {}, {}, {}});
     // A title click on the name reads the goods along an index in either direction, ties by the
-    // code in list order (ascending, also under a descending name).
+    // code in list order (ascending, also under a descending name). The class index holds the
+    // code as well: a class's codes are read from it alone (the stock view of a class).
     t.append({"ZlSpInfo",
               {Txt("SpCode", 50), Txt("SpName", 50), Txt("SpKg", 50), Int("ClassID"), Txt("SpDw", 255),
                Money("SpPrice"), Money("SpOutPrice"), Money("SpCosPrice"), Dbl("SpCount"), Dbl("SpLow"), Dbl("SpHi"),
                Txt("SpColor", 50), Txt("SpPinPai", 50), Txt("SpSN", 50), Txt("SpNote", 255), Txt("SpState", 255),
                Txt("OperMan", 255), Dt("InputDate"), Dt("LastModDate")},
-              {"SpCode"}, {}, {}, {{"ClassID"}, {"SpName", "SpCode"}, {"SpName", "SpCode DESC"}}});
+              {"SpCode"}, {}, {}, {{"ClassID", "SpCode"}, {"SpName", "SpCode"}, {"SpName", "SpCode DESC"}}});
     t.append({"ZlCustom",
               {Txt("CusCode", 50), Txt("CusName", 50), Txt("CusMan", 50), Txt("CusAddr", 50), Txt("CusPhone", 50),
                Txt("CusEmail", 50), Txt("CusUrl", 50), Txt("CusFax", 50), Txt("CusNote", 50), Txt("CusBank", 255),
@@ -412,6 +413,34 @@ QString ColumnSpelling(const QString &name) {
     return names.value(name, name);
 }
 
+QList<TIndexDDL> IndexStatements(const TTableDef &t, const TDialect &d) {
+    QList<TIndexDDL> out;
+    for (const QStringList &ix : t.Indexes) {
+        // The lists sort ascending with NULL first on both engines (the file database's own
+        // place for it); a server index in that order serves a title click in both directions.
+        // The columns after the first only break ties, in the engine's own order.
+        QStringList columns = ix;
+        if (d.IsServer())
+            columns.first() += QStringLiteral(" NULLS FIRST");
+        QStringList name;
+        for (const QString &c : ix)
+            name << QString(c).replace(QStringLiteral(" DESC"), QStringLiteral("Desc"));
+        const QString indexName = QStringLiteral("IX_%1_%2").arg(t.Name, name.join(QStringLiteral("_")));
+        out << TIndexDDL{indexName, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                        .arg(indexName, t.Name, columns.join(QStringLiteral(", ")))};
+    }
+    // A line table is read by its bill's code. The file's key on (BillCode, SH) serves that; the
+    // server's key compares as citext, whose every comparison lowers both codes, and a month of
+    // lines looked up through it costs as much as hashing every line: it looks the lines up by
+    // the code's key expression instead.
+    if (d.IsServer() && !t.Parent.isEmpty()) {
+        const QString indexName = QStringLiteral("IX_%1_BillCodeKey").arg(t.Name);
+        out << TIndexDDL{indexName,
+                         QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(indexName, t.Name, d.CodeKey(QStringLiteral("BillCode")))};
+    }
+    return out;
+}
+
 QStringList CreateStatements(const TTableDef &t, const TDialect &d) {
     QStringList parts;
     for (const TColumnDef &c : t.Columns)
@@ -424,19 +453,8 @@ QStringList CreateStatements(const TTableDef &t, const TDialect &d) {
         parts << QStringLiteral("FOREIGN KEY (BillCode) REFERENCES %1 (BillCode) ON DELETE CASCADE").arg(t.Parent);
     QStringList out;
     out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.Name, parts.join(QStringLiteral(",\n  ")));
-    for (const QStringList &ix : t.Indexes) {
-        // The lists sort ascending with NULL first on both engines (the file database's own
-        // place for it); a server index in that order serves a title click in both directions.
-        // The columns after the first only break ties, in the engine's own order.
-        QStringList columns = ix;
-        if (d.IsServer())
-            columns.first() += QStringLiteral(" NULLS FIRST");
-        QStringList name;
-        for (const QString &c : ix)
-            name << QString(c).replace(QStringLiteral(" DESC"), QStringLiteral("Desc"));
-        out << QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%3)")
-                   .arg(t.Name, name.join(QStringLiteral("_")), columns.join(QStringLiteral(", ")));
-    }
+    for (const TIndexDDL &ix : IndexStatements(t, d))
+        out << ix.Sql;
     return out;
 }
 
@@ -526,6 +544,43 @@ QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &d, const QSt
     return names;
 }
 
+namespace {
+QSet<QString> IndexNames(const QSqlDatabase &db, const TDialect &d) {
+    if (d.IsServer())
+        return PgIndexNames(db);
+    TQuery q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    q.Exec();
+    QSet<QString> names;
+    while (q.Next())
+        names.insert(q.Value(0).toString().toLower());
+    return names;
+}
+
+// The indexes of the schema that an account set made by an earlier version lacks, built from
+// the rows already there, once, in one transaction (the tables of a large company take some
+// seconds). Only what is missing is built: an index that is there costs one look at the
+// catalogue, not a lock on its table. An index is a matter of speed alone, so a failure (another
+// workstation building the same one at the same moment) leaves the account set as it was.
+void AddMissingIndexes(const QSqlDatabase &db, const TDialect &d, const QStringList &tables) {
+    // Indexes of earlier versions that one of the schema's took the place of.
+    static const QStringList superseded = {QStringLiteral("IX_ZlSpInfo_ClassID")};
+    const QSet<QString> names = IndexNames(db, d);
+    QStringList ddl;
+    for (const TTableDef &t : AccountTables())
+        if (tables.contains(t.Name.toLower()))
+            for (const TIndexDDL &ix : IndexStatements(t, d))
+                if (!names.contains(ix.Name.toLower()))
+                    ddl << ix.Sql;
+    for (const QString &old : superseded)
+        if (names.contains(old.toLower()))
+            ddl << QStringLiteral("DROP INDEX ") + old;
+    if (ddl.isEmpty())
+        return;
+    TBusyScope busy(IndexBusyText);
+    InOneTransaction(db, [&] { TryUnderSavepoint(db, ddl); });
+}
+} // namespace
+
 void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
     const QStringList have = ExistingTables(db, d);
     for (const TTableDef &t : AccountTables()) {
@@ -536,6 +591,7 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
             continue;
         TQuery::ExecText(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t.Name, ColumnDDL(*version, d)));
     }
+    AddMissingIndexes(db, d, have);
     if (SearchIndexesComplete(db, d))
         return;
     // Once, in one transaction: filling the index from a large table takes a while (some

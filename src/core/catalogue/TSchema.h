@@ -53,6 +53,13 @@ const TTableDef *FindTable(const QString &name);
 // to lower case); a name in mixed case, or one the schema does not have, comes back unchanged.
 QString ColumnSpelling(const QString &name);
 
+// An index of the schema: its name and the statement that makes it.
+struct TIndexDDL {
+    QString Name;
+    QString Sql;
+};
+// The indexes of a table on that engine.
+QList<TIndexDDL> IndexStatements(const TTableDef &table, const TDialect &dialect);
 QStringList CreateStatements(const TTableDef &table, const TDialect &dialect);
 // Everything an empty database needs to become an account set (extensions, tables, indexes).
 QStringList AccountDDL(const TDialect &dialect);
@@ -81,9 +88,12 @@ QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &dialec
 // Names of a table's columns, lower-cased.
 QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);
 // Brings an account set made by an earlier version up to date: adds the columns it lacks that
-// later versions introduced (the bills' version counter) and the search indexes, these once and
-// in one transaction, filled from the rows already there. Throws TDbError.
+// later versions introduced (the bills' version counter), the indexes of its tables and the
+// search indexes, these once and in one transaction, filled from the rows already there.
+// Throws TDbError.
 void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &dialect);
+// The busy window's text while an older account set gets the indexes of its tables.
+inline const QString IndexBusyText = QStringLiteral("正在为账套建立索引，请稍候……");
 
 // ---- Containing-search indexes ----
 

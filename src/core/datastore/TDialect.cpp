@@ -72,6 +72,10 @@ QString TDialect::Iif(const QString &cond, const QString &thenExpr, const QStrin
     return QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)").arg(cond, thenExpr, elseExpr);
 }
 
+QString TDialect::CodeKey(const QString &column) const {
+    return IsServer() ? QStringLiteral("(lower(%1::text) COLLATE \"C\")").arg(column) : column;
+}
+
 QString TDialect::FirstRow(const QString &select) const { return select + QStringLiteral(" LIMIT 1"); }
 
 QString TDialect::ColumnType(TColType type, int width) const {

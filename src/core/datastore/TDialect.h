@@ -54,6 +54,12 @@ public:
     QString Text(const QString &constant) const;
     // A conditional value: (CASE WHEN cond THEN a ELSE b END).
     QString Iif(const QString &cond, const QString &thenExpr, const QString &elseExpr) const;
+    // A bill code as a key that line tables are looked up by: the file compares codes without
+    // regard to case itself; the server spells citext's own comparison (the lower case, compared
+    // byte by byte) as an expression of plain text, which its index on that expression answers
+    // at a fraction of a citext comparison's cost. The same expression in the index and in the
+    // join, or the planner would not see the index.
+    QString CodeKey(const QString &column) const;
     // Appends the "first row only" clause to a SELECT.
     QString FirstRow(const QString &select) const;
     TSqlText FirstRow(const TSqlText &select) const { return select + QStringLiteral(" LIMIT 1"); }

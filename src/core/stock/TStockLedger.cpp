@@ -175,12 +175,14 @@ QString MovementLinesSql(const TDialect &dialect, bool withinPeriod) {
         const QString qty = sign < 0 ? QStringLiteral("0-d.SpQty") : QStringLiteral("d.SpQty");
         return dialect.IsServer() ? QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(qty) : qty;
     };
+    // A period's bills find their lines through the lines' index of the bill code's key.
     return EachLeg([&](const TBillTypeInfo &t, const QString &wh, int sign) {
         return QStringLiteral("SELECT h.%1 AS 仓库ID, h.BillCode AS 单据编号, h.dDate AS 业务日期, %2 AS 单据类型, "
                               "%3 AS 审核状态, %4 AS 库存变动, d.SpCode AS 商品编码, d.SpName AS 商品名称, "
                               "d.SpKg AS 规格型号, d.SpColor AS 颜色, h.IsSH AS IsSH FROM %5 h JOIN %6 d ON "
-                              "d.BillCode=h.BillCode%7")
+                              "%7=%8%9")
             .arg(wh, dialect.Text(t.MovementLabel), audited, change(sign), t.Table, t.DetailTable(),
+                 dialect.CodeKey(QStringLiteral("d.BillCode")), dialect.CodeKey(QStringLiteral("h.BillCode")),
                  withinPeriod ? QStringLiteral(" WHERE h.dDate>=:wms_from AND h.dDate<:wms_to") : QString());
     });
 }
