@@ -220,6 +220,42 @@ private slots:
         QCOMPARE(all[TGridSource::PageRows][0].toString(), QStringLiteral("G00201"));
     }
 
+    // The first page is read as far as a screen goes, and whole once a row beyond it is asked
+    // for: every way into it gives the rows of one read of the whole list, a union's arms too.
+    void firstPageReadAsFarAsAScreen() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const int n = TGridSource::PageRows + 30;
+        const int screen = TGridSource::FirstScreenRows;
+        AddNumberedGoods(acc, n);
+        for (const QString sql : {QStringLiteral("SELECT SpCode, ClassID FROM ZlSpInfo"),
+                                  QStringLiteral("SELECT * FROM (SELECT SpCode, ClassID FROM ZlSpInfo WHERE ClassID<3 UNION "
+                                                 "ALL SELECT SpCode, ClassID FROM ZlSpInfo WHERE ClassID>=3) M")}) {
+            TGridSource whole(acc.Dm().ADOCon(), sql);
+            whole.SetOrder("ClassID", true);
+            whole.Open();
+            QList<QVariantList> expected; // in one statement, past the pages
+            auto next = whole.ReadAll();
+            for (QVariantList row; next(row);)
+                expected << row;
+            QCOMPARE(expected.size(), n);
+            // Into the first screen, then past it by a value, a range across, and the end.
+            const QList<QPair<int, int>> ways[] = {{{0, 10}, {screen + 5, 1}, {0, n}},
+                                                  {{screen - 2, 4}, {0, n}},
+                                                  {{0, screen}, {TGridSource::PageRows - 1, 2}, {0, n}}};
+            for (const auto &way : ways) {
+                TGridSource s(acc.Dm().ADOCon(), sql);
+                s.SetOrder("ClassID", true);
+                s.Open();
+                for (const auto &[first, count] : way) {
+                    QCOMPARE(s.Rows(first, count), expected.mid(first, count));
+                    QCOMPARE(s.Value(first, 0), expected[first][0]);
+                }
+            }
+        }
+    }
+
     // A source that counts on demand opens with its first page alone and reads on as asked,
     // then counts the rest at once: for every size around the page ends the rows known are the
     // rows of a source that counts at once, the count ends exact, and a source with footer sums

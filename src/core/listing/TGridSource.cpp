@@ -8,6 +8,8 @@
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPair>
 #include <QRegularExpression>
 #include <QSet>
@@ -334,6 +336,43 @@ QString TGridSource::WithCondition(const QString &base) const {
     return s;
 }
 
+bool TGridSource::ArmsNamedAlike(const QStringList &names) const {
+    // The arms without the condition: named as the whole is, the condition that holds for the
+    // whole means the same in each. Only the statement's text decides, so the answer is kept
+    // for the database: a page opened again, or under another condition, asks no more.
+    const QStringList arms = UnionArms(StatementWithout(), QString());
+    const QString key = QStringList{FDb.driverName(), FDb.hostName(), QString::number(FDb.port()), FDb.databaseName(),
+                                    names.join(QLatin1Char('\n')), arms.join(QStringLiteral(" UNION ALL "))}
+                            .join(QLatin1Char('\n'));
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto it = known.constFind(key); it != known.constEnd())
+            return *it;
+    }
+    bool alike = !arms.isEmpty();
+    for (const QString &arm : arms) {
+        QSqlQuery q(FDb);
+        q.setForwardOnly(true);
+        try {
+            Run(q, QStringLiteral("SELECT * FROM (") + arm + QStringLiteral(") AS wms_t WHERE 1=0"));
+        } catch (const TDbError &) {
+            alike = false;
+            break;
+        }
+        const QSqlRecord rec = q.record();
+        alike = rec.count() == names.size();
+        for (int i = 0; alike && i < rec.count(); ++i)
+            alike = rec.fieldName(i).compare(names[i], Qt::CaseInsensitive) == 0;
+        if (!alike)
+            break;
+    }
+    QMutexLocker lock(&mutex);
+    known.insert(key, alike);
+    return alike;
+}
+
 QString TGridSource::Statement() const {
     return FUnion ? Arms().join(QStringLiteral(" UNION ALL ")) : WithCondition(FBaseSql);
 }
@@ -378,7 +417,9 @@ void TGridSource::Open() {
     {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-        Run(q, QStringLiteral("SELECT * FROM (") + Statement() + QStringLiteral(") AS wms_t LIMIT 0"));
+        // Only the columns are wanted: under a condition that is never true the server does not
+        // plan how it would read the rows (of a union of many arms, some milliseconds).
+        Run(q, QStringLiteral("SELECT * FROM (") + Statement() + QStringLiteral(") AS wms_t WHERE 1=0"));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
             names << rec.fieldName(i);
@@ -386,26 +427,7 @@ void TGridSource::Open() {
             FTypes << rec.field(i).metaType();
         }
     }
-    // A union is read as its arms only when each arm names its columns as the first does: the
-    // condition names them, and must mean the same column in every arm.
-    const QStringList arms = Arms();
-    FUnion = !arms.isEmpty();
-    for (const QString &arm : arms) {
-        if (!FUnion)
-            break;
-        QSqlQuery q(FDb);
-        q.setForwardOnly(true);
-        try {
-            Run(q, QStringLiteral("SELECT * FROM (") + arm + QStringLiteral(") AS wms_t LIMIT 0"));
-        } catch (const TDbError &) {
-            FUnion = false;
-            break;
-        }
-        const QSqlRecord rec = q.record();
-        FUnion = rec.count() == names.size();
-        for (int i = 0; FUnion && i < rec.count(); ++i)
-            FUnion = rec.fieldName(i).compare(names[i], Qt::CaseInsensitive) == 0;
-    }
+    FUnion = !Arms().isEmpty() && ArmsNamedAlike(names);
     const QString stmt = Statement();
     FOwnOrder = HasTopLevelOrderBy(stmt);
     FOpenSums.clear();
@@ -511,7 +533,7 @@ void TGridSource::FetchMore() {
         return;
     }
     // Rows known so far fill whole pages: the next page starts where they end.
-    const int got = int(Page(FRowCount / FPageRows).size());
+    const int got = int(Page(FRowCount / FPageRows, 0).size());
     FRowCount += got;
     FCountKnown = got < FPageRows;
 }
@@ -623,6 +645,7 @@ struct TGridSource::TSnapshot {
 void TGridSource::DropPages() const {
     FPages.clear();
     FPageUse.clear();
+    FFirstPageCut = false;
     FWhole.reset();
     FSnapshot.reset();
     FSnapshotRefused = false;
@@ -780,22 +803,52 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
     }
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
-    Run(q, Ordered(reversed) + QStringLiteral(" LIMIT :n OFFSET :m"),
-        {{QStringLiteral(":n"), count}, {QStringLiteral(":m"), offset}});
+    QList<QPair<QString, QVariant>> binds{{QStringLiteral(":n"), count}, {QStringLiteral(":m"), offset}};
+    const QString order = OrderClause(reversed);
+    if (FUnion && IsServer(FDb) && !order.isEmpty()) {
+        // The server plans each arm of a union without the order at its top, so it would read
+        // every row of every arm and sort them all for one page. Each arm is ordered and cut to
+        // the rows the page could take from it (a row among the first offset + count of the
+        // union is among the first offset + count of its arm, the order being total): each arm
+        // is then read along its own index and stops, and the arms' few rows are merged. The
+        // file merges the arms of a union ordered at its top along their indexes itself.
+        QStringList arms;
+        for (const QString &arm : Arms())
+            arms << QStringLiteral("SELECT * FROM (%1%2 LIMIT :wms_k) AS wms_u%3").arg(arm, order).arg(arms.size());
+        binds << qMakePair(QStringLiteral(":wms_k"), QVariant(offset + count));
+        Run(q, arms.join(QStringLiteral(" UNION ALL ")) + order + QStringLiteral(" LIMIT :n OFFSET :m"), binds);
+    } else {
+        Run(q, Ordered(reversed) + QStringLiteral(" LIMIT :n OFFSET :m"), binds);
+    }
     rows = Fetch(q);
     if (reversed)
         std::reverse(rows.begin(), rows.end());
     return rows;
 }
 
-const QList<QVariantList> &TGridSource::Page(int page) const {
+const QList<QVariantList> &TGridSource::Page(int page, int at) const {
     auto it = FPages.find(page);
-    if (it != FPages.end()) {
+    const bool readOn = it != FPages.end() && page == 0 && FFirstPageCut && at >= it->size();
+    if (it != FPages.end() && !readOn) {
         FPageUse.removeOne(page);
         FPageUse << page;
         return *it;
     }
-    QList<QVariantList> rows = ReadRows(page * FPageRows, FPageRows);
+    // The first page is read at first as far as a screen goes: a list is often looked at no
+    // further than its first screen, and where each row costs (names looked up, a class's
+    // goods picked out of every stock row) the page's other rows would cost four times as much
+    // again. A row beyond reads the whole page.
+    const bool cut = page == 0 && !readOn && FCountKnown && FPageRows > FirstScreenRows && FRowCount > FirstScreenRows &&
+                     at < FirstScreenRows;
+    QList<QVariantList> rows = ReadRows(page * FPageRows, cut ? FirstScreenRows : FPageRows);
+    if (page == 0)
+        FFirstPageCut = cut;
+    FPageUse.removeOne(page);
+    if (readOn) {
+        FPageUse << page;
+        *it = rows;
+        return *it;
+    }
     while (FPageUse.size() >= CachePages)
         FPages.remove(FPageUse.takeFirst());
     FPageUse << page;
@@ -815,8 +868,8 @@ QList<QVariantList> TGridSource::Rows(int first, int count) const {
     QList<QVariantList> rows;
     rows.reserve(count);
     for (int r = first; r < first + count; ++r) {
-        const QList<QVariantList> &page = Page(r / FPageRows);
         const int at = r % FPageRows;
+        const QList<QVariantList> &page = Page(r / FPageRows, at);
         if (at >= page.size())
             break; // rows deleted elsewhere since the count
         rows << page[at];
@@ -827,8 +880,8 @@ QList<QVariantList> TGridSource::Rows(int first, int count) const {
 QVariant TGridSource::Value(int row, int column) const {
     if (!FOpen || row < 0 || row >= FRowCount || column < 0 || column >= FFields.size())
         return {};
-    const QList<QVariantList> &page = Page(row / FPageRows);
     const int at = row % FPageRows;
+    const QList<QVariantList> &page = Page(row / FPageRows, at);
     return at < page.size() ? page[at].value(column) : QVariant();
 }
 

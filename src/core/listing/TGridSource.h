@@ -68,6 +68,8 @@ public:
     static constexpr int CachePages = 24;
     // A page when the count waits (see SetCountOnDemand): about a screen.
     static constexpr int OnDemandPageRows = 50;
+    // The rows of the first page read at first (a screen's), the rest when a row beyond is asked.
+    static constexpr int FirstScreenRows = 50;
     // Pages read on (FetchMore) before the rest is counted at once.
     static constexpr int OnDemandPages = 4;
 
@@ -187,7 +189,10 @@ private:
     // The ORDER BY terms of the current order by column name (for the window that numbers the
     // snapshot); empty when a name is not a plain word.
     QString OrderByNames() const;
-    const QList<QVariantList> &Page(int page) const;
+    // The page, read when missing; at: the row of it wanted (the first page may be held cut at
+    // FirstScreenRows until a row beyond is wanted).
+    const QList<QVariantList> &Page(int page, int at) const;
+    mutable bool FFirstPageCut = false;
     // The forms of SetWhereEitherWay (FEitherWay: set), and which one the last Open kept.
     bool FEitherWay = false;
     TSqlText FIndexed, FAlong, FBound;
@@ -203,6 +208,9 @@ private:
     QString Ordered(bool reversed) const;
     // UnionArms of the current statement and condition.
     QStringList Arms() const;
+    // A union is read as its arms only when each arm names its columns as the first does
+    // (names: the whole's): the condition names them, and must mean the same column in every arm.
+    bool ArmsNamedAlike(const QStringList &names) const;
     // A statement cut before its top-level WHERE, and one with the current condition in place.
     static QString CutBeforeWhere(const QString &sql);
     QString WithCondition(const QString &base) const;
