@@ -99,6 +99,10 @@ int main(int argc, char **argv) {
                     },
                     1.5);
         TStockLedger::Recount(dm);
+        // The timings above rewrote a tenth of the stock rows a dozen times over; the server's
+        // autovacuum clears such a churn of dead rows within a minute, as it is done here at once.
+        if (dm.Dialect().IsServer())
+            TQuery::ExecText(db, QStringLiteral("VACUUM ANALYZE StockInfo"));
         memory.Add(engine, QStringLiteral("after the recount"), double(ResidentKb() - base));
 
         // The stock view: every row, a class with the classes below it, a warehouse.

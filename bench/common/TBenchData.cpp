@@ -392,11 +392,12 @@ TCounts Fill(Tdm &dm, int goods) {
     }
 
     guard.Commit();
-    // The server's autovacuum analyses freshly loaded tables within a minute or so; it is done
-    // here at once. The program never analyses a file database, so its lists are measured
-    // without statistics, as users have them.
+    // The server's autovacuum vacuums and analyses freshly loaded tables within a minute or so
+    // (marking their pages visible to all, which lets an index answer alone); it is done here at
+    // once. The program never analyses a file database, so its lists are measured without
+    // statistics, as users have them.
     if (dialect.IsServer())
-        TQuery::ExecText(db, QStringLiteral("ANALYZE"));
+        TQuery::ExecText(db, QStringLiteral("VACUUM ANALYZE"));
     return counts;
 }
 
@@ -507,7 +508,7 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
     body.Finish();
     guard.Commit();
     if (dialect.IsServer())
-        TQuery::ExecText(db, QStringLiteral("ANALYZE"));
+        TQuery::ExecText(db, QStringLiteral("VACUUM ANALYZE")); // as after the goods
     return bills;
 }
 
