@@ -358,8 +358,7 @@ bool TGridSource::ArmsNamedAlike(const QStringList &names) const {
         try {
             Run(q, QStringLiteral("SELECT * FROM (") + arm + QStringLiteral(") AS wms_t WHERE 1=0"));
         } catch (const TDbError &) {
-            alike = false;
-            break;
+            return false; // read as a whole this time; an error tells nothing of the text
         }
         const QSqlRecord rec = q.record();
         alike = rec.count() == names.size();
