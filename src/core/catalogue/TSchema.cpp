@@ -331,13 +331,18 @@ QString PgTrigramIndex(const TSearchIndexDef &s, const QString &c) {
         .arg(PgIndexName(s, c, "Trgm"), s.Table, c);
 }
 
-QSet<QString> PgIndexNames(const QSqlDatabase &db) {
-    TQuery q(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
+// The first column of every row of a catalogue statement, lower-cased.
+QSet<QString> LowerNames(const QSqlDatabase &db, const QString &sql) {
+    TQuery q(db, sql);
     q.Exec();
     QSet<QString> names;
     while (q.Next())
         names.insert(q.Value(0).toString().toLower());
     return names;
+}
+
+QSet<QString> PgIndexNames(const QSqlDatabase &db) {
+    return LowerNames(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
 }
 
 // Whether pg_trgm is installed in the database, and whether this login may add it (a trusted
@@ -546,14 +551,7 @@ QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &d, const QSt
 
 namespace {
 QSet<QString> IndexNames(const QSqlDatabase &db, const TDialect &d) {
-    if (d.IsServer())
-        return PgIndexNames(db);
-    TQuery q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
-    q.Exec();
-    QSet<QString> names;
-    while (q.Next())
-        names.insert(q.Value(0).toString().toLower());
-    return names;
+    return d.IsServer() ? PgIndexNames(db) : LowerNames(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
 }
 
 // The indexes of the schema that an account set made by an earlier version lacks, built from
@@ -639,11 +637,7 @@ TSearchIndexState SearchIndexState(const QSqlDatabase &db, const TDialect &d) {
             }
         return state;
     }
-    TQuery q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger')"));
-    q.Exec();
-    QSet<QString> have;
-    while (q.Next())
-        have.insert(q.Value(0).toString().toLower());
+    const QSet<QString> have = LowerNames(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger')"));
     for (const TSearchIndexDef &s : SearchIndexes()) {
         const bool whole = have.contains(s.Name.toLower()) && have.contains(TriggerName(s, "Insert").toLower()) &&
                            have.contains(TriggerName(s, "Delete").toLower()) &&
