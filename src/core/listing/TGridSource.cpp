@@ -813,7 +813,7 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
         // file merges the arms of a union ordered at its top along their indexes itself.
         QStringList arms;
         for (const QString &arm : Arms())
-            arms << QStringLiteral("SELECT * FROM (%1%2 LIMIT :wms_k) AS wms_u%3").arg(arm, order).arg(arms.size());
+            arms << QStringLiteral("SELECT * FROM (%1%2 LIMIT :wms_k) AS wms_u%3").arg(arm, order, QString::number(arms.size()));
         binds << qMakePair(QStringLiteral(":wms_k"), QVariant(offset + count));
         Run(q, arms.join(QStringLiteral(" UNION ALL ")) + order + QStringLiteral(" LIMIT :n OFFSET :m"), binds);
     } else {
