@@ -230,8 +230,10 @@ private slots:
         const int screen = TGridSource::FirstScreenRows;
         AddNumberedGoods(acc, n);
         for (const QString sql : {QStringLiteral("SELECT SpCode, ClassID FROM ZlSpInfo"),
-                                  QStringLiteral("SELECT * FROM (SELECT SpCode, ClassID FROM ZlSpInfo WHERE ClassID<3 UNION "
-                                                 "ALL SELECT SpCode, ClassID FROM ZlSpInfo WHERE ClassID>=3) M")}) {
+                                  // (the per-cent sign and digit in an arm's own text stay as they are)
+                                  QStringLiteral("SELECT * FROM (SELECT SpCode, ClassID FROM ZlSpInfo WHERE ClassID<3 AND "
+                                                 "SpName NOT LIKE '%1%7' UNION ALL SELECT SpCode, ClassID FROM ZlSpInfo "
+                                                 "WHERE ClassID>=3) M")}) {
             TGridSource whole(acc.Dm().ADOCon(), sql);
             whole.SetOrder("ClassID", true);
             whole.Open();
@@ -239,7 +241,7 @@ private slots:
             auto next = whole.ReadAll();
             for (QVariantList row; next(row);)
                 expected << row;
-            QCOMPARE(expected.size(), n);
+            QVERIFY(expected.size() > TGridSource::PageRows);
             // Into the first screen, then past it by a value, a range across, and the end.
             const QList<QPair<int, int>> ways[] = {{{0, 10}, {screen + 5, 1}, {0, n}},
                                                   {{screen - 2, 4}, {0, n}},
