@@ -227,7 +227,7 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         const int n = TGridSource::PageRows + 30;
-        const int screen = TGridSource::FirstScreenRows;
+        const int screen = TGridSource::ScreenRows;
         AddNumberedGoods(acc, n);
         for (const QString sql : {QStringLiteral("SELECT SpCode, ClassID FROM ZlSpInfo"),
                                   // (the per-cent sign and digit in an arm's own text stay as they are)
@@ -266,7 +266,7 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        const int page = TGridSource::OnDemandPageRows;
+        const int page = TGridSource::ScreenRows;
         const int pages = TGridSource::OnDemandPages;
         AddNumberedGoods(acc, page * pages + 60);
         const QString sql = "SELECT SpCode, ClassID FROM ZlSpInfo WHERE ClassID>0";
@@ -331,7 +331,7 @@ private slots:
             s.Open();
             QCOMPARE(s.ReadsAlong(), along);
             QCOMPARE(s.Where(), along ? QStringLiteral(" WHERE ClassID+0=1") : QStringLiteral(" WHERE ClassID=1"));
-            QCOMPARE(s.RowCount(), TGridSource::OnDemandPageRows);
+            QCOMPARE(s.RowCount(), TGridSource::ScreenRows);
             while (!s.CountKnown())
                 s.FetchMore();
             QCOMPARE(s.RowCount(), exact.RowCount());

@@ -364,12 +364,12 @@ private slots:
         g->resize(480, 300);
         g->show();
         QVERIFY(QTest::qWaitForWindowExposed(g.get()));
-        QCOMPARE(g->RowCount(), TGridSource::OnDemandPageRows);
+        QCOMPARE(g->RowCount(), TGridSource::ScreenRows);
         g->View()->setFocus();
         for (int i = 0; i < 12; ++i)
             QTest::keyClick(g->View(), Qt::Key_PageDown);
-        QVERIFY(g->RowCount() > TGridSource::OnDemandPageRows);
-        QVERIFY(g->CurrentRow() >= TGridSource::OnDemandPageRows);
+        QVERIFY(g->RowCount() > TGridSource::ScreenRows);
+        QVERIFY(g->CurrentRow() >= TGridSource::ScreenRows);
         QTest::keyClick(g->View(), Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(g->RowCount(), 306);
         QCOMPARE(g->CurrentRow(), 305);

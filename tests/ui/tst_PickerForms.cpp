@@ -137,12 +137,12 @@ private slots:
         Type(picker.KeyBox(), QStringLiteral("扳手"));
         QTRY_COMPARE(picker.Grid()->Value(1, "SpCode").toString(), QStringLiteral("W000"));
         QCOMPARE(picker.Grid()->Value(0, "SpCode").toString(), QStringLiteral("SD002")); // the demo's 活动扳手
-        QCOMPARE(picker.Grid()->RowCount(), TGridSource::OnDemandPageRows);
+        QCOMPARE(picker.Grid()->RowCount(), TGridSource::ScreenRows);
         QTableView *view = picker.Grid()->View();
         view->setFocus();
         for (int i = 0; i < 8; ++i)
             QTest::keyClick(view, Qt::Key_PageDown);
-        QVERIFY(picker.Grid()->RowCount() > TGridSource::OnDemandPageRows);
+        QVERIFY(picker.Grid()->RowCount() > TGridSource::ScreenRows);
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(picker.Grid()->RowCount(), 301);
         QCOMPARE(picker.Grid()->CurrentValue("SpCode").toString(), QStringLiteral("W299"));

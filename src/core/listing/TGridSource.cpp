@@ -431,7 +431,7 @@ void TGridSource::Open() {
     FOwnOrder = HasTopLevelOrderBy(stmt);
     FOpenSums.clear();
     const bool onDemand = FOnDemand && !FReadWhole && FSumFields.isEmpty();
-    FPageRows = onDemand ? OnDemandPageRows : PageRows;
+    FPageRows = onDemand ? ScreenRows : PageRows;
     FCountKnown = !onDemand;
     if (!FReadWhole && !onDemand) {
         // The footer's sums ride along with the count: one run of the statement instead of two.
@@ -837,9 +837,9 @@ const QList<QVariantList> &TGridSource::Page(int page, int at) const {
     // further than its first screen, and where each row costs (names looked up, a class's
     // goods picked out of every stock row) the page's other rows would cost four times as much
     // again. A row beyond reads the whole page.
-    const bool cut = page == 0 && !readOn && FCountKnown && FPageRows > FirstScreenRows && FRowCount > FirstScreenRows &&
-                     at < FirstScreenRows;
-    QList<QVariantList> rows = ReadRows(page * FPageRows, cut ? FirstScreenRows : FPageRows);
+    const bool cut = page == 0 && !readOn && FCountKnown && FPageRows > ScreenRows && FRowCount > ScreenRows &&
+                     at < ScreenRows;
+    QList<QVariantList> rows = ReadRows(page * FPageRows, cut ? ScreenRows : FPageRows);
     if (page == 0)
         FFirstPageCut = cut;
     FPageUse.removeOne(page);

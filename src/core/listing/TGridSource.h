@@ -66,10 +66,9 @@ public:
     // Rows read per statement, and how many such pages stay in memory.
     static constexpr int PageRows = 200;
     static constexpr int CachePages = 24;
-    // A page when the count waits (see SetCountOnDemand): about a screen.
-    static constexpr int OnDemandPageRows = 50;
-    // The rows of the first page read at first (a screen's), the rest when a row beyond is asked.
-    static constexpr int FirstScreenRows = 50;
+    // About a screen of rows: a page when the count waits (see SetCountOnDemand), and what is
+    // read of the first page at first otherwise (the rest when a row beyond is asked for).
+    static constexpr int ScreenRows = 50;
     // Pages read on (FetchMore) before the rest is counted at once.
     static constexpr int OnDemandPages = 4;
 
@@ -190,14 +189,14 @@ private:
     // snapshot); empty when a name is not a plain word.
     QString OrderByNames() const;
     // The page, read when missing; at: the row of it wanted (the first page may be held cut at
-    // FirstScreenRows until a row beyond is wanted).
+    // ScreenRows until a row beyond is wanted).
     const QList<QVariantList> &Page(int page, int at) const;
     mutable bool FFirstPageCut = false;
     // The forms of SetWhereEitherWay (FEitherWay: set), and which one the last Open kept.
     bool FEitherWay = false;
     TSqlText FIndexed, FAlong, FBound;
     bool FReadsAlong = false;
-    // Rows per page: PageRows, or OnDemandPageRows while counting on demand.
+    // Rows per page: PageRows, or ScreenRows while counting on demand.
     int FPageRows = PageRows;
     bool FOnDemand = false;
     bool FCountKnown = true;
