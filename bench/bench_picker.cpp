@@ -3,7 +3,8 @@
 // search, the first character typed into the key box, and the pick itself. Each step is the
 // median of several runs. The containing searches have a goal (10 ms among 1,000,000 goods):
 // keys of three or more characters with letters, of Chinese characters, of two and of one
-// character, and a common code prefix whose goods all lie far along the code order, each with how
+// character, and a common code prefix and a code fragment whose goods all lie far along the code
+// order (the search starts where the goods holding the key's pieces begin), each with how
 // many goods it finds and the plain LIKE over every row beside it (which must show the same
 // first screen and count).
 // Usage: bench_picker [goods] [runs], defaults 1000000 and 5; the server row runs when
@@ -67,7 +68,8 @@ int main(int argc, char **argv) {
                      acc.Dm().Dialect().IsServer()
                          ? QStringLiteral("SELECT pg_table_size('zlspinfo'), (SELECT sum(pg_relation_size(indexrelid)) "
                                           "FROM pg_index JOIN pg_class c ON c.oid = indexrelid WHERE indrelid = "
-                                          "'zlspinfo'::regclass AND (c.relname LIKE '%chars' OR c.relname LIKE '%trgm'))")
+                                          "'zlspinfo'::regclass AND (c.relname LIKE '%chars' OR c.relname LIKE '%trgm')) "
+                                          "+ pg_total_relation_size('zlspsearchstart')")
                          : QStringLiteral("SELECT (SELECT sum(pgsize) FROM dbstat WHERE name = 'ZlSpInfo'), "
                                           "(SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'ZlSpSearch%')"));
             q.Exec();
@@ -132,6 +134,9 @@ int main(int argc, char **argv) {
             {"model, 1 character", QStringLiteral("规格型号"), QStringLiteral("φ")},
             // A tenth of the goods, every one of them in the last tenth of the code order.
             {"code, a common prefix far along", QStringLiteral("商品编码"), QStringLiteral("SP09")},
+            // A hundredth, at the very end of the code order; its runs of three characters are
+            // found much earlier.
+            {"code, 4 characters far along", QStringLiteral("商品编码"), QStringLiteral("P099")},
         };
         const TDialect indexed = acc.Dm().Dialect();
         TDialect plain = indexed;

@@ -113,6 +113,23 @@ int CompareAll(TTestAccount &acc) {
             }
             const QStringList want = Codes(acc, b);
             const QStringList got = Codes(acc, a);
+            // No row before the key's start holds it; a key found anywhere has one.
+            const QVariant start =
+                TSchema::SearchStart(acc.Dm().ADOCon(), indexed, QStringLiteral("ZlSpInfo"), column, key.trimmed());
+            if (start.isNull() && !want.isEmpty() && indexed.SearchStarts()) {
+                QTest::qFail(qPrintable(label + QStringLiteral(": no start")), __FILE__, __LINE__);
+                return -1;
+            }
+            if (!start.isNull()) {
+                TSqlText before = b + QStringLiteral(" AND SpCode < ");
+                before += before.Param(start);
+                if (const QStringList early = Codes(acc, before); !early.isEmpty()) {
+                    QTest::qFail(qPrintable(label + QStringLiteral(": found before its start ") + start.toString() +
+                                            QStringLiteral(": ") + early.join(QLatin1Char(' '))),
+                                 __FILE__, __LINE__);
+                    return -1;
+                }
+            }
             if (got != want) {
                 QTest::qFail(qPrintable(label + QStringLiteral(": index ") + got.join(QLatin1Char(' ')) +
                                         QStringLiteral(", LIKE ") + want.join(QLatin1Char(' '))),
@@ -198,6 +215,9 @@ private slots:
         TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpCode = 'SP001A' WHERE SpCode = 'SP001'"));
         TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpCount = 5, SpPrice = 2 WHERE SpCode = 'sp002'"));
         TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpState = '停用' WHERE SpCode = 'MIX'"));
+        // Texts and a code that come before where their pieces started.
+        TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpName = '下划线' WHERE SpCode = 'AB-100'"));
+        TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpCode = '0X' WHERE SpCode = 'Y_2'"));
         TQuery::ExecText(db, QStringLiteral("UPDATE ZlSpInfo SET SpKg = NULL, SpDw = '螺丝' WHERE SpCode = 'Z!4'"));
         QVERIFY(CompareAll(acc) >= 0);
         QCOMPARE(Codes(acc, TSqlText(QStringLiteral(" WHERE ")) +
@@ -221,9 +241,9 @@ private slots:
     }
 
     // The picker on the file reads a common search or class along the code's order when a screen
-    // of its rows lies among the first codes, and through the index otherwise (rare, or common
-    // only far along, as goods coded by class are); the rows are those of the plain condition
-    // either way. The server always reads through the index.
+    // of its rows lies among the first codes from the search key's start (where the goods that
+    // hold it begin), and through the index otherwise (rare, or a class common only far along);
+    // the rows are those of the plain condition either way. The server weighs the two itself.
     void commonKeysAndClassesAreReadAlongTheOrder() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
@@ -249,10 +269,15 @@ private slots:
             QString Key;
             bool Along;
         };
+        // Common keys whose goods start far along are read along from their start.
+        QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺母").toString(),
+                 QStringLiteral("G0151"));
+        QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpCode", "g015").toString(),
+                 QStringLiteral("G0150"));
         for (const TCase &c : {TCase{QStringLiteral("号螺"), true}, TCase{QStringLiteral("号"), true},
                                TCase{QStringLiteral("号螺丝"), false}, // 135 goods: rare
-                               TCase{QStringLiteral("螺母"), false},   // 315 goods, none among the first 150
-                               TCase{QStringLiteral("号螺母"), false}, TCase{QStringLiteral("扳手"), false}}) {
+                               TCase{QStringLiteral("螺母"), true},    // 315 goods, none among the first 150
+                               TCase{QStringLiteral("号螺母"), true}, TCase{QStringLiteral("扳手"), false}}) {
             TSqlText like;
             QVERIFY(TPickers::SearchCondition(def, plain, QStringLiteral("商品名称"), c.Key, like));
             TPicker p(acc.Dm(), TPickerKind::Goods);
@@ -279,7 +304,11 @@ private slots:
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         TSchema::DropSearchIndexes(acc.Dm().ADOCon(), acc.Dm().Dialect());
         QVERIFY(!TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect()).ShortKeys);
-        for (const TGoods &g : Fixture)
+        QVERIFY(!TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect()).Starts);
+        // Two codes in a different order by bytes than by the list's order, which ignores case.
+        const QList<TGoods> goods = QList<TGoods>(std::begin(Fixture), std::end(Fixture))
+                                    << TGoods{"B1", "同名商品", "", "", "启用"} << TGoods{"a9", "同名商品", "", "", "启用"};
+        for (const TGoods &g : goods)
             AddGoods(acc, g);
 
         TScriptedMessages msgs; // the busy window is up while the index is built
@@ -290,11 +319,34 @@ private slots:
         QCOMPARE(msgs.BusyTexts, QStringList{TSchema::SearchIndexBusyText});
         QVERIFY(!msgs.BusyVisible);
         const TSearchIndexState s = TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect());
-        QVERIFY(s.ShortKeys && s.LongKeys);
+        QVERIFY(s.ShortKeys && s.LongKeys && s.Starts);
         QVERIFY(acc.Dm().Dialect().ShortKeyIndex() && acc.Dm().Dialect().LongKeyIndex());
+        QVERIFY(acc.Dm().Dialect().SearchStarts());
         QVERIFY(CompareAll(acc) > 60);
         IndexIntact(acc);
         QVERIFY(TSchema::SearchIndexesComplete(acc.Dm().ADOCon(), acc.Dm().Dialect()));
+        QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpName", "同名").toString(),
+                 QStringLiteral("a9"));
+
+        // The starts filled from the goods already there are those the triggers keep as the same
+        // goods are added one by one.
+        const auto starts = [&] {
+            TQuery q(acc.Dm().ADOCon(), QStringLiteral("SELECT Col, Gram, FirstKey FROM ZlSpSearchStart"));
+            q.Exec();
+            QStringList rows;
+            while (q.Next())
+                rows << q.Value(0).toString() + QLatin1Char('|') + q.Value(1).toString() + QLatin1Char('|') +
+                            q.Value(2).toString();
+            rows.sort();
+            return rows;
+        };
+        const QStringList filled = starts();
+        QVERIFY(filled.size() > 300);
+        TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("DELETE FROM ZlSpSearchStart"));
+        TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("DELETE FROM ZlSpInfo"));
+        for (const TGoods &g : goods)
+            AddGoods(acc, g);
+        QCOMPARE(starts(), filled);
 
         SetMessages(&msgs);
         const TResult again = Reopen(acc);

@@ -190,7 +190,7 @@ const TPickField *SearchField(const TPickerDef &def, const QString &fieldCaption
 }
 
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where) {
+                        const QString &key, TSqlText &where, const TSqlText &also) {
     const TPickField *field = SearchField(def, fieldCaption);
     if (!field)
         return TResult::Warn(NoFieldText);
@@ -200,6 +200,7 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
     if (TResult r = CheckInputText(field->Caption, k, MaxSearchTextLength); !r)
         return r;
     where = QStringLiteral(" WHERE ");
+    where += also;
     if (!def.StateColumn.isEmpty())
         where += InUse(def, dialect) + QStringLiteral(" AND ");
     where += TBaseInfo::ContainsCondition(dialect, def.Table, field->Column, k);
@@ -222,20 +223,43 @@ bool TPicker::AlongOrder() const {
     return !FDm.Dialect().IsServer() && FSource->OrderColumn().isEmpty() && !FDef.Key.isEmpty();
 }
 
-TSqlText TPicker::WalkBound() const {
-    // The key up to its WalkRows-th value (or its last), read from the key's index alone.
-    return QStringLiteral("%1 <= COALESCE((SELECT %1 FROM %2 ORDER BY %1 LIMIT 1 OFFSET %3), (SELECT max(%1) FROM %2))")
-        .arg(FDef.Key.first(), FDef.Table)
-        .arg(FWalkRows - 1);
+TSqlText TPicker::WalkBound(const QVariant &start) const {
+    // The key up to its WalkRows-th value from the start (or its last), read from the key's index
+    // alone.
+    TSqlText bound;
+    QString from;
+    if (!start.isNull())
+        from = QStringLiteral(" WHERE %1 >= %2").arg(FDef.Key.first(), bound.Param(start));
+    bound += QStringLiteral("%1 <= COALESCE((SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1 OFFSET %4), (SELECT max(%1) FROM %2))")
+                 .arg(FDef.Key.first(), FDef.Table, from)
+                 .arg(FWalkRows - 1);
+    return bound;
 }
 
-TSqlText TPicker::SearchAlong(const QString &fieldCaption, const QString &key) const {
+QVariant TPicker::SearchStart(const QString &fieldCaption, const QString &key) const {
+    const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
+    const TSearchIndexDef *index = field ? TSchema::FindSearchIndex(FDef.Table, field->Column) : nullptr;
+    // Starts are kept for the order of the table's key, which must be the list's.
+    if (!index || FDef.Key.size() != 1 || index->Key.compare(FDef.Key.first(), Qt::CaseInsensitive) != 0)
+        return {};
+    return TSchema::SearchStart(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed());
+}
+
+TSqlText TPicker::FromStart(const QVariant &start) const {
+    TSqlText t;
+    if (!start.isNull())
+        t += QStringLiteral("%1 >= %2 AND ").arg(FDef.Key.first(), t.Param(start));
+    return t;
+}
+
+TSqlText TPicker::SearchAlong(const QString &fieldCaption, const QString &key, const QVariant &start) const {
     const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
     if (!field || !AlongOrder())
         return {};
     try {
-        const qint64 hits = TSchema::SearchIndexHits(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed());
-        if (hits < TSchema::CommonRows(FDm.ADOCon(), FDef.Table))
+        const int common = TSchema::CommonRows(FDm.ADOCon(), FDef.Table);
+        if (TSchema::SearchIndexHits(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed(), common) <
+            common)
             return {};
     } catch (const TDbError &) {
         return {};
@@ -243,7 +267,7 @@ TSqlText TPicker::SearchAlong(const QString &fieldCaption, const QString &key) c
     TDialect plain = FDm.Dialect();
     plain.SetSearchIndex(false, false);
     TSqlText along;
-    if (!TPickers::SearchCondition(FDef, plain, fieldCaption, key, along))
+    if (!TPickers::SearchCondition(FDef, plain, fieldCaption, key, along, FromStart(start)))
         return {};
     return along;
 }
@@ -270,12 +294,12 @@ int TPicker::RowCount() const {
     return FSource->IsOpen() ? FSource->RowCount() : 0;
 }
 
-TResult TPicker::Run(const TSqlText &where, const QString &failPrefix, const TSqlText &along) {
+TResult TPicker::Run(const TSqlText &where, const QString &failPrefix, const TSqlText &along, const QVariant &start) {
     try {
         if (along.isEmpty())
             FSource->SetWhere(where);
         else
-            FSource->SetWhereEitherWay(where, along, WalkBound());
+            FSource->SetWhereEitherWay(where, along, WalkBound(start));
         if (FOpener)
             FOpener();
         else
@@ -300,7 +324,18 @@ TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
     TSqlText where;
     if (TResult r = TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where); !r)
         return r;
-    return Run(where, QString(), SearchAlong(fieldCaption, key));
+    return SearchFrom(where, fieldCaption, key);
+}
+
+TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, const QString &key) {
+    const QVariant start = SearchStart(fieldCaption, key);
+    if (start.isNull() || !FDm.Dialect().IsServer())
+        return Run(where, QString(), SearchAlong(fieldCaption, key, start), start);
+    // The server walks the key's index from the start where it finds that cheaper than the
+    // search index's rows, sorted.
+    TSqlText from;
+    TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, from, FromStart(start));
+    return Run(from, QString());
 }
 
 TResult TPicker::Filter(const QString &fieldCaption, const QString &key) {
@@ -310,7 +345,7 @@ TResult TPicker::Filter(const QString &fieldCaption, const QString &key) {
     // Typing gives no warnings: without a field there is nothing to filter by.
     if (!TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, where))
         return TResult::Success();
-    return Run(where, QString(), SearchAlong(fieldCaption, key));
+    return SearchFrom(where, fieldCaption, key);
 }
 
 TResult TPicker::Choose(int row, QString &result) const {

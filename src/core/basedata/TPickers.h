@@ -62,8 +62,9 @@ const TPickField *SearchField(const TPickerDef &def, const QString &fieldCaption
 // The condition of a keyword search over the field with that caption (a contains match on the
 // trimmed key, taken literally and bound; in-use rows only); refusals when no field is chosen, the
 // key is blank or the key is text no column could hold (a NUL character, far too long).
+// also: a condition ending in " AND " put ahead of the rest.
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where);
+                        const QString &key, TSqlText &where, const TSqlText &also = {});
 
 } // namespace TPickers
 
@@ -100,7 +101,11 @@ public:
 
 private:
     // along: the same rows in the form read along the list's order (TGridSource::SetWhereEitherWay).
-    TResult Run(const TSqlText &where, const QString &failPrefix, const TSqlText &along = {});
+    // start: where along begins in the key's order (SearchStart), null for the first key.
+    TResult Run(const TSqlText &where, const QString &failPrefix, const TSqlText &along = {},
+                const QVariant &start = {});
+    // A search's rows under its condition where: from the key's start on when one is known.
+    TResult SearchFrom(const TSqlText &where, const QString &fieldCaption, const QString &key);
     // Common searches and classes on the file. SQLite reads every row an index names and sorts
     // them for a page, where a key found in many rows gives a screen sooner when the rows are
     // tested along the key's index. So when the index finds at least TSchema::CommonRows rows, the
@@ -108,8 +113,12 @@ private:
     // have them all far along; then the index is used after all). Only while the list keeps its
     // own order; the server weighs the two itself.
     bool AlongOrder() const;
-    TSqlText WalkBound() const;
-    TSqlText SearchAlong(const QString &fieldCaption, const QString &key) const;
+    TSqlText WalkBound(const QVariant &start = {}) const;
+    // No row before the start in the key's order holds the search key (TSchema::SearchStart);
+    // null when none is known. FromStart: the condition "key >= start AND ", empty without one.
+    QVariant SearchStart(const QString &fieldCaption, const QString &key) const;
+    TSqlText FromStart(const QVariant &start) const;
+    TSqlText SearchAlong(const QString &fieldCaption, const QString &key, const QVariant &start) const;
     TSqlText ClassAlong(const QString &idList) const;
 
     Tdm &FDm;

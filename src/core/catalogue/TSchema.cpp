@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 const TColumnDef *TTableDef::Column(const QString &name) const {
     for (const TColumnDef &c : Columns)
@@ -284,15 +285,17 @@ QStringList FtsValues(const TSearchIndexDef &s, const QString &prefix) {
 
 // The file: an FTS5 trigram table whose content is the master table itself (through a view that
 // adds the spaced spelling), kept in step by triggers, then filled from the rows already there.
-QStringList FileSearchDDL(const TSearchIndexDef &s, bool withSeq) {
+// The file's table of character positions, 1 up to the widest indexed column.
+QStringList SeqDDL() {
+    return {QStringLiteral("CREATE TABLE %1 (n INTEGER PRIMARY KEY)").arg(SeqTable),
+            QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
+                           "INSERT INTO %2 (n) SELECT n FROM s")
+                .arg(WidestColumn())
+                .arg(SeqTable)};
+}
+
+QStringList FileSearchDDL(const TSearchIndexDef &s) {
     QStringList out;
-    if (withSeq) {
-        out << QStringLiteral("CREATE TABLE %1 (n INTEGER PRIMARY KEY)").arg(SeqTable);
-        out << QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
-                              "INSERT INTO %2 (n) SELECT n FROM s")
-                   .arg(WidestColumn())
-                   .arg(SeqTable);
-    }
     const QStringList cols = FtsColumns(s);
     QStringList viewCols{QStringLiteral("rowid AS RowNo")};
     const QStringList viewValues = FtsValues(s, QString());
@@ -331,6 +334,184 @@ QString PgTrigramIndex(const TSearchIndexDef &s, const QString &c) {
         .arg(PgIndexName(s, c, "Trgm"), s.Table, c);
 }
 
+// ---- The table of starts ----
+
+QString StartTable(const TSearchIndexDef &s) { return s.Name + QStringLiteral("Start"); }
+// The longest runs a column's starts are kept for: one more for the key itself, whose fragments
+// are what a search along the key's own order is most often for (a run of four of a code's
+// characters tells where "P099" starts where those of three only tell where "P09" does).
+int RunWidth(const TSearchIndexDef &s, const QString &column) {
+    return column.compare(s.Key, Qt::CaseInsensitive) == 0 ? 4 : 3;
+}
+QString StartTrigger(const TSearchIndexDef &s, const char *event) {
+    return StartTable(s) + QLatin1Char('_') + QLatin1String(event);
+}
+// The server's trigger functions: one for a statement's inserted rows, one for a changed row.
+QString StartFunction(const TSearchIndexDef &s, const char *what) {
+    return StartTable(s) + QLatin1Char('_') + QLatin1String(what);
+}
+
+// The runs of one, two and three characters of each column's lower-case text in the rows of from
+// (a FROM item whose columns are the table's), each with the row's key: Col, Gram, FirstKey.
+QString StartRuns(const TSearchIndexDef &s, const TDialect &d, const QString &from) {
+    QStringList arms;
+    for (const QString &c : s.Columns) {
+        if (d.IsServer())
+            arms << QStringLiteral("SELECT '%1' AS Col, substr(t.l, p, w) AS Gram, t.k AS FirstKey FROM "
+                                   "(SELECT lower(r.%1::text) AS l, r.%2 AS k FROM %3) AS t, generate_series(1, %4) "
+                                   "AS w, generate_series(1, length(t.l) - w + 1) AS p")
+                        .arg(c, s.Key, from)
+                        .arg(RunWidth(s, c));
+        else
+            arms << QStringLiteral("SELECT '%1' AS Col, substr(lower(r.%1), p.n, w.n) AS Gram, r.%2 AS FirstKey "
+                                   "FROM %3, %4 AS p, %4 AS w WHERE w.n <= %5 AND p.n <= length(r.%1) - w.n + 1")
+                        .arg(c, s.Key, from, SeqTable)
+                        .arg(RunWidth(s, c));
+    }
+    return arms.join(QStringLiteral(" UNION ALL "));
+}
+
+// Records the starts of the rows of from, each run's least key, where the table has none as low.
+// Runs the table already starts as low are left alone, so that adding rows along the key's order
+// locks none of the table's rows; the rest are written in the order of the table's key.
+QString AddStarts(const TSearchIndexDef &s, const TDialect &d, const QString &from) {
+    const QString t = StartTable(s);
+    return QStringLiteral("INSERT INTO %1 (Col, Gram, FirstKey) SELECT g.Col, g.Gram, g.FirstKey FROM (SELECT Col, "
+                          "Gram, min(FirstKey) AS FirstKey FROM (%2) AS x GROUP BY Col, Gram) AS g WHERE NOT EXISTS "
+                          "(SELECT 1 FROM %1 AS o WHERE o.Col = g.Col AND o.Gram = g.Gram AND o.FirstKey <= "
+                          "g.FirstKey) ORDER BY g.Col, g.Gram ON CONFLICT (Col, Gram) DO UPDATE SET FirstKey = "
+                          "excluded.FirstKey WHERE excluded.FirstKey < %1.FirstKey")
+        .arg(t, StartRuns(s, d, from));
+}
+
+// A row of a trigger as a FROM item: its key and indexed columns.
+QString TriggerRow(const TSearchIndexDef &s) {
+    QStringList row;
+    QStringList columns = s.Columns;
+    if (!columns.contains(s.Key, Qt::CaseInsensitive))
+        columns.prepend(s.Key);
+    for (const QString &c : columns)
+        row << QStringLiteral("new.%1 AS %1").arg(c);
+    return QStringLiteral("(SELECT %1) AS r").arg(row.join(QStringLiteral(", ")));
+}
+
+QStringList StartDDL(const TSearchIndexDef &s, const TDialect &d) {
+    const TTableDef *table = TSchema::FindTable(s.Table);
+    const TColumnDef *key = table ? table->Column(s.Key) : nullptr;
+    if (!key)
+        return {};
+    const QString t = StartTable(s);
+    const QString text = d.IsServer() ? QStringLiteral("text") : QStringLiteral("TEXT");
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE %1 (Col %2 NOT NULL, Gram %2 NOT NULL, FirstKey %3 NOT NULL, "
+                          "PRIMARY KEY (Col, Gram))%4")
+               .arg(t, text, d.ColumnType(key->Type, 0), d.IsServer() ? QString() : QStringLiteral(" WITHOUT ROWID"));
+    // A change of a row only where an indexed column changed.
+    QStringList changed;
+    for (const QString &c : s.Columns)
+        changed << QString::fromLatin1(d.IsServer() ? "old.%1 IS DISTINCT FROM new.%1" : "old.%1 IS NOT new.%1").arg(c);
+    const QString update = QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 FOR EACH ROW WHEN (%4) ")
+                               .arg(StartTrigger(s, "Update"), s.Columns.join(QStringLiteral(", ")), s.Table,
+                                    changed.join(QStringLiteral(" OR ")));
+    if (d.IsServer()) {
+        const QString body = QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $wms$ BEGIN %2; "
+                                            "RETURN NULL; END $wms$");
+        out << body.arg(StartFunction(s, "Rows"), AddStarts(s, d, QStringLiteral("wms_rows AS r")));
+        out << body.arg(StartFunction(s, "Row"), AddStarts(s, d, TriggerRow(s)));
+        // A statement's inserted rows at once: a copy of many goods is one pass.
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 REFERENCING NEW TABLE AS wms_rows FOR EACH "
+                              "STATEMENT EXECUTE PROCEDURE %3()")
+                   .arg(StartTrigger(s, "Insert"), s.Table, StartFunction(s, "Rows"));
+        out << update + QStringLiteral("EXECUTE PROCEDURE %1()").arg(StartFunction(s, "Row"));
+    } else {
+        const QString add = AddStarts(s, d, TriggerRow(s));
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; END")
+                   .arg(StartTrigger(s, "Insert"), s.Table, add);
+        out << update + QStringLiteral("BEGIN %1; END").arg(add);
+    }
+    return out;
+}
+
+// Fills the table of starts from the rows already there, read once in the order of the key: a
+// run's start is the key of the first row that has it. The engine lowers the texts, so that they
+// are cut as its triggers cut them; the cutting is by characters, as substr counts them. (One
+// statement grouping every run of every row would sort them all: a minute for a million goods.)
+void FillStarts(const QSqlDatabase &db, const TDialect &d, const TSearchIndexDef &s) {
+    QStringList lowered;
+    for (const QString &c : s.Columns)
+        lowered << (d.IsServer() ? QStringLiteral("lower(%1::text)") : QStringLiteral("lower(%1)")).arg(c);
+    TQuery rows(db, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(s.Key, lowered.join(QStringLiteral(", ")), s.Table));
+    rows.Exec();
+    const int columns = int(s.Columns.size());
+    QList<QHash<QString, QString>> first(columns);
+    // A text met before, in a row earlier in the order, has nothing to add.
+    QList<QSet<QString>> seen(columns);
+    QList<qsizetype> at; // where each character starts, and the end
+    while (rows.Next()) {
+        const QString key = rows.Value(0).toString();
+        for (int c = 0; c < columns; ++c) {
+            const QString text = rows.Value(c + 1).toString();
+            if (text.isEmpty() || seen[c].contains(text))
+                continue;
+            if (s.Columns[c] != s.Key)
+                seen[c].insert(text);
+            at.clear();
+            for (qsizetype i = 0; i < text.size(); i += text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1)
+                at << i;
+            at << text.size();
+            const qsizetype n = at.size() - 1;
+            for (qsizetype w = 1, widest = RunWidth(s, s.Columns[c]); w <= widest; ++w)
+                for (qsizetype p = 0; p + w <= n; ++p) {
+                    const QString run = text.mid(at[p], at[p + w] - at[p]);
+                    if (!first[c].contains(run))
+                        first[c].insert(run, key);
+                }
+        }
+    }
+    // Written some hundreds at a time.
+    constexpr int Batch = 300;
+    QList<std::tuple<QString, QString, QString>> pending;
+    const auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        QStringList values;
+        for (int i = 0; i < pending.size(); ++i)
+            values << QStringLiteral("(:c%1, :g%1, :k%1)").arg(i);
+        TQuery insert(db, QStringLiteral("INSERT INTO %1 (Col, Gram, FirstKey) VALUES %2")
+                              .arg(StartTable(s), values.join(QStringLiteral(", "))));
+        for (int i = 0; i < pending.size(); ++i) {
+            const auto &[col, gram, key] = pending[i];
+            insert.Bind(QStringLiteral("c%1").arg(i), col)
+                .Bind(QStringLiteral("g%1").arg(i), gram)
+                .Bind(QStringLiteral("k%1").arg(i), key);
+        }
+        insert.Exec();
+        pending.clear();
+    };
+    for (int c = 0; c < columns; ++c)
+        for (auto it = first[c].cbegin(); it != first[c].cend(); ++it) {
+            pending.append({s.Columns[c], it.key(), it.value()});
+            if (pending.size() == Batch)
+                flush();
+        }
+    flush();
+}
+
+// Removes the table of starts with its triggers (and the server's functions), where there are any.
+QStringList DropStartsDDL(const TDialect &d) {
+    QStringList ddl;
+    for (const TSearchIndexDef &s : TSchema::SearchIndexes()) {
+        for (const char *event : {"Insert", "Update"})
+            ddl << (d.IsServer() ? QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(StartTrigger(s, event), s.Table)
+                                 : QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(StartTrigger(s, event)));
+        if (d.IsServer())
+            for (const char *what : {"Rows", "Row"})
+                ddl << QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(StartFunction(s, what));
+        ddl << QStringLiteral("DROP TABLE IF EXISTS %1").arg(StartTable(s));
+    }
+    return ddl;
+}
+
 // The first column of every row of a catalogue statement, lower-cased.
 QSet<QString> LowerNames(const QSqlDatabase &db, const QString &sql) {
     TQuery q(db, sql);
@@ -365,12 +546,16 @@ TPgTrigrams PgTrigrams(const QSqlDatabase &db) {
 }
 
 // Runs the statements under a savepoint of the running transaction; a failure undoes them alone
-// and is reported as false (the searches then go without the index).
-bool TryUnderSavepoint(const QSqlDatabase &db, const QStringList &statements) {
+// and is reported as false (the searches then go without the index). then: more work of the same
+// part, under the same savepoint.
+bool TryUnderSavepoint(const QSqlDatabase &db, const QStringList &statements,
+                       const std::function<void()> &then = {}) {
     TQuery::ExecText(db, QStringLiteral("SAVEPOINT wms_search"));
     try {
         for (const QString &sql : statements)
             TQuery::ExecText(db, sql);
+        if (then)
+            then();
     } catch (const TDbError &) {
         TQuery::ExecText(db, QStringLiteral("ROLLBACK TO SAVEPOINT wms_search"));
         TQuery::ExecText(db, QStringLiteral("RELEASE SAVEPOINT wms_search"));
@@ -608,7 +793,8 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
 const QList<TSearchIndexDef> &SearchIndexes() {
     static const QList<TSearchIndexDef> list{
         {QStringLiteral("ZlSpInfo"), QStringLiteral("ZlSpSearch"),
-         {QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"), QStringLiteral("SpDw")}}};
+         {QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"), QStringLiteral("SpDw")},
+         QStringLiteral("SpCode")}};
     return list;
 }
 
@@ -627,7 +813,18 @@ const TSearchIndexDef *FindSearchIndex(const QString &table, const QString &colu
 }
 
 TSearchIndexState SearchIndexState(const QSqlDatabase &db, const TDialect &d) {
-    TSearchIndexState state{true, true};
+    TSearchIndexState state{true, true, true};
+    const QSet<QString> tables = LowerNames(
+        db, d.IsServer() ? QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()")
+                         : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    const QSet<QString> triggers = LowerNames(
+        db, d.IsServer() ? QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN "
+                                          "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema()")
+                         : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+    for (const TSearchIndexDef &s : SearchIndexes())
+        state.Starts = state.Starts && tables.contains(StartTable(s).toLower()) &&
+                       triggers.contains(StartTrigger(s, "Insert").toLower()) &&
+                       triggers.contains(StartTrigger(s, "Update").toLower());
     if (d.IsServer()) {
         const QSet<QString> have = PgIndexNames(db);
         for (const TSearchIndexDef &s : SearchIndexes())
@@ -637,11 +834,10 @@ TSearchIndexState SearchIndexState(const QSqlDatabase &db, const TDialect &d) {
             }
         return state;
     }
-    const QSet<QString> have = LowerNames(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger')"));
     for (const TSearchIndexDef &s : SearchIndexes()) {
-        const bool whole = have.contains(s.Name.toLower()) && have.contains(TriggerName(s, "Insert").toLower()) &&
-                           have.contains(TriggerName(s, "Delete").toLower()) &&
-                           have.contains(TriggerName(s, "Update").toLower());
+        const bool whole = tables.contains(s.Name.toLower()) && triggers.contains(TriggerName(s, "Insert").toLower()) &&
+                           triggers.contains(TriggerName(s, "Delete").toLower()) &&
+                           triggers.contains(TriggerName(s, "Update").toLower());
         state.ShortKeys = state.ShortKeys && whole;
         state.LongKeys = state.LongKeys && whole;
     }
@@ -650,13 +846,26 @@ TSearchIndexState SearchIndexState(const QSqlDatabase &db, const TDialect &d) {
 
 void AddSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
     const TSearchIndexState have = SearchIndexState(db, d);
+    if (!have.Starts) {
+        // Whatever is left of an earlier attempt goes first.
+        QStringList ddl = DropStartsDDL(d);
+        if (!d.IsServer() && !ExistingTables(db, d).contains(SeqTable.toLower()))
+            ddl << SeqDDL();
+        for (const TSearchIndexDef &s : SearchIndexes())
+            ddl << StartDDL(s, d);
+        TryUnderSavepoint(db, ddl, [&] {
+            for (const TSearchIndexDef &s : SearchIndexes())
+                FillStarts(db, d, s);
+        });
+    }
     if (!d.IsServer()) {
         if (have.ShortKeys)
             return;
         QStringList ddl;
-        const bool withSeq = !ExistingTables(db, d).contains(SeqTable.toLower());
+        if (!ExistingTables(db, d).contains(SeqTable.toLower()))
+            ddl << SeqDDL();
         for (const TSearchIndexDef &s : SearchIndexes())
-            ddl << FileSearchDDL(s, withSeq && &s == &SearchIndexes().first());
+            ddl << FileSearchDDL(s);
         TryUnderSavepoint(db, ddl);
         return;
     }
@@ -686,7 +895,7 @@ void AddSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
 }
 
 void DropSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
-    QStringList ddl;
+    QStringList ddl = DropStartsDDL(d);
     for (const TSearchIndexDef &s : SearchIndexes()) {
         if (d.IsServer()) {
             for (const QString &c : s.Columns)
@@ -707,6 +916,8 @@ void DropSearchIndexes(const QSqlDatabase &db, const TDialect &d) {
 
 bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &d) {
     const TSearchIndexState have = SearchIndexState(db, d);
+    if (!have.Starts)
+        return false;
     if (!d.IsServer())
         return have.ShortKeys;
     return have.ShortKeys && (have.LongKeys || !PgTrigrams(db).Possible);
@@ -727,22 +938,45 @@ int CommonKeyHits(qint64 rows) {
 }
 
 qint64 SearchIndexHits(const QSqlDatabase &db, const TDialect &d, const QString &table, const QString &column,
-                       const QString &key) {
+                       const QString &key, qint64 cap) {
     QString col;
     const TSearchIndexDef *s = FindSearchIndex(table, column, &col);
     const QList<uint> chars = key.toUcs4();
     if (d.IsServer() || !s || chars.isEmpty() || !(chars.size() < 3 ? d.ShortKeyIndex() : d.LongKeyIndex()))
         return -1;
     try {
-        const qint64 rows = FileTableSize(db, s->Table);
-        const qint64 part = rows > 65536 ? 16 : 1;
-        // The index seeks to the row numbers.
-        TQuery q(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 MATCH :p AND rowid <= :r")
+        // The index stops at the cap.
+        TQuery q(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 MATCH :p LIMIT :n)")
                          .arg(s->Name, chars.size() < 3 ? CharsColumn(col) : col));
-        q.Bind(QStringLiteral("p"), FtsPhrase(key, chars)).Bind(QStringLiteral("r"), QVariant(rows / part)).Exec();
-        return q.Next() ? q.Value(0).toLongLong() * part : -1;
+        q.Bind(QStringLiteral("p"), FtsPhrase(key, chars)).Bind(QStringLiteral("n"), QVariant(cap)).Exec();
+        return q.Next() ? q.Value(0).toLongLong() : -1;
     } catch (const TDbError &) {
         return -1;
+    }
+}
+
+QVariant SearchStart(const QSqlDatabase &db, const TDialect &d, const QString &table, const QString &column,
+                     const QString &key) {
+    QString col;
+    const TSearchIndexDef *s = FindSearchIndex(table, column, &col);
+    if (!s || !d.SearchStarts() || key.isEmpty())
+        return {};
+    // The key's runs as the triggers cut the texts: lowered by the engine itself, as long as
+    // the column's longest runs (the whole key when shorter).
+    const QString positions = d.IsServer() ? QStringLiteral("generate_series(1, length(k.l) - k.w + 1) AS p(n)")
+                                           : SeqTable + QStringLiteral(" AS p");
+    const QString sql = QStringLiteral("SELECT max(s.FirstKey) FROM (SELECT l, %1(%2, length(l)) AS w FROM (SELECT "
+                                       "lower(CAST(:k AS TEXT)) AS l) AS x) AS k, %3, %4 AS s WHERE p.n <= length(k.l) "
+                                       "- k.w + 1 AND s.Col = :c AND s.Gram = substr(k.l, p.n, k.w)")
+                            .arg(d.IsServer() ? QStringLiteral("least") : QStringLiteral("min"))
+                            .arg(RunWidth(*s, col))
+                            .arg(positions, StartTable(*s));
+    try {
+        TQuery q(db, sql);
+        q.Bind(QStringLiteral("k"), key).Bind(QStringLiteral("c"), col).Exec();
+        return q.Next() ? q.Value(0) : QVariant();
+    } catch (const TDbError &) {
+        return {};
     }
 }
 

@@ -31,15 +31,21 @@ struct TTableDef {
 // character between spaces so that keys of one or two characters are served as well; the
 // server keeps GIN indexes: the column's characters, and pg_trgm trigrams where the extension
 // can be had. Triggers (file) and the indexes themselves (server) keep them in step.
+// Beside it a table of starts (Name + "Start") holds, for every run of one, two or three
+// characters of each column's lower-case text, the least Key of a row that has it: no row before
+// it in the order of the key can hold a search key made of such runs. Triggers of both engines
+// keep it in step; a row deleted or changed may leave a start lower than it need be, never higher.
 struct TSearchIndexDef {
     QString Table;
     QString Name;
     QStringList Columns;
+    QString Key; // the table's key, the order its lists are read in
 };
 
 struct TSearchIndexState {
     bool ShortKeys = false; // keys of one or two characters
     bool LongKeys = false;  // keys of three or more
+    bool Starts = false;    // the table of starts
 };
 
 // The one definition of an account set's tables and of the account-set registry, from which
@@ -123,12 +129,18 @@ bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &dialect);
 // condition decides alone, its own exact test included, and no LIKE is to follow.
 TSqlText SearchIndexFilter(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
                            bool caseFree, bool *exact);
-// About how many rows of table the file's search index finds for a containing search of the key
-// in column: its hits among the first sixteenth of the row numbers, times sixteen (counting every
-// hit of a common key would cost more than the search it decides); a table of up to 65,536 rows
-// is counted whole. -1 on the server, where no index serves the column or key, or on an error.
+// How many rows of table the file's search index finds for a containing search of the key in
+// column, counted up to cap (the index stops there: counting every hit of a common key would
+// cost more than the search it decides). -1 on the server, where no index serves the column or
+// key, or on an error.
 qint64 SearchIndexHits(const QSqlDatabase &db, const TDialect &dialect, const QString &table, const QString &column,
-                       const QString &key);
+                       const QString &key, qint64 cap);
+// The least key a row of table can have whose column holds the search key (a containing
+// search, as the pickers make it): the greatest start among the key's runs of three characters
+// (of one or two for a shorter key). Null when the account set keeps no starts, no start is
+// known for the key, or on an error.
+QVariant SearchStart(const QSqlDatabase &db, const TDialect &dialect, const QString &table, const QString &column,
+                     const QString &key);
 // How many rows an index must find for a condition to count as common among rows rows, for a
 // list read a page at a time along the order of its key's index: where testing a screen of rows
 // along the order (screen × rows / hits tests) costs what fetching and sorting the hits does (a

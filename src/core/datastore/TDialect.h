@@ -66,13 +66,16 @@ public:
 
     // Whether the account set's search index serves containing searches of keys of one or two
     // characters (short) and of three or more (long); set by the data module when it opens the
-    // account set. Without it a search is a plain LIKE over every row.
-    void SetSearchIndex(bool shortKeys, bool longKeys) {
+    // account set. Without it a search is a plain LIKE over every row. starts: whether it keeps the
+    // first key of every piece of text as well (TSchema::SearchStart).
+    void SetSearchIndex(bool shortKeys, bool longKeys, bool starts = false) {
         FShortKeyIndex = shortKeys;
         FLongKeyIndex = longKeys;
+        FSearchStarts = starts;
     }
     bool ShortKeyIndex() const { return FShortKeyIndex; }
     bool LongKeyIndex() const { return FLongKeyIndex; }
+    bool SearchStarts() const { return FSearchStarts; }
 
     // DDL
     QString ColumnType(TColType type, int width) const;
@@ -86,4 +89,5 @@ private:
     TDBEngine FEngine;
     bool FShortKeyIndex = false;
     bool FLongKeyIndex = false;
+    bool FSearchStarts = false;
 };

@@ -127,7 +127,7 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
                     } else {
                         TSchema::UpgradeAccountSet(db, FDialect);
                         const TSearchIndexState search = TSchema::SearchIndexState(db, FDialect);
-                        FDialect.SetSearchIndex(search.ShortKeys, search.LongKeys);
+                        FDialect.SetSearchIndex(search.ShortKeys, search.LongKeys, search.Starts);
                         // A column dropped by hand would otherwise surface only at first use,
                         // as the engine's own words.
                         const QStringList gone = TSchema::MissingAccountColumns(db, FDialect);
