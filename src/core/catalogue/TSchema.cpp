@@ -414,8 +414,11 @@ QStringList StartDDL(const TSearchIndexDef &s, const TDialect &d) {
                                .arg(StartTrigger(s, "Update"), s.Columns.join(QStringLiteral(", ")), s.Table,
                                     changed.join(QStringLiteral(" OR ")));
     if (d.IsServer()) {
-        const QString body = QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $wms$ BEGIN %2; "
-                                            "RETURN NULL; END $wms$");
+        // Without the just-in-time compiler: the planner takes each text for a thousand characters
+        // and the statement for one costly enough to compile, some tens of milliseconds for work
+        // of a few.
+        const QString body = QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SET jit = off AS "
+                                            "$wms$ BEGIN %2; RETURN NULL; END $wms$");
         out << body.arg(StartFunction(s, "Rows"), AddStarts(s, d, QStringLiteral("wms_rows AS r")));
         out << body.arg(StartFunction(s, "Row"), AddStarts(s, d, TriggerRow(s)));
         // A statement's inserted rows at once: a copy of many goods is one pass.
