@@ -351,8 +351,9 @@ QString StartFunction(const TSearchIndexDef &s, const char *what) {
     return StartTable(s) + QLatin1Char('_') + QLatin1String(what);
 }
 
-// The runs of one, two and three characters of each column's lower-case text in the rows of from
-// (a FROM item whose columns are the table's), each with the row's key: Col, Gram, FirstKey.
+// The runs of one, two and three characters (four of the key) of each column's lower-case text,
+// each with its row's key: Col, Gram, FirstKey. Server: of the rows of from, a FROM item whose
+// columns are the table's; file: of a trigger's new row.
 QString StartRuns(const TSearchIndexDef &s, const TDialect &d, const QString &from) {
     QStringList arms;
     for (const QString &c : s.Columns) {
@@ -363,28 +364,35 @@ QString StartRuns(const TSearchIndexDef &s, const TDialect &d, const QString &fr
                         .arg(c, s.Key, from)
                         .arg(RunWidth(s, c));
         else
-            arms << QStringLiteral("SELECT '%1' AS Col, substr(lower(r.%1), p.n, w.n) AS Gram, r.%2 AS FirstKey "
-                                   "FROM %3, %4 AS p, %4 AS w WHERE w.n <= %5 AND p.n <= length(r.%1) - w.n + 1")
-                        .arg(c, s.Key, from, SeqTable)
+            arms << QStringLiteral("SELECT '%1' AS Col, substr(lower(new.%1), p.n, w.n) AS Gram, new.%2 AS FirstKey "
+                                   "FROM %3 AS p, %3 AS w WHERE w.n <= %4 AND p.n <= length(new.%1) - w.n + 1")
+                        .arg(c, s.Key, SeqTable)
                         .arg(RunWidth(s, c));
     }
     return arms.join(QStringLiteral(" UNION ALL "));
 }
 
-// Records the starts of the rows of from, each run's least key, where the table has none as low.
-// Runs the table already starts as low are left alone, so that adding rows along the key's order
-// locks none of the table's rows; the rest are written in the order of the table's key.
-QString AddStarts(const TSearchIndexDef &s, const TDialect &d, const QString &from) {
+// Records the starts of the rows' runs where the table has none as low. The server's statement
+// takes each run's least key among the rows once (a run may not be written twice by one
+// statement) and leaves alone the runs the table already starts as low, so that adding rows
+// along the key's order locks none of the table's rows; the rest are written in one order, the
+// table's key's. (Each run is looked up through the table's key: as NOT EXISTS the planner would
+// join the whole table, guessing the texts a thousand characters long.) The file writes its one row's runs as they come: it has no other writers.
+QString AddStarts(const TSearchIndexDef &s, const TDialect &d, const QString &from = {}) {
     const QString t = StartTable(s);
-    return QStringLiteral("INSERT INTO %1 (Col, Gram, FirstKey) SELECT g.Col, g.Gram, g.FirstKey FROM (SELECT Col, "
-                          "Gram, min(FirstKey) AS FirstKey FROM (%2) AS x GROUP BY Col, Gram) AS g WHERE NOT EXISTS "
-                          "(SELECT 1 FROM %1 AS o WHERE o.Col = g.Col AND o.Gram = g.Gram AND o.FirstKey <= "
-                          "g.FirstKey) ORDER BY g.Col, g.Gram ON CONFLICT (Col, Gram) DO UPDATE SET FirstKey = "
+    const QString rows =
+        d.IsServer() ? QStringLiteral("SELECT g.Col, g.Gram, g.FirstKey FROM (SELECT Col, Gram, min(FirstKey) AS "
+                                      "FirstKey FROM (%1) AS x GROUP BY Col, Gram) AS g WHERE NOT COALESCE((SELECT "
+                                      "o.FirstKey <= g.FirstKey FROM %2 AS o WHERE o.Col = g.Col AND o.Gram = g.Gram), "
+                                      "false) ORDER BY g.Col, g.Gram")
+                           .arg(StartRuns(s, d, from), t)
+                     : QStringLiteral("SELECT Col, Gram, FirstKey FROM (%1) AS x WHERE true").arg(StartRuns(s, d, from));
+    return QStringLiteral("INSERT INTO %1 (Col, Gram, FirstKey) %2 ON CONFLICT (Col, Gram) DO UPDATE SET FirstKey = "
                           "excluded.FirstKey WHERE excluded.FirstKey < %1.FirstKey")
-        .arg(t, StartRuns(s, d, from));
+        .arg(t, rows);
 }
 
-// A row of a trigger as a FROM item: its key and indexed columns.
+// A row of the server's trigger as a FROM item: its key and indexed columns.
 QString TriggerRow(const TSearchIndexDef &s) {
     QStringList row;
     QStringList columns = s.Columns;
@@ -427,7 +435,7 @@ QStringList StartDDL(const TSearchIndexDef &s, const TDialect &d) {
                    .arg(StartTrigger(s, "Insert"), s.Table, StartFunction(s, "Rows"));
         out << update + QStringLiteral("EXECUTE PROCEDURE %1()").arg(StartFunction(s, "Row"));
     } else {
-        const QString add = AddStarts(s, d, TriggerRow(s));
+        const QString add = AddStarts(s, d);
         out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; END")
                    .arg(StartTrigger(s, "Insert"), s.Table, add);
         out << update + QStringLiteral("BEGIN %1; END").arg(add);

@@ -292,10 +292,8 @@ void TGridSource::SetWhere(const QString &where, const QList<QPair<QString, QVar
     SetWhere(TSqlText(where, binds));
 }
 
-void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra,
-                      bool withCondition) const {
-    const bool bound = FWhereSet && withCondition;
-    const QList<QPair<QString, QVariant>> &values = bound ? FWhere.Values() : QList<QPair<QString, QVariant>>();
+void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra) const {
+    const QList<QPair<QString, QVariant>> &values = FWhereSet ? FWhere.Values() : QList<QPair<QString, QVariant>>();
     // The last guard for every statement: a text the server would cut at NUL is refused.
     QList<QVariant> texts;
     for (const auto &v : values)
@@ -313,8 +311,7 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
         } else {
             ok = q.prepare(sql);
             if (ok) {
-                if (bound)
-                    FWhere.BindTo(q);
+                FWhere.BindTo(q);
                 for (const auto &[name, value] : extra)
                     q.bindValue(name, TSqlText::Bound(value));
                 ok = q.exec();
@@ -359,7 +356,7 @@ bool TGridSource::ArmsNamedAlike(const QStringList &names) const {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
         try {
-            Run(q, QStringLiteral("SELECT * FROM (") + arm + QStringLiteral(") AS wms_t WHERE 1=0"));
+            Run(q, QStringLiteral("SELECT * FROM (") + arm + QStringLiteral(") AS wms_t WHERE false"));
         } catch (const TDbError &) {
             return false; // read as a whole this time; an error tells nothing of the text
         }
@@ -419,16 +416,11 @@ void TGridSource::Open() {
     {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-        // Only the columns are wanted: under the one constant false the server does not plan how
-        // it would read the rows (of a union of many arms, some milliseconds). Under a condition
-        // that is merely never true (1=0, or false twice over, "false AND false") it does, and
-        // starts parallel workers for a large table's scan. A condition set is left out (it
-        // names no columns of the result): the server would still weigh its reads.
-        const bool own = !FWhereSet || FWhere.Sql().trimmed().isEmpty();
-        const QString probe = own ? QStringLiteral("SELECT * FROM (") + Statement() + QStringLiteral(") AS wms_t WHERE false")
-                                  : QStringLiteral("SELECT * FROM (") + CutBeforeWhere(FBaseSql) +
-                                        QStringLiteral(" WHERE false) AS wms_t");
-        Run(q, probe, {}, own);
+        // Only the columns are wanted: under the constant false the server does not plan how it
+        // would read the rows (of a union of many arms, some milliseconds). Under a condition
+        // that is merely never true, such as 1=0, it does, and starts parallel workers for a large
+        // table's scan, some milliseconds on every open of a search.
+        Run(q, QStringLiteral("SELECT * FROM (") + Statement() + QStringLiteral(") AS wms_t WHERE false"));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
             names << rec.fieldName(i);

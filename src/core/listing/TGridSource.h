@@ -172,10 +172,8 @@ public:
 
 private:
     // Prepares sql with the condition's values (and extra ones) bound, or runs it as text when
-    // there are none (withCondition false: a statement that leaves the condition out); throws
-    // TDbError.
-    void Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra = {},
-             bool withCondition = true) const;
+    // there are none; throws TDbError.
+    void Run(QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra = {}) const;
     QList<QVariantList> ReadRows(int first, int count) const;
     // COUNT(*) of the current statement (through the indexed form when reading along).
     int CountRows() const;
