@@ -243,8 +243,7 @@ private slots:
     // The picker on the file reads a common search or class along the code's order when a screen
     // of its rows lies among the first codes from the search key's start (where the goods that
     // hold it begin), and through the index otherwise (rare, or a class common only far along);
-    // the rows are those of the plain condition either way. The server tries every search along
-    // from its start (it has no cheap count to tell a common key), and classes never.
+    // the rows are those of the plain condition either way. The server weighs the two itself.
     void commonKeysAndClassesAreReadAlongTheOrder() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
@@ -268,25 +267,23 @@ private slots:
         plain.SetSearchIndex(false, false);
         struct TCase {
             QString Key;
-            bool Along;       // on the file
-            bool ServerAlong; // the server reads along from every key's start, common or not
+            bool Along;
         };
         // Common keys whose goods start far along are read along from their start.
         QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺母").toString(),
                  QStringLiteral("G0151"));
         QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpCode", "g015").toString(),
                  QStringLiteral("G0150"));
-        for (const TCase &c : {TCase{QStringLiteral("号螺"), true, true}, TCase{QStringLiteral("号"), true, true},
-                               TCase{QStringLiteral("号螺丝"), false, true}, // 135 goods: rare
-                               TCase{QStringLiteral("螺母"), true, true}, // 315 goods, none among the first 150
-                               TCase{QStringLiteral("号螺母"), true, true},
-                               TCase{QStringLiteral("扳手"), false, false}}) { // every tenth
+        for (const TCase &c : {TCase{QStringLiteral("号螺"), true}, TCase{QStringLiteral("号"), true},
+                               TCase{QStringLiteral("号螺丝"), false}, // 135 goods: rare
+                               TCase{QStringLiteral("螺母"), true},    // 315 goods, none among the first 150
+                               TCase{QStringLiteral("号螺母"), true}, TCase{QStringLiteral("扳手"), false}}) {
             TSqlText like;
             QVERIFY(TPickers::SearchCondition(def, plain, QStringLiteral("商品名称"), c.Key, like));
             TPicker p(acc.Dm(), TPickerKind::Goods);
             p.SetWalkRows(100); // a screen of 50 goods in use within the first 100 codes
             QVERIFY(p.Search(QStringLiteral("商品名称"), c.Key));
-            QVERIFY2(p.Source()->ReadsAlong() == (acc.IsServer() ? c.ServerAlong : c.Along), qPrintable(c.Key));
+            QVERIFY2(p.Source()->ReadsAlong() == (c.Along && !acc.IsServer()), qPrintable(c.Key));
             ShowsWhatAListShows(acc, p, like);
         }
         for (const auto &[ids, along] : {std::pair{QStringLiteral("5"), true}, std::pair{QStringLiteral("6"), false},

@@ -210,20 +210,17 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
 } // namespace TPickers
 
 TPicker::TPicker(Tdm &dm, TPickerKind kind)
-    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{FDef.BaseSql, FDef.Key})),
-      FWalkRows(dm.Dialect().IsServer() ? ServerWalkRows : DefaultWalkRows) {
+    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{FDef.BaseSql, FDef.Key})) {
     // Searched as the operator types: the first screen must not wait for a count of every row.
     FSource->SetCountOnDemand(true);
 }
 
 TPicker::~TPicker() = default;
 
-bool TPicker::KeepsOwnOrder() const {
-    return FSource->OrderColumn().isEmpty() && !FDef.Key.isEmpty();
-}
-
 bool TPicker::AlongOrder() const {
-    return !FDm.Dialect().IsServer() && KeepsOwnOrder();
+    // The file only (the server weighs an index against the order itself), and only while the list
+    // keeps its own order, the key's.
+    return !FDm.Dialect().IsServer() && FSource->OrderColumn().isEmpty() && !FDef.Key.isEmpty();
 }
 
 TSqlText TPicker::WalkBound(const QVariant &start) const {
@@ -257,20 +254,16 @@ TSqlText TPicker::FromStart(const QVariant &start) const {
 
 TSqlText TPicker::SearchAlong(const QString &fieldCaption, const QString &key, const QVariant &start) const {
     const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
-    if (!field || !KeepsOwnOrder())
+    if (!field || !AlongOrder())
         return {};
-    // The server from a start only; the file where the index finds the key common.
-    const auto common = [&] {
-        try {
-            const int rows = TSchema::CommonRows(FDm.ADOCon(), FDef.Table);
-            return TSchema::SearchIndexHits(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed(),
-                                            rows) >= rows;
-        } catch (const TDbError &) {
-            return false;
-        }
-    };
-    if (FDm.Dialect().IsServer() ? start.isNull() : !common())
+    try {
+        const int common = TSchema::CommonRows(FDm.ADOCon(), FDef.Table);
+        if (TSchema::SearchIndexHits(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed(), common) <
+            common)
+            return {};
+    } catch (const TDbError &) {
         return {};
+    }
     TDialect plain = FDm.Dialect();
     plain.SetSearchIndex(false, false);
     TSqlText along;
@@ -337,7 +330,8 @@ TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
 TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, const QString &key) {
     const QVariant start = SearchStart(fieldCaption, key);
     TSqlText indexed = where;
-    // The server weighs the search index against the key's from the start as well.
+    // The server weighs the search index against the key's index from the start itself: for a
+    // key whose goods all lie far along, it walks from there.
     if (!start.isNull() && FDm.Dialect().IsServer())
         TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, indexed, FromStart(start));
     return Run(indexed, QString(), SearchAlong(fieldCaption, key, start), start);

@@ -95,10 +95,8 @@ public:
     // TDbError.
     void SetOpener(std::function<void()> open) { FOpener = std::move(open); }
     // Keys a common search or class is read along before the index is used after all (a few
-    // milliseconds' worth: the server tests a row at several times the file's cost, and reads
-    // along without knowing first whether a key is common); settable for tests of small lists.
+    // milliseconds' worth); settable for tests of small lists.
     static constexpr int DefaultWalkRows = 20000;
-    static constexpr int ServerWalkRows = 2000;
     void SetWalkRows(int rows) { FWalkRows = qMax(1, rows); }
 
 private:
@@ -112,11 +110,8 @@ private:
     // them for a page, where a key found in many rows gives a screen sooner when the rows are
     // tested along the key's index. So when the index finds at least TSchema::CommonRows rows, the
     // list tries the plain form first within the first WalkRows keys from the search key's start
-    // (a class's goods may all lie far along; then the index is used after all). The server weighs
-    // index and order itself, but takes a range of the key for a few rows of it: a search with a
-    // start is tried along from there as well, whether common or not. Only while the list keeps
-    // its own order.
-    bool KeepsOwnOrder() const;
+    // (a class's goods may all lie far along; then the index is used after all). Only while the
+    // list keeps its own order; the server weighs the two itself, a search from its start too.
     bool AlongOrder() const;
     TSqlText WalkBound(const QVariant &start = {}) const;
     // No row before the start in the key's order holds the search key (TSchema::SearchStart);
