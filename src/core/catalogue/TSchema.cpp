@@ -283,8 +283,6 @@ QStringList FtsValues(const TSearchIndexDef &s, const QString &prefix) {
     return values;
 }
 
-// The file: an FTS5 trigram table whose content is the master table itself (through a view that
-// adds the spaced spelling), kept in step by triggers, then filled from the rows already there.
 // The file's table of character positions, 1 up to the widest indexed column.
 QStringList SeqDDL() {
     return {QStringLiteral("CREATE TABLE %1 (n INTEGER PRIMARY KEY)").arg(SeqTable),
@@ -294,6 +292,8 @@ QStringList SeqDDL() {
                 .arg(SeqTable)};
 }
 
+// The file: an FTS5 trigram table whose content is the master table itself (through a view that
+// adds the spaced spelling), kept in step by triggers, then filled from the rows already there.
 QStringList FileSearchDDL(const TSearchIndexDef &s) {
     QStringList out;
     const QStringList cols = FtsColumns(s);
@@ -377,7 +377,8 @@ QString StartRuns(const TSearchIndexDef &s, const TDialect &d, const QString &fr
 // statement) and leaves alone the runs the table already starts as low, so that adding rows
 // along the key's order locks none of the table's rows; the rest are written in one order, the
 // table's key's. (Each run is looked up through the table's key: as NOT EXISTS the planner would
-// join the whole table, guessing the texts a thousand characters long.) The file writes its one row's runs as they come: it has no other writers.
+// join the whole table, guessing the texts a thousand characters long.) The file writes its one
+// row's runs as they come: it has no other writers.
 QString AddStarts(const TSearchIndexDef &s, const TDialect &d, const QString &from = {}) {
     const QString t = StartTable(s);
     const QString rows =
