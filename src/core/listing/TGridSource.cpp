@@ -24,6 +24,15 @@
 
 namespace {
 
+// A statement that yields the columns of stmt and no row, at little cost. Under the constant
+// false the server does not plan how it would read the rows (of a union of many arms, some
+// milliseconds); under a condition that is merely never true, such as 1=0, it does. The false
+// alone may still leave a parallel scan below it whose workers start, some milliseconds on every
+// open of a search over a large table: under LIMIT 0 nothing below is ever asked for a row.
+QString ColumnsOnly(const QString &stmt) {
+    return QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t WHERE false LIMIT 0");
+}
+
 bool IsWordChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
@@ -356,7 +365,7 @@ bool TGridSource::ArmsNamedAlike(const QStringList &names) const {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
         try {
-            Run(q, QStringLiteral("SELECT * FROM (") + arm + QStringLiteral(") AS wms_t WHERE false"));
+            Run(q, ColumnsOnly(arm));
         } catch (const TDbError &) {
             return false; // read as a whole this time; an error tells nothing of the text
         }
@@ -416,11 +425,7 @@ void TGridSource::Open() {
     {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
-        // Only the columns are wanted: under the constant false the server does not plan how it
-        // would read the rows (of a union of many arms, some milliseconds). Under a condition
-        // that is merely never true, such as 1=0, it does, and starts parallel workers for a large
-        // table's scan, some milliseconds on every open of a search.
-        Run(q, QStringLiteral("SELECT * FROM (") + Statement() + QStringLiteral(") AS wms_t WHERE false"));
+        Run(q, ColumnsOnly(Statement()));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
             names << rec.fieldName(i);
