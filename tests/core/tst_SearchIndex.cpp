@@ -137,14 +137,27 @@ int CompareAll(TTestAccount &acc) {
                 return -1;
             }
             found += want.isEmpty() ? 0 : 1;
-            // The picker: goods in use only, the field by its caption.
+            // The server's index looking up a part of the key only.
+            if (const QList<uint> chars = key.trimmed().toUcs4(); chars.size() > 3) {
+                const QString piece = QString::fromUcs4(chars.constData() + 1, chars.size() - 1);
+                TSqlText c(QStringLiteral(" WHERE "));
+                c += TBaseInfo::ContainsCondition(indexed, QStringLiteral("ZlSpInfo"), column, key.trimmed(), piece);
+                if (Codes(acc, c) != want) {
+                    QTest::qFail(qPrintable(label + QStringLiteral(": looking up «") + piece + QStringLiteral("»")),
+                                 __FILE__, __LINE__);
+                    return -1;
+                }
+            }
+            // The picker: goods in use only, the field by its caption; read along the order too.
             for (const TPickField &f : picker.SearchFields) {
                 if (f.Column.compare(column, Qt::CaseInsensitive) != 0)
                     continue;
-                TSqlText pa, pb;
+                TSqlText pa, pb, pc;
                 TPickers::SearchCondition(picker, indexed, f.Caption, key, pa);
                 TPickers::SearchCondition(picker, plain, f.Caption, key, pb);
-                if (Codes(acc, pa) != Codes(acc, pb)) {
+                TPickers::AlongCondition(picker, indexed, f.Caption, key, pc);
+                const QStringList inUse = Codes(acc, pb);
+                if (Codes(acc, pa) != inUse || Codes(acc, pc) != inUse) {
                     QTest::qFail(qPrintable(label + QStringLiteral(" (picker)")), __FILE__, __LINE__);
                     return -1;
                 }
@@ -243,7 +256,8 @@ private slots:
     // The picker on the file reads a common search or class along the code's order when a screen
     // of its rows lies among the first codes from the search key's start (where the goods that
     // hold it begin), and through the index otherwise (rare, or a class common only far along);
-    // the rows are those of the plain condition either way. The server weighs the two itself.
+    // the rows are those of the plain condition either way. The server weighs the two itself,
+    // but tries a search along from a start far along first.
     void commonKeysAndClassesAreReadAlongTheOrder() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
@@ -267,23 +281,38 @@ private slots:
         plain.SetSearchIndex(false, false);
         struct TCase {
             QString Key;
-            bool Along;
+            bool Along, ServerAlong;
         };
+        if (acc.IsServer())
+            TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("ANALYZE ZlSpInfo")); // its statistics tell where a start lies
         // Common keys whose goods start far along are read along from their start.
         QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺母").toString(),
                  QStringLiteral("G0151"));
         QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpCode", "g015").toString(),
                  QStringLiteral("G0150"));
-        for (const TCase &c : {TCase{QStringLiteral("号螺"), true}, TCase{QStringLiteral("号"), true},
-                               TCase{QStringLiteral("号螺丝"), false}, // 135 goods: rare
-                               TCase{QStringLiteral("螺母"), true},    // 315 goods, none among the first 150
-                               TCase{QStringLiteral("号螺母"), true}, TCase{QStringLiteral("扳手"), false}}) {
+        // The server: only from a start 100 goods along or more.
+        for (const TCase &c : {TCase{QStringLiteral("号螺"), true, false}, TCase{QStringLiteral("号"), true, false},
+                               TCase{QStringLiteral("号螺丝"), false, false}, // 135 goods: rare
+                               TCase{QStringLiteral("螺母"), true, true},     // 315 goods, none among the first 150
+                               TCase{QStringLiteral("号螺母"), true, true}, TCase{QStringLiteral("扳手"), false, false}}) {
             TSqlText like;
             QVERIFY(TPickers::SearchCondition(def, plain, QStringLiteral("商品名称"), c.Key, like));
             TPicker p(acc.Dm(), TPickerKind::Goods);
             p.SetWalkRows(100); // a screen of 50 goods in use within the first 100 codes
+            p.SetFarRows(100);
             QVERIFY(p.Search(QStringLiteral("商品名称"), c.Key));
-            QVERIFY2(p.Source()->ReadsAlong() == (c.Along && !acc.IsServer()), qPrintable(c.Key));
+            QVERIFY2(p.Source()->ReadsAlong() == (acc.IsServer() ? c.ServerAlong : c.Along), qPrintable(c.Key));
+            ShowsWhatAListShows(acc, p, like);
+        }
+        if (acc.IsServer()) {
+            // A start that far along, whose goods do not fill a screen within the walk: the index.
+            TPicker p(acc.Dm(), TPickerKind::Goods);
+            p.SetWalkRows(100);
+            p.SetFarRows(100);
+            QVERIFY(p.Search(QStringLiteral("商品编码"), QStringLiteral("G049")));
+            QVERIFY(!p.Source()->ReadsAlong());
+            TSqlText like;
+            QVERIFY(TPickers::SearchCondition(def, plain, QStringLiteral("商品编码"), QStringLiteral("G049"), like));
             ShowsWhatAListShows(acc, p, like);
         }
         for (const auto &[ids, along] : {std::pair{QStringLiteral("5"), true}, std::pair{QStringLiteral("6"), false},
@@ -294,6 +323,26 @@ private slots:
             QVERIFY2(p.Source()->ReadsAlong() == (along && !acc.IsServer()), qPrintable(ids));
             ShowsWhatAListShows(acc, p, TSqlText(TPickers::ClassCondition(def, acc.Dm().Dialect(), ids)));
         }
+    }
+
+    // The server's index looks up a key without the runs at its ends that most goods have: a
+    // prefix every code shares costs it a list of every row. What the statistics tell is a sample.
+    void theIndexLooksUpTheKeyWithoutItsCommonEnds() {
+        TSchema::TColumnSample codes; // every code but one begins with SP0
+        codes.Rows = 1000000;
+        codes.Values = {{"SP0000001", 0.2}, {"SP0412345", 0.2}, {"SP0777777", 0.2}, {"sp0999999", 0.2}, {"XY-77", 0.2}};
+        struct TCase {
+            QString Key, Piece;
+        };
+        for (const TCase &c : {TCase{"sp00123", "p00123"}, TCase{"Sp0412", "p0412"}, TCase{"123sp0", "123sp"},
+                               TCase{"sp0sp0", "p0sp"}, TCase{"SP0", "SP0"}, // three characters are kept
+                               TCase{"XY-77", "XY-77"},
+                               TCase{"𠀀𠀁sp0", "𠀀𠀁sp"}}) // characters beyond the basic plane count as one
+            QCOMPARE(TSchema::SearchIndexPiece(codes, c.Key), c.Piece);
+        QCOMPARE(TSchema::SearchIndexPiece(TSchema::TColumnSample(), "sp00123"), QStringLiteral("sp00123"));
+        QCOMPARE(codes.RowsBefore("sp0412345"), 200000.0);
+        QCOMPARE(codes.RowsBefore("ZZ"), 1000000.0);
+        QCOMPARE(TSchema::TColumnSample().RowsBefore("A"), -1.0);
     }
 
     // An account set made before the index: opening it adds the index, filled from the goods it

@@ -570,14 +570,15 @@ QString TextColumn(const TDialect &dialect, const QString &column, const QString
     return column;
 }
 
-TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key) {
+TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
+                           const QString &piece) {
     const bool caseFree = CaseFree(key);
     const TSqlText exact =
         !dialect.IsServer() || caseFree
             ? TDialect::Contains(TextColumn(dialect, column, key), key)
             : TDialect::Contains(QStringLiteral("lower(") + column + QStringLiteral("::text)"), key, true);
     bool decides = false;
-    const TSqlText narrow = TSchema::SearchIndexFilter(dialect, table, column, key, caseFree, &decides);
+    const TSqlText narrow = TSchema::SearchIndexFilter(dialect, table, column, key, caseFree, &decides, piece);
     if (narrow.isEmpty())
         return exact;
     return decides ? narrow : narrow + QStringLiteral(" AND ") + exact;

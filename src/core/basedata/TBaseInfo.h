@@ -139,7 +139,9 @@ QString TextColumn(const TDialect &dialect, const QString &column, const QString
 // LIKE would do with the pattern again in every row. Where the account set has a search index
 // over the column, the index first narrows the rows and an exact test decides (the LIKE, or on
 // the server for keys of one or two characters the same match by strpos): the same rows either way.
-TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key);
+// piece: the part of the key the server's index is to look up (TSchema::SearchIndexPiece).
+TSqlText ContainsCondition(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
+                           const QString &piece = {});
 
 // The condition of a search: empty key → every row; a date field needs a "yyyy-MM-dd" day and
 // covers that whole day; otherwise exact "=" or contains (LIKE), the key bound. The column

@@ -189,8 +189,11 @@ const TPickField *SearchField(const TPickerDef &def, const QString &fieldCaption
     return nullptr;
 }
 
-TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where, const TSqlText &also) {
+namespace {
+// A search's condition with test(column, trimmed key) as its test of the column.
+template <typename F>
+TResult Searched(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption, const QString &key,
+                 TSqlText &where, const TSqlText &also, F test) {
     const TPickField *field = SearchField(def, fieldCaption);
     if (!field)
         return TResult::Warn(NoFieldText);
@@ -203,24 +206,46 @@ TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QS
     where += also;
     if (!def.StateColumn.isEmpty())
         where += InUse(def, dialect) + QStringLiteral(" AND ");
-    where += TBaseInfo::ContainsCondition(dialect, def.Table, field->Column, k);
+    where += test(field->Column, k);
     return TResult::Success();
+}
+} // namespace
+
+TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
+                        const QString &key, TSqlText &where, const TSqlText &also, const QString &piece) {
+    return Searched(def, dialect, fieldCaption, key, where, also, [&](const QString &column, const QString &k) {
+        return TBaseInfo::ContainsCondition(dialect, def.Table, column, k, piece.trimmed());
+    });
+}
+
+TResult AlongCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
+                       const QString &key, TSqlText &where, const TSqlText &also) {
+    return Searched(def, dialect, fieldCaption, key, where, also, [&](const QString &column, const QString &k) {
+        if (dialect.IsServer())
+            return TSchema::ContainsTest(column, k, TBaseInfo::CaseFree(k));
+        TDialect plain = dialect;
+        plain.SetSearchIndex(false, false);
+        return TBaseInfo::ContainsCondition(plain, def.Table, column, k);
+    });
 }
 
 } // namespace TPickers
 
 TPicker::TPicker(Tdm &dm, TPickerKind kind)
-    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{FDef.BaseSql, FDef.Key})) {
+    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{FDef.BaseSql, FDef.Key})),
+      FWalkRows(dm.Dialect().IsServer() ? ServerWalkRows : DefaultWalkRows) {
     // Searched as the operator types: the first screen must not wait for a count of every row.
     FSource->SetCountOnDemand(true);
 }
 
 TPicker::~TPicker() = default;
 
+bool TPicker::KeepsOwnOrder() const {
+    return FSource->OrderColumn().isEmpty() && !FDef.Key.isEmpty();
+}
+
 bool TPicker::AlongOrder() const {
-    // The file only (the server weighs an index against the order itself), and only while the list
-    // keeps its own order, the key's.
-    return !FDm.Dialect().IsServer() && FSource->OrderColumn().isEmpty() && !FDef.Key.isEmpty();
+    return !FDm.Dialect().IsServer() && KeepsOwnOrder();
 }
 
 TSqlText TPicker::WalkBound(const QVariant &start) const {
@@ -254,20 +279,20 @@ TSqlText TPicker::FromStart(const QVariant &start) const {
 
 TSqlText TPicker::SearchAlong(const QString &fieldCaption, const QString &key, const QVariant &start) const {
     const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
-    if (!field || !AlongOrder())
+    if (!field || !KeepsOwnOrder())
         return {};
-    try {
-        const int common = TSchema::CommonRows(FDm.ADOCon(), FDef.Table);
-        if (TSchema::SearchIndexHits(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed(), common) <
-            common)
+    if (!FDm.Dialect().IsServer()) {
+        try {
+            const int common = TSchema::CommonRows(FDm.ADOCon(), FDef.Table);
+            if (TSchema::SearchIndexHits(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed(),
+                                         common) < common)
+                return {};
+        } catch (const TDbError &) {
             return {};
-    } catch (const TDbError &) {
-        return {};
+        }
     }
-    TDialect plain = FDm.Dialect();
-    plain.SetSearchIndex(false, false);
     TSqlText along;
-    if (!TPickers::SearchCondition(FDef, plain, fieldCaption, key, along, FromStart(start)))
+    if (!TPickers::AlongCondition(FDef, FDm.Dialect(), fieldCaption, key, along, FromStart(start)))
         return {};
     return along;
 }
@@ -327,14 +352,39 @@ TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
     return SearchFrom(where, fieldCaption, key);
 }
 
+const TSchema::TColumnSample &TPicker::Sample(const QString &column) const {
+    auto it = FSamples.find(column);
+    if (it == FSamples.end())
+        it = FSamples.insert(column, TSchema::ReadColumnSample(FDm.ADOCon(), FDm.Dialect(), FDef.Table, column));
+    return *it;
+}
+
 TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, const QString &key) {
     const QVariant start = SearchStart(fieldCaption, key);
-    TSqlText indexed = where;
-    // The server weighs the search index against the key's index from the start itself: for a
-    // key whose goods all lie far along, it walks from there.
-    if (!start.isNull() && FDm.Dialect().IsServer())
-        TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, indexed, FromStart(start));
-    return Run(indexed, QString(), SearchAlong(fieldCaption, key, start), start);
+    if (!FDm.Dialect().IsServer())
+        return Run(where, QString(), SearchAlong(fieldCaption, key, start), start);
+    // The server weighs the search index against the key's index itself, given the part of the
+    // key the index is to look up, without the runs that are in nearly every row. A start far
+    // along becomes a range of the key, and the rows from there are tried along first, within
+    // WalkRows keys: every row of such a key lies past the start, which the planner cannot know,
+    // so it may take a few rows there for all there are and sort every hit for a screen that
+    // the first few dozen keys from the start would have filled. Nearer the first key the range
+    // would cost more than it saves: each row walked is compared with it, a lowering of both
+    // sides for a key without case, several times what testing the row costs.
+    const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
+    const QString k = key.trimmed();
+    const QString piece = field ? TSchema::SearchIndexPiece(Sample(field->Column), k) : k;
+    bool far = false;
+    if (!start.isNull()) {
+        const double before = Sample(FDef.Key.first()).RowsBefore(start.toString());
+        far = before < 0 || before >= FFarRows;
+    }
+    if (!far && piece == k)
+        return Run(where, QString());
+    TSqlText indexed;
+    TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, indexed, far ? FromStart(start) : TSqlText(),
+                              piece);
+    return Run(indexed, QString(), far ? SearchAlong(fieldCaption, key, start) : TSqlText(), start);
 }
 
 TResult TPicker::Filter(const QString &fieldCaption, const QString &key) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "../catalogue/TSchema.h"
 #include "../datastore/TResult.h"
 #include "../datastore/TSqlText.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -62,9 +64,15 @@ const TPickField *SearchField(const TPickerDef &def, const QString &fieldCaption
 // The condition of a keyword search over the field with that caption (a contains match on the
 // trimmed key, taken literally and bound; in-use rows only); refusals when no field is chosen, the
 // key is blank or the key is text no column could hold (a NUL character, far too long).
-// also: a condition ending in " AND " put ahead of the rest.
+// also: a condition ending in " AND " put ahead of the rest. piece: the part of the key the
+// server's index is to look up (TSchema::SearchIndexPiece); empty: the whole key.
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
-                        const QString &key, TSqlText &where, const TSqlText &also = {});
+                        const QString &key, TSqlText &where, const TSqlText &also = {}, const QString &piece = {});
+// The same rows under a test of each row that no index serves, for reading along the list's own
+// order (TGridSource::SetWhereEitherWay): the plain LIKE on the file, strpos on the server (whose
+// planner would hand a LIKE of a key without case to the trigram index).
+TResult AlongCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
+                       const QString &key, TSqlText &where, const TSqlText &also = {});
 
 } // namespace TPickers
 
@@ -95,9 +103,16 @@ public:
     // TDbError.
     void SetOpener(std::function<void()> open) { FOpener = std::move(open); }
     // Keys a common search or class is read along before the index is used after all (a few
-    // milliseconds' worth); settable for tests of small lists.
+    // milliseconds' worth: the server tests a row at several times the file's cost); settable for
+    // tests of small lists.
     static constexpr int DefaultWalkRows = 20000;
+    static constexpr int ServerWalkRows = 1000;
     void SetWalkRows(int rows) { FWalkRows = qMax(1, rows); }
+    // Rows before a search's start from which the server's search takes the start as a range
+    // (walking that many rows costs about what comparing a few thousand with the range does);
+    // settable for tests of small lists.
+    static constexpr double DefaultFarRows = 20000;
+    void SetFarRows(double rows) { FFarRows = rows; }
 
 private:
     // along: the same rows in the form read along the list's order (TGridSource::SetWhereEitherWay).
@@ -111,13 +126,17 @@ private:
     // tested along the key's index. So when the index finds at least TSchema::CommonRows rows, the
     // list tries the plain form first within the first WalkRows keys from the search key's start
     // (a class's goods may all lie far along; then the index is used after all). Only while the
-    // list keeps its own order; the server weighs the two itself, a search from its start too.
+    // list keeps its own order. The server weighs the two itself, but is shown a search from a
+    // start far along (SearchFrom).
+    bool KeepsOwnOrder() const;
     bool AlongOrder() const;
     TSqlText WalkBound(const QVariant &start = {}) const;
     // No row before the start in the key's order holds the search key (TSchema::SearchStart);
     // null when none is known. FromStart: the condition "key >= start AND ", empty without one.
     QVariant SearchStart(const QString &fieldCaption, const QString &key) const;
     TSqlText FromStart(const QVariant &start) const;
+    // The server's statistics of a column of the table, read once while the picker lives.
+    const TSchema::TColumnSample &Sample(const QString &column) const;
     TSqlText SearchAlong(const QString &fieldCaption, const QString &key, const QVariant &start) const;
     TSqlText ClassAlong(const QString &idList) const;
 
@@ -126,5 +145,7 @@ private:
     std::shared_ptr<TGridSource> FSource;
     QString FClassIds;
     std::function<void()> FOpener;
-    int FWalkRows = DefaultWalkRows;
+    int FWalkRows;
+    double FFarRows = DefaultFarRows;
+    mutable QHash<QString, TSchema::TColumnSample> FSamples;
 };

@@ -996,8 +996,16 @@ int CommonRows(const QSqlDatabase &db, const QString &table) {
     return CommonKeyHits(FileTableSize(db, table));
 }
 
+TSqlText ContainsTest(const QString &column, const QString &key, bool caseFree) {
+    TSqlText t;
+    const QString k = t.Param(key);
+    t += caseFree ? QStringLiteral("strpos(%1::text, %2) > 0").arg(column, k)
+                  : QStringLiteral("strpos(lower(%1::text), lower(%2)) > 0").arg(column, k);
+    return t;
+}
+
 TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QString &column, const QString &key,
-                           bool caseFree, bool *exact) {
+                           bool caseFree, bool *exact, const QString &piece) {
     *exact = false;
     QString col;
     const TSearchIndexDef *s = FindSearchIndex(table, column, &col);
@@ -1020,23 +1028,96 @@ TSqlText SearchIndexFilter(const TDialect &d, const QString &table, const QStrin
         // case): a LIKE here would tempt the planner into the trigram index as well, which has no
         // trigram of such a key to look up and reads the whole of itself.
         const QString p = t.Param(key);
-        const QString k = t.Param(key);
-        const QString haystack = caseFree ? col + QStringLiteral("::text") : QStringLiteral("lower(%1::text)").arg(col);
-        const QString needle = caseFree ? k : QStringLiteral("lower(%1)").arg(k);
-        t += QStringLiteral("regexp_split_to_array(lower(%1::text), '') @> regexp_split_to_array(lower(%2), '') AND "
-                            "strpos(%3, %4) > 0")
-                 .arg(col, p, haystack, needle);
+        t += QStringLiteral("regexp_split_to_array(lower(%1::text), '') @> regexp_split_to_array(lower(%2), '') AND ")
+                 .arg(col, p);
+        t += ContainsTest(col, key, caseFree);
         *exact = true;
         return t;
     }
     // A key with letters of either case: ILIKE lowers both sides as the exact match does, and
     // unlike lower(...) it is served by the trigram index. A key without case is matched
     // against the column's plain text, which the index serves as it stands.
-    if (caseFree)
+    const bool whole = piece.isEmpty() || piece == key || piece.toUcs4().size() < 3;
+    if (caseFree && whole)
         return {};
-    const QString p = t.Param(QLatin1Char('%') + TDialect::LikeEscape(key) + QLatin1Char('%'));
+    const QString looked = whole ? key : piece;
+    const QString p = t.Param(QLatin1Char('%') + TDialect::LikeEscape(looked) + QLatin1Char('%'));
     t += QStringLiteral("%1::text ILIKE %2 ESCAPE '%3'").arg(col, p, QString(TDialect::LikeEscapeChar));
+    if (!whole) {
+        // The whole key by strpos, which the planner cannot hand to the index as well (a LIKE
+        // would have it look up the common runs after all).
+        t += QStringLiteral(" AND ");
+        t += ContainsTest(col, key, caseFree);
+        *exact = true;
+    }
     return t;
+}
+
+double TColumnSample::RowsBefore(const QString &value) const {
+    if (IsEmpty())
+        return -1;
+    return Rows * Share([&](const QString &v) { return v.compare(value, Qt::CaseInsensitive) < 0; });
+}
+
+TColumnSample ReadColumnSample(const QSqlDatabase &db, const TDialect &d, const QString &table, const QString &column) {
+    TColumnSample sample;
+    if (!d.IsServer())
+        return sample;
+    // Commonest values with their shares, then the bounds, then the share of nulls and the rows.
+    const QString stats = QStringLiteral("s.schemaname = current_schema() AND s.tablename = lower(:t) AND s.attname = "
+                                         "lower(:c)");
+    try {
+        TQuery q(db, QStringLiteral("SELECT 0, m.v, m.f FROM pg_stats AS s, unnest(s.most_common_vals::text::text[], "
+                                    "s.most_common_freqs) AS m(v, f) WHERE %1 UNION ALL SELECT 1, b, NULL FROM pg_stats "
+                                    "AS s, unnest(s.histogram_bounds::text::text[]) AS b WHERE %1 UNION ALL SELECT 2, "
+                                    "NULL, s.null_frac FROM pg_stats AS s WHERE %1 UNION ALL SELECT 3, NULL, c.reltuples "
+                                    "FROM pg_class AS c WHERE c.oid = to_regclass(lower(:t))")
+                         .arg(stats));
+        q.Bind(QStringLiteral("t"), table).Bind(QStringLiteral("c"), column).Exec();
+        QStringList bounds;
+        double common = 0, nulls = 0;
+        while (q.Next()) {
+            switch (q.Value(0).toInt()) {
+            case 0:
+                sample.Values.append({q.Value(1).toString(), q.Value(2).toDouble()});
+                common += q.Value(2).toDouble();
+                break;
+            case 1:
+                bounds << q.Value(1).toString();
+                break;
+            case 2:
+                nulls = q.Value(2).toDouble();
+                break;
+            default:
+                sample.Rows = q.Value(2).toDouble();
+            }
+        }
+        // Each bound stands for an equal share of the rest.
+        const double each = bounds.isEmpty() ? 0 : qMax(0.0, 1 - common - nulls) / double(bounds.size());
+        for (const QString &b : bounds)
+            sample.Values.append({b, each});
+        if (sample.Rows <= 0)
+            sample.Values.clear();
+    } catch (const TDbError &) {
+        sample.Values.clear();
+    }
+    return sample;
+}
+
+QString SearchIndexPiece(const TColumnSample &sample, const QString &key) {
+    const QList<uint> chars = key.toUcs4();
+    if (sample.IsEmpty() || chars.size() <= 3)
+        return key;
+    const auto common = [&](qsizetype at) {
+        const QString run = QString::fromUcs4(chars.constData() + at, 3).toLower();
+        return sample.Share([&](const QString &v) { return v.toLower().contains(run); }) >= 0.25;
+    };
+    qsizetype from = 0, to = chars.size();
+    while (to - from > 3 && common(from))
+        ++from;
+    while (to - from > 3 && common(to - 3))
+        --to;
+    return QString::fromUcs4(chars.constData() + from, to - from);
 }
 
 QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {

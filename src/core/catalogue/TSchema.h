@@ -126,9 +126,42 @@ bool SearchIndexesComplete(const QSqlDatabase &db, const TDialect &dialect);
 // index names, to be joined by AND to the exact LIKE (the index may name a few rows more, never
 // fewer). Empty when no index serves that column and key length, or the exact LIKE is served by
 // the index as it stands. caseFree: the key has no letters with case. exact is set when the
-// condition decides alone, its own exact test included, and no LIKE is to follow.
+// condition decides alone, its own exact test included, and no LIKE is to follow. piece: on the
+// server, a part of the key (of three characters or more) for the index to look up in its stead
+// (SearchIndexPiece); empty or the key itself: the whole key.
 TSqlText SearchIndexFilter(const TDialect &dialect, const QString &table, const QString &column, const QString &key,
-                           bool caseFree, bool *exact);
+                           bool caseFree, bool *exact, const QString &piece = {});
+// The server's test that column holds the key, by strpos: the rows LIKE '%key%' finds (lowered on
+// both sides unless caseFree: the key has no letters with case), where the planner can hand
+// neither to an index.
+TSqlText ContainsTest(const QString &column, const QString &key, bool caseFree);
+// What the server's statistics tell of a column's values: its commonest values with their shares
+// of the rows, and the bounds that cut the other values into runs of equal rows, each with the
+// share of such a run. Empty on the file, or before the server first gathers its statistics.
+struct TColumnSample {
+    double Rows = 0; // the table's rows as last estimated
+    QList<QPair<QString, double>> Values;
+    bool IsEmpty() const { return Values.isEmpty(); }
+    // The share of the rows whose value meets test.
+    template <typename F> double Share(F test) const {
+        double share = 0;
+        for (const auto &[value, weight] : Values)
+            if (test(value))
+                share += weight;
+        return share;
+    }
+    // About how many rows have a value before value, compared without regard to case; -1 when
+    // nothing is known.
+    double RowsBefore(const QString &value) const;
+};
+TColumnSample ReadColumnSample(const QSqlDatabase &db, const TDialect &dialect, const QString &table,
+                               const QString &column);
+// The part of a search key the server's trigram index should look up: the key without its
+// leading and trailing characters whose runs of three the sample of the column shows in a
+// quarter of the rows or more (a code's prefix shared by every goods). Such a run costs the index
+// a list of nearly every row to read, and narrows nothing. At least three characters are kept;
+// the key itself when nothing is known or nothing is common.
+QString SearchIndexPiece(const TColumnSample &sample, const QString &key);
 // How many rows of table the file's search index finds for a containing search of the key in
 // column, counted up to cap (the index stops there: counting every hit of a common key would
 // cost more than the search it decides). -1 on the server, where no index serves the column or
