@@ -352,13 +352,6 @@ TResult TPicker::Search(const QString &fieldCaption, const QString &key) {
     return SearchFrom(where, fieldCaption, key);
 }
 
-const TSchema::TColumnSample &TPicker::Sample(const QString &column) const {
-    auto it = FSamples.find(column);
-    if (it == FSamples.end())
-        it = FSamples.insert(column, TSchema::ReadColumnSample(FDm.ADOCon(), FDm.Dialect(), FDef.Table, column));
-    return *it;
-}
-
 TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, const QString &key) {
     const QVariant start = SearchStart(fieldCaption, key);
     if (!FDm.Dialect().IsServer())
@@ -371,12 +364,15 @@ TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, 
     // the first few dozen keys from the start would have filled. Nearer the first key the range
     // would cost more than it saves: each row walked is compared with it, a lowering of both
     // sides for a key without case, several times what testing the row costs.
+    const auto sample = [&](const QString &column) {
+        return TSchema::ColumnSample(FDm.ADOCon(), FDm.Dialect(), FDef.Table, column);
+    };
     const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
     const QString k = key.trimmed();
-    const QString piece = field ? TSchema::SearchIndexPiece(Sample(field->Column), k) : k;
+    const QString piece = field && k.toUcs4().size() > 3 ? TSchema::SearchIndexPiece(sample(field->Column), k) : k;
     bool far = false;
     if (!start.isNull()) {
-        const double before = Sample(FDef.Key.first()).RowsBefore(start.toString());
+        const double before = sample(FDef.Key.first()).RowsBefore(start.toString());
         far = before < 0 || before >= FFarRows;
     }
     if (!far && piece == k)

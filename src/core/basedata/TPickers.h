@@ -1,10 +1,8 @@
 #pragma once
 
-#include "../catalogue/TSchema.h"
 #include "../datastore/TResult.h"
 #include "../datastore/TSqlText.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -135,8 +133,6 @@ private:
     // null when none is known. FromStart: the condition "key >= start AND ", empty without one.
     QVariant SearchStart(const QString &fieldCaption, const QString &key) const;
     TSqlText FromStart(const QVariant &start) const;
-    // The server's statistics of a column of the table, read once while the picker lives.
-    const TSchema::TColumnSample &Sample(const QString &column) const;
     TSqlText SearchAlong(const QString &fieldCaption, const QString &key, const QVariant &start) const;
     TSqlText ClassAlong(const QString &idList) const;
 
@@ -147,5 +143,4 @@ private:
     std::function<void()> FOpener;
     int FWalkRows;
     double FFarRows = DefaultFarRows;
-    mutable QHash<QString, TSchema::TColumnSample> FSamples;
 };

@@ -6,7 +6,9 @@
 #include "../datastore/TMessages.h"
 #include "../datastore/TQuery.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QSqlQuery>
 #include <cmath>
@@ -1101,6 +1103,30 @@ TColumnSample ReadColumnSample(const QSqlDatabase &db, const TDialect &d, const 
     } catch (const TDbError &) {
         sample.Values.clear();
     }
+    return sample;
+}
+
+TColumnSample ColumnSample(const QSqlDatabase &db, const TDialect &d, const QString &table, const QString &column) {
+    if (!d.IsServer())
+        return {};
+    struct TKept {
+        TColumnSample Sample;
+        QDeadlineTimer Fresh;
+    };
+    static QMutex lock;
+    static QHash<QString, TKept> kept;
+    const QString key = QStringList{db.connectionName(), db.hostName(), QString::number(db.port()),
+                                    db.databaseName(), table.toLower(), column.toLower()}
+                            .join(QChar(0x1f));
+    {
+        QMutexLocker hold(&lock);
+        if (const auto it = kept.constFind(key); it != kept.constEnd() && !it->Fresh.hasExpired())
+            return it->Sample;
+    }
+    TColumnSample sample = ReadColumnSample(db, d, table, column);
+    QMutexLocker hold(&lock);
+    // Before the server's first gathering, soon again.
+    kept.insert(key, TKept{sample, QDeadlineTimer(sample.IsEmpty() ? std::chrono::seconds(10) : std::chrono::seconds(300))});
     return sample;
 }
 

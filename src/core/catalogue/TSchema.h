@@ -156,6 +156,11 @@ struct TColumnSample {
 };
 TColumnSample ReadColumnSample(const QSqlDatabase &db, const TDialect &dialect, const QString &table,
                                const QString &column);
+// The same, read once in a few minutes for each database (reading it costs about what a search
+// does; the server gathers its statistics again only after many rows have changed), and again
+// after a few seconds while there are none.
+TColumnSample ColumnSample(const QSqlDatabase &db, const TDialect &dialect, const QString &table,
+                           const QString &column);
 // The part of a search key the server's trigram index should look up: the key without its
 // leading and trailing characters whose runs of three the sample of the column shows in a
 // quarter of the rows or more (a code's prefix shared by every goods). Such a run costs the index
