@@ -290,8 +290,9 @@ private slots:
                  QStringLiteral("G0151"));
         QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpCode", "g015").toString(),
                  QStringLiteral("G0150"));
-        // The server: only from a start 100 goods along or more.
-        for (const TCase &c : {TCase{QStringLiteral("号螺"), true, false}, TCase{QStringLiteral("号"), true, false},
+        // The server, whose sample here is every goods row: where it puts a screen within 100
+        // goods of the start (from a start 100 goods along or more, a range).
+        for (const TCase &c : {TCase{QStringLiteral("号螺"), true, true}, TCase{QStringLiteral("号"), true, true},
                                TCase{QStringLiteral("号螺丝"), false, false}, // 135 goods: rare
                                TCase{QStringLiteral("螺母"), true, true},     // 315 goods, none among the first 150
                                TCase{QStringLiteral("号螺母"), true, true}, TCase{QStringLiteral("扳手"), false, false}}) {
@@ -300,15 +301,18 @@ private slots:
             TPicker p(acc.Dm(), TPickerKind::Goods);
             p.SetWalkRows(100); // a screen of 50 goods in use within the first 100 codes
             p.SetFarRows(100);
+            p.SetWalkLimit(100);
             QVERIFY(p.Search(QStringLiteral("商品名称"), c.Key));
             QVERIFY2(p.Source()->ReadsAlong() == (acc.IsServer() ? c.ServerAlong : c.Along), qPrintable(c.Key));
             ShowsWhatAListShows(acc, p, like);
         }
         if (acc.IsServer()) {
-            // A start that far along, whose goods do not fill a screen within the walk: the index.
+            // A start that far along and the sample's ten goods there: too few for a screen, so
+            // the index after all.
             TPicker p(acc.Dm(), TPickerKind::Goods);
             p.SetWalkRows(100);
             p.SetFarRows(100);
+            p.SetWalkLimit(100);
             QVERIFY(p.Search(QStringLiteral("商品编码"), QStringLiteral("G049")));
             QVERIFY(!p.Source()->ReadsAlong());
             TSqlText like;
@@ -343,6 +347,27 @@ private slots:
         QCOMPARE(codes.RowsBefore("sp0412345"), 200000.0);
         QCOMPARE(codes.RowsBefore("ZZ"), 1000000.0);
         QCOMPARE(TSchema::TColumnSample().RowsBefore("A"), -1.0);
+    }
+
+    // How far the server walks the key's order for a screen of a key's rows, by a sample of rows:
+    // a screen at the hits' rate, and the stretch before the first hit where the hits lie far
+    // along; nothing told for fewer than ten hits.
+    void aSampleTellsHowFarAWalkGoes() {
+        TSchema::TRowSample sample;
+        sample.Rows = 100000; // each of the 1,000 sampled rows stands for 100
+        sample.Texts = {QStringList(), QStringList()};
+        for (int i = 0; i < 1000; ++i) {
+            sample.Keys << QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
+            sample.Texts[0] << (i % 10 == 0 ? QStringLiteral("every tenth") : QStringLiteral("other"));
+            sample.Texts[1] << (i >= 900 && i % 2 == 0 ? QStringLiteral("late") : (i == 5 ? QStringLiteral("rare") : QString()));
+        }
+        QCOMPARE(sample.WalkRows(0, "tenth", QString(), 50), 500.0);            // 50 × 10
+        QCOMPARE(sample.WalkRows(1, "late", QString(), 50), 88000.0 + 1000.0);  // (900 − 20) × 100 + 50 × 20
+        QCOMPARE(sample.WalkRows(1, "late", QStringLiteral("k0900"), 50), 100.0); // from the start: 50 × 2
+        QCOMPARE(sample.WalkRows(0, "TENTH", QString(), 50), -1.0);             // the key comes lowered
+        QCOMPARE(sample.WalkRows(1, "rare", QString(), 50), -1.0);
+        QCOMPARE(sample.WalkRows(2, "late", QString(), 50), -1.0);
+        QCOMPARE(TSchema::TRowSample().WalkRows(0, "x", QString(), 50), -1.0);
     }
 
     // An account set made before the index: opening it adds the index, filled from the goods it

@@ -319,12 +319,13 @@ int TPicker::RowCount() const {
     return FSource->IsOpen() ? FSource->RowCount() : 0;
 }
 
-TResult TPicker::Run(const TSqlText &where, const QString &failPrefix, const TSqlText &along, const QVariant &start) {
+TResult TPicker::Run(const TSqlText &where, const QString &failPrefix, const TSqlText &along, const QVariant &start,
+                     const TSqlText &bound) {
     try {
         if (along.isEmpty())
             FSource->SetWhere(where);
         else
-            FSource->SetWhereEitherWay(where, along, WalkBound(start));
+            FSource->SetWhereEitherWay(where, along, bound.isEmpty() ? WalkBound(start) : bound);
         if (FOpener)
             FOpener();
         else
@@ -356,14 +357,21 @@ TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, 
     const QVariant start = SearchStart(fieldCaption, key);
     if (!FDm.Dialect().IsServer())
         return Run(where, QString(), SearchAlong(fieldCaption, key, start), start);
-    // The server weighs the search index against the key's index itself, given the part of the
-    // key the index is to look up, without the runs that are in nearly every row. A start far
-    // along becomes a range of the key, and the rows from there are tried along first, within
-    // WalkRows keys: every row of such a key lies past the start, which the planner cannot know,
-    // so it may take a few rows there for all there are and sort every hit for a screen that
-    // the first few dozen keys from the start would have filled. Nearer the first key the range
-    // would cost more than it saves: each row walked is compared with it, a lowering of both
-    // sides for a key without case, several times what testing the row costs.
+    // The server's planner weighs the search index against the key's index from its statistics,
+    // which see a hundred values: a key in one goods of two hundred, say, is often missed, and its
+    // thousands of hits read through the index and sorted for a screen that walking the key's
+    // order finds in a few thousand rows (15 ms against 2 ms); a rarer key, once in a while taken
+    // for common, is walked for ten times as long as its hits would take. So a sample of the
+    // rows decides: where it puts a screen of hits within WalkLimit rows from the start, the rows
+    // are read along the order, tested by strpos, which no index serves; otherwise through the
+    // index, all its hits and then sorted, the planner kept from walking by a fence (OFFSET 0)
+    // that hides the order from the rows' reading. Without a sample the planner decides as
+    // before, given two hints.
+    //  - The start as a range of the key where it lies far along: every hit lies past it. Nearer
+    //    the first key the range costs more than it saves: each row walked is compared with it,
+    //    lowering both sides, several times what testing the row costs.
+    //  - The part of the key the index is to look up, without the runs at its ends that most rows
+    //    have (a code's prefix shared by every goods costs the index a list of every row).
     const auto sample = [&](const QString &column) {
         return TSchema::ColumnSample(FDm.ADOCon(), FDm.Dialect(), FDef.Table, column);
     };
@@ -375,11 +383,29 @@ TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, 
         const double before = sample(FDef.Key.first()).RowsBefore(start.toString());
         far = before < 0 || before >= FFarRows;
     }
-    if (!far && piece == k)
-        return Run(where, QString());
-    TSqlText indexed;
-    TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, indexed, far ? FromStart(start) : TSqlText(),
-                              piece);
+    TSqlText indexed = where;
+    if (far || piece != k)
+        TPickers::SearchCondition(FDef, FDm.Dialect(), fieldCaption, key, indexed, far ? FromStart(start) : TSqlText(),
+                                  piece);
+    if (field && KeepsOwnOrder()) {
+        QStringList columns;
+        for (const TPickField &f : FDef.SearchFields)
+            columns << f.Column;
+        const TSchema::TRowSample rows =
+            TSchema::RowSample(FDm.ADOCon(), FDm.Dialect(), FDef.Table, FDef.Key.first(), columns);
+        if (!rows.IsEmpty()) {
+            const double walk = rows.WalkRows(int(columns.indexOf(field->Column)), k.toLower(),
+                                              start.isNull() ? QString() : start.toString(), TGridSource::ScreenRows);
+            if (walk >= 0 && walk <= FWalkLimit) {
+                TSqlText along;
+                TPickers::AlongCondition(FDef, FDm.Dialect(), fieldCaption, key, along, far ? FromStart(start) : TSqlText());
+                // Counted through the index; a first screen short of its rows (the sample wrong) is read
+                // through the index as well.
+                return Run(indexed, QString(), along, start, TSqlText(QStringLiteral("true")));
+            }
+            return Run(indexed + QStringLiteral(" OFFSET 0"), QString());
+        }
+    }
     return Run(indexed, QString(), far ? SearchAlong(fieldCaption, key, start) : TSqlText(), start);
 }
 

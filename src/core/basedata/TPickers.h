@@ -111,12 +111,19 @@ public:
     // settable for tests of small lists.
     static constexpr double DefaultFarRows = 20000;
     void SetFarRows(double rows) { FFarRows = rows; }
+    // The rows the server walks along the order for a first screen, by the sample of rows, at
+    // most; more, and it reads the index's hits and sorts them (walking costs about a tenth of
+    // reading a hit); settable for tests of small lists.
+    static constexpr double DefaultWalkLimit = 40000;
+    void SetWalkLimit(double rows) { FWalkLimit = rows; }
 
 private:
     // along: the same rows in the form read along the list's order (TGridSource::SetWhereEitherWay).
     // start: where along begins in the key's order (SearchStart), null for the first key.
+    // bound: where along stops for the first screen (SetWhereEitherWay); empty: WalkRows keys
+    // from the start.
     TResult Run(const TSqlText &where, const QString &failPrefix, const TSqlText &along = {},
-                const QVariant &start = {});
+                const QVariant &start = {}, const TSqlText &bound = {});
     // A search's rows under its condition where: from the key's start on when one is known.
     TResult SearchFrom(const TSqlText &where, const QString &fieldCaption, const QString &key);
     // Common searches and classes on the file. SQLite reads every row an index names and sorts
@@ -143,4 +150,5 @@ private:
     std::function<void()> FOpener;
     int FWalkRows;
     double FFarRows = DefaultFarRows;
+    double FWalkLimit = DefaultWalkLimit;
 };
