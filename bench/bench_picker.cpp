@@ -127,6 +127,9 @@ int main(int argc, char **argv) {
             {"code, 3+ with letters", QStringLiteral("商品编码"), QStringLiteral("sp00123")},
             {"name, 3+ Chinese, common", QStringLiteral("商品名称"), TBenchData::SearchWord()},
             {"name, 3+ Chinese and digits", QStringLiteral("商品名称"), TBenchData::SearchWord() + QStringLiteral("37")},
+            // One goods in two hundred: where walking the code order and sorting the index's hits
+            // cost about the same, and a sample of a hundred names often misses the key.
+            {"name, 3+ Chinese and a digit", QStringLiteral("商品名称"), TBenchData::SearchWord() + QStringLiteral("3")},
             {"name, 2 Chinese, common", QStringLiteral("商品名称"), QStringLiteral("螺丝")},
             {"name, 2 Chinese, found nowhere", QStringLiteral("商品名称"), QStringLiteral("齿轮")},
             {"name, 2 characters, rarer", QStringLiteral("商品名称"), QStringLiteral("钳3")},
