@@ -284,7 +284,7 @@ private slots:
             bool Along, ServerAlong;
         };
         if (acc.IsServer())
-            TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("ANALYZE ZlSpInfo")); // its statistics tell where a start lies
+            TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("ANALYZE ZlSpInfo")); // where a start lies
         // Common keys whose goods start far along are read along from their start.
         QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺母").toString(),
                  QStringLiteral("G0151"));
@@ -359,7 +359,9 @@ private slots:
         for (int i = 0; i < 1000; ++i) {
             sample.Keys << QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
             sample.Texts[0] << (i % 10 == 0 ? QStringLiteral("every tenth") : QStringLiteral("other"));
-            sample.Texts[1] << (i >= 900 && i % 2 == 0 ? QStringLiteral("late") : (i == 5 ? QStringLiteral("rare") : QString()));
+            sample.Texts[1] << (i >= 900 && i % 2 == 0 ? QStringLiteral("late")
+                                : i == 5                 ? QStringLiteral("rare")
+                                                         : QString());
         }
         QCOMPARE(sample.WalkRows(0, "tenth", QString(), 50), 500.0);            // 50 × 10
         QCOMPARE(sample.WalkRows(1, "late", QString(), 50), 88000.0 + 1000.0);  // (900 − 20) × 100 + 50 × 20

@@ -232,7 +232,8 @@ TResult AlongCondition(const TPickerDef &def, const TDialect &dialect, const QSt
 } // namespace TPickers
 
 TPicker::TPicker(Tdm &dm, TPickerKind kind)
-    : FDm(dm), FDef(TPickers::Def(kind)), FSource(std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{FDef.BaseSql, FDef.Key})),
+    : FDm(dm), FDef(TPickers::Def(kind)),
+      FSource(std::make_shared<TGridSource>(dm.ADOCon(), TRowQuery{FDef.BaseSql, FDef.Key})),
       FWalkRows(dm.Dialect().IsServer() ? ServerWalkRows : DefaultWalkRows) {
     // Searched as the operator types: the first screen must not wait for a count of every row.
     FSource->SetCountOnDemand(true);
@@ -398,9 +399,10 @@ TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, 
                                               start.isNull() ? QString() : start.toString(), TGridSource::ScreenRows);
             if (walk >= 0 && walk <= FWalkLimit) {
                 TSqlText along;
-                TPickers::AlongCondition(FDef, FDm.Dialect(), fieldCaption, key, along, far ? FromStart(start) : TSqlText());
-                // Counted through the index; a first screen short of its rows (the sample wrong) is read
-                // through the index as well.
+                TPickers::AlongCondition(FDef, FDm.Dialect(), fieldCaption, key, along,
+                                         far ? FromStart(start) : TSqlText());
+                // Counted through the index; a first screen short of its rows (the sample wrong) is
+                // read through the index as well.
                 return Run(indexed, QString(), along, start, TSqlText(QStringLiteral("true")));
             }
             return Run(indexed + QStringLiteral(" OFFSET 0"), QString());

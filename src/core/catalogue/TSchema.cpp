@@ -1127,7 +1127,8 @@ template <typename T, typename F> T Kept(const QSqlDatabase &db, const QStringLi
     }
     T value = read();
     QMutexLocker hold(&lock);
-    kept.insert(key, TKept{value, QDeadlineTimer(value.IsEmpty() ? std::chrono::seconds(10) : std::chrono::seconds(300))});
+    const std::chrono::seconds fresh(value.IsEmpty() ? 10 : 300);
+    kept.insert(key, TKept{value, QDeadlineTimer(fresh)});
     return value;
 }
 } // namespace
