@@ -101,8 +101,8 @@ public:
     // TDbError.
     void SetOpener(std::function<void()> open) { FOpener = std::move(open); }
     // Keys a common search or class is read along before the index is used after all (a few
-    // milliseconds' worth: the server tests a row at several times the file's cost); settable for
-    // tests of small lists.
+    // milliseconds' worth: the server, which reads along so only without a sample of rows, tests a
+    // row at several times the file's cost); settable for tests of small lists.
     static constexpr int DefaultWalkRows = 20000;
     static constexpr int ServerWalkRows = 1000;
     void SetWalkRows(int rows) { FWalkRows = qMax(1, rows); }
@@ -131,8 +131,8 @@ private:
     // tested along the key's index. So when the index finds at least TSchema::CommonRows rows, the
     // list tries the plain form first within the first WalkRows keys from the search key's start
     // (a class's goods may all lie far along; then the index is used after all). Only while the
-    // list keeps its own order. The server weighs the two itself, but is shown a search from a
-    // start far along (SearchFrom).
+    // list keeps its own order. The server's searches decide by a sample of rows instead, or
+    // without one from a start far along (SearchFrom).
     bool KeepsOwnOrder() const;
     bool AlongOrder() const;
     TSqlText WalkBound(const QVariant &start = {}) const;
