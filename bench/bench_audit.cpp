@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include "shell/Tdm.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int main(int argc, char **argv) {
         const QString &engine = acc.Engine();
         Tdm &dm = acc.Dm();
         const QSqlDatabase db = dm.ADOCon();
-        Glob().sUserName = QStringLiteral("bench");
+        ActiveSession().sUserName = QStringLiteral("bench");
         QStringList codes;
         table.Add(
             engine, QStringLiteral("fill %1 goods, %2 stock rows").arg(goods).arg(goods * 2), TimeMs([&] {
@@ -91,8 +92,8 @@ int main(int argc, char **argv) {
 
         TBillStore store(dm, sale);
         for (const bool rules : {false, true}) {
-            Glob().iIfZeroStock = rules ? 1 : 0;
-            Glob().iNoOutStock = rules ? 1 : 0;
+            ActiveSession().iIfZeroStock = rules ? 1 : 0;
+            ActiveSession().iNoOutStock = rules ? 1 : 0;
             for (int i = 0; i < sizes.size(); ++i) {
                 const QString code = codes[i];
                 // Enough repetitions that one timing is well above the clock's noise.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include "shell/Tdm.h"
 
 namespace {
 // Peak resident memory of the process in megabytes (VmHWM).
@@ -34,7 +35,7 @@ int main(int argc, char **argv) {
     QDir(app_).mkpath(QStringLiteral("data"));
     QDir(app_).mkpath(QStringLiteral("Backup"));
     ResetGlobals();
-    Glob().sDBName = QStringLiteral("大账套");
+    ActiveSession().sDBName = QStringLiteral("大账套");
     Glob().iDBType = DBTypeAccess;
     const QString file = app_ + QStringLiteral("data/大账套.MDB");
     if (!TAccountStore::WriteTemplate(file)) {

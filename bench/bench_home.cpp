@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <cstdio>
+#include "datastore/TClock.h"
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -30,7 +31,7 @@ int main(int argc, char **argv) {
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();
         Tdm &dm = acc.Dm();
-        const QDate today = dm.Now().date();
+        const QDate today = TClock::Now().date();
         TDemoData::Fill(dm);
         goals.Within(
             engine, QStringLiteral("demo company: every figure"), [&] { Load(dm, TMenuRights(), today); },
@@ -51,7 +52,7 @@ int main(int argc, char **argv) {
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();
         Tdm &dm = acc.Dm();
-        const QDate today = dm.Now().date();
+        const QDate today = TClock::Now().date();
         const QDate first = QDate(today.year(), today.month(), 1).addMonths(-11);
         table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
                       TBenchData::Fill(dm, goods);

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include "shell/Tdm.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void RawAudit(Tdm &dm, const QString &code, int bankId, int sign) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int bills = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    Glob().sUserName = QStringLiteral("bench");
+    ActiveSession().sUserName = QStringLiteral("bench");
     TBenchGoals goals;
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <cstdio>
 #include <unistd.h>
+#include "shell/Tdm.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int main(int argc, char **argv) {
         const QString &engine = acc.Engine();
         Tdm &dm = acc.Dm();
         const QSqlDatabase db = dm.ADOCon();
-        Glob().sUserName = QStringLiteral("bench");
+        ActiveSession().sUserName = QStringLiteral("bench");
         int bills = 0;
         table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
                       TBenchData::Fill(dm, goods);

@@ -119,15 +119,15 @@ int main(int argc, char **argv) {
     }
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
-    Glob().sDBName = QStringLiteral("默认账套");
+    ActiveSession().sDBName = QStringLiteral("默认账套");
     Glob().iDBType = TSysSetIni::ReadStartSwitches(program).DBType;
     Tdm dm(program);
     if (const TResult r = dm.DataModuleCreate(); !r) {
         std::fprintf(stderr, "%s\n", qPrintable(r.Message));
         return 1;
     }
-    Glob().sUserCode = QStringLiteral("admin");
-    Glob().sUserName = QStringLiteral("超级管理员");
+    ActiveSession().sUserCode = QStringLiteral("admin");
+    ActiveSession().sUserName = QStringLiteral("超级管理员");
     TfrmMain main;
     main.setWindowState(Qt::WindowNoState);
     main.resize(1280, 800);

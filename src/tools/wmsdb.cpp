@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <cstdio>
 #include <memory>
+#include "datastore/TClock.h"
 
 namespace {
 
@@ -46,21 +47,22 @@ QString DefaultProgramDir() {
 // --server a database on the server. The operator's name signs what the command writes.
 TResult OpenAccount(const QCommandLineParser &p, std::unique_ptr<Tdm> &dm) {
     ResetGlobals();
+    ResetSession();
     TGlobals &g = Glob();
     QString program = QDir(p.isSet("program") ? p.value("program") : DefaultProgramDir()).absolutePath() + QLatin1Char('/');
     // Installed beside a shared program folder, it works on the user's own account sets, as the program does.
     if (!p.isSet("program"))
         if (const TResult r = TProgramHome::Resolve(program, TProgramHome::UserDataDir(), &program); !r)
             return r;
-    g.sDBName = p.value("account").trimmed();
     dm = std::make_unique<Tdm>(program);
+    dm->Session().sDBName = p.value("account").trimmed();
     TResult r;
     if (p.isSet("server")) {
         g.iDBType = DBTypeServer;
         g.sAppPath = program;
         r = dm->OpenServerDatabase(p.value("host"), p.value("port").toInt(), p.value("user"),
                                    p.isSet("password") ? p.value("password") : qEnvironmentVariable("PGPASSWORD"),
-                                   g.sDBName);
+                                   dm->Session().sDBName);
         if (r) {
             try {
                 dm->StartupSettingsRead();
@@ -79,8 +81,8 @@ TResult OpenAccount(const QCommandLineParser &p, std::unique_ptr<Tdm> &dm) {
         q.Bind("c", p.value("operator")).Exec();
         if (!q.Next())
             return TResult::Fail(QStringLiteral("没有操作员“%1”。").arg(p.value("operator")));
-        g.sUserCode = p.value("operator");
-        g.sUserName = q.Value(0).toString();
+        dm->Session().sUserCode = p.value("operator");
+        dm->Session().sUserName = q.Value(0).toString();
     } catch (const TDbError &e) {
         return TResult::Fail(e.Text());
     }
@@ -275,7 +277,7 @@ int main(int argc, char **argv) {
     if (cmd == "backup")
         return Report(TMaintenance::Backup(*dm, args[1]));
     if (cmd == "restore")
-        return Report(TMaintenance::Restore(*dm, args[1], QDateTime::currentDateTime(), {}));
+        return Report(TMaintenance::Restore(*dm, args[1], TClock::Now(), {}));
     if (cmd == "compact")
         return Report(TMaintenance::Compact(*dm));
     if (cmd == "recount") {

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include "shell/Tdm.h"
+#include "datastore/TClock.h"
 
 namespace TSafety {
 
@@ -58,8 +60,8 @@ void Prepare(Tdm &dm) {
 }
 
 void Adopt(Tdm &dm) {
-    Glob().sUserName = QStringLiteral("张三");
-    dm.Now = [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 0)); };
+    ActiveSession().sUserName = QStringLiteral("张三");
+    TClock::Set([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 0)); });
 }
 
 TBills ReadBills(Tdm &dm) {

@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include "shell/Tdm.h"
 
 namespace TTestEngines {
 
@@ -159,6 +160,7 @@ QList<TResult> Queued(TTestAccount &acc, const QString &lockSql, const QList<TSt
 
 TTestAccount::TTestAccount(const QString &engine, bool demo) : FEngine(engine) {
     ResetGlobals();
+    ResetSession();
     static QAtomicInt counter;
     QDir(FDir.path()).mkpath(QStringLiteral("data"));
     TGlobals &g = Glob();
@@ -173,7 +175,6 @@ TTestAccount::TTestAccount(const QString &engine, bool demo) : FEngine(engine) {
         ini.WriteString("Servercfg", "LoginNetName", TTestEngines::User());
         ini.WriteString("Servercfg", "PWD", TTestEngines::Password());
         g.iDBType = DBTypeServer;
-        g.sDBName = FDbName;
         Tdm creator(AppPath());
         // A raw connection makes the tables; the data module then opens the finished account set.
         {
@@ -198,7 +199,6 @@ TTestAccount::TTestAccount(const QString &engine, bool demo) : FEngine(engine) {
     } else {
         FDbName = QStringLiteral("测试账套");
         g.iDBType = DBTypeAccess;
-        g.sDBName = FDbName;
         TResult r = TAccountStore::WriteTemplate(AppPath() + QStringLiteral("data/") + FDbName + QStringLiteral(".MDB"));
         if (!r) {
             FError = r.Message;
@@ -206,6 +206,7 @@ TTestAccount::TTestAccount(const QString &engine, bool demo) : FEngine(engine) {
         }
     }
     FDm = std::make_unique<Tdm>(AppPath());
+    FDm->Session().sDBName = FDbName;
     TResult r = FDm->DataModuleCreate();
     if (!r) {
         FError = r.Message;

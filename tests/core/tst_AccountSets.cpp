@@ -1,6 +1,8 @@
 // The account-set registry: connecting, the list, entering, creating, deleting and changing
 // the password of account sets, with every refusal; the registry on the server when one runs.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
+#include "datastore/TClock.h"
 #include "shell/TAccountStore.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
@@ -89,6 +91,7 @@ class TestAccountSets : public QObject {
 private slots:
     void init() {
         ResetGlobals();
+        ResetSession();
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir(FDir->path()).mkpath(QStringLiteral("data")));
         QVERIFY(TAccountStore::WriteTemplate(Data() + TAccountStore::TemplateName).Ok);
@@ -96,7 +99,7 @@ private slots:
         QVERIFY(QFile::copy(Data() + TAccountStore::TemplateName,
                             Data() + TAccountStore::DefaultAccountSet + ".MDB"));
         FSets = std::make_unique<TAccountSets>(App(), DBTypeAccess);
-        FSets->Now = [] { return FixedNow; };
+        TClock::Set([] { return FixedNow; });
         const TResult r = FSets->Connect();
         QVERIFY2(r.Ok, qPrintable(r.Message));
     }
@@ -178,11 +181,12 @@ private slots:
         AddAccount(QStringLiteral("无文件"), QStringLiteral("x"), false);
         AddAccount(QStringLiteral("../outside"), QStringLiteral("x"), false);
         QVERIFY(QFile::copy(Data() + TAccountStore::TemplateName, App() + "outside.MDB"));
-        const TResult r = FSets->Enter(selected);
+        QString chosen = TSession().sDBName;
+        const TResult r = FSets->Enter(selected, &chosen);
         QCOMPARE(r.Ok, ok);
         QCOMPARE(int(r.Kind), kind);
         QCOMPARE(r.Message, message);
-        QCOMPARE(Glob().sDBName, dbName);
+        QCOMPARE(chosen, dbName);
     }
 
     void nameProblems_data() {
@@ -284,8 +288,9 @@ private slots:
         QVERIFY(FSets->Create(QStringLiteral("二号"), QStringLiteral(" s3cret "), QString()).Ok);
         QCOMPARE(Password(QStringLiteral("二号")), QStringLiteral("s3cret"));
         // Entering it works straight away.
-        QVERIFY(FSets->Enter(QStringLiteral("恒达五金")).Ok);
-        QCOMPARE(Glob().sDBName, QStringLiteral("恒达五金"));
+        QString chosen;
+        QVERIFY(FSets->Enter(QStringLiteral("恒达五金"), &chosen).Ok);
+        QCOMPARE(chosen, QStringLiteral("恒达五金"));
     }
 
     void createNeverLeavesAnUnregisteredFile() {
@@ -571,6 +576,7 @@ private slots:
 
     void unreachableServer() {
         ResetGlobals();
+        ResetSession();
         Config(QStringLiteral("1"));
         TScriptedMessages msgs;
         SetMessages(&msgs);
@@ -592,6 +598,7 @@ private slots:
         if (!TTestEngines::ServerAvailable())
             QSKIP("no server");
         ResetGlobals();
+        ResetSession();
         Config(QString::number(TTestEngines::Port()));
         TAccountSets sets(App(), DBTypeServer, FRegistryDb);
         const TResult c = sets.Connect();
@@ -601,10 +608,11 @@ private slots:
         QCOMPARE(listing.Titles, (QStringList{"账套名称", "建日时间", "账套说明"}));
         QCOMPARE(listing.Rows, (QList<QStringList>{{"总部账套", "2024-01-02 03:04:05", "服务器上的账套"}}));
         // No file is looked for on the server.
-        const TResult r = sets.Enter(QStringLiteral(" 总部账套 "));
+        QString chosen;
+        const TResult r = sets.Enter(QStringLiteral(" 总部账套 "), &chosen);
         QVERIFY(r.Ok);
         QVERIFY(r.Message.isEmpty());
-        QCOMPARE(Glob().sDBName, QStringLiteral("总部账套"));
+        QCOMPARE(chosen, QStringLiteral("总部账套"));
         // The server's own tools maintain its account sets.
         const QString serverOnly =
             QStringLiteral("网络版的账套由服务器管理，请在服务器上建立、删除账套或修改账套密码。");

@@ -1,5 +1,6 @@
 // The files of the program folder and the preparation of a server for the network set-up.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "shell/TAccountSets.h"
 #include "shell/TAccountStore.h"
 #include "tools/TDemoData.h"
@@ -27,6 +28,7 @@ private slots:
         // The default account set opens, holds the demo company and is registered.
         {
             ResetGlobals();
+            ResetSession();
             Tdm dm(prog);
             QVERIFY(dm.OpenAccountFile(account).Ok);
             TQuery q(dm.ADOCon(), "SELECT COUNT(*) FROM ZlSpInfo");
@@ -68,6 +70,7 @@ private slots:
         QVERIFY2(r.Ok, qPrintable(r.Message));
         QVERIFY(r.Message.contains(QStringLiteral("已经准备好了")));
         ResetGlobals();
+        ResetSession();
         {
             Tdm dm(QDir::tempPath());
             QVERIFY(dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account).Ok);

@@ -1,6 +1,8 @@
 // Master tables on both engines: search and class conditions, the checks of a save in each
 // member's order, what a save writes, the reference checks before a delete.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
+#include "datastore/TClock.h"
 #include "basedata/TBaseInfo.h"
 #include "basedata/TClassTree.h"
 #include "datastore/TQuery.h"
@@ -464,8 +466,8 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        Glob().sUserName = QStringLiteral(" 超级管理员 ");
-        acc.Dm().Now = [] { return Clock; };
+        ActiveSession().sUserName = QStringLiteral(" 超级管理员 ");
+        TClock::Set([] { return Clock; });
         const int cls = AddClass(acc, "ZlSpClass", 0, QStringLiteral("工具"));
         TValues v = GoodsValues();
         v["edtClass"] = QStringLiteral("%1)工具").arg(cls);
@@ -499,8 +501,8 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        Glob().sUserName = QStringLiteral("张三");
-        acc.Dm().Now = [] { return Clock; };
+        ActiveSession().sUserName = QStringLiteral("张三");
+        TClock::Set([] { return Clock; });
         TValues cus = Values("Custom");
         cus["edtJK"] = "0.95";
         cus["edtAcc"] = " 6222 0000 ";
@@ -597,8 +599,8 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        Glob().sUserName = QStringLiteral("甲");
-        acc.Dm().Now = [] { return Clock; };
+        ActiveSession().sUserName = QStringLiteral("甲");
+        TClock::Set([] { return Clock; });
         const int cls = AddClass(acc, "ZlSpClass", 0, QStringLiteral("工具"));
         const int cls2 = AddClass(acc, "ZlSpClass", 0, QStringLiteral("配件"));
         TValues v = GoodsValues();
@@ -606,8 +608,8 @@ private slots:
         QVERIFY(SaveNew(acc.Dm(), Member("Sp"), v).Result.Ok);
         Exec(acc, "UPDATE ZlSpInfo SET SpCount=7");
 
-        Glob().sUserName = QStringLiteral("乙");
-        acc.Dm().Now = [] { return Clock.addDays(3); };
+        ActiveSession().sUserName = QStringLiteral("乙");
+        TClock::Set([] { return Clock.addDays(3); });
         TValues loaded;
         QVERIFY(LoadRow(acc.Dm(), Member("Sp"), "g-01", loaded).Ok);
         // As the dialog shows the row: class text, plain numbers.

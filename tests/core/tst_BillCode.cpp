@@ -1,5 +1,6 @@
 // Bill numbering: prefix, the computer's date and a five-digit daily sequence per header table.
 #include "TTestAccount.h"
+#include "datastore/TClock.h"
 #include "catalogue/TBillTypes.h"
 #include "datastore/TQuery.h"
 
@@ -21,7 +22,7 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         Tdm &dm = acc.Dm();
-        dm.Now = [] { return Day(2012, 6, 18); };
+        TClock::Set([] { return Day(2012, 6, 18); });
         QCOMPARE(dm.GetBillCode("CKJH", "BillCode", "JH."), QStringLiteral("JH.20120618-00001")); // empty table
         Insert(dm, "CKJH", "JH.20120617-00057");
         QCOMPARE(dm.GetBillCode("CKJH", "BillCode", "JH."), QStringLiteral("JH.20120618-00001")); // new day
@@ -29,7 +30,7 @@ private slots:
         Insert(dm, "CKJH", "JH.20120618-00009");
         QCOMPARE(dm.GetBillCode(" CKJH ", " BillCode ", " JH. "), QStringLiteral("JH.20120618-00010"));
         // A bill numbered before midnight and saved after it takes the new day's code.
-        dm.Now = [] { return Day(2012, 6, 19, 0); };
+        TClock::Set([] { return Day(2012, 6, 19, 0); });
         QCOMPARE(dm.GetBillCode("CKJH", "BillCode", "JH."), QStringLiteral("JH.20120619-00001"));
     }
 
@@ -38,7 +39,7 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         Tdm &dm = acc.Dm();
-        dm.Now = [] { return Day(2024, 2, 29); };
+        TClock::Set([] { return Day(2024, 2, 29); });
         QCOMPARE(FindBillType("JHCH")->Prefix, FindBillType("JCRK")->Prefix);
         Insert(dm, "JHCH", "JC.20240229-00004");
         QCOMPARE(dm.GetBillCode("JHCH", "BillCode", "JC."), QStringLiteral("JC.20240229-00005"));
@@ -71,7 +72,7 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         Tdm &dm = acc.Dm();
-        dm.Now = [] { return Day(2012, 6, 18); };
+        TClock::Set([] { return Day(2012, 6, 18); });
         Insert(dm, "SXCH", stored);
         try {
             dm.GetBillCode("SXCH", "BillCode", "SX.");
@@ -80,7 +81,7 @@ private slots:
             QCOMPARE(e.Text(), message);
         }
         Insert(dm, "SXCH", "SX.20120618-99998"); // below the limit numbering works again after the
-        dm.Now = [] { return Day(2012, 6, 19); }; // day changes
+        TClock::Set([] { return Day(2012, 6, 19); }); // day changes
         QCOMPARE(dm.GetBillCode("SXCH", "BillCode", "SX."), QStringLiteral("SX.20120619-00001"));
     }
 };

@@ -2,6 +2,8 @@
 // written, what each refusal says, what the stock rows become, and what two workstations
 // sharing one server can and cannot do to the same bill.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
+#include "datastore/TClock.h"
 #include "bills/TBillStore.h"
 #include "datastore/TQuery.h"
 #include "shell/TTransactionGuard.h"
@@ -71,8 +73,8 @@ public:
     explicit TFixture(const QString &engine) : Acc(engine) {
         if (!Acc.Ok())
             return;
-        Glob().sUserName = "张三";
-        Acc.Dm().Now = [] { return Moment; };
+        ActiveSession().sUserName = "张三";
+        TClock::Set([] { return Moment; });
         Exec("INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')");
         Exec("INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓库')");
     }
@@ -187,7 +189,8 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(QString, total);
         ResetGlobals();
-        Glob().sMoneyFormat = pattern;
+        ResetSession();
+        ActiveSession().sMoneyFormat = pattern;
         const TBillTypeInfo &t = Type("CKJH");
         QList<QStringList> rows =
             TBillStore::GridRows(t, {Line(1, "G01", qty, price), Line(2, "G02", "4", "")});
@@ -201,6 +204,7 @@ private slots:
 
     void stockTakingDifference() {
         ResetGlobals();
+        ResetSession();
         const TBillTypeInfo &t = Type("KCPD");
         QList<QStringList> rows = {{"1", "G01", "羊角锤", "", "把", "8", "10.5", "", ""},
                                    {"2", "G02", "螺丝刀", "", "把", "", "3", "", ""}};
@@ -261,7 +265,7 @@ private slots:
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
         const TBillTypeInfo &t = Type("SXCH");
         TBillStore store(f.Dm(), t);
-        Glob().sCountFormat = "0.0";
+        ActiveSession().sCountFormat = "0.0";
         const TSaveResult r = store.SaveNew(
             Bill(t, {Line(1, "G01", "1.25", "10"), Line(2, "G02", "2", "10"), Line(3, "G03", "3", "10")}));
         QVERIFY2(r, qPrintable(r.Result.Message));
@@ -285,8 +289,8 @@ private slots:
         QVERIFY(store.SameAsSaved(b));
         QCOMPARE(b.Grid(t)[1][0] + b.Grid(t)[2][0], QString("34"));
 
-        f.Dm().Now = [] { return Moment.addDays(1); };
-        Glob().sUserName = "王五";
+        TClock::Set([] { return Moment.addDays(1); });
+        ActiveSession().sUserName = "王五";
         b.Handler = "赵六";
         b.Warehouse = "2)二号仓库";
         SetCell(t, b, 0, 5, "1.5");
@@ -630,7 +634,7 @@ private slots:
         QCOMPARE(r.Message, m.AlreadyAudited);
         QCOMPARE(f.Stock(1, "G01"), afterG01);
 
-        Glob().sUserName = "王五";
+        ActiveSession().sUserName = "王五";
         r = store.UnAudit(saved.Code);
         QVERIFY2(r.Ok, qPrintable(r.Message));
         QCOMPARE(r.Message, m.UnAuditOk);
@@ -935,8 +939,8 @@ private slots:
         QFETCH(QString, message);
         TFixture f(engine);
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
-        Glob().iIfZeroStock = ifZero;
-        Glob().iNoOutStock = noOut;
+        ActiveSession().iIfZeroStock = ifZero;
+        ActiveSession().iNoOutStock = noOut;
         if (!onHand.isEmpty())
             f.SetStock(1, "G01", qPrintable(onHand), "30", "3");
         f.SetStock(1, "G02", "10", "10", "10");
@@ -964,7 +968,7 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TFixture f(engine);
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
-        Glob().iIfZeroStock = 1;
+        ActiveSession().iIfZeroStock = 1;
         const TBillTypeInfo &t = Type("CKJH");
         TBillStore store(f.Dm(), t);
         const TSaveResult saved = store.SaveNew(Bill(t, {Line(1, "G01", "10", "2")}));

@@ -1,5 +1,6 @@
 // The INI file class and SysSet.ini: creation content, read defaults and the start switches.
 #include "datastore/TDecimal.h"
+#include "shell/Tdm.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TIniFile.h"
 #include "shell/TSysSetIni.h"
@@ -28,6 +29,7 @@ private slots:
     void init() {
         QFile::remove(Ini());
         ResetGlobals();
+        ResetSession();
     }
 
     void iniIgnoresCaseAndKeepsOrder() {
@@ -100,8 +102,8 @@ private slots:
         // A file that lacks keys: the read defaults apply, and CountSet differs between start-up
         // and the settings form.
         WriteFile("[FloatSet]\nPriceSet=0.000\n[SysSet]\nOutIfTip=1\nIfLogin=1\nLastLoginUser=u01\nDBType=929\n");
-        TSysSetIni::ReadIntoGlobals(App());
-        const TGlobals &g = Glob();
+        TSession g;
+        TSysSetIni::ReadSettings(App(), g);
         QCOMPARE(g.sPriceFormat, QStringLiteral("0.000"));
         QCOMPARE(g.sCountFormat, QStringLiteral("0.00"));
         QCOMPARE(g.sMoneyFormat, QStringLiteral("0.00"));
@@ -110,8 +112,8 @@ private slots:
         QCOMPARE(g.iIfLogin, 1);
         QCOMPARE(g.iAutoBackup, 0);
         QCOMPARE(g.sLastLoginUser, QStringLiteral("u01"));
-        QCOMPARE(g.iDBType, 929);
-        QCOMPARE(g.iMultiDB, 326);
+        QCOMPARE(Glob().iDBType, 929);
+        QCOMPARE(Glob().iMultiDB, 326);
     }
 
     // A pattern the program cannot read: the default in its place and one note for start-up,
@@ -132,8 +134,8 @@ private slots:
         QFETCH(QString, money);
         QFETCH(QStringList, noted);
         WriteFile("[FloatSet]\n" + floatSet + "\n");
-        TSysSetIni::ReadIntoGlobals(App());
-        const TGlobals &g = Glob();
+        TSession g;
+        TSysSetIni::ReadSettings(App(), g);
         QCOMPARE(g.sMoneyFormat, money);
         for (const QString &p : {g.sMoneyFormat, g.sPriceFormat, g.sCountFormat})
             QVERIFY2(TDecimal::IsNumberPattern(p), qPrintable(p));
@@ -152,19 +154,19 @@ private slots:
             content += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
         content += "[FloatSet]\nMoneySet=0.0\nmoneyset=0.000\n";
         WriteFile(content);
-        TSysSetIni::ReadIntoGlobals(App());
-        QCOMPARE(Glob().sMoneyFormat, QStringLiteral("0.000"));
+        TSysSetIni::ReadSettings(App(), ActiveSession());
+        QCOMPARE(ActiveSession().sMoneyFormat, QStringLiteral("0.000"));
         TIniFile ini(Ini());
         ini.Hold();
         QCOMPARE(ini.ReadInteger("sysset", "KEY399999", -1), 399999);
         QCOMPARE(ini.ReadSection("SysSet").size(), 400000);
     }
 
-    void readIntoGlobalsCreatesTheFile() {
-        TSysSetIni::ReadIntoGlobals(App());
+    void readSettingsCreatesTheFile() {
+        TSysSetIni::ReadSettings(App(), ActiveSession());
         QVERIFY(QFile::exists(Ini()));
-        QCOMPARE(Glob().sCountFormat, QStringLiteral("0.")); // as created
-        QCOMPARE(Glob().sLastLoginUser, QStringLiteral("admin"));
+        QCOMPARE(ActiveSession().sCountFormat, QStringLiteral("0.")); // as created
+        QCOMPARE(ActiveSession().sLastLoginUser, QStringLiteral("admin"));
     }
 
     void serverCfgDefaults() {

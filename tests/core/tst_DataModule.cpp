@@ -1,6 +1,7 @@
 // The data module on both engines: connection failures and their messages, the start-up read,
 // HaveValue, the dialect's statements, and the schema the template carries.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "shell/TAccountStore.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
@@ -88,12 +89,12 @@ private slots:
             .Bind("a", QStringLiteral("苏州"))
             .Exec();
         acc.Dm().StartupSettingsRead();
-        QCOMPARE(Glob().sCompanyName, QStringLiteral("恒达五金"));
-        QCOMPARE(Glob().sCompanyEmail, QStringLiteral("a@b.cn"));
-        QCOMPARE(Glob().sCompanyAddr, QStringLiteral("苏州"));
+        QCOMPARE(ActiveSession().sCompanyName, QStringLiteral("恒达五金"));
+        QCOMPARE(ActiveSession().sCompanyEmail, QStringLiteral("a@b.cn"));
+        QCOMPARE(ActiveSession().sCompanyAddr, QStringLiteral("苏州"));
         // The file database's folder had no SysSet.ini, so it was created ("0." for quantities);
         // the server fixture wrote one without FloatSet, so the read default applies.
-        QCOMPARE(Glob().sCountFormat, acc.IsServer() ? QStringLiteral("0.00") : QStringLiteral("0."));
+        QCOMPARE(ActiveSession().sCountFormat, acc.IsServer() ? QStringLiteral("0.00") : QStringLiteral("0."));
     }
 
     void seedRows() {
@@ -378,7 +379,8 @@ private slots:
     void initTestCase() { QDir(FDir.path()).mkpath("data"); }
     void init() {
         ResetGlobals();
-        Glob().sDBName = QStringLiteral("  坏账套 ");
+        ResetSession();
+        ActiveSession().sDBName = QStringLiteral("  坏账套 ");
         QFile::remove(File());
     }
 
@@ -504,9 +506,10 @@ private slots:
         QFETCH(QString, pwd);
         QFETCH(QString, db);
         ResetGlobals();
+        ResetSession();
         Config(port, user, pwd);
         Glob().iDBType = DBTypeServer;
-        Glob().sDBName = db;
+        ActiveSession().sDBName = db;
         TScriptedMessages msgs;
         SetMessages(&msgs);
         Tdm dm(App());

@@ -3,6 +3,7 @@
 // that exist; drafts must have left stock alone; and no stock may ever have gone negative.
 
 #include "TTestAccount.h"
+#include "datastore/TClock.h"
 #include "catalogue/TBillTypes.h"
 #include "datastore/TDecimal.h"
 #include "tools/TDemoData.h"
@@ -463,7 +464,7 @@ void TestDemoData::fillAtAnyDate() {
     TTestAccount acc(engine);
     QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
     Tdm &dm = acc.Dm();
-    dm.Now = [now] { return now; };
+    TClock::Set([now] { return now; });
     try {
         TDemoData::Fill(dm);
     } catch (const TDbError &e) {

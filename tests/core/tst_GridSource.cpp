@@ -2,6 +2,7 @@
 // and the pages in memory, counts, conditions, sorting with ties and NULLs, exact sums; and what
 // the grid shows: cell texts by kind, fitted widths, footer sums, layout files, export rows.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 #include "shell/TTransactionGuard.h"
@@ -71,7 +72,10 @@ class TestGridSource : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase_data() { TTestEngines::AddRows(); }
-    void cleanup() { ResetGlobals(); }
+    void cleanup() {
+        ResetGlobals();
+        ResetSession();
+    }
 
     void statementCutBeforeWhere_data() {
         QTest::addColumn<QString>("base");
@@ -648,10 +652,10 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(int, kind);
         QFETCH(QString, text);
-        Glob().sMoneyFormat = "#,##0.00";
-        Glob().sPriceFormat = "0.000";
-        Glob().sCountFormat = "0.";
-        QCOMPARE(TGridText::CellText(value, TGridColKind(kind)), text);
+        ActiveSession().sMoneyFormat = "#,##0.00";
+        ActiveSession().sPriceFormat = "0.000";
+        ActiveSession().sCountFormat = "0.";
+        QCOMPARE(TGridText::CellText(value, TGridColKind(kind), ActiveSession().Patterns()), text);
     }
 
     void byteLength_data() {
@@ -673,7 +677,7 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        Glob().sMoneyFormat = "0.00";
+        ActiveSession().sMoneyFormat = "0.00";
         AddGoods(acc,
                  {{"A1", QStringLiteral("活动扳手 "), "1234.5", "", 1}, {"LONGER-CODE", "b", "", "", 1}});
         TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpName, SpPrice, SpCount FROM ZlSpInfo");
@@ -700,8 +704,9 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         AddGoods(acc, Tied);
-        Glob().sMoneyFormat = "0.000";
+        ActiveSession().sMoneyFormat = "0.000";
         TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpPrice, SpCount, SpName FROM ZlSpInfo");
+        s.SetPatterns(ActiveSession().Patterns());
         s.Open();
         const QList<int> cols{0, 1, 2, 3};
         const QList<TGridColKind> kinds{TGridColKind::Text, TGridColKind::Money, TGridColKind::Text,
@@ -724,7 +729,7 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         AddGoods(acc, {{"A1", "x", "2.345", "3", 1}, {"A2", "y", "", "1.5", 1}});
-        Glob().sMoneyFormat = "0.00";
+        ActiveSession().sMoneyFormat = "0.00";
         TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpName, SpPrice, SpCount, InputDate FROM ZlSpInfo");
         s.SetOrder("SpCode", true);
         s.Open();

@@ -3,6 +3,7 @@
 // classes below it, and figures held back from operators without their module's right; and on
 // the demo company against sums made by walking its audited bills.
 #include "TTestAccount.h"
+#include "datastore/TClock.h"
 #include "admin/TRights.h"
 #include "datastore/TQuery.h"
 #include "reports/THomeFigures.h"
@@ -179,7 +180,7 @@ private slots:
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         Tdm &dm = acc.Dm();
-        dm.Now = [] { return QDateTime(Today, QTime(12, 0)); };
+        TClock::Set([] { return QDateTime(Today, QTime(12, 0)); });
         TDemoData::Fill(dm);
 
         const QDate first = QDate(Today.year(), Today.month(), 1).addMonths(-11);

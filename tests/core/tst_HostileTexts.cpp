@@ -4,6 +4,7 @@
 // read back exactly, found exactly (LIKE takes '%', '_' and '\' literally), refused with the
 // program's own message where the database cannot take them.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "TSafetyWorkload.h"
 #include "admin/TSysSettings.h"
 #include "admin/TUsers.h"
@@ -318,7 +319,7 @@ private slots:
             .Exec();
         TLogin login(dm);
         QVERIFY(login.Login(code, QStringLiteral("测试员"), password).Result.Ok);
-        QCOMPARE(Glob().sUserCode, code);
+        QCOMPARE(ActiveSession().sUserCode, code);
         QCOMPARE(login.Login(code, QStringLiteral("测试员"), password + "x").Result.Message, TLoginText::WrongPassword);
         QCOMPARE(login.Login(code + "x", QStringLiteral("测试员"), password).Result.Message, TLoginText::UnknownCode);
         QCOMPARE(login.Login(code + QChar(0), QStringLiteral("测试员"), password).Result.Message,

@@ -1,12 +1,14 @@
 // Login, password recovery and the change of the recovery question on both engines: the checks
 // in their order and texts, exact passwords and answers, and what a success leaves behind.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TIniFile.h"
 #include "shell/TLogin.h"
 
+#include <QDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TLoginField)
@@ -95,7 +97,7 @@ private slots:
         QCOMPARE(r.Result.Kind, TMsgKind::Warning);
         QCOMPARE(r.Caption, QStringLiteral("提示"));
         QCOMPARE(r.Focus, focus);
-        QVERIFY(Glob().sUserCode.isEmpty() && Glob().sUserName.isEmpty());
+        QVERIFY(ActiveSession().sUserCode.isEmpty() && ActiveSession().sUserName.isEmpty());
         QCOMPARE(LastLoginUser(acc), lastBefore);
     }
 
@@ -130,9 +132,9 @@ private slots:
         const TLoginReply r = TLogin(acc.Dm()).Login(code, name, password);
         QVERIFY2(r.Result.Ok, qPrintable(r.Result.Message));
         QVERIFY(r.Result.Message.isEmpty());
-        QCOMPARE(Glob().sUserCode, userCode);
-        QCOMPARE(Glob().sUserName, userName);
-        QCOMPARE(Glob().sUserPwd, userPwd);
+        QCOMPARE(ActiveSession().sUserCode, userCode);
+        QCOMPARE(ActiveSession().sUserName, userName);
+        QCOMPARE(ActiveSession().sUserPwd, userPwd);
         QCOMPARE(LastLoginUser(acc), userCode);
     }
 
@@ -182,9 +184,11 @@ private slots:
         QFETCH(QString, code);
         QFETCH(bool, fillNames);
         ResetGlobals();
-        Glob().iIfLogin = ifLogin;
-        Glob().sLastLoginUser = last;
-        const TLoginStart s = TLogin::StartValues();
+        ResetSession();
+        Tdm dm(QDir::tempPath());
+        dm.Session().iIfLogin = ifLogin;
+        dm.Session().sLastLoginUser = last;
+        const TLoginStart s = TLogin(dm).StartValues();
         QCOMPARE(s.Code, code);
         QCOMPARE(s.FillNames, fillNames);
     }
@@ -293,14 +297,17 @@ private slots:
 
     void operatorText() {
         ResetGlobals();
-        Glob().sUserCode = "admin";
-        Glob().sUserName = QStringLiteral("超级管理员");
-        QCOMPARE(TLogin::OperatorText(), QStringLiteral("admin)超级管理员"));
-        QCOMPARE(TLogin::OperatorCode(TLogin::OperatorText()), QStringLiteral("admin"));
+        ResetSession();
+        Tdm dm(QDir::tempPath());
+        dm.Session().sUserCode = "admin";
+        dm.Session().sUserName = QStringLiteral("超级管理员");
+        const TLogin login(dm);
+        QCOMPARE(login.OperatorText(), QStringLiteral("admin)超级管理员"));
+        QCOMPARE(TLogin::OperatorCode(login.OperatorText()), QStringLiteral("admin"));
         QCOMPARE(TLogin::OperatorCode(QStringLiteral(" a1 )名)字")), QStringLiteral("a1"));
         QCOMPARE(TLogin::OperatorCode("admin"), QString());
-        ResetGlobals();
-        QCOMPARE(TLogin::OperatorText(), QStringLiteral(")"));
+        dm.Session() = TSession();
+        QCOMPARE(login.OperatorText(), QStringLiteral(")"));
     }
 
     void databaseErrors() {
@@ -320,7 +327,7 @@ private slots:
         QVERIFY(!in.Result.Ok);
         QVERIFY(in.Result.Message.startsWith(TLoginText::DbErrorPrefix));
         QCOMPARE(in.Result.Kind, TMsgKind::Error);
-        QVERIFY(Glob().sUserCode.isEmpty());
+        QVERIFY(ActiveSession().sUserCode.isEmpty());
 
         const TLoginReply change = login.ChangeQuestion("admin)x", "", "", "", Birthday, "a");
         QVERIFY(!change.Result.Ok);

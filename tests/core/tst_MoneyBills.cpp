@@ -3,6 +3,8 @@
 // exactly that, every refusal that keeps the balances equal to what the audited bills say, and
 // two workstations auditing at once.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
+#include "datastore/TClock.h"
 #include "datastore/TQuery.h"
 #include "datastore/TGlobals.h"
 #include "money/TMoneyBills.h"
@@ -31,8 +33,8 @@ public:
     explicit TFixture(const QString &engine) : Acc(engine) {
         if (!Acc.Ok())
             return;
-        Glob().sUserName = QStringLiteral("张三");
-        Acc.Dm().Now = [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 0)); };
+        ActiveSession().sUserName = QStringLiteral("张三");
+        TClock::Set([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 0)); });
         for (const char *code : {"GY001", "GY002", "KH001", "KH002"})
             TQuery(Dm().ADOCon(), "INSERT INTO ZlCustom (CusCode, CusName, YsMoney, YfMoney) VALUES (:c, :n, 0, 0)")
                 .Bind("c", QString::fromLatin1(code))

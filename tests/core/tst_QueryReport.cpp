@@ -2,6 +2,7 @@
 // fixture of purchase bills, and every member's statement with its rows and footer, on both
 // engines; the member table against the menu, the print kinds and their templates.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 #include "reports/TQueryReport.h"
@@ -289,14 +290,15 @@ private slots:
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         const TReportMember *m = TReportMembers::Find(form);
         QVERIFY(m);
-        Glob().sCountFormat = "0";
-        Glob().sPriceFormat = "0.000";
-        Glob().sMoneyFormat = "0.00";
+        ActiveSession().sCountFormat = "0";
+        ActiveSession().sPriceFormat = "0.000";
+        ActiveSession().sMoneyFormat = "0.00";
         TReportConditions c;
         c.First = QDate(2025, 3, 1);
         c.Last = QDate(2025, 3, 31);
         const TSqlCondition cond = TQueryReport::Condition(acc.Dm().Dialect(), m->Shape, c);
         TGridSource source(acc.Dm().ADOCon(), m->BaseSql(acc.Dm().Dialect()));
+        source.SetPatterns(ActiveSession().Patterns());
         source.SetReadWhole(m->ReadWhole());
         source.SetWhere(cond.Text, cond.Binds);
         source.Open();

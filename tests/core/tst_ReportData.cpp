@@ -2,6 +2,8 @@
 // line in line order with exact amounts, and every template beside the program filled with data
 // of its kind without a fault.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
+#include "datastore/TClock.h"
 #include "bills/TBillSearch.h"
 #include "bills/TBillStore.h"
 #include "datastore/TQuery.h"
@@ -25,9 +27,9 @@ public:
     explicit TFixture(const QString &engine) : Acc(engine) {
         if (!Acc.Ok())
             return;
-        Glob().sUserName = "张三";
-        Glob().sCompanyName = "苏州恒达五金贸易有限公司";
-        Acc.Dm().Now = [] { return Moment; };
+        ActiveSession().sUserName = "张三";
+        ActiveSession().sCompanyName = "苏州恒达五金贸易有限公司";
+        TClock::Set([] { return Moment; });
         Exec("INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')");
     }
     bool Ok() const { return Acc.Ok(); }
@@ -157,7 +159,7 @@ private slots:
         f.Exec("UPDATE CKJH_2 SET SH=1 WHERE SH=9");
 
         TReportInput in;
-        QVERIFY(LoadBillReport(*FindReportKind("btCKJH"), f.Register(t), "  " + saved.Code + " ", &in));
+        QVERIFY(LoadBillReport(f.Dm(), *FindReportKind("btCKJH"), f.Register(t), "  " + saved.Code + " ", &in));
         QCOMPARE(in.Master.Name, QString("主表"));
         QCOMPARE(in.Master.Rows.size(), 1);
         QCOMPARE(Column(in.Master, "billcode"), QStringList{saved.Code});
@@ -188,7 +190,7 @@ private slots:
         // A code that is not stored: nothing found, nothing changed.
         TReportInput untouched;
         untouched.Master.Name = "keep";
-        QVERIFY(!LoadBillReport(*FindReportKind("btCKJH"), f.Register(t), "JH.20240305-00099", &untouched));
+        QVERIFY(!LoadBillReport(f.Dm(), *FindReportKind("btCKJH"), f.Register(t), "JH.20240305-00099", &untouched));
         QCOMPARE(untouched.Master.Name, QString("keep"));
         QVERIFY(untouched.Variables.isEmpty());
     }
@@ -214,7 +216,7 @@ private slots:
                     if (b.ReportKind == kind->Name)
                         t = &b;
                 QVERIFY(t);
-                QVERIFY(LoadBillReport(*kind, f.Register(*t), f.InsertAnyBill(*t), &in));
+                QVERIFY(LoadBillReport(f.Dm(), *kind, f.Register(*t), f.InsertAnyBill(*t), &in));
                 QCOMPARE(in.Detail.Rows.size(), 3);
             } else {
                 in.Detail.Name = ReportDetailName;
@@ -223,12 +225,12 @@ private slots:
                                   {"G02", QVariant(), QVariant(), 3}};
                 in.Master = in.Detail;
                 in.Master.Name = ReportMasterName;
-                in.Variables = StandardReportVariables(2);
+                in.Variables = StandardReportVariables(ActiveSession(), 2);
             }
             try {
                 const TReportTemplate tpl = TReportTemplate::FromFile(file.filePath());
                 const QString html = tpl.Render(in);
-                QVERIFY2(html.contains(Glob().sCompanyName), qPrintable(file.fileName()));
+                QVERIFY2(html.contains(ActiveSession().sCompanyName), qPrintable(file.fileName()));
             } catch (const TReportError &e) {
                 QFAIL(qPrintable(e.Text()));
             }

@@ -1,6 +1,7 @@
 // The report templates: what a template expands to for a small bill (compared with saved files),
 // expressions and bands one by one, the page set-up, and every fault a template can have.
 #include "datastore/Common.h"
+#include "shell/Tdm.h"
 #include "reports/TReportTemplate.h"
 #include "datastore/TGlobals.h"
 
@@ -18,8 +19,9 @@ const QVariant Null;
 // A purchase receipt of three lines totalling 1234.5, with a supplier name that needs escaping.
 TReportInput Bill(int lines = 3) {
     ResetGlobals();
-    Glob().sCompanyName = QStringLiteral("苏州恒达五金贸易有限公司");
-    Glob().sCompanyPhone = QStringLiteral("0512-65881234");
+    ResetSession();
+    ActiveSession().sCompanyName = QStringLiteral("苏州恒达五金贸易有限公司");
+    ActiveSession().sCompanyPhone = QStringLiteral("0512-65881234");
     TReportInput in;
     in.Master.Name = ReportMasterName;
     in.Master.Columns = {"BillCode", "dDate", "TheUnit", "BillMoney", "JhNote", "单据编号", "原始单号(外)"};
@@ -32,7 +34,7 @@ TReportInput Bill(int lines = 3) {
                                       {"钢卷尺", Dec("2.5"), Dec("315.8"), Dec("789.5"), Null, 3}};
     for (int i = 0; i < lines; ++i)
         in.Detail.Rows << rows[i % rows.size()];
-    in.Variables = StandardReportVariables(lines);
+    in.Variables = StandardReportVariables(ActiveSession(), lines);
     return in;
 }
 

@@ -2,6 +2,7 @@
 // rights tree, the permission tests of the operator page, saving rights, and adding, changing,
 // deleting operators and the current operator's password change.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "catalogue/TFunModuleCatalogue.h"
 #include "admin/TRights.h"
 #include "admin/TUsers.h"
@@ -597,12 +598,12 @@ void TestRights::changeKeepsStoredValuesWhenLeftEmpty() {
     QCOMPARE(bob->UseState, 1);
 
     // Bob changing his own row: his name on bills and the password change follow at once.
-    Glob().sUserCode = QStringLiteral("bob");
+    ActiveSession().sUserCode = QStringLiteral("bob");
     in.Name = QStringLiteral("王建");
     in.Password1 = in.Password2 = QStringLiteral("third.pw");
     QVERIFY(TUsers::Change(acc.Dm(), in).Ok);
-    QCOMPARE(Glob().sUserName, QStringLiteral("王建"));
-    QVERIFY(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", Glob().sUserPwd, "third.pw", "4th", "4th").Ok);
+    QCOMPARE(ActiveSession().sUserName, QStringLiteral("王建"));
+    QVERIFY(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "third.pw", "4th", "4th").Ok);
 }
 
 void TestRights::changeOfAVanishedOperatorFails() {
@@ -722,21 +723,21 @@ void TestRights::passwordChangeTwiceInOneRun() {
     TTestAccount acc(engine);
     QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
     QVERIFY(AddBob(acc));
-    Glob().sUserCode = QStringLiteral("bob");
-    Glob().sUserPwd = QStringLiteral("pw1");
-    QVERIFY(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", Glob().sUserPwd, "pw1", "pw2", "pw2").Ok);
+    ActiveSession().sUserCode = QStringLiteral("bob");
+    ActiveSession().sUserPwd = QStringLiteral("pw1");
+    QVERIFY(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw1", "pw2", "pw2").Ok);
     // The second change asks for the password set by the first.
-    QCOMPARE(Glob().sUserPwd, QStringLiteral("pw2"));
-    QCOMPARE(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", Glob().sUserPwd, "pw1", "pw3", "pw3").Message,
+    QCOMPARE(ActiveSession().sUserPwd, QStringLiteral("pw2"));
+    QCOMPARE(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw1", "pw3", "pw3").Message,
              QStringLiteral("旧密码不正确。"));
-    QVERIFY(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", Glob().sUserPwd, "pw2", "pw3", "pw3").Ok);
+    QVERIFY(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw2", "pw3", "pw3").Ok);
     QCOMPARE(TUsers::Find(acc.Dm(), "bob")->Password, QStringLiteral("pw3"));
     // An operator that is gone on the database.
     TQuery(acc.Dm().ADOCon(), "DELETE FROM ZlUserInfo WHERE UserCode='bob'").Exec();
-    const TResult gone = TUsers::ChangeCurrentPassword(acc.Dm(), "bob", Glob().sUserPwd, "pw3", "x", "x");
+    const TResult gone = TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw3", "x", "x");
     QCOMPARE(gone.Message, QStringLiteral("修改失败，错误信息：没有此用户信息。"));
     QCOMPARE(gone.Kind, TMsgKind::Error);
-    QCOMPARE(Glob().sUserPwd, QStringLiteral("pw3"));
+    QCOMPARE(ActiveSession().sUserPwd, QStringLiteral("pw3"));
 }
 
 void TestRights::keys_data() {

@@ -1,8 +1,10 @@
 // The settings dialogs' data: the company row on both engines, the decimal patterns, the
 // switches and the server section of SysSet.ini, with every refusal and the file as written.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "admin/TSysSettings.h"
 #include "datastore/TQuery.h"
+#include "shell/Tdm.h"
 #include "datastore/TGlobals.h"
 #include "shell/TSysSetIni.h"
 
@@ -190,9 +192,9 @@ private slots:
         QCOMPARE(d.Count, 0);
         QCOMPARE(d.Money, 8);
         // What start-up reads.
-        TSysSetIni::ReadIntoGlobals(App());
-        QCOMPARE(Glob().sPriceFormat, QStringLiteral("0.000"));
-        QCOMPARE(Glob().sCountFormat, QStringLiteral("0."));
+        TSysSetIni::ReadSettings(App(), ActiveSession());
+        QCOMPARE(ActiveSession().sPriceFormat, QStringLiteral("0.000"));
+        QCOMPARE(ActiveSession().sCountFormat, QStringLiteral("0."));
     }
 
     void switchesWritten() {

@@ -4,6 +4,7 @@
 // or a hang, and the file is left as it was. scripts/safety-suites also runs this suite built
 // with AddressSanitizer and UndefinedBehaviorSanitizer.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "shell/TAccountStore.h"
 #include "datastore/TDecimal.h"
 #include "listing/TGridSource.h"
@@ -94,6 +95,7 @@ private slots:
     }
     void init() {
         ResetGlobals();
+        ResetSession();
         for (const QString &f : QDir(App() + "data").entryList(QDir::Files))
             QFile::remove(App() + "data/" + f);
         QFile::remove(App() + "SysSet.ini");
@@ -128,7 +130,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, journal);
         QFETCH(QString, message);
-        Glob().sDBName = QStringLiteral("坏账套");
+        ActiveSession().sDBName = QStringLiteral("坏账套");
         const QString file = App() + "data/坏账套.MDB";
         const TDamaged damaged(file, content);
         if (!journal.isNull())
@@ -195,8 +197,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, money);
         const TDamaged damaged(App() + "SysSet.ini", content);
-        TSysSetIni::ReadIntoGlobals(App());
-        const TGlobals &g = Glob();
+        TSession g;
+        TSysSetIni::ReadSettings(App(), g);
         QCOMPARE(g.sMoneyFormat, money);
         for (const QString &p : {g.sMoneyFormat, g.sPriceFormat, g.sCountFormat})
             QVERIFY2(TDecimal::IsNumberPattern(p), qPrintable(p.left(40)));

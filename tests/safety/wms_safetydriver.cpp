@@ -134,7 +134,7 @@ int main(int argc, char **argv) {
     QString appPath = a[2];
     if (!appPath.endsWith(QLatin1Char('/')))
         appPath += QLatin1Char('/');
-    Glob().sDBName = a[3];
+    ActiveSession().sDBName = a[3];
 
     if (mode == QLatin1String("crash") && a.size() >= 7) {
         const quint32 seed = a[5].toUInt();

@@ -2,6 +2,7 @@
 // purchase receipt, the goods pick, scanning, saving with the offer to audit, the grid's menu, and the
 // register's list, search, periods, audit, un-audit, edit and delete.
 #include "TTestAccount.h"
+#include "datastore/TClock.h"
 #include "TUiTest.h"
 #include "bills/TfrmBaseDataManager.h"
 #include "bills/TfrmCKJH.h"
@@ -717,7 +718,7 @@ private slots:
     // the next gets the next day's code. Only through the buttons a user can press.
     void codeBoxShowsSavedCode() {
         const QDateTime day1(QDate(2026, 3, 4), QTime(9, 0));
-        FAcc->Dm().Now = [&] { return day1; };
+        TClock::Set([&] { return day1; });
         auto w = Filled({"SD001"});
         QCOMPARE(w->CodeBox()->text(), QString("JH.20260304-00001"));
         auto other = Filled({"SD002"});
@@ -735,9 +736,9 @@ private slots:
         QCOMPARE(Text("SELECT SpCode FROM CKJH_2 WHERE BillCode='JH.20260304-00001'"), QString("SD002"));
 
         const QDateTime day2 = day1.addDays(1);
-        FAcc->Dm().Now = [&] { return day2; };
+        TClock::Set([&] { return day2; });
         QVERIFY(Press(w->Button("btnAdd")));
-        FAcc->Dm().Now = [&] { return day2.addDays(1); };
+        TClock::Set([&] { return day2.addDays(1); });
         FGoods = {"SD003"};
         w->btnSelectEmpClick();
         w->btnSelectCustomClick();
@@ -753,7 +754,7 @@ private slots:
 
     // The day's numbers are used up: the save says why, and nothing is stored.
     void dayNumbersUsedUp() {
-        FAcc->Dm().Now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 0)); };
+        TClock::Set([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 0)); });
         Exec("INSERT INTO CKJH (BillCode, IsSH) VALUES ('JH.20260304-99999', FALSE)");
         const QString before = Text("SELECT COUNT(*) FROM CKJH");
         auto w = Filled({"SD001"});

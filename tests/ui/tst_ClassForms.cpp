@@ -2,6 +2,7 @@
 // through the toolbar and the pop-up menu with scripted input, the pop-up following its
 // buttons, loading a damaged table, and the chooser's result.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "TUiTest.h"
 #include "basedata/TClassTree.h"
 #include "basedata/TClassTreeUi.h"
@@ -87,8 +88,8 @@ private slots:
     void init() {
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
-        Glob().sUserCode = QStringLiteral("admin");
-        Glob().sUserName = QStringLiteral("超级管理员");
+        ActiveSession().sUserCode = QStringLiteral("admin");
+        ActiveSession().sUserName = QStringLiteral("超级管理员");
         FMsgs = TScriptedMessages();
     }
     void cleanup() { FAcc.reset(); }

@@ -3,6 +3,7 @@
 // marker, display formats by column kind, the odd-row tint, fitted widths, and the export read
 // back with FreeXL.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "listing/TGridSource.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
@@ -145,9 +146,9 @@ private slots:
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
         AddGoods(*FAcc);
-        Glob().sPriceFormat = "0.00";
-        Glob().sCountFormat = "0.000";
-        Glob().sMoneyFormat = "#,##0.00";
+        ActiveSession().sPriceFormat = "0.00";
+        ActiveSession().sCountFormat = "0.000";
+        ActiveSession().sMoneyFormat = "#,##0.00";
     }
     void cleanup() { FAcc.reset(); }
 
@@ -270,7 +271,7 @@ private slots:
         g->Source()->SetWhere(" WHERE SpPrice=5");
         g->Reload();
         QCOMPARE(g->FooterText(3), QStringLiteral("10.00"));
-        Glob().sMoneyFormat = "0.0000";
+        ActiveSession().sMoneyFormat = "0.0000";
         g->SetColumnKind("SpPrice", TDBGrid::Money);
         QCOMPARE(g->FooterText(3), QStringLiteral("10.0000"));
     }
@@ -468,7 +469,7 @@ private slots:
         QCOMPARE(h->sectionSize(2), 0);                  // hidden stays hidden
         QCOMPARE(h->sectionSize(3), (4 + 2) * perChar);  // prices like "5.00", as wide as the title 进价
         // A footer total wider than every price widens its column: "25.1250" over "9.1250".
-        Glob().sPriceFormat = "0.0000";
+        ActiveSession().sPriceFormat = "0.0000";
         g->SetFooterSums("进价");
         FitGridColumns(g.get());
         QCOMPARE(h->sectionSize(3), (7 + 2) * perChar);

@@ -1,6 +1,7 @@
 // The column layouts shipped in GridDB/: every grid window of the program has one, and on the
 // demo company no shown column cuts a date, with the program's own font.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
@@ -34,8 +35,8 @@ private slots:
         }
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"), /*demo=*/true);
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
-        Glob().sUserCode = QStringLiteral("admin");
-        Glob().sUserName = QStringLiteral("超级管理员");
+        ActiveSession().sUserCode = QStringLiteral("admin");
+        ActiveSession().sUserName = QStringLiteral("超级管理员");
         // What assembly puts in a new program folder.
         QDir().mkpath(FAcc->AppPath() + "GridDB");
         for (const QString &f : QDir(FShipped).entryList({"*.db"}, QDir::Files))
@@ -89,7 +90,7 @@ private slots:
             const TGridColKind kind = grid->ColumnKind(fields[c]);
             if (grid->RowCount() == 0 && (kind == TDBGrid::Date || kind == TDBGrid::DateTime) &&
                 shippedWidth.value(fields[c].toLower()) == h->sectionSize(c))
-                dates << TGridText::CellText(latest, kind);
+                dates << TGridText::CellText(latest, kind, ActiveSession().Patterns());
             for (int r = 0; r < grid->RowCount(); ++r)
                 if (const QString text = grid->DisplayText(r, c); date.match(text).hasMatch())
                     dates << text;

@@ -2,6 +2,7 @@
 // warning's count whose click opens the warning through its menu entry, the figures read again
 // when the page is shown again, and the parts an operator without their rights does not get.
 #include "TTestAccount.h"
+#include "datastore/TClock.h"
 #include "TUiTest.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
@@ -65,7 +66,7 @@ private slots:
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
         TUiTest::SignInAdmin(*FAcc);
         Tdm &dm = FAcc->Dm();
-        dm.Now = [] { return QDateTime(QDate(2026, 3, 15), QTime(12, 0)); };
+        TClock::Set([] { return QDateTime(QDate(2026, 3, 15), QTime(12, 0)); });
         for (const char *sql : {
                  "INSERT INTO ZlSpInfo (SpCode, SpName, ClassID, SpPrice, SpLow) VALUES ('G1', '羊角锤', 0, "
                  "5, 10)",

@@ -1,6 +1,7 @@
 // The login dialog, the recovery dialog and the question change driven as an operator would,
 // by keyboard where the dialogs promise keyboard flows.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "TUiTest.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
@@ -107,8 +108,8 @@ private slots:
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(FMsg.Shown.isEmpty());
-        QCOMPARE(Glob().sUserCode, QStringLiteral("u1"));
-        QCOMPARE(Glob().sUserName, QStringLiteral("张三"));
+        QCOMPARE(ActiveSession().sUserCode, QStringLiteral("u1"));
+        QCOMPARE(ActiveSession().sUserName, QStringLiteral("张三"));
         QCOMPARE(TIniFile(FAcc->AppPath() + "SysSet.ini").ReadString("SysSet", "LastLoginUser", ""),
                  QStringLiteral("u1"));
     }
@@ -135,7 +136,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), pwd);
         QCOMPARE(pwd->selectionStart(), 0);
         QCOMPARE(pwd->selectionLength(), 6);
-        QVERIFY(Glob().sUserCode.isEmpty());
+        QVERIFY(ActiveSession().sUserCode.isEmpty());
 
         // Typing over the selection retries.
         QTest::keyClicks(pwd, "Secret");
@@ -155,8 +156,8 @@ private slots:
 
     void nameListFillsCode() {
         // Remembering an empty last operator: no code and no name, the list not read yet.
-        Glob().iIfLogin = 1;
-        Glob().sLastLoginUser = QString();
+        ActiveSession().iIfLogin = 1;
+        ActiveSession().sLastLoginUser = QString();
         TfrmLogin dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -188,8 +189,8 @@ private slots:
     }
 
     void remembersLastOperator() {
-        Glob().iIfLogin = 1;
-        Glob().sLastLoginUser = QStringLiteral("U1");
+        ActiveSession().iIfLogin = 1;
+        ActiveSession().sLastLoginUser = QStringLiteral("U1");
         TfrmLogin dlg;
         QCOMPARE(Child<QLineEdit>(&dlg, "edtCode")->text(), QStringLiteral("u1"));
         QCOMPARE(Child<QComboBox>(&dlg, "cbbName")->currentText(), QStringLiteral("张三"));
@@ -225,8 +226,8 @@ private slots:
     }
 
     void changeQuestion() {
-        Glob().sUserCode = "u1";
-        Glob().sUserName = QStringLiteral("张三");
+        ActiveSession().sUserCode = "u1";
+        ActiveSession().sUserName = QStringLiteral("张三");
         TfrmModWenTi dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("修改当前操作员的密码提示问题"));
         dlg.show();

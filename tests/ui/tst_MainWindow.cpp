@@ -1,6 +1,7 @@
 // The main window: menus by name, pages one per form class, the home page's links with the
 // rights check, closing with its question and the automatic backup.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "shell/TFormRegistry.h"
@@ -51,8 +52,8 @@ private slots:
     void init() {
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
-        Glob().sUserCode = QStringLiteral("admin");
-        Glob().sUserName = QStringLiteral("超级管理员");
+        ActiveSession().sUserCode = QStringLiteral("admin");
+        ActiveSession().sUserName = QStringLiteral("超级管理员");
         FMsgs.Shown.clear();
         FMsgs.Answers.clear();
         GCreated = 0;
@@ -208,8 +209,8 @@ private slots:
 
     void closingAsksAndBacksUp() {
         QDir(FAcc->AppPath()).mkpath("Backup");
-        Glob().iOutIfTip = 0;
-        Glob().iAutoBackup = 1;
+        ActiveSession().iOutIfTip = 0;
+        ActiveSession().iAutoBackup = 1;
         TfrmMain main;
         main.show();
         FMsgs.Answers = {false};

@@ -1,6 +1,7 @@
 // The manual in the program folder: every page there, every link and picture found, every menu
 // path it names leads to something built; the help entry and the home page's 使用说明 open it.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "TUiTest.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
@@ -144,7 +145,7 @@ private slots:
     void helpEntryOpensTheIndex() {
         TTestAccount acc(QStringLiteral("sqlite"));
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        Glob().sUserCode = QStringLiteral("admin");
+        ActiveSession().sUserCode = QStringLiteral("admin");
         Glob().sHelpFile = HelpDir + "index.html";
         TfrmMain main;
         main.show();

@@ -3,6 +3,7 @@
 // member's box with an empty grid and the busy window gone, takes the partner picker's result
 // (also an empty one), opens the current bill read-only, and prints through the report window.
 #include "TTestAccount.h"
+#include "datastore/TClock.h"
 #include "TUiTest.h"
 #include "bills/TfrmBaseBillInput.h"
 #include "listing/TGridSource.h"
@@ -93,7 +94,7 @@ private slots:
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
         TUiTest::SignInAdmin(*FAcc);
-        FAcc->Dm().Now = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
+        TClock::Set([] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); });
         Bill("JH.A1", "2025-03-01", true, "K1", 2);
         Bill("JH.A2", "2025-03-31", true, "K2", 1);
         Bill("JH.D1", "2025-03-10", false, "K1", 1);

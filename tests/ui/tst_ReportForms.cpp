@@ -57,7 +57,7 @@ class TestReportForms : public QObject {
     QString TemplatePath() const { return FAcc->AppPath() + "Reports/" + Template; }
     std::unique_ptr<TfrmReport> Prepared() {
         TReportJob job;
-        const TResult r = TReportJob::ForBill("btCKJH", "SELECT * FROM CKJH", FCode, &job);
+        const TResult r = TReportJob::ForBill(FAcc->Dm(), "btCKJH", "SELECT * FROM CKJH", FCode, &job);
         if (!r)
             qWarning("%s", qPrintable(r.Message));
         auto w = std::make_unique<TfrmReport>();

@@ -2,6 +2,7 @@
 // program, read back with pdftotext (a PDF that lost its Chinese text fails here), and a long list
 // that runs over several pages.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "datastore/Common.h"
 #include "reports/TReportData.h"
 #include "reports/TReportKinds.h"
@@ -44,7 +45,7 @@ TReportInput List(int rows) {
                                        QVariant::fromValue(TDecimal::FromInt(i)), 12.5};
     in.Master = in.Detail;
     in.Master.Name = ReportMasterName;
-    in.Variables = StandardReportVariables(rows);
+    in.Variables = StandardReportVariables(ActiveSession(), rows);
     return in;
 }
 
@@ -62,10 +63,10 @@ private slots:
         TTestAccount acc(QStringLiteral("sqlite"), true);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         acc.Dm().StartupSettingsRead();
-        QVERIFY(!Glob().sCompanyName.isEmpty());
+        QVERIFY(!ActiveSession().sCompanyName.isEmpty());
         const QString code = acc.Scalar("SELECT MIN(BillCode) FROM CKJH").toString();
         TReportInput in;
-        QVERIFY(LoadBillReport(*FindReportKind("btCKJH"), "SELECT * FROM CKJH", code, &in));
+        QVERIFY(LoadBillReport(*Tdm::Instance(), *FindReportKind("btCKJH"), "SELECT * FROM CKJH", code, &in));
         const QString goods = in.Detail.Rows.first()[in.Detail.ColumnIndex("商品名称")].toString();
         TDecimal total;
         for (const QVariantList &row : in.Detail.Rows)
@@ -77,7 +78,7 @@ private slots:
         QString error;
         QVERIFY2(WriteReportPdf(tpl.Render(in), tpl.Page(), pdf, &error), qPrintable(error));
         const QString text = PdfText(pdf);
-        for (const QString &expected : {Glob().sCompanyName, goods, SmallToBig(total), code})
+        for (const QString &expected : {ActiveSession().sCompanyName, goods, SmallToBig(total), code})
             QVERIFY2(text.contains(expected), qPrintable(expected + " missing in:\n" + text));
         QCOMPARE(Pages(text), 1);
     }

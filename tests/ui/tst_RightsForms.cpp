@@ -1,6 +1,7 @@
 // Rights on screen: the main menu's entries, a form's guarded controls, and the operator page
 // with its edit dialog and the password change, driven with scripted answers.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "TUiTest.h"
 #include "catalogue/TFunModuleCatalogue.h"
 #include "admin/TRights.h"
@@ -96,9 +97,9 @@ private slots:
     void init() {
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
-        Glob().sUserCode = QStringLiteral("admin");
-        Glob().sUserName = QStringLiteral("超级管理员");
-        Glob().sUserPwd.clear();
+        ActiveSession().sUserCode = QStringLiteral("admin");
+        ActiveSession().sUserName = QStringLiteral("超级管理员");
+        ActiveSession().sUserPwd.clear();
         FMsgs = TScriptedMessages();
         SetMessages(&FMsgs);
     }
@@ -142,7 +143,7 @@ void TestRightsForms::menuPop() {
     QFETCH(QStringList, enabled);
     QFETCH(QStringList, disabled);
     GiveBobSomeRights();
-    Glob().sUserCode = user;
+    ActiveSession().sUserCode = user;
 
     QMenuBar bar;
     const auto heading = [&bar](const char *name, const QString &title) {
@@ -214,7 +215,7 @@ void TestRightsForms::moduleIfTrue() {
                 FAcc->Dm(), "bob",
                 {{KeyOf("btnAdd", 0, "mmOperMan"), true}, {KeyOf("btnSave", 0, "mmOperMan"), true}})
                 .Ok);
-    Glob().sUserCode = user;
+    ActiveSession().sUserCode = user;
 
     // Controls deep inside frames, actions, a name in another letter case (matched exactly, so
     // left alone) and a control already disabled (never enabled by the rights).
@@ -356,7 +357,7 @@ void TestRightsForms::pageRefusesForAdminAndOthers() {
              0);
 
     // bob, logged in, may change himself but not amy.
-    Glob().sUserCode = "bob";
+    ActiveSession().sUserCode = "bob";
     grid->setCurrentCell(RowOf(grid, "amy"), 0);
     page.findChild<QAction *>("btnSelAll")->trigger();
     QCOMPARE(FMsgs.LastText(),
@@ -384,7 +385,7 @@ void TestRightsForms::pageFollowsItsOwnRights() {
     QVERIFY(TRights::SaveRights(FAcc->Dm(), "bob",
                                 {{KeyOf("mmOperMan", 1), true}, {KeyOf("btnMod", 0, "mmOperMan"), true}})
                 .Ok);
-    Glob().sUserCode = "bob";
+    ActiveSession().sUserCode = "bob";
     TfrmUserManager page;
     page.show();
     for (const char *name : {"btnAdd", "btnDel", "btnSave", "btnSelAll", "btnClearAll"})
@@ -532,9 +533,9 @@ void TestRightsForms::editDialogRefusesWithFocus() {
 
 void TestRightsForms::passwordDialog() {
     QVERIFY(TUsers::Add(FAcc->Dm(), NewInput("bob", QStringLiteral("老王"))).Ok);
-    Glob().sUserCode = "bob";
-    Glob().sUserName = QStringLiteral("老王");
-    Glob().sUserPwd = "pw1";
+    ActiveSession().sUserCode = "bob";
+    ActiveSession().sUserName = QStringLiteral("老王");
+    ActiveSession().sUserPwd = "pw1";
     TfrmModPWD dlg;
     dlg.show();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("修改当前用户密码"));
@@ -564,7 +565,7 @@ void TestRightsForms::passwordDialog() {
     QCOMPARE(FMsgs.LastText(), QStringLiteral("已成功修改当前用户密码，请您记住新密码。"));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(TUsers::Find(FAcc->Dm(), "bob")->Password, QStringLiteral("n1"));
-    QCOMPARE(Glob().sUserPwd, QStringLiteral("n1"));
+    QCOMPARE(ActiveSession().sUserPwd, QStringLiteral("n1"));
 }
 
 QTEST_MAIN(TestRightsForms)

@@ -1,6 +1,7 @@
 // The account-set form and the new-account-set dialog, driven as a user would with scripted
 // answers: entering, creating, deleting and changing passwords, and the failed connections.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "TUiTest.h"
 #include "shell/TAccountStore.h"
 #include "datastore/TMessages.h"
@@ -59,6 +60,7 @@ class TestSelectDB : public QObject {
 private slots:
     void init() {
         ResetGlobals();
+        ResetSession();
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir(FDir->path()).mkpath(QStringLiteral("data")));
         QVERIFY(TAccountStore::WriteTemplate(Data() + TAccountStore::TemplateName).Ok);
@@ -119,7 +121,7 @@ private slots:
             QStringLiteral("当前账套为系统默认的演示账套，仅供学习演示使用，如要新开帐请新建一个公司账套。"));
         QVERIFY(form.CanLogin());
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QCOMPARE(Glob().sDBName, QStringLiteral("默认账套"));
+        QCOMPARE(ActiveSession().sDBName, QStringLiteral("默认账套"));
         QVERIFY(!form.Sets().Connected()); // closing the form closes its registry
     }
 
@@ -137,7 +139,7 @@ private slots:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(FMsg.Shown.isEmpty());
         QVERIFY(form.CanLogin());
-        QCOMPARE(Glob().sDBName, QStringLiteral("乙"));
+        QCOMPARE(ActiveSession().sDBName, QStringLiteral("乙"));
     }
 
     void enterRefusedWithoutFile() {
@@ -272,7 +274,7 @@ private slots:
             Child<QPushButton>(&form, "btnIn")->click();
             QVERIFY(FMsg.Shown.isEmpty());
             QVERIFY(form.CanLogin());
-            QCOMPARE(Glob().sDBName, QStringLiteral("总部账套"));
+            QCOMPARE(ActiveSession().sDBName, QStringLiteral("总部账套"));
         }
     }
 
@@ -306,7 +308,7 @@ private slots:
         SelectName(grid, QStringLiteral("恒达五金"));
         Child<QPushButton>(&form, "btnIn")->click();
         QVERIFY(form.CanLogin());
-        QCOMPARE(Glob().sDBName, QStringLiteral("恒达五金"));
+        QCOMPARE(ActiveSession().sDBName, QStringLiteral("恒达五金"));
     }
 
     void addDialogChecks() {

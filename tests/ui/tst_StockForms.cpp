@@ -2,6 +2,7 @@
 // box, search bar, red highlight and recount; the warning from the menu, at start-up, and its
 // export.
 #include "TTestAccount.h"
+#include "shell/Tdm.h"
 #include "TUiTest.h"
 #include "datastore/TMessages.h"
 #include "datastore/TGlobals.h"
@@ -107,7 +108,7 @@ private slots:
                                 "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (2, 'G1', '羊角锤', 12)",
                                 "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (2, 'G2', 'O''Brien', 1.5)"})
             TQuery::ExecText(FAcc->Dm().ADOCon(), sql);
-        Glob().sCountFormat = "0.0";
+        ActiveSession().sCountFormat = "0.0";
         std::unique_ptr<TfrmViewStock> page(qobject_cast<TfrmViewStock *>(TFormRegistry::Instance().CreatePage("mmViewStock")));
         QVERIFY(page);
         page->resize(1100, 600);

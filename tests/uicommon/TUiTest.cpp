@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTest>
+#include "shell/Tdm.h"
 
 namespace TUiTest {
 
@@ -24,8 +25,8 @@ bool Press(QAbstractButton *b) {
 
 void SignInAdmin(TTestAccount &acc) {
     QDir(acc.AppPath()).mkpath(QStringLiteral("GridDB"));
-    Glob().sUserCode = QStringLiteral("admin");
-    Glob().sUserName = QStringLiteral("超级管理员");
+    ActiveSession().sUserCode = QStringLiteral("admin");
+    ActiveSession().sUserName = QStringLiteral("超级管理员");
 }
 
 } // namespace TUiTest

@@ -175,7 +175,7 @@ TResult Restore(Tdm &dm, const QString &chosen, const QDateTime &now,
     const QString backupDir = BackupFolder(dm.AppPath());
     const QString safety =
         UniqueName(QFileInfo(backupDir).isDir() ? backupDir : dataDir,
-                   Glob().sDBName.trimmed() + QStringLiteral("_恢复前_") + now.toString(QStringLiteral("yyyyMMdd_hhmmss")),
+                   dm.Session().sDBName.trimmed() + QStringLiteral("_恢复前_") + now.toString(QStringLiteral("yyyyMMdd_hhmmss")),
                    QStringLiteral(".MDB"));
     error = TFileSafety::KeepCopy(current, safety);
     if (error.isEmpty())

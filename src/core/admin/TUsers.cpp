@@ -227,9 +227,9 @@ TResult Change(Tdm &dm, const TUserInput &input, TUserField *focus) {
             return failed;
         // The logged-in operator changed his own row: the name on bills and the password the
         // password change asks for follow at once.
-        if (in.Code.compare(Glob().sUserCode.trimmed(), Qt::CaseInsensitive) == 0) {
-            Glob().sUserName = in.Name;
-            Glob().sUserPwd = password;
+        if (in.Code.compare(dm.Session().sUserCode.trimmed(), Qt::CaseInsensitive) == 0) {
+            dm.Session().sUserName = in.Name;
+            dm.Session().sUserPwd = password;
         }
     } catch (const TDbError &) {
         return failed;
@@ -288,8 +288,8 @@ TResult ChangeCurrentPassword(Tdm &dm, const QString &code, const QString &login
         return TResult::Fail(failPrefix + e.Text());
     }
     // The operator now knows this password: a second change in the same run asks for it.
-    if (c.compare(Glob().sUserCode.trimmed(), Qt::CaseInsensitive) == 0)
-        Glob().sUserPwd = password;
+    if (c.compare(dm.Session().sUserCode.trimmed(), Qt::CaseInsensitive) == 0)
+        dm.Session().sUserPwd = password;
     return Done("已成功修改当前用户密码，请您记住新密码。");
 }
 

@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <stdexcept>
+#include "../datastore/TClock.h"
 
 namespace TBaseInfo {
 
@@ -695,8 +696,8 @@ TOutcome SaveNew(Tdm &dm, const TMember &m, const TValues &values) {
         add(f.Column, ColumnValue(dm, f, values.value(f.Name)));
     for (const TConstant &c : m.ConstantsOnAdd)
         add(c.Column, c.Value);
-    const QVariant now = dm.Dialect().DateTimeValue(dm.Now());
-    add(QStringLiteral("OperMan"), Glob().sUserName.trimmed());
+    const QVariant now = dm.Dialect().DateTimeValue(TClock::Now());
+    add(QStringLiteral("OperMan"), dm.Session().sUserName.trimmed());
     add(QStringLiteral("InputDate"), now);
     if (!m.LastChangeColumn.isEmpty())
         add(m.LastChangeColumn, now);
@@ -755,9 +756,9 @@ TOutcome SaveEdit(Tdm &dm, const TMember &m, const QString &rowKey, const TValue
             continue;
         set(f.Column, ColumnValue(dm, f, values.value(f.Name)));
     }
-    set(QStringLiteral("OperMan"), Glob().sUserName.trimmed());
+    set(QStringLiteral("OperMan"), dm.Session().sUserName.trimmed());
     if (!m.LastChangeColumn.isEmpty())
-        set(m.LastChangeColumn, dm.Dialect().DateTimeValue(dm.Now()));
+        set(m.LastChangeColumn, dm.Dialect().DateTimeValue(TClock::Now()));
     // A name that must be unique may be changed, but not to another row's: two warehouses
     // called alike could not be told apart on a bill. The check and the change are one unit,
     // locked against another workstation's add or rename like an add is.

@@ -10,6 +10,7 @@
 
 #include <QSet>
 #include <stdexcept>
+#include "../datastore/TClock.h"
 
 namespace TGoodsImport {
 
@@ -166,10 +167,10 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
         TQuery insert(dm.ADOCon(), QStringLiteral("INSERT INTO ZlSpInfo (%1, SpCount) VALUES (%2, 0)")
                                        .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
         QSqlQuery &q = insert.Raw();
-        const QDateTime now = dm.Now();
+        const QDateTime now = TClock::Now();
         q.bindValue(fixed, classID);
         q.bindValue(fixed + 1, state);
-        q.bindValue(fixed + 2, Glob().sUserName);
+        q.bindValue(fixed + 2, dm.Session().sUserName);
         q.bindValue(fixed + 3, now);
         q.bindValue(fixed + 4, now);
         const QVariant zero = TDecimal().ToSqlText();

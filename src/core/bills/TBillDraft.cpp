@@ -1,7 +1,7 @@
 #include "TBillDraft.h"
 
 #include "../datastore/Common.h"
-#include "../datastore/TGlobals.h"
+#include "../shell/Tdm.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TComputed ComputedOf(const TBillTypeInfo &t) {
 }
 
 int MoneyDecimals() {
-    return qBound(0, TDecimal::DecimalsOfPattern(Glob().sMoneyFormat), 4);
+    return qBound(0, TDecimal::DecimalsOfPattern(ActiveSession().sMoneyFormat), 4);
 }
 
 } // namespace
@@ -134,7 +134,7 @@ void TBillDraft::Recalc(const TBillTypeInfo &type) {
     const TComputed c = ComputedOf(type);
     if (!c.Valid())
         return;
-    const QString pattern = c.Product ? Glob().sMoneyFormat : Glob().sCountFormat;
+    const QString pattern = c.Product ? ActiveSession().sMoneyFormat : ActiveSession().sCountFormat;
     for (TBillLine &line : Lines) {
         if (!line.HasGoods())
             continue;

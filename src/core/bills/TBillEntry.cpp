@@ -247,7 +247,7 @@ std::optional<TPartnerInfo> PartnerInfo(Tdm &dm, const QString &code) {
 }
 
 QString MoneyText(const TDecimal &amount) {
-    return FormatMoneyText(amount, Glob().sMoneyFormat);
+    return FormatMoneyText(amount, ActiveSession().sMoneyFormat);
 }
 
 QString CopyText(const QStringList &titles, const QList<QStringList> &rows) {

@@ -5,6 +5,7 @@
 #include "TBillEntry.h"
 
 #include <QJsonArray>
+#include "../datastore/TClock.h"
 
 namespace TBillJson {
 
@@ -84,7 +85,7 @@ TResult ToDraft(Tdm &dm, const TBillTypeInfo &type, const QJsonObject &bill, TBi
     draft = {};
     try {
         const QString date = bill.value(QLatin1String("date")).toString();
-        draft.Date = date.isEmpty() ? dm.Now().date() : QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+        draft.Date = date.isEmpty() ? TClock::Now().date() : QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
         if (!draft.Date.isValid())
             return TResult::Fail(QStringLiteral("日期“%1”无效，应写作 yyyy-mm-dd。").arg(date));
         for (const THeaderKey &k : HeaderKeys)

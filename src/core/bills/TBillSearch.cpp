@@ -2,6 +2,7 @@
 
 #include "../datastore/Common.h"
 #include "../catalogue/TSchema.h"
+#include "../datastore/TClock.h"
 
 namespace TBillSearch {
 
@@ -94,7 +95,7 @@ bool ChooseYear(TSearchObj &search, const QString &item, const QDate &today) {
 }
 
 bool ChooseMonth(TSearchObj &search, const QString &item) {
-    const int year = search.BeginDate.isValid() ? search.BeginDate.year() : QDate::currentDate().year();
+    const int year = search.BeginDate.isValid() ? search.BeginDate.year() : TClock::Today().year();
     const int i = MonthItems().indexOf(item);
     if (i < 0)
         return false;

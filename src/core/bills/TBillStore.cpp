@@ -4,11 +4,11 @@
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
-#include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 
 #include <QRandomGenerator>
 #include <QSet>
+#include "../datastore/TClock.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ QString NameOf(const QString &text) {
     return TextAfter(text, QStringLiteral(")")).trimmed();
 }
 
-QString PatternOf(TCellKind kind) {
-    const TGlobals &g = Glob();
+QString PatternOf(const TSession &g, TCellKind kind) {
     switch (kind) {
     case TCellKind::Count:
         return g.sCountFormat;
@@ -37,10 +36,10 @@ QString PatternOf(TCellKind kind) {
 
 // A stored number for the grid. The pattern's decimals are a minimum: a value it would round is
 // shown with the decimals it has, so that saving the bill again never changes it.
-QString Display(const TDecimal &d, TCellKind kind, bool patterns) {
+QString Display(const TSession &session, const TDecimal &d, TCellKind kind, bool patterns) {
     if (!patterns)
         return d.ToPlainText();
-    const QString pattern = PatternOf(kind);
+    const QString pattern = PatternOf(session, kind);
     int decimals = TDecimal::DecimalsOfPattern(pattern);
     while (decimals < 4 && d.Round(decimals) != d)
         ++decimals;
@@ -149,8 +148,9 @@ TResult TBillStore::NotFound() const {
     return TResult::Warn(TBillTexts::NotFound);
 }
 
-TStockRules TBillStore::Rules() {
-    return {Glob().iIfZeroStock != 0, Glob().iNoOutStock != 0};
+TStockRules TBillStore::Rules() const {
+    const TSession &s = FDm.Session();
+    return {s.iIfZeroStock != 0, s.iNoOutStock != 0};
 }
 
 TStockPosting BillPosting(const TBillTypeInfo &type, const TBillWarehouses &wh, const QList<TStockLine> &lines,
@@ -343,7 +343,7 @@ QList<TBillStore::TColValue> TBillStore::HeaderValues(const TBillDraft &bill, bo
             v.append({c->Name, KeyValue(*c, key)});
     };
 
-    const QDateTime now = FDm.Now();
+    const QDateTime now = TClock::Now();
     const QDate day = bill.Date.isValid() ? bill.Date : now.date();
     const TDialect &d = FDm.Dialect();
     if (isNew)
@@ -384,7 +384,7 @@ QList<TBillStore::TColValue> TBillStore::HeaderValues(const TBillDraft &bill, bo
     // The invoice box is never shown, so it is always saved empty.
     put(QStringLiteral("IsFp"), false);
     put(QStringLiteral("FpCode"), QString());
-    put(QStringLiteral("OperMan"), Glob().sUserName.trimmed());
+    put(QStringLiteral("OperMan"), FDm.Session().sUserName.trimmed());
     if (isNew)
         put(QStringLiteral("InputDate"), d.DateTimeValue(now));
     put(QStringLiteral("LastDate"), d.DateTimeValue(now));
@@ -710,7 +710,7 @@ QList<QStringList> TBillStore::StoredRows(const QString &code, bool patterns) co
             if (g.Kind == TCellKind::Text || v.isNull())
                 row << v.toString().trimmed();
             else
-                row << Display(TDecimal::FromVariant(v), g.Kind, patterns);
+                row << Display(FDm.Session(), TDecimal::FromVariant(v), g.Kind, patterns);
         }
         rows << row;
     }
@@ -785,7 +785,7 @@ bool TBillStore::ChangeState(const QString &code, bool audited) const {
     // Exactly one row changes for the one workstation that wins; every other sees none.
     TQuery q(FDm.ADOCon(), QStringLiteral("UPDATE %1 SET IsSH=%2, SHMan=:m WHERE BillCode=:c AND %3")
                                .arg(FType.Table, d.Bool(audited), from));
-    q.Bind(QStringLiteral("m"), Glob().sUserName.trimmed()).Bind(QStringLiteral("c"), code).Exec();
+    q.Bind(QStringLiteral("m"), FDm.Session().sUserName.trimmed()).Bind(QStringLiteral("c"), code).Exec();
     return q.NumRowsAffected() == 1;
 }
 

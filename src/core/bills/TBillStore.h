@@ -137,7 +137,7 @@ public:
     bool IsSettled(const QString &code) const;
 
     // The stock rules of the settings, as audits hand them to the ledger.
-    static TStockRules Rules();
+    TStockRules Rules() const;
 
 private:
     struct TColValue {

@@ -1,4 +1,5 @@
 #include "TGlobals.h"
+#include "TClock.h"
 
 namespace {
 TGlobals GGlobals;
@@ -6,4 +7,7 @@ TGlobals GGlobals;
 
 TGlobals &Glob() { return GGlobals; }
 
-void ResetGlobals() { GGlobals = TGlobals(); }
+void ResetGlobals() {
+    GGlobals = TGlobals();
+    TClock::Reset();
+}

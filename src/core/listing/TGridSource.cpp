@@ -1,6 +1,5 @@
 #include "TGridSource.h"
 
-#include "../datastore/TGlobals.h"
 #include "../datastore/TIniFile.h"
 #include "../datastore/Common.h"
 #include "../datastore/TConnectionKeeper.h"
@@ -994,14 +993,14 @@ std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {
 
 namespace TGridText {
 
-QString Pattern(TGridColKind kind) {
+QString Pattern(TGridColKind kind, const TNumberPatterns &patterns) {
     switch (kind) {
     case TGridColKind::Count:
-        return Glob().sCountFormat;
+        return patterns.Count;
     case TGridColKind::Price:
-        return Glob().sPriceFormat;
+        return patterns.Price;
     case TGridColKind::Money:
-        return Glob().sMoneyFormat;
+        return patterns.Money;
     case TGridColKind::Integer:
         return QStringLiteral("0");
     default:
@@ -1029,8 +1028,8 @@ TGridColKind DefaultKind(const TGridSource &source, int column) {
     return TGridColKind::Text;
 }
 
-int Decimals(TGridColKind kind) {
-    return IsNumber(kind) ? TDecimal::DecimalsOfPattern(Pattern(kind)) : -1;
+int Decimals(TGridColKind kind, const TNumberPatterns &patterns) {
+    return IsNumber(kind) ? TDecimal::DecimalsOfPattern(Pattern(kind, patterns)) : -1;
 }
 
 namespace {
@@ -1072,7 +1071,7 @@ QString DateTimeText(const QVariant &value, bool withTime) {
 }
 } // namespace
 
-QString CellText(const QVariant &value, TGridColKind kind) {
+QString CellText(const QVariant &value, TGridColKind kind, const TNumberPatterns &patterns) {
     if (!value.isValid() || value.isNull())
         return {};
     switch (kind) {
@@ -1083,7 +1082,7 @@ QString CellText(const QVariant &value, TGridColKind kind) {
         const QMetaType::Type t = QMetaType::Type(value.typeId());
         if (t == QMetaType::QString && !TDecimal::Parse(value.toString()))
             return value.toString(); // not a number: shown as it is
-        return FormatMoneyText(TDecimal::FromVariant(value), Pattern(kind));
+        return FormatMoneyText(TDecimal::FromVariant(value), Pattern(kind, patterns));
     }
     case TGridColKind::Date:
         return DateTimeText(value, false);
@@ -1103,8 +1102,8 @@ QString CellText(const QVariant &value, TGridColKind kind) {
     return value.toString();
 }
 
-QString SumText(const TDecimal &sum, TGridColKind kind) {
-    return FormatMoneyText(sum, IsNumber(kind) ? Pattern(kind) : QStringLiteral("0.00"));
+QString SumText(const TDecimal &sum, TGridColKind kind, const TNumberPatterns &patterns) {
+    return FormatMoneyText(sum, IsNumber(kind) ? Pattern(kind, patterns) : QStringLiteral("0.00"));
 }
 
 int ByteLength(const QString &text) {
@@ -1119,7 +1118,7 @@ QList<int> FitWidths(const TGridSource &source, const QList<int> &columns, const
     QList<int> widths;
     for (int i = 0; i < columns.size(); ++i) {
         const TGridColKind kind = kinds.value(i, TGridColKind::Text);
-        const bool empty = CellText(source.Value(currentRow, columns[i]), kind).isEmpty();
+        const bool empty = CellText(source.Value(currentRow, columns[i]), kind, source.Patterns()).isEmpty();
         widths << (empty ? 10 : ByteLength(titles.value(i)));
     }
     if (source.IsOpen() && source.RowCount() > 0) {
@@ -1128,7 +1127,7 @@ QList<int> FitWidths(const TGridSource &source, const QList<int> &columns, const
         while (next(row)) {
             for (int i = 0; i < columns.size(); ++i) {
                 const QString text =
-                    CellText(row.value(columns[i]), kinds.value(i, TGridColKind::Text)).trimmed();
+                    CellText(row.value(columns[i]), kinds.value(i, TGridColKind::Text), source.Patterns()).trimmed();
                 if (!text.isEmpty())
                     widths[i] = qMax(widths[i], ByteLength(text));
             }
@@ -1163,7 +1162,7 @@ QHash<int, QString> FooterSums(const TGridSource &source, const QList<int> &colu
     try {
         const QVector<TDecimal> sums = source.SumsAt(sumColumns);
         for (int j = 0; j < at.size(); ++j)
-            texts.insert(sumColumns[j], SumText(sums[j], kinds.value(at[j], TGridColKind::Text)));
+            texts.insert(sumColumns[j], SumText(sums[j], kinds.value(at[j], TGridColKind::Text), source.Patterns()));
     } catch (const TDbError &) {
         // A footer that cannot be summed stays empty, as the lists have always done.
     }
@@ -1176,12 +1175,12 @@ TSheet Sheet(const TGridSource &source, const QList<int> &columns, const QList<T
     sheet.Name = sheetName;
     sheet.Titles = titles;
     for (int i = 0; i < columns.size(); ++i)
-        sheet.NumberDecimals << Decimals(kinds.value(i, TGridColKind::Text));
+        sheet.NumberDecimals << Decimals(kinds.value(i, TGridColKind::Text), source.Patterns());
     if (!source.IsOpen() || source.RowCount() == 0)
         return sheet;
     auto next = source.ReadAll();
     const QList<int> decimals = sheet.NumberDecimals;
-    sheet.MoreRows = [next, columns, kinds, decimals](QVariantList &out) {
+    sheet.MoreRows = [next, columns, kinds, decimals, patterns = source.Patterns()](QVariantList &out) {
         QVariantList row;
         if (!next(row))
             return false;
@@ -1190,7 +1189,7 @@ TSheet Sheet(const TGridSource &source, const QList<int> &columns, const QList<T
             const QVariant v = row.value(columns[i]);
             const TGridColKind kind = kinds.value(i, TGridColKind::Text);
             if (decimals[i] < 0 || v.isNull() || !v.isValid()) {
-                out << (v.isNull() || !v.isValid() ? QVariant() : QVariant(CellText(v, kind)));
+                out << (v.isNull() || !v.isValid() ? QVariant() : QVariant(CellText(v, kind, patterns)));
                 continue;
             }
             if (v.typeId() == QMetaType::QString && !TDecimal::Parse(v.toString())) {

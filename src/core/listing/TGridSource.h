@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TDecimal.h"
+#include "../datastore/TNumberPatterns.h"
 #include "TSheetWriter.h"
 #include "../datastore/TSqlText.h"
 
@@ -71,6 +72,11 @@ public:
     static constexpr int ScreenRows = 50;
     // Pages read on (FetchMore) before the rest is counted at once.
     static constexpr int OnDemandPages = 4;
+
+    // The number patterns the source's numbers are shown with; its owner sets them from the
+    // session's settings.
+    const TNumberPatterns &Patterns() const { return FPatterns; }
+    void SetPatterns(const TNumberPatterns &patterns) { FPatterns = patterns; }
 
     const QString &BaseSql() const { return FBaseSql; }
     // The base statement cut before its first WHERE (any case), as the lists' refresh does. The
@@ -221,6 +227,7 @@ private:
 
     QSqlDatabase FDb;
     QString FBaseSql;
+    TNumberPatterns FPatterns;
     QStringList FKey;
     QString FWholeSql;
     TSqlText FWhere;
@@ -252,20 +259,20 @@ enum class TGridColKind { Text, Count, Price, Money, Date, DateTime, Integer, Ye
 
 // What a grid shows and exports, decided here so that the widget only draws it.
 namespace TGridText {
-// The number pattern of a kind from the settings (sCountFormat, sPriceFormat, sMoneyFormat);
-// "0" for whole numbers; empty for text and dates.
-QString Pattern(TGridColKind kind);
+// The number pattern of a kind from the settings' patterns; "0" for whole numbers; empty for
+// text and dates.
+QString Pattern(TGridColKind kind, const TNumberPatterns &patterns);
 // Decimals a number kind shows; -1 for text and dates.
-int Decimals(TGridColKind kind);
+int Decimals(TGridColKind kind, const TNumberPatterns &patterns);
 bool IsNumber(TGridColKind kind);
 // The kind of a column no page has set: dates for date-time values (by the driver's type, or by
 // the schema's column of that name, since SQLite reports its dates as text); text otherwise.
 TGridColKind DefaultKind(const TGridSource &source, int column);
 // A value as the grid shows it: numbers with the kind's pattern, dates as yyyy-MM-dd (with
 // hh:mm:ss for a date-time whose time is not midnight), other values as text. NULL is empty.
-QString CellText(const QVariant &value, TGridColKind kind);
+QString CellText(const QVariant &value, TGridColKind kind, const TNumberPatterns &patterns);
 // A footer sum with the column's pattern (text columns: two decimals).
-QString SumText(const TDecimal &sum, TGridColKind kind);
+QString SumText(const TDecimal &sum, TGridColKind kind, const TNumberPatterns &patterns);
 // The length of a text in bytes of the legacy Chinese code page: a character outside ASCII
 // counts 2.
 int ByteLength(const QString &text);

@@ -44,11 +44,10 @@ QVariant Normalized(const QVariant &v, TColType kind, bool decimal) {
     return v;
 }
 
-QSqlDatabase Connection() {
-    Tdm *dm = Tdm::Instance();
-    if (!dm || !dm->Connected())
+QSqlDatabase Connection(const Tdm &dm) {
+    if (!dm.Connected())
         throw TDbError(QStringLiteral("没有连接数据库。"));
-    return dm->ADOCon();
+    return dm.ADOCon();
 }
 
 // The server's numeric columns as their exact text rather than a double.
@@ -82,10 +81,9 @@ int TReportDataSet::ColumnIndex(const QString &name) const {
     return -1;
 }
 
-QList<TReportVariable> StandardReportVariables(int recordCount) {
+QList<TReportVariable> StandardReportVariables(const TSession &g, int recordCount) {
     const QString own = QStringLiteral(" 岑渥软件变量");
     const QString company = QStringLiteral(" 企业信息");
-    const TGlobals &g = Glob();
     return {{own, QStringLiteral("SumRow"), ReportSumRow},
             {own, QStringLiteral("RecordCount"), recordCount},
             {company, QStringLiteral("CompanyName"), g.sCompanyName},
@@ -142,20 +140,20 @@ TReportDataSet ListDataSet(const TGridSource &source, const QList<int> &columns,
             if (v.isNull())
                 out << QVariant(QMetaType::fromType<QString>());
             else if (TGridText::IsNumber(k) && k != TGridColKind::Integer)
-                out << QVariant::fromValue(TDecimal::FromVariant(v).Round(qBound(0, TGridText::Decimals(k), 4)));
+                out << QVariant::fromValue(TDecimal::FromVariant(v).Round(qBound(0, TGridText::Decimals(k, source.Patterns()), 4)));
             else
-                out << TGridText::CellText(v, k); // texts, codes, dates and 是/否 as shown
+                out << TGridText::CellText(v, k, source.Patterns()); // texts, codes, dates and 是/否 as shown
         }
         ds.Rows << out;
     }
     return ds;
 }
 
-bool LoadBillReport(const TReportKind &kind, const QString &registerSql, const QString &code,
+bool LoadBillReport(Tdm &dm, const TReportKind &kind, const QString &registerSql, const QString &code,
                     TReportInput *out) {
     if (!kind.IsBill)
         throw TDbError(QStringLiteral("报表类型 %1 不是单据。").arg(kind.Name));
-    const QSqlDatabase db = Connection();
+    const QSqlDatabase db = Connection(dm);
     const QString billCode = code.trimmed();
 
     TQuery head(db, SqlBeforeWhere(registerSql).trimmed() + QStringLiteral(" WHERE BillCode=:sCode"));
@@ -171,7 +169,7 @@ bool LoadBillReport(const TReportKind &kind, const QString &registerSql, const Q
     lines.Bind(QStringLiteral("sCode"), billCode).Exec();
     TReportDataSet detail = DataSetFromQuery(ReportDetailName, lines);
 
-    out->Variables = StandardReportVariables(int(detail.Rows.size()));
+    out->Variables = StandardReportVariables(dm.Session(), int(detail.Rows.size()));
     out->Master = std::move(master);
     out->Detail = std::move(detail);
     return true;

@@ -1,5 +1,8 @@
 #pragma once
 
+class Tdm;
+struct TSession;
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -50,7 +53,7 @@ inline constexpr int ReportSumRow = 10;
 // The variables every report gets, in this order: category " 岑渥软件变量" with SumRow and
 // RecordCount (the detail's row count), category " 企业信息" with CompanyName, CompanyPhone,
 // CompanyFax, CompanyMan, CompanyEmail and CompanyAddress from the company values read at start.
-QList<TReportVariable> StandardReportVariables(int recordCount);
+QList<TReportVariable> StandardReportVariables(const TSession &session, int recordCount);
 
 // Every row of an executed query. Columns the database declares as decimal (money, quantities)
 // become TDecimal values, the schema's date and yes/no columns QDateTime and bool values, on both
@@ -71,5 +74,5 @@ TReportDataSet ListDataSet(const TGridSource &source, const QList<int> &columns,
 // trimmed code. A header with a warehouse number (CKid) also gets the warehouse's name as the
 // column CKName. False, and *out untouched, when there is no such bill; throws TDbError on a
 // database error.
-bool LoadBillReport(const TReportKind &kind, const QString &registerSql, const QString &code,
+bool LoadBillReport(Tdm &dm, const TReportKind &kind, const QString &registerSql, const QString &code,
                     TReportInput *out);

@@ -4,6 +4,7 @@
 #include "../datastore/TQuery.h"
 #include "../datastore/TGlobals.h"
 #include "../shell/TMaker.h"
+#include "../shell/Tdm.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,34 +46,34 @@ TReportKind Unknown(const QString &name) {
 TReportJob::TReportJob(const TReportKind &kind, TReportInput input, const QString &appPath)
     : FKind(kind), FInput(std::move(input)), FAppPath(appPath) {}
 
-TResult TReportJob::ForBill(const QString &kindName, const QString &registerSql, const QString &code,
+TResult TReportJob::ForBill(Tdm &dm, const QString &kindName, const QString &registerSql, const QString &code,
                             TReportJob *out) {
     const TReportKind *kind = FindReportKind(kindName);
     if (!kind || !kind->IsBill) {
-        *out = TReportJob(kind ? *kind : Unknown(kindName), {}, Glob().sAppPath);
+        *out = TReportJob(kind ? *kind : Unknown(kindName), {}, dm.AppPath());
         return TResult::Success();
     }
     try {
         TReportInput input;
-        if (!LoadBillReport(*kind, registerSql, code, &input))
+        if (!LoadBillReport(dm, *kind, registerSql, code, &input))
             return TResult::Warn(TBillTexts::PrintNotSaved);
-        *out = TReportJob(*kind, std::move(input), Glob().sAppPath);
+        *out = TReportJob(*kind, std::move(input), dm.AppPath());
         return TResult::Success();
     } catch (const TDbError &e) {
         return TResult::Fail(TBillTexts::PrintReadFailed + e.Text());
     }
 }
 
-TResult TReportJob::ForList(const QString &kindName, const TReportDataSet &list, TReportJob *out) {
+TResult TReportJob::ForList(Tdm &dm, const QString &kindName, const TReportDataSet &list, TReportJob *out) {
     const TReportKind *kind = FindReportKind(kindName);
     TReportInput input;
     input.Master = list;
     input.Master.Name = ReportMasterName;
     input.Detail = list;
     input.Detail.Name = ReportDetailName;
-    input.Variables = StandardReportVariables(int(list.Rows.size()));
+    input.Variables = StandardReportVariables(dm.Session(), int(list.Rows.size()));
     // A list kind only: a bill's layout would print one list row as its header.
-    *out = TReportJob(kind && !kind->IsBill ? *kind : Unknown(kindName), std::move(input), Glob().sAppPath);
+    *out = TReportJob(kind && !kind->IsBill ? *kind : Unknown(kindName), std::move(input), dm.AppPath());
     return TResult::Success();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+class Tdm;
+
 #include "../datastore/TResult.h"
 #include "TReportData.h"
 #include "TReportKinds.h"
@@ -44,10 +46,10 @@ public:
     // ("SELECT * FROM CKJH") and the kind's line statement. Fails with the messages of the bill
     // windows when there is no such bill or the database cannot be read; an unknown kind fails
     // as a missing template.
-    static TResult ForBill(const QString &kindName, const QString &registerSql, const QString &code,
+    static TResult ForBill(Tdm &dm, const QString &kindName, const QString &registerSql, const QString &code,
                            TReportJob *out);
     // A list report: master and detail are both the list the calling window shows.
-    static TResult ForList(const QString &kindName, const TReportDataSet &list, TReportJob *out);
+    static TResult ForList(Tdm &dm, const QString &kindName, const TReportDataSet &list, TReportJob *out);
 
     const TReportKind &Kind() const { return FKind; }
     const TReportInput &Input() const { return FInput; }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <optional>
+#include "../datastore/TClock.h"
 
 // The template is read in three steps. The text is cut into HTML tags and runs of text (comments
 // are dropped; an expression in square brackets is taken whole, so a "<" inside it never starts a
@@ -967,7 +968,7 @@ private:
             Error(e, QStringLiteral("未知的数据集“%1”").arg(ds));
         }
         if (f == QLatin1String("TODAY"))
-            return TValue::Str(FormatDate(QDate::currentDate()));
+            return TValue::Str(FormatDate(TClock::Today()));
         const TValue a = Eval(*e.Args[0], ctx);
         if (f == QLatin1String("SMALLTOBIG"))
             return TValue::Str(SmallToBig(Number(e, a)));

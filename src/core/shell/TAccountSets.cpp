@@ -1,4 +1,5 @@
 #include "TAccountSets.h"
+#include "../datastore/TClock.h"
 
 #include "../datastore/Common.h"
 #include "TAccountStore.h"
@@ -172,7 +173,7 @@ bool TAccountSets::PasswordMatches(const QString &name, const QString &password)
     return false;
 }
 
-TResult TAccountSets::Enter(const std::optional<QString> &selected) const {
+TResult TAccountSets::Enter(const std::optional<QString> &selected, QString *chosen) const {
     if (!selected || !Connected())
         return TResult::Fail(NoAccountEnter);
     const QString name = selected->trimmed();
@@ -181,7 +182,8 @@ TResult TAccountSets::Enter(const std::optional<QString> &selected) const {
     // A name that cannot be a file in the data folder has no file there.
     if (!IsServer() && (!NameProblem(name).isEmpty() || !QFileInfo(FileOf(name)).isFile()))
         return TResult::Fail(QStringLiteral("当前选中的账套文件不存在。"));
-    Glob().sDBName = name;
+    if (chosen)
+        *chosen = name;
     if (name == TAccountStore::DefaultAccountSet)
         return {true, DemoWarning, TMsgKind::Warning};
     return TResult::Success();
@@ -238,7 +240,7 @@ TResult TAccountSets::Create(const QString &name, const QString &password, const
         TQuery q(Db(), QStringLiteral("INSERT INTO MultiDBTable (DBName, DBData, DBNote, DBPwd) "
                                       "VALUES (:sName, :sData, :sNote, :sPWD)"));
         q.Bind("sName", n)
-            .Bind("sData", FormatDateTime(Now()))
+            .Bind("sData", FormatDateTime(TClock::Now()))
             .Bind("sNote", note.trimmed())
             .Bind("sPWD", pwd)
             .Exec();

@@ -46,9 +46,10 @@ public:
     };
     TResult List(TListing &listing) const;
 
-    // selected: the name of the current row, nullopt when the list has none. On success the
-    // global sDBName is set and Message may hold the demo warning (Kind says which box).
-    TResult Enter(const std::optional<QString> &selected) const;
+    // selected: the name of the current row, nullopt when the list has none. On success *chosen
+    // (when given) holds the account set's name and Message may hold the demo warning (Kind says
+    // which box).
+    TResult Enter(const std::optional<QString> &selected, QString *chosen = nullptr) const;
 
     // The checks of the new-account-set dialog; focus receives the object name of the control
     // to put the cursor in when a check refuses.
@@ -74,9 +75,6 @@ public:
 
     // A name usable as a file name in the data folder; empty when fine, else the refusal.
     static QString NameProblem(const QString &name);
-
-    // The clock of the creation time; tests set it.
-    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
 private:
     QSqlDatabase Db() const;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <functional>
+#include "../datastore/TClock.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ TResult AssembleProgramDir(const QString &programDir, const TFill &demo) {
     const QString tpl = data + QLatin1Char('/') + TemplateName;
     TResult r = WriteTemplate(tpl);
     if (r)
-        r = EnsureRegistry(data + QLatin1Char('/') + RegistryName, QDateTime::currentDateTime());
+        r = EnsureRegistry(data + QLatin1Char('/') + RegistryName, TClock::Now());
     if (r)
         r = EnsureDemoAccountSet(tpl, data + QLatin1Char('/') + DefaultAccountSet + QStringLiteral(".MDB"), demo);
     return r;
@@ -348,7 +349,7 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
         TQuery q(db, QStringLiteral("SELECT DBName FROM MultiDBTable WHERE DBName=:n"));
         q.Bind("n", account).Exec();
         if (!q.Next())
-            InsertRegistryRow(db, account, note, QDateTime::currentDateTime());
+            InsertRegistryRow(db, account, note, TClock::Now());
         if (!role.isEmpty())
             GrantRegistry(db, role);
     });

@@ -34,8 +34,8 @@ TLoginReply DbFailure(const QString &text) {
 
 TLogin::TLogin(Tdm &dm) : FDm(dm) {}
 
-TLoginStart TLogin::StartValues() {
-    const TGlobals &g = Glob();
+TLoginStart TLogin::StartValues() const {
+    const TSession &g = FDm.Session();
     if (g.iIfLogin == 1)
         return {g.sLastLoginUser.trimmed(), false};
     return {QStringLiteral("admin"), true};
@@ -102,7 +102,7 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
 
     // The stored code and name: the dialog shows them after its look-ups, and a name list that
     // was not brought up to date cannot put another operator's name into the bills.
-    TGlobals &g = Glob();
+    TSession &g = FDm.Session();
     g.sUserCode = who.Code;
     g.sUserName = who.Name;
     g.sUserPwd = password;
@@ -154,8 +154,9 @@ TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questio
     return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
 }
 
-QString TLogin::OperatorText() {
-    return Glob().sUserCode + QLatin1Char(')') + Glob().sUserName;
+QString TLogin::OperatorText() const {
+    const TSession &s = FDm.Session();
+    return s.sUserCode + QLatin1Char(')') + s.sUserName;
 }
 
 QString TLogin::OperatorCode(const QString &operatorText) {

@@ -74,7 +74,7 @@ public:
     explicit TLogin(Tdm &dm);
 
     // From IfLogin: the last operator code, or "admin" with the name list filled.
-    static TLoginStart StartValues();
+    TLoginStart StartValues() const;
 
     // Every operator in the order the database returns them. Empty on a database error: the
     // login itself then reports it.
@@ -93,7 +93,7 @@ public:
     TLoginReply FindPassword(const QString &code, const QString &question, const QString &answer) const;
 
     // "admin)超级管理员": the current operator as the question change shows it.
-    static QString OperatorText();
+    QString OperatorText() const;
     // The code of such a text: what stands before the first ")", trimmed.
     static QString OperatorCode(const QString &operatorText);
     // Changes question and answer of the operator when password, old question and old answer match.

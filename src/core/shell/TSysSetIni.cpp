@@ -1,4 +1,5 @@
 #include "TSysSetIni.h"
+#include "TSession.h"
 
 #include <QSqlDatabase>
 
@@ -49,11 +50,10 @@ bool CreateIfMissing(const QString &appPath) {
     return true;
 }
 
-void ReadIntoGlobals(const QString &appPath) {
+void ReadSettings(const QString &appPath, TSession &g) {
     CreateIfMissing(appPath);
     TIniFile ini(PathIn(appPath));
     ini.Hold();
-    TGlobals &g = Glob();
     // A pattern the program cannot read would show amounts as whole numbers without a word: the
     // default takes its place, and the start-up says so once.
     g.sSettingsNote.clear();
@@ -69,7 +69,7 @@ void ReadIntoGlobals(const QString &appPath) {
     g.sMoneyFormat = pattern("MoneySet", "金额");
     g.sCountFormat = pattern("CountSet", "数量");
     g.sSettingsNote = g.sSettingsNote.trimmed();
-    g.iMultiDB = ini.ReadInteger(SecSys, "MultiDB", DBTypeAccess);
+    Glob().iMultiDB = ini.ReadInteger(SecSys, "MultiDB", DBTypeAccess);
     g.iOutIfTip = ini.ReadInteger(SecSys, "OutIfTip", 0);
     g.iIfZeroStock = ini.ReadInteger(SecSys, "IfZeroStock", 0);
     g.iNoOutStock = ini.ReadInteger(SecSys, "NoOutStock", 0);
@@ -79,7 +79,7 @@ void ReadIntoGlobals(const QString &appPath) {
     g.sLastLoginUser = ini.ReadString(SecSys, "LastLoginUser", "admin");
     g.iFirstRun = ini.ReadInteger(SecSys, "FirstRun", 0);
     g.iHelpTip = ini.ReadInteger(SecSys, "HelpTip", 0);
-    g.iDBType = ini.ReadInteger(SecSys, "DBType", DBTypeAccess);
+    Glob().iDBType = ini.ReadInteger(SecSys, "DBType", DBTypeAccess);
 }
 
 QString CountSetForSettingsForm(const QString &appPath) {

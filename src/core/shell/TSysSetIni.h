@@ -1,5 +1,7 @@
 #pragma once
 
+struct TSession;
+
 class QSqlDatabase;
 
 #include "../datastore/TIniFile.h"
@@ -29,8 +31,8 @@ TStartSwitches ReadStartSwitches(const QString &appPath);
 bool CreateIfMissing(const QString &appPath);
 
 // The start-up settings read of the configuration part: file created when missing, then the
-// formats and switches copied into the global values.
-void ReadIntoGlobals(const QString &appPath);
+// formats and switches copied into the session, the engine switches into the global values.
+void ReadSettings(const QString &appPath, TSession &session);
 
 // The settings form shows CountSet with another default than start-up does.
 QString CountSetForSettingsForm(const QString &appPath);

@@ -6,6 +6,7 @@
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../datastore/TGlobals.h"
+#include "../datastore/TClock.h"
 #include "TMaker.h"
 #include "TSysSetIni.h"
 
@@ -62,10 +63,18 @@ QString CheckSQLiteHeader(const QString &fileName, bool sizes) {
 
 } // namespace
 
+namespace {
+TSession &StartupSession() {
+    static TSession session;
+    return session;
+}
+} // namespace
+
 Tdm::Tdm(const QString &appPath, QObject *parent)
     : QObject(parent), FAppPath(appPath), FConnName(QStringLiteral("ADOCon_%1").arg(GConnCounter.fetchAndAddOrdered(1))) {
     if (!FAppPath.endsWith(QLatin1Char('/')))
         FAppPath += QLatin1Char('/');
+    FSession = StartupSession();
     GInstance = this;
 }
 
@@ -76,6 +85,10 @@ Tdm::~Tdm() {
 }
 
 Tdm *Tdm::Instance() { return GInstance; }
+
+TSession &ActiveSession() { return GInstance ? GInstance->Session() : StartupSession(); }
+
+void ResetSession() { StartupSession() = TSession(); }
 
 QSqlDatabase Tdm::ADOCon() const { return QSqlDatabase::database(FConnName, false); }
 
@@ -98,7 +111,7 @@ QString Tdm::CheckAccountFileHeader(const QString &fileName) {
 }
 
 QString Tdm::AccountFileName() const {
-    return FAppPath + QStringLiteral("data/") + Glob().sDBName.trimmed() + QStringLiteral(".MDB");
+    return FAppPath + QStringLiteral("data/") + FSession.sDBName.trimmed() + QStringLiteral(".MDB");
 }
 
 TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDatabase &)> &setup,
@@ -179,7 +192,7 @@ TResult Tdm::OpenAccountFile(const QString &fileName) {
 TResult Tdm::ConnToMSSQL2000() {
     const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(FAppPath);
     TBusyScope busy(TSysSetIni::ServerBusyText);
-    return OpenServerDatabase(cfg.Host(), cfg.Port(), cfg.LoginNetName, cfg.PWD, Glob().sDBName.trimmed());
+    return OpenServerDatabase(cfg.Host(), cfg.Port(), cfg.LoginNetName, cfg.PWD, FSession.sDBName.trimmed());
 }
 
 TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &user, const QString &password,
@@ -227,7 +240,7 @@ TResult Tdm::DataModuleCreate() {
 }
 
 void Tdm::StartupSettingsRead() {
-    TGlobals &g = Glob();
+    TSession &g = FSession;
     TQuery q(ADOCon(), QStringLiteral("SELECT * FROM ZlCompany"));
     q.Exec();
     if (q.Next()) {
@@ -238,10 +251,10 @@ void Tdm::StartupSettingsRead() {
         g.sCompanyMan = q.Text("CompanyMan");
         g.sCompanyEmail = q.Text("CompanyEmail");
     }
-    const int dbType = g.iDBType;
-    TSysSetIni::ReadIntoGlobals(FAppPath);
+    const int dbType = Glob().iDBType;
+    TSysSetIni::ReadSettings(FAppPath, FSession);
     // The engine in use was chosen at program start and stays for the run.
-    g.iDBType = dbType;
+    Glob().iDBType = dbType;
 }
 
 bool Tdm::HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue) const {
@@ -262,7 +275,7 @@ QString Tdm::GetBillCode(const QString &tableName, const QString &fieldName, con
     const QString prefix = billCodeHeader.trimmed();
     if (table.isEmpty() || field.isEmpty() || prefix.isEmpty())
         return {};
-    const QString stem = prefix + Now().date().toString(QStringLiteral("yyyyMMdd"));
+    const QString stem = prefix + TClock::Today().toString(QStringLiteral("yyyyMMdd"));
     const TTableDef *def = TSchema::FindTable(table);
     if (!def || !def->Column(field))
         throw TDbError(QStringLiteral("没有找到数据表字段 %1.%2").arg(table, field));

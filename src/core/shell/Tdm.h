@@ -4,6 +4,7 @@
 #include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
 #include "../datastore/TResult.h"
+#include "TSession.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -63,8 +64,9 @@ public:
     // "3)华东区"; empty when not found or on error. tableName is one of the three class tables.
     QString GetZlClassCodeAndName(const QString &tableName, int id) const;
 
-    // The clock that numbering and bookkeeping use; tests set it.
-    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // The run's account set, operator, settings and company.
+    TSession &Session() { return FSession; }
+    const TSession &Session() const { return FSession; }
 
     // One open transaction at a time: audits and imports refuse while one is open.
     bool InTransaction() const { return FTransactionDepth > 0; }
@@ -79,7 +81,15 @@ private:
 
     QString FAppPath;
     QString FConnName;
+    TSession FSession;
     TDialect FDialect;
     int FTransactionDepth = 0;
     bool FRollbackOnly = false;
 };
+
+// The session of the running program's data module: for forms and tools. Before there is a data
+// module it is the start-up's session (the account set chosen), which a new data module starts
+// from. Core decisions read the session of the data module they are given.
+TSession &ActiveSession();
+// The start-up's session back to its defaults (tests run several set-ups in one process).
+void ResetSession();

@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <vector>
+#include "../datastore/TClock.h"
 
 // The demo company: a hardware wholesaler in Suzhou with two warehouses. Everything is held in
 // the tables below; the routines after them only write whatever the tables say. The stock rows
@@ -657,7 +658,7 @@ namespace TDemoData {
 
 void Fill(Tdm &dm) {
     TTransactionGuard guard(dm);
-    TContext c{dm, dm.Now(), OperatorName(dm), {}, {}, {}, {}, {}, {}};
+    TContext c{dm, TClock::Now(), OperatorName(dm), {}, {}, {}, {}, {}, {}};
     WriteCompany(c);
     c.SpClassID = WriteClasses(c, QStringLiteral("ZlSpClass"), SpClasses);
     c.CustomClassID = WriteClasses(c, QStringLiteral("ZlCustomClass"), CustomClasses);

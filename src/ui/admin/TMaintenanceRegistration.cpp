@@ -9,6 +9,7 @@
 #include "shell/Tdm.h"
 
 #include <QApplication>
+#include "datastore/TClock.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void RunRestore(Tdm &dm) {
                                        TMaintenance::FileFilter());
     if (chosen.isEmpty())
         return;
-    const TResult r = TMaintenance::Restore(dm, chosen, QDateTime::currentDateTime(), [](const QString &question) {
+    const TResult r = TMaintenance::Restore(dm, chosen, TClock::Now(), [](const QString &question) {
         if (!AskYesNo(question))
             return false;
         CloseAllPages();

@@ -34,7 +34,7 @@ void MenuPop(QMenuBar *menuBar) {
         return;
     TMenuRights rights;
     try {
-        rights = TRights::MenuRights(*dm, Glob().sUserCode);
+        rights = TRights::MenuRights(*dm, ActiveSession().sUserCode);
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
         return;
@@ -53,7 +53,7 @@ void ModuleIfTrue(QWidget *form, const QString &moduleName) {
         return;
     QStringList denied;
     try {
-        denied = TRights::DeniedControls(*dm, Glob().sUserCode, moduleName);
+        denied = TRights::DeniedControls(*dm, ActiveSession().sUserCode, moduleName);
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
         return;

@@ -46,8 +46,8 @@ TfrmModPWD::TfrmModPWD(QWidget *parent) : TfrmBase(parent) {
         e->setPalette(pal);
     }
     edtCurUser->setMinimumWidth(110);
-    edtCurUser->setText(Glob().sUserCode);
-    edtCurName->setText(Glob().sUserName);
+    edtCurUser->setText(ActiveSession().sUserCode);
+    edtCurName->setText(ActiveSession().sUserName);
     edtCurName->setAccessibleName(QStringLiteral("当前用户名称"));
     edtOldPWD = MakePassword(this, "edtOldPWD");
     edtNewPWD = MakePassword(this, "edtNewPWD");
@@ -108,7 +108,7 @@ void TfrmModPWD::btnSaveClick() {
         return;
     TPasswordField focus = TPasswordField::None;
     const TResult r =
-        TUsers::ChangeCurrentPassword(*dm, edtCurUser->text(), Glob().sUserPwd, edtOldPWD->text(),
+        TUsers::ChangeCurrentPassword(*dm, edtCurUser->text(), ActiveSession().sUserPwd, edtOldPWD->text(),
                                       edtNewPWD->text(), edtNewPWD2->text(), &focus);
     if (!r) {
         ShowResult(r);

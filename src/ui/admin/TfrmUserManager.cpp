@@ -245,7 +245,7 @@ void TfrmUserManager::btnAddClick() {
 
 void TfrmUserManager::btnModClick() {
     const QString code = SelectedCode();
-    if (TResult r = TRights::CheckPageAction(TUserPageAction::Modify, Glob().sUserCode, code); !r) {
+    if (TResult r = TRights::CheckPageAction(TUserPageAction::Modify, ActiveSession().sUserCode, code); !r) {
         ShowResult(r);
         return;
     }
@@ -255,7 +255,7 @@ void TfrmUserManager::btnModClick() {
 
 void TfrmUserManager::btnDelClick() {
     const QString code = SelectedCode();
-    if (TResult r = TRights::CheckPageAction(TUserPageAction::Delete, Glob().sUserCode, code); !r) {
+    if (TResult r = TRights::CheckPageAction(TUserPageAction::Delete, ActiveSession().sUserCode, code); !r) {
         ShowResult(r);
         return;
     }
@@ -276,7 +276,7 @@ void TfrmUserManager::SetAllChecks(bool checked) {
 }
 
 void TfrmUserManager::btnSelAllClick() {
-    if (TResult r = TRights::CheckPageAction(TUserPageAction::SelectAll, Glob().sUserCode, SelectedCode());
+    if (TResult r = TRights::CheckPageAction(TUserPageAction::SelectAll, ActiveSession().sUserCode, SelectedCode());
         !r) {
         ShowResult(r);
         return;
@@ -285,7 +285,7 @@ void TfrmUserManager::btnSelAllClick() {
 }
 
 void TfrmUserManager::btnClearAllClick() {
-    if (TResult r = TRights::CheckPageAction(TUserPageAction::ClearAll, Glob().sUserCode, SelectedCode());
+    if (TResult r = TRights::CheckPageAction(TUserPageAction::ClearAll, ActiveSession().sUserCode, SelectedCode());
         !r) {
         ShowResult(r);
         return;
@@ -295,7 +295,7 @@ void TfrmUserManager::btnClearAllClick() {
 
 void TfrmUserManager::btnSaveClick() {
     const QString code = SelectedCode();
-    if (TResult r = TRights::CheckPageAction(TUserPageAction::SaveRights, Glob().sUserCode, code); !r) {
+    if (TResult r = TRights::CheckPageAction(TUserPageAction::SaveRights, ActiveSession().sUserCode, code); !r) {
         ShowResult(r);
         return;
     }

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <exception>
 #include <functional>
+#include "datastore/TClock.h"
 
 using namespace TBaseInfo;
 
@@ -181,7 +182,7 @@ QWidget *TfrmBaseBaseInfoInput::MakeField(const TInputField &f) {
         date->setCalendarPopup(true);
         date->setMinimumDate(NoDate);
         date->setSpecialValueText(QStringLiteral(" "));
-        date->setDate(QDate::currentDate());
+        date->setDate(TClock::Today());
         w = date;
         break;
     }

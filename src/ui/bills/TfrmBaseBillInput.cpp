@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "datastore/TClock.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
     resize(qMax(900, gridWidth + 60), 580);
 
     SetMode(TOpType::otAdd);
-    dDate->setDate(QDate::currentDate());
+    dDate->setDate(TClock::Today());
     InitGrid();
     // Just created: nothing to add again, nothing saved to audit.
     FButtons = TBillEntry::Created(FOpt);
@@ -474,7 +475,7 @@ void TfrmBaseBillInput::showEvent(QShowEvent *event) {
     // The rights stay in force when the bill's course enables buttons later.
     if (Tdm *dm = Tdm::Instance()) {
         try {
-            FDenied = TRights::DeniedControls(*dm, Glob().sUserCode, FType.ModuleName);
+            FDenied = TRights::DeniedControls(*dm, ActiveSession().sUserCode, FType.ModuleName);
         } catch (const TDbError &) {
             // ModuleIfTrue has reported it
         }
@@ -1124,7 +1125,7 @@ bool TfrmBaseBillInput::NewBill() {
     FCusAddr.clear();
     FCusPhone.clear();
     FCusMan.clear();
-    dDate->setDate(QDate::currentDate());
+    dDate->setDate(TClock::Today());
     for (QLineEdit *e : {edtEmp, FPartner, FSourceCode, FNote, FRemark, edtFpCode})
         if (e)
             e->clear();

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include "datastore/TClock.h"
 
 TfrmBaseDataManager::TfrmBaseDataManager(const QString &billTable, TBillFormFactory createBillForm,
                                          QWidget *parent)
@@ -113,7 +114,7 @@ TfrmBaseDataManager::~TfrmBaseDataManager() = default;
 
 QDate TfrmBaseDataManager::Today() const {
     const Tdm *dm = Tdm::Instance();
-    return dm ? dm->Now().date() : QDate::currentDate();
+    return TClock::Today();
 }
 
 // ---- the list ----

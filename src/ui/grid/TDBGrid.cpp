@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include "shell/Tdm.h"
 
 namespace {
 
@@ -169,7 +170,13 @@ struct TDBGrid::TPrivate {
     int SortSection = -1;
     bool SortDesc = false;
 
-    TGridSource *Src() const { return Model->Source(); }
+    // The source, showing numbers with the settings' patterns as they stand now.
+    TGridSource *Src() const {
+        TGridSource *s = Model->Source();
+        if (s)
+            s->SetPatterns(ActiveSession().Patterns());
+        return s;
+    }
     bool Open() const { return Src() && Src()->IsOpen(); }
     QHeaderView *Header() const { return View->horizontalHeader(); }
     QStringList Fields() const { return Open() ? Src()->FieldNames() : QStringList(); }
@@ -525,7 +532,7 @@ QVariant TDBGrid::CurrentValue(const QString &field) const {
 QString TDBGrid::DisplayText(int row, int column) const {
     if (!d->Open())
         return {};
-    return TGridText::CellText(d->Src()->Value(row, column), d->Model->Kind(column));
+    return TGridText::CellText(d->Src()->Value(row, column), d->Model->Kind(column), d->Src()->Patterns());
 }
 
 QStringList TDBGrid::VisibleTitles() const {
@@ -595,7 +602,7 @@ QList<TGridLayoutColumn> TDBGrid::FittedLayout() const {
         const TColKind kind = d->Model->Kind(column);
         if (kind == Date || kind == DateTime)
             widest = body.horizontalAdvance(
-                TGridText::CellText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), kind));
+                TGridText::CellText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), kind, {}));
         for (int r = 0; r < rows; ++r)
             widest = qMax(widest, body.horizontalAdvance(DisplayText(r, column)));
         c.Width = TGridLayout::FitWidth(head.horizontalAdvance(d->Model->Title(column)), widest, kind);

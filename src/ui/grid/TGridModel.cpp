@@ -1,6 +1,7 @@
 #include "TGridModel.h"
 
 #include "datastore/TQuery.h"
+#include "shell/Tdm.h"
 
 TGridModel::TGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -115,7 +116,8 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         try {
-            return TGridText::CellText(FSource->Value(index.row(), index.column()), Kind(index.column()));
+            return TGridText::CellText(FSource->Value(index.row(), index.column()), Kind(index.column()),
+                                       ActiveSession().Patterns());
         } catch (const TDbError &) {
             return {}; // a page that cannot be read shows empty; the next refresh reports the error
         }

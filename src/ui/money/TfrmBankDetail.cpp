@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "datastore/TClock.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TfrmBankDetail::TfrmBankDetail(QWidget *parent) : TfrmBaseBaseInfoNotLeftManager
     connect(btnSearch, &QPushButton::clicked, this, &TfrmBankDetail::btnSearchClick);
 
     Tdm *dm = Tdm::Instance();
-    const QDate today = dm ? dm->Now().date() : QDate::currentDate();
+    const QDate today = TClock::Today();
     dDate1->setDate(TBankViews::PeriodFirst(today));
     dDate2->setDate(TBankViews::PeriodLast(dDate1->date()));
     try {

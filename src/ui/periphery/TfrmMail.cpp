@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <future>
+#include "datastore/TClock.h"
 
 TfrmMail::TfrmMail(TFeedbackMail::ISender &sender, const TFeedbackMail::TSettings &settings, QWidget *parent)
     : TfrmBase(parent), FSender(sender), FSettings(settings) {
@@ -85,7 +86,7 @@ void TfrmMail::btnSendClick() {
     btnClose->setEnabled(false);
     // The send runs beside the window; the settings' timeout bounds it.
     auto pending = std::async(std::launch::async, [this, f, settings = FSettings] {
-        return TFeedbackMail::SendFeedback(FSender, settings, f, QDateTime::currentDateTime());
+        return TFeedbackMail::SendFeedback(FSender, settings, f, TClock::Now());
     });
     QEventLoop wait;
     QTimer poll;

@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QToolButton>
 #include <exception>
+#include "datastore/TClock.h"
 
 TfrmQueryReport::TfrmQueryReport(const TReportMember &member, QWidget *parent)
     : TfrmBaseQueryLeftManager(parent), FMember(member) {
@@ -52,7 +53,7 @@ void TfrmQueryReport::showEvent(QShowEvent *event) {
     ApplyAccessibleNames(this);
     try {
         const Tdm *dm = Tdm::Instance();
-        const QDate today = dm ? dm->Now().date() : QDate::currentDate();
+        const QDate today = TClock::Today();
         const auto [first, last] = TQueryReport::DefaultPeriod(today, FMember.WholeYear);
         SetPeriod(first, last);
         RefreshRecord(); // puts the column layout in place once it has run

@@ -1,4 +1,5 @@
 #include "TfrmReport.h"
+#include "shell/Tdm.h"
 
 #include "TReportPrinter.h"
 #include "TfrmReportDesigner.h"
@@ -77,7 +78,7 @@ TfrmReport::TfrmReport(QWidget *parent) : TfrmBase(parent) {
 
 bool TfrmReport::ShowReport(const QString &kind, const QString &registerSql, const QString &billCode) {
     TReportJob job;
-    const TResult r = TReportJob::ForBill(kind, registerSql, billCode, &job);
+    const TResult r = TReportJob::ForBill(*Tdm::Instance(), kind, registerSql, billCode, &job);
     if (!r) {
         ShowResult(r);
         return false;
@@ -88,7 +89,7 @@ bool TfrmReport::ShowReport(const QString &kind, const QString &registerSql, con
 bool TfrmReport::ShowListReport(const QString &kind, const TDBGrid *grid) {
     TReportJob job;
     try {
-        TReportJob::ForList(kind, grid->ReportData(), &job);
+        TReportJob::ForList(*Tdm::Instance(), kind, grid->ReportData(), &job);
     } catch (const TDbError &e) {
         ShowError(TBillTexts::PrintReadFailed + e.Text());
         return false;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "datastore/TClock.h"
 
 namespace {
 
@@ -136,10 +137,10 @@ void THomePanel::Refresh() {
     Tdm *dm = Tdm::Instance();
     if (!dm)
         return;
-    const QDate today = dm->Now().date();
+    const QDate today = TClock::Now().date();
     TFigures f;
     try {
-        f = Load(*dm, TRights::MenuRights(*dm, Glob().sUserCode), today);
+        f = Load(*dm, TRights::MenuRights(*dm, ActiveSession().sUserCode), today);
         FError->hide();
     } catch (const TDbError &e) {
         FError->setText(QStringLiteral("读取经营数据失败：") + e.Text());

@@ -29,7 +29,7 @@ std::optional<int> StartUp(const QString &appPath, Tdm &dm) {
         if (!form.CanLogin())
             return form.ConnectFailed() ? ExitFailed : ExitLeft;
     } else {
-        g.sDBName = TAccountStore::DefaultAccountSet;
+        dm.Session().sDBName = TAccountStore::DefaultAccountSet;
     }
 
     const TResult r = dm.DataModuleCreate();
@@ -42,8 +42,8 @@ std::optional<int> StartUp(const QString &appPath, Tdm &dm) {
         }
         return ExitFailed;
     }
-    if (!g.sSettingsNote.isEmpty())
-        ShowWarning(g.sSettingsNote);
+    if (!dm.Session().sSettingsNote.isEmpty())
+        ShowWarning(dm.Session().sSettingsNote);
 
     TfrmLogin login;
     login.exec();

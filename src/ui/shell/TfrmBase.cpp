@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextEdit>
+#include "datastore/TClock.h"
 
 namespace {
 QPointer<QWidget> GMainForm;
@@ -102,7 +103,7 @@ void ClearInputs(QWidget *form) {
     for (QTextEdit *e : form->findChildren<QTextEdit *>())
         e->clear();
     for (QDateTimeEdit *e : form->findChildren<QDateTimeEdit *>())
-        e->setDateTime(QDateTime::currentDateTime());
+        e->setDateTime(TClock::Now());
 }
 
 void SetViewOnly(QWidget *form) {

@@ -271,7 +271,7 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     btnExit->setAccessibleName(QStringLiteral("退出"));
     ApplyAccessibleNames(this);
 
-    const TLoginStart start = TLogin::StartValues();
+    const TLoginStart start = FLogin.StartValues();
     if (start.FillNames)
         FillNames();
     edtCode->setText(start.Code);

@@ -13,6 +13,7 @@
 #include "shell/TMainMenu.h"
 #include "shell/TMaker.h"
 #include "shell/Tdm.h"
+#include "datastore/TClock.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,14 +107,14 @@ void TfrmMain::BuildMenu() {
 }
 
 void TfrmMain::BuildStatusBar() {
-    const TGlobals &g = Glob();
+    const TSession &s = ActiveSession();
     const QList<QPair<QString, int>> panels = {
-        {TMainMenu::StatusAccountSet(g.sDBName), 200},
-        {TMainMenu::StatusOperator(g.sUserCode, g.sUserName), 200},
+        {TMainMenu::StatusAccountSet(s.sDBName), 200},
+        {TMainMenu::StatusOperator(s.sUserCode, s.sUserName), 200},
         {TMainMenu::SupportContact1(), 180},
         {TMainMenu::SupportContact2(), 180},
         {TMainMenu::StatusVersion(ProgramFileVersion()), 200},
-        {TMainMenu::StatusKind(g.iDBType), 100},
+        {TMainMenu::StatusKind(Glob().iDBType), 100},
     };
     int n = 0;
     for (const auto &p : panels) {
@@ -195,7 +196,7 @@ void TfrmMain::RunEntryChecked(const QString &menuName) {
         allowed = false;
         if (Tdm *dm = Tdm::Instance()) {
             try {
-                allowed = TRights::MenuRights(*dm, Glob().sUserCode).Enabled(a->objectName()).value_or(true);
+                allowed = TRights::MenuRights(*dm, ActiveSession().sUserCode).Enabled(a->objectName()).value_or(true);
             } catch (const TDbError &e) {
                 ShowError(QStringLiteral("错误：") + e.Text());
                 return;
@@ -269,8 +270,8 @@ void TfrmMain::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (FFirstShow) {
         FFirstShow = false;
-        if (Glob().iStartWarning == 1) {
-            Glob().iStartWarning = 0;
+        if (ActiveSession().iStartWarning == 1) {
+            ActiveSession().iStartWarning = 0;
             TFormRegistry::Instance().Run(QStringLiteral("StockWarningOnStart"));
         }
     }
@@ -278,18 +279,19 @@ void TfrmMain::showEvent(QShowEvent *event) {
 
 void TfrmMain::closeEvent(QCloseEvent *event) {
     const TGlobals &g = Glob();
-    if (g.iOutIfTip == 0 && !AskYesNo(TMainMenu::ExitQuestion())) {
+    const TSession s = ActiveSession();
+    if (s.iOutIfTip == 0 && !AskYesNo(TMainMenu::ExitQuestion())) {
         event->ignore();
         return;
     }
     event->accept();
-    if (g.iAutoBackup == 1 && g.iDBType == DBTypeAccess) {
+    if (s.iAutoBackup == 1 && g.iDBType == DBTypeAccess) {
         if (Tdm *dm = Tdm::Instance())
             dm->Close();
         TResult r;
         {
             TBusyScope busy(QStringLiteral("正在备份当前账套，请稍候..."));
-            r = TMainMenu::AutoBackup(g.sAppPath, g.sDBName, QDateTime::currentDateTime());
+            r = TMainMenu::AutoBackup(g.sAppPath, s.sDBName, TClock::Now());
         }
         ShowResult(r);
     }

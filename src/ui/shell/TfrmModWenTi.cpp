@@ -83,7 +83,7 @@ TfrmModWenTi::TfrmModWenTi(QWidget *parent) : TfrmBase(parent), FLogin(*Tdm::Ins
     connect(btnOK, &QPushButton::clicked, this, &TfrmModWenTi::Confirm);
     connect(btnClose, &QPushButton::clicked, this, &TfrmModWenTi::reject);
 
-    edtCode->setText(TLogin::OperatorText());
+    edtCode->setText(FLogin.OperatorText());
     if (const auto question = FLogin.QuestionOf(TLogin::OperatorCode(edtCode->text())))
         cbbOldWenTi->setEditText(*question);
     edtPassword->setFocus();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include "shell/Tdm.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ std::optional<QString> TfrmSelectDB::Selected() const {
 }
 
 void TfrmSelectDB::btnInClick() {
-    const TResult r = FSets.Enter(Selected());
+    const TResult r = FSets.Enter(Selected(), &ActiveSession().sDBName);
     ShowOutcome(r);
     if (!r)
         return;
