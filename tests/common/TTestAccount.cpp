@@ -1,4 +1,5 @@
 #include "TTestAccount.h"
+#include "datastore/TPasswordHash.h"
 #include <vector>
 #include <thread>
 #include <QThread>
@@ -161,6 +162,8 @@ QList<TResult> Queued(TTestAccount &acc, const QString &lockSql, const QList<TSt
 TTestAccount::TTestAccount(const QString &engine, bool demo) : FEngine(engine) {
     ResetGlobals();
     ResetSession();
+    // Operators the suites add are hashed with the least count, to keep the suites quick.
+    TPasswordHash::SetIterations(TPasswordHash::MinIterations);
     static QAtomicInt counter;
     QDir(FDir.path()).mkpath(QStringLiteral("data"));
     TGlobals &g = Glob();

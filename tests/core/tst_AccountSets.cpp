@@ -3,6 +3,7 @@
 #include "TTestAccount.h"
 #include "shell/Tdm.h"
 #include "datastore/TClock.h"
+#include "datastore/TPasswordHash.h"
 #include "shell/TAccountStore.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
@@ -77,6 +78,10 @@ class TestAccountSets : public QObject {
                             QStringLiteral("SELECT DBPwd FROM MultiDBTable WHERE DBName='%1'").arg(name));
     }
     bool Registered(const QString &name) { return Password(name) != QLatin1String("<none>"); }
+    // Whether the stored password (a hash, or text an older version wrote) is this one.
+    bool PasswordIs(const QString &name, const QString &password) {
+        return Registered(name) && TPasswordHash::Verify(Password(name), password);
+    }
     // Registers an account set with a file made from the template.
     void AddAccount(const QString &name, const QString &password, bool withFile = true) {
         RegistrySql(Registry(),
@@ -276,9 +281,10 @@ private slots:
         QVERIFY(QFileInfo(file).isFile());
         QVERIFY(QFileInfo(file).isWritable());
         QCOMPARE(RegistryText(Registry(),
-                              "SELECT DBData || '|' || DBNote || '|' || DBPwd FROM MultiDBTable WHERE "
-                              "DBName='恒达五金'"),
-                 QStringLiteral("2024-03-05 08:09:10|苏州店|88888888"));
+                              "SELECT DBData || '|' || DBNote FROM MultiDBTable WHERE DBName='恒达五金'"),
+                 QStringLiteral("2024-03-05 08:09:10|苏州店"));
+        QVERIFY(TPasswordHash::IsHash(Password(QStringLiteral("恒达五金"))));
+        QVERIFY(PasswordIs(QStringLiteral("恒达五金"), QStringLiteral("88888888")));
         // The copy is a complete account set that the data module opens.
         Tdm dm(App());
         const TResult open = dm.OpenAccountFile(file);
@@ -286,7 +292,7 @@ private slots:
         dm.Close();
         // The typed password is kept trimmed.
         QVERIFY(FSets->Create(QStringLiteral("二号"), QStringLiteral(" s3cret "), QString()).Ok);
-        QCOMPARE(Password(QStringLiteral("二号")), QStringLiteral("s3cret"));
+        QVERIFY(PasswordIs(QStringLiteral("二号"), QStringLiteral("s3cret")));
         // Entering it works straight away.
         QString chosen;
         QVERIFY(FSets->Enter(QStringLiteral("恒达五金"), &chosen).Ok);
@@ -406,6 +412,20 @@ private slots:
             QVERIFY2(!f.startsWith(QLatin1Char('.')), qPrintable(f));
     }
 
+    // A registry an older version wrote keeps its passwords as text: the next connection hashes
+    // them, and they still delete exactly as before (letter case counts).
+    void olderPlainPasswordsHashedOnConnect() {
+        AddAccount(QStringLiteral("戊"), QStringLiteral("Plain1"));
+        AddAccount(QStringLiteral("己"), QString());
+        QCOMPARE(Password(QStringLiteral("戊")), QStringLiteral("Plain1"));
+        QVERIFY(FSets->Connect().Ok);
+        for (const QString &n : {QStringLiteral("戊"), QStringLiteral("己")})
+            QVERIFY2(TPasswordHash::IsHash(Password(n)), qPrintable(Password(n)));
+        QVERIFY(!FSets->Delete(QStringLiteral("戊"), QStringLiteral("plain1")).Ok);
+        QVERIFY(FSets->Delete(QStringLiteral("戊"), QStringLiteral("Plain1")).Ok);
+        QVERIFY(FSets->Delete(QStringLiteral("己"), QString()).Ok);
+    }
+
     void newAccountSetDeletesWithTheDefaultPassword() {
         QVERIFY(FSets->Create(QStringLiteral("戊"), QString(), QString()).Ok);
         QVERIFY(FSets->Delete(QStringLiteral("戊"), TAccountSets::DefaultPassword).Ok);
@@ -500,8 +520,8 @@ private slots:
         QCOMPARE(r.Ok, kind == int(TMsgKind::Info));
         QCOMPARE(int(r.Kind), kind);
         QCOMPARE(r.Message, message);
-        QCOMPARE(Password(QStringLiteral("辛")), stored);
-        QCOMPARE(Password(QStringLiteral("壬")), QStringLiteral("old"));
+        QVERIFY(PasswordIs(QStringLiteral("辛"), stored));
+        QVERIFY(PasswordIs(QStringLiteral("壬"), QStringLiteral("old")));
     }
 
     void changePasswordChecks() {
@@ -515,7 +535,7 @@ private slots:
         r = FSets->ChangePassword(QStringLiteral("无文件"), QString(), "a", "a");
         QCOMPARE(r.Message, QStringLiteral("当前选中的账套文件不存在。"));
         QCOMPARE(r.Kind, TMsgKind::Error);
-        QCOMPARE(Password(QStringLiteral("无文件")), QString());
+        QVERIFY(PasswordIs(QStringLiteral("无文件"), QString()));
         // The new password counts for deleting, the old one no longer.
         AddAccount(QStringLiteral("癸"), QStringLiteral("old"));
         QVERIFY(FSets->ChangePassword(QStringLiteral("癸"), "old", "new", "new").Ok);

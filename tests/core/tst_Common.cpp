@@ -1,4 +1,5 @@
 #include "datastore/Common.h"
+#include "datastore/TPasswordHash.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -127,6 +128,9 @@ private slots:
     void SmallToBigReadsBack();
     void MoneyText_data();
     void MoneyText();
+    void passwordHashForms_data();
+    void passwordHashForms();
+    void passwordHashVerifies();
     void CurrencyText_data();
     void CurrencyText();
 
@@ -407,6 +411,57 @@ void tst_Common::SmallToBigReadsBack() {
                      qPrintable(QString::number(fen) + QStringLiteral(" fen: ") + big));
         }
     }
+}
+
+// What counts as a stored hash: only the whole form with a sane count, a salt and a hash of the
+// right size; everything else is plain text an older version wrote.
+void tst_Common::passwordHashForms_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("hash");
+    const QString salt = QByteArray(16, 'a').toBase64();
+    const QString hash = QByteArray(32, 'b').toBase64();
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("plain") << "Secret" << false;
+    QTest::newRow("whole") << "pbkdf2-sha256$1000$" + salt + "$" + hash << true;
+    QTest::newRow("blanks around") << " pbkdf2-sha256$1000$" + salt + "$" + hash + " " << true;
+    QTest::newRow("other scheme") << "pbkdf2-sha1$1000$" + salt + "$" + hash << false;
+    QTest::newRow("count too low") << "pbkdf2-sha256$999$" + salt + "$" + hash << false;
+    QTest::newRow("count not a number") << "pbkdf2-sha256$many$" + salt + "$" + hash << false;
+    QTest::newRow("hash too short") << "pbkdf2-sha256$1000$" + salt + "$" + QByteArray(31, 'b').toBase64() << false;
+    QTest::newRow("not base64") << "pbkdf2-sha256$1000$" + salt + "$" + hash.left(40) + "!!!!" << false;
+    QTest::newRow("a part more") << "pbkdf2-sha256$1000$" + salt + "$" + hash + "$x" << false;
+}
+
+void tst_Common::passwordHashForms() {
+    QFETCH(QString, stored);
+    QFETCH(bool, hash);
+    QCOMPARE(TPasswordHash::IsHash(stored), hash);
+}
+
+void tst_Common::passwordHashVerifies() {
+    // New hashes take the program's count unless the suites lowered it; each carries its own.
+    const int was = TPasswordHash::Iterations();
+    TPasswordHash::SetIterations(TPasswordHash::DefaultIterations);
+    const QString slow = TPasswordHash::Make("Secret");
+    QVERIFY(slow.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(TPasswordHash::DefaultIterations)));
+    TPasswordHash::SetIterations(TPasswordHash::MinIterations);
+    const QString quick = TPasswordHash::Make("Secret");
+    TPasswordHash::SetIterations(was);
+    for (const QString &h : {slow, quick}) {
+        QVERIFY(TPasswordHash::IsHash(h));
+        QVERIFY(h.size() <= TPasswordHash::StoredWidth);
+        QVERIFY(TPasswordHash::Verify(h, "Secret"));
+        QVERIFY(!TPasswordHash::Verify(h, "secret"));
+        QVERIFY(!TPasswordHash::Verify(h, "Secret "));
+        QVERIFY(!TPasswordHash::Verify(h, ""));
+    }
+    // A fresh salt each time: the same password never gives the same text.
+    QVERIFY(TPasswordHash::Make("Secret", 1000) != TPasswordHash::Make("Secret", 1000));
+    QVERIFY(TPasswordHash::Verify(TPasswordHash::Make(QString(), 1000), QString()));
+    QVERIFY(TPasswordHash::Verify(TPasswordHash::Make(QStringLiteral("密码"), 1000), QStringLiteral("密码")));
+    // Plain text of an older version compares exactly, the stored side trimmed.
+    QVERIFY(TPasswordHash::Verify(" Secret ", "Secret"));
+    QVERIFY(!TPasswordHash::Verify("Secret", "SECRET"));
 }
 
 void tst_Common::MoneyText_data() {

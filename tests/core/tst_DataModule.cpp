@@ -1,6 +1,7 @@
 // The data module on both engines: connection failures and their messages, the start-up read,
 // HaveValue, the dialect's statements, and the schema the template carries.
 #include "TTestAccount.h"
+#include "datastore/TPasswordHash.h"
 #include "shell/Tdm.h"
 #include "shell/TAccountStore.h"
 #include "datastore/TMessages.h"
@@ -104,8 +105,10 @@ private slots:
         QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlCompany").toInt(), 1);
         QCOMPARE(acc.Scalar("SELECT UserName FROM ZlUserInfo WHERE UserCode='admin' AND UseState=1").toString(),
                  QStringLiteral("超级管理员"));
-        QCOMPARE(acc.Scalar("SELECT COALESCE(UserPassWord,'') FROM ZlUserInfo WHERE UserCode='admin'").toString(),
-                 QString());
+        // The built-in operator's empty password, kept as a hash like any other.
+        const QString admin = acc.Scalar("SELECT UserPassWord FROM ZlUserInfo WHERE UserCode='admin'").toString();
+        QVERIFY(TPasswordHash::IsHash(admin));
+        QVERIFY(TPasswordHash::Verify(admin, QString()));
         const int modules = acc.Scalar("SELECT COUNT(*) FROM ZlFunModule").toInt();
         QVERIFY(modules > 100);
         QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='admin' AND CanPop=1").toInt(), modules);

@@ -3,6 +3,8 @@
 #include "TTestAccount.h"
 #include "shell/Tdm.h"
 #include "datastore/TMessages.h"
+#include "datastore/TClock.h"
+#include "datastore/TPasswordHash.h"
 #include "datastore/TQuery.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TIniFile.h"
@@ -24,10 +26,10 @@ void AddOperator(TTestAccount &acc, const QString &code, const QString &name, co
            "VALUES (:c, :n, :p, :s, :q, :a)")
         .Bind("c", code)
         .Bind("n", name)
-        .Bind("p", password)
+        .Bind("p", TPasswordHash::Make(password))
         .Bind("s", state)
         .Bind("q", question)
-        .Bind("a", answer)
+        .Bind("a", answer.isEmpty() ? answer : TPasswordHash::Make(answer))
         .Exec();
 }
 
@@ -201,30 +203,33 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<TLoginField>("focus");
-        const QString found = TLoginText::FindOk + "Secret";
+        QTest::addColumn<QString>("new2"); // the second entry of the new password "N3w.pw"
+        const QString found = TLoginText::FindOk;
         const QString info = QStringLiteral("友情提示");
         const QString warn = QStringLiteral("系统警告");
-        QTest::newRow("right") << "u1" << Birthday << "Mayday" << true << found << info << TLoginField::None;
+        QTest::newRow("right") << "u1" << Birthday << "Mayday" << true << found << info << TLoginField::None << QString();
+        QTest::newRow("new entries differ") << "u1" << Birthday << "Mayday" << false << TLoginText::FindNewDiffer
+                                            << warn << TLoginField::NewPassword2 << "N3w.pW";
         QTest::newRow("right, blanks, code case") << " U1 "
                                                   << " " + Birthday + " "
-                                                  << " Mayday " << true << found << info << TLoginField::None;
+                                                  << " Mayday " << true << found << info << TLoginField::None << QString();
         QTest::newRow("answer in other case")
-            << "u1" << Birthday << "mayday" << false << TLoginText::FindFailed << warn << TLoginField::None;
+            << "u1" << Birthday << "mayday" << false << TLoginText::FindFailed << warn << TLoginField::None << QString();
         QTest::newRow("wrong answer")
-            << "u1" << Birthday << "June" << false << TLoginText::FindFailed << warn << TLoginField::None;
+            << "u1" << Birthday << "June" << false << TLoginText::FindFailed << warn << TLoginField::None << QString();
         QTest::newRow("question typed differently")
             << "u1" << QStringLiteral("我的生日是什么") << "Mayday" << false << TLoginText::FindFailed << warn
-            << TLoginField::None;
+            << TLoginField::None << QString();
         QTest::newRow("unknown code") << "nobody" << Birthday << "Mayday" << false << TLoginText::FindFailed
-                                      << warn << TLoginField::None;
+                                      << warn << TLoginField::None << QString();
         QTest::newRow("no code") << " " << Birthday << "Mayday" << false << TLoginText::FindNoCode << warn
-                                 << TLoginField::Code;
+                                 << TLoginField::Code << QString();
         QTest::newRow("no question") << "u1"
                                      << " "
                                      << "Mayday" << false << TLoginText::FindNoQuestion << warn
-                                     << TLoginField::Question;
+                                     << TLoginField::Question << QString();
         QTest::newRow("no answer") << "u1" << Birthday << "" << false << TLoginText::FindNoAnswer << warn
-                                   << TLoginField::Answer;
+                                   << TLoginField::Answer << QString();
     }
     void findPassword() {
         QFETCH_GLOBAL(QString, engine);
@@ -235,6 +240,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, caption);
         QFETCH(TLoginField, focus);
+        QFETCH(QString, new2);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         AddStaff(acc);
@@ -242,12 +248,20 @@ private slots:
         QCOMPARE(login.QuestionOf(" u1 ").value_or("<none>"), Birthday);
         QVERIFY(!login.QuestionOf("nobody"));
 
-        const TLoginReply r = login.FindPassword(code, question, answer);
+        const QString newPassword = QStringLiteral("N3w.pw");
+        const TLoginReply r = login.FindPassword(code, question, answer, newPassword,
+                                                 new2.isEmpty() ? " " + newPassword : new2);
         QCOMPARE(r.Result.Ok, ok);
         QCOMPARE(r.Result.Message, message);
         QCOMPARE(r.Result.Kind, ok ? TMsgKind::Info : TMsgKind::Warning);
         QCOMPARE(r.Caption, caption);
         QCOMPARE(r.Focus, focus);
+        // The old password stops working only where the new one was set, and nothing readable is kept.
+        QCOMPARE(login.Login("u1", QStringLiteral("张三"), newPassword).Result.Ok, ok);
+        QCOMPARE(login.Login("u1", QStringLiteral("张三"), "Secret").Result.Ok, !ok);
+        const QString stored = acc.Scalar("SELECT UserPassWord FROM ZlUserInfo WHERE UserCode='u1'").toString();
+        QVERIFY(TPasswordHash::IsHash(stored));
+        QVERIFY(!stored.contains(newPassword) && !stored.contains("Secret"));
     }
 
     void changeQuestion_data() {
@@ -289,10 +303,13 @@ private slots:
         QCOMPARE(r.Caption, ok ? QStringLiteral("友情提示") : QStringLiteral("系统警告"));
         QCOMPARE(acc.Scalar("SELECT UserWenTi FROM ZlUserInfo WHERE UserCode='u1'").toString(),
                  ok ? QStringLiteral("我的家乡在那里") : Birthday);
-        QCOMPARE(acc.Scalar("SELECT UserDaan FROM ZlUserInfo WHERE UserCode='u1'").toString(),
-                 ok ? QStringLiteral("Suzhou") : QStringLiteral("Mayday"));
+        const QString answer = acc.Scalar("SELECT UserDaan FROM ZlUserInfo WHERE UserCode='u1'").toString();
+        QVERIFY(TPasswordHash::IsHash(answer));
+        QVERIFY(TPasswordHash::Verify(answer, ok ? QStringLiteral("Suzhou") : QStringLiteral("Mayday")));
         // Nobody else's row moves.
-        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlUserInfo WHERE UserDaan='Suzhou'").toInt(), ok ? 1 : 0);
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlUserInfo WHERE UserCode<>'u1' AND COALESCE(UserDaan, '')<>''")
+                     .toInt(),
+                 0);
     }
 
     void operatorText() {
@@ -310,6 +327,78 @@ private slots:
         QCOMPARE(login.OperatorText(), QStringLiteral(")"));
     }
 
+    // An account set an older version wrote: passwords and answers as text, the server's
+    // narrow length checks, no columns counting wrong passwords. The first open hashes and widens
+    // it in one go, the operators log in as before, and a second open changes nothing.
+    void olderPlainSecretsHashedOnOpen() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        {
+        const QSqlDatabase db = acc.Dm().ADOCon();
+        TQuery::ExecText(db, "UPDATE ZlUserInfo SET UserPassWord='' WHERE UserCode='admin'");
+        TQuery::ExecText(db, "ALTER TABLE ZlUserInfo DROP COLUMN LoginFails");
+        TQuery::ExecText(db, "ALTER TABLE ZlUserInfo DROP COLUMN LastLoginFail");
+        if (acc.IsServer()) {
+            TQuery q(db, "SELECT conname FROM pg_constraint WHERE contype = 'c' AND conrelid = 'zluserinfo'::regclass "
+                         "AND pg_get_constraintdef(oid) ILIKE '%userpassword%'");
+            q.Exec();
+            QVERIFY(q.Next());
+            TQuery::ExecText(db, "ALTER TABLE ZlUserInfo DROP CONSTRAINT " + q.Value(0).toString());
+            TQuery::ExecText(db, "ALTER TABLE ZlUserInfo ADD CHECK (char_length(UserPassWord)<=20)");
+        }
+        TQuery::ExecText(db, "INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UseState, UserWenTi, UserDaan) "
+                             "VALUES ('u1', 'Zhang', 'Secret', 1, 'q', 'Mayday')");
+        }
+        acc.Dm().Close();
+        QVERIFY(acc.Dm().DataModuleCreate().Ok);
+        const QString password = acc.Scalar("SELECT UserPassWord FROM ZlUserInfo WHERE UserCode='u1'").toString();
+        const QString answer = acc.Scalar("SELECT UserDaan FROM ZlUserInfo WHERE UserCode='u1'").toString();
+        const QString admin = acc.Scalar("SELECT UserPassWord FROM ZlUserInfo WHERE UserCode='admin'").toString();
+        for (const QString &v : {password, answer, admin})
+            QVERIFY2(TPasswordHash::IsHash(v), qPrintable(v));
+        TLogin login(acc.Dm());
+        QVERIFY(login.Login("u1", "Zhang", "Secret").Result.Ok);
+        QVERIFY(!login.Login("u1", "Zhang", "secret").Result.Ok);
+        QVERIFY(login.Login("admin", QStringLiteral("超级管理员"), "").Result.Ok);
+        QVERIFY(login.FindPassword("u1", "q", "Mayday", "n3w", "n3w").Result.Ok);
+
+        const QString before = acc.Scalar("SELECT UserPassWord FROM ZlUserInfo WHERE UserCode='u1'").toString();
+        acc.Dm().Close();
+        QVERIFY(acc.Dm().DataModuleCreate().Ok);
+        QCOMPARE(acc.Scalar("SELECT UserPassWord FROM ZlUserInfo WHERE UserCode='u1'").toString(), before);
+        QVERIFY(TLogin(acc.Dm()).Login("u1", "Zhang", "n3w").Result.Ok);
+    }
+
+    // Five wrong passwords in a row for one code: each further try waits 30 seconds from the
+    // last, whatever is typed; a right one after the wait starts the count again. Another code
+    // is not held up.
+    void wrongPasswordsMakeTheNextTryWait() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddStaff(acc);
+        QDateTime now(QDate(2026, 5, 6), QTime(9, 0));
+        TClock::Set([&now] { return now; });
+        TLogin login(acc.Dm());
+        for (int i = 0; i < TLoginText::FailsBeforeWait; ++i)
+            QCOMPARE(login.Login("u1", QStringLiteral("张三"), "wrong").Result.Message, TLoginText::WrongPassword);
+        now = now.addSecs(10);
+        const TLoginReply held = login.Login("u1", QStringLiteral("张三"), "Secret");
+        QVERIFY(!held.Result.Ok);
+        QCOMPARE(held.Result.Message, TLoginText::TooManyFails.arg(5).arg(20));
+        QVERIFY(login.Login("admin", QStringLiteral("超级管理员"), "").Result.Ok);
+        now = now.addSecs(20);
+        QCOMPARE(login.Login("u1", QStringLiteral("张三"), "wrong").Result.Message, TLoginText::WrongPassword);
+        QCOMPARE(login.Login("u1", QStringLiteral("张三"), "Secret").Result.Message,
+                 TLoginText::TooManyFails.arg(6).arg(30));
+        now = now.addSecs(30);
+        QVERIFY(login.Login("u1", QStringLiteral("张三"), "Secret").Result.Ok);
+        QCOMPARE(acc.Scalar("SELECT LoginFails FROM ZlUserInfo WHERE UserCode='u1'").toInt(), 0);
+        QCOMPARE(login.Login("u1", QStringLiteral("张三"), "wrong").Result.Message, TLoginText::WrongPassword);
+        TClock::Reset();
+    }
+
     void databaseErrors() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
@@ -317,7 +406,7 @@ private slots:
         TQuery::ExecText(acc.Dm().ADOCon(), "ALTER TABLE ZlUserInfo RENAME TO ZlUserGone");
         TLogin login(acc.Dm());
 
-        const TLoginReply find = login.FindPassword("admin", Birthday, "x");
+        const TLoginReply find = login.FindPassword("admin", Birthday, "x", "n", "n");
         QVERIFY(find.Result.Message.startsWith(TLoginText::FindErrorPrefix));
         QVERIFY(find.Result.Message.size() > TLoginText::FindErrorPrefix.size());
         QCOMPARE(find.Result.Kind, TMsgKind::Error);

@@ -2,6 +2,7 @@
 // rights tree, the permission tests of the operator page, saving rights, and adding, changing,
 // deleting operators and the current operator's password change.
 #include "TTestAccount.h"
+#include "datastore/TPasswordHash.h"
 #include "shell/Tdm.h"
 #include "catalogue/TFunModuleCatalogue.h"
 #include "admin/TRights.h"
@@ -166,10 +167,10 @@ void TestRights::newOperatorHasEveryCatalogueRowNotAllowed() {
     QVERIFY(bob);
     QCOMPARE(bob->Code, QStringLiteral("bob"));
     QCOMPARE(bob->Name, QStringLiteral("老王"));
-    QCOMPARE(bob->Password, QStringLiteral("pw1"));
+    QVERIFY(TPasswordHash::Verify(bob->Password, QStringLiteral("pw1")));
     QCOMPARE(bob->UseState, 0);
     QCOMPARE(bob->WenTi, TUsers::RecoveryQuestions().first());
-    QCOMPARE(bob->Daan, QStringLiteral("答案"));
+    QVERIFY(TPasswordHash::Verify(bob->Daan, QStringLiteral("答案")));
     QCOMPARE(bob->Note, QStringLiteral("仓库"));
 
     const int catalogue = int(FunModuleCatalogue().size());
@@ -582,9 +583,9 @@ void TestRights::changeKeepsStoredValuesWhenLeftEmpty() {
     QCOMPARE(bob->Name, QStringLiteral("王师傅"));
     QCOMPARE(bob->Note, QStringLiteral("新备注"));
     QCOMPARE(bob->UseState, 0);
-    QCOMPARE(bob->Password, QStringLiteral("pw1"));
+    QVERIFY(TPasswordHash::Verify(bob->Password, QStringLiteral("pw1")));
     QCOMPARE(bob->WenTi, TUsers::RecoveryQuestions().first());
-    QCOMPARE(bob->Daan, QStringLiteral("答案"));
+    QVERIFY(TPasswordHash::Verify(bob->Daan, QStringLiteral("答案")));
 
     in.Password1 = in.Password2 = QStringLiteral("new.pw");
     in.WenTi = QStringLiteral("自己的问题");
@@ -592,9 +593,9 @@ void TestRights::changeKeepsStoredValuesWhenLeftEmpty() {
     in.State = TUsers::StateInUse;
     QVERIFY(TUsers::Change(acc.Dm(), in).Ok);
     bob = TUsers::Find(acc.Dm(), QStringLiteral("bob"));
-    QCOMPARE(bob->Password, QStringLiteral("new.pw"));
+    QVERIFY(TPasswordHash::Verify(bob->Password, QStringLiteral("new.pw")));
     QCOMPARE(bob->WenTi, QStringLiteral("自己的问题"));
-    QCOMPARE(bob->Daan, QStringLiteral("新答案"));
+    QVERIFY(TPasswordHash::Verify(bob->Daan, QStringLiteral("新答案")));
     QCOMPARE(bob->UseState, 1);
 
     // Bob changing his own row: his name on bills and the password change follow at once.
@@ -714,8 +715,8 @@ void TestRights::passwordChange() {
     QCOMPARE(r.Message, message);
     QCOMPARE(r.Kind, focus == int(TPasswordField::None) ? TMsgKind::Info : TMsgKind::Warning);
     QCOMPARE(int(field), focus);
-    QCOMPARE(TUsers::Find(acc.Dm(), "bob")->Password, stored);
-    QCOMPARE(TUsers::Find(acc.Dm(), "admin")->Password, QString());
+    QVERIFY(TPasswordHash::Verify(TUsers::Find(acc.Dm(), "bob")->Password, stored));
+    QVERIFY(TPasswordHash::Verify(TUsers::Find(acc.Dm(), "admin")->Password, QString()));
 }
 
 void TestRights::passwordChangeTwiceInOneRun() {
@@ -731,7 +732,7 @@ void TestRights::passwordChangeTwiceInOneRun() {
     QCOMPARE(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw1", "pw3", "pw3").Message,
              QStringLiteral("旧密码不正确。"));
     QVERIFY(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw2", "pw3", "pw3").Ok);
-    QCOMPARE(TUsers::Find(acc.Dm(), "bob")->Password, QStringLiteral("pw3"));
+    QVERIFY(TPasswordHash::Verify(TUsers::Find(acc.Dm(), "bob")->Password, QStringLiteral("pw3")));
     // An operator that is gone on the database.
     TQuery(acc.Dm().ADOCon(), "DELETE FROM ZlUserInfo WHERE UserCode='bob'").Exec();
     const TResult gone = TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw3", "x", "x");

@@ -9,6 +9,7 @@
 #include "datastore/TGlobals.h"
 #include "datastore/TIniFile.h"
 #include "shell/TfrmFindPwd.h"
+#include "datastore/TPasswordHash.h"
 #include "shell/TfrmLogin.h"
 #include "shell/TfrmModWenTi.h"
 
@@ -209,20 +210,42 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), answer);
         QCOMPARE(Child<QLineEdit>(&dlg, "edtWen")->text(), Birthday);
 
-        QTest::keyClicks(answer, "mayday");
-        QTest::keyClick(answer, Qt::Key_Return);
+        // Enter walks on through the two entries of the new password, then submits.
+        auto *new1 = Child<QLineEdit>(&dlg, "edtNewPwd1");
+        auto *new2 = Child<QLineEdit>(&dlg, "edtNewPwd2");
+        QCOMPARE(new1->echoMode(), QLineEdit::Password);
+        const auto submit = [&](const QString &a, const QString &n1, const QString &n2) {
+            for (QLineEdit *e : {answer, new1, new2})
+                e->clear();
+            answer->setFocus();
+            QTest::keyClicks(answer, a);
+            QTest::keyClick(answer, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), new1);
+            QTest::keyClicks(new1, n1);
+            QTest::keyClick(new1, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), new2);
+            QTest::keyClicks(new2, n2);
+            QTest::keyClick(new2, Qt::Key_Return);
+        };
+        submit("mayday", "N3w", "N3w");
         QCOMPARE(FMsg.Shown.size(), 1);
         QCOMPARE(FMsg.Shown[0].Kind, QStringLiteral("warning"));
         QCOMPARE(FMsg.Shown[0].Text, TLoginText::FindFailed);
-
-        answer->clear();
-        QTest::keyClicks(answer, "Mayday");
-        QTest::keyClick(answer, Qt::Key_Return);
-        QCOMPARE(FMsg.Shown.size(), 2);
-        QCOMPARE(FMsg.Shown[1].Kind, QStringLiteral("info"));
-        QCOMPARE(FMsg.Shown[1].Caption, QStringLiteral("友情提示"));
-        QCOMPARE(FMsg.Shown[1].Text, TLoginText::FindOk + "Secret");
         QVERIFY(dlg.isVisible());
+
+        submit("Mayday", "N3w", "N3x");
+        QCOMPARE(FMsg.Shown.size(), 2);
+        QCOMPARE(FMsg.Shown[1].Text, QStringLiteral("两次输入的新密码不一致，请重新输入。"));
+        QCOMPARE(QApplication::focusWidget(), new2);
+        QVERIFY(dlg.isVisible());
+
+        submit("Mayday", "N3w", "N3w");
+        QCOMPARE(FMsg.Shown.size(), 3);
+        QCOMPARE(FMsg.Shown[2].Kind, QStringLiteral("info"));
+        QCOMPARE(FMsg.Shown[2].Caption, QStringLiteral("友情提示"));
+        QCOMPARE(FMsg.Shown[2].Text, TLoginText::FindOk);
+        QVERIFY(!dlg.isVisible());
+        QVERIFY(TLogin(FAcc->Dm()).Login("u1", QStringLiteral("张三"), "N3w").Result.Ok);
     }
 
     void changeQuestion() {
@@ -259,8 +282,8 @@ private slots:
         QVERIFY(!dlg.isVisible());
         QCOMPARE(FAcc->Scalar("SELECT UserWenTi FROM ZlUserInfo WHERE UserCode='u1'").toString(),
                  QStringLiteral("我的第一辆车"));
-        QCOMPARE(FAcc->Scalar("SELECT UserDaan FROM ZlUserInfo WHERE UserCode='u1'").toString(),
-                 QStringLiteral("Jetta"));
+        QVERIFY(TPasswordHash::Verify(FAcc->Scalar("SELECT UserDaan FROM ZlUserInfo WHERE UserCode='u1'").toString(),
+                                      QStringLiteral("Jetta")));
     }
 
     void menuEntryRegistered() {

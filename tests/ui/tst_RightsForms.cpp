@@ -1,6 +1,7 @@
 // Rights on screen: the main menu's entries, a form's guarded controls, and the operator page
 // with its edit dialog and the password change, driven with scripted answers.
 #include "TTestAccount.h"
+#include "datastore/TPasswordHash.h"
 #include "shell/Tdm.h"
 #include "TUiTest.h"
 #include "catalogue/TFunModuleCatalogue.h"
@@ -292,7 +293,7 @@ void TestRightsForms::pageAddsOperatorAndSavesRights() {
     QCOMPARE(page.SelectedCode(), QStringLiteral("bob"));
     QCOMPARE(page.SelectedName(), QStringLiteral("老王"));
     QCOMPARE(TUsers::Find(FAcc->Dm(), "bob")->WenTi, TUsers::RecoveryQuestions().at(2));
-    QCOMPARE(TUsers::Find(FAcc->Dm(), "bob")->Password, QStringLiteral("a.b"));
+    QVERIFY(TPasswordHash::Verify(TUsers::Find(FAcc->Dm(), "bob")->Password, QStringLiteral("a.b")));
 
     // A new operator starts with nothing allowed; the boxes are independent of each other.
     QCOMPARE(CheckedCount(tree), 0);
@@ -486,8 +487,9 @@ void TestRightsForms::editDialogOpensExistingOperator() {
     QVERIFY(code->isReadOnly());
     QCOMPARE(code->palette().color(QPalette::Base), code->palette().color(QPalette::Window));
     QCOMPARE(dlg.findChild<QLineEdit *>("edtName")->text(), QStringLiteral("老王"));
-    QCOMPARE(dlg.findChild<QLineEdit *>("edtPwd1")->text(), QStringLiteral("pw1"));
-    QCOMPARE(dlg.findChild<QLineEdit *>("edtPwd2")->text(), QStringLiteral("pw1"));
+    // Only a hash of the password is kept: the edits start blank, and blank keeps it.
+    QCOMPARE(dlg.findChild<QLineEdit *>("edtPwd1")->text(), QString());
+    QCOMPARE(dlg.findChild<QLineEdit *>("edtPwd2")->text(), QString());
     QCOMPARE(dlg.findChild<QComboBox *>("cbbState")->currentText(), QStringLiteral("停用"));
     QCOMPARE(dlg.findChild<QPlainTextEdit *>("mmNote")->toPlainText(), QStringLiteral("备注"));
     QVERIFY(dlg.findChild<QComboBox *>("cbbWen")->currentText().isEmpty());
@@ -564,7 +566,7 @@ void TestRightsForms::passwordDialog() {
     save->click();
     QCOMPARE(FMsgs.LastText(), QStringLiteral("已成功修改当前用户密码，请您记住新密码。"));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QCOMPARE(TUsers::Find(FAcc->Dm(), "bob")->Password, QStringLiteral("n1"));
+    QVERIFY(TPasswordHash::Verify(TUsers::Find(FAcc->Dm(), "bob")->Password, QStringLiteral("n1")));
     QCOMPARE(ActiveSession().sUserPwd, QStringLiteral("n1"));
 }
 

@@ -1,5 +1,8 @@
 #include "TUsers.h"
 
+#include "../datastore/Common.h"
+#include "../datastore/TPasswordHash.h"
+
 #include "../shell/TLogin.h"
 
 #include "../datastore/TQuery.h"
@@ -123,10 +126,17 @@ TResult Check(Tdm &dm, const TUserInput &input, bool isNew, TUserField *focus) {
                  {in.Note, "UserNote", "用户描述", TUserField::None},
                  {in.WenTi, "UserWenTi", "提示问题", TUserField::WenTi},
                  {in.Daan, "UserDaan", "问题答案", TUserField::Daan}};
+    // The password and the answer are stored hashed, in a wider column than they may be typed.
+    const auto check = [](const char *column, const char *caption, const QString &text) {
+        const QString c = QLatin1String(column);
+        if (c == QLatin1String("UserPassWord"))
+            return CheckInputText(QString::fromUtf8(caption), text, PasswordMaxLength);
+        if (c == QLatin1String("UserDaan"))
+            return CheckInputText(QString::fromUtf8(caption), text, DaanMaxLength);
+        return TSchema::CheckText(QStringLiteral("ZlUserInfo"), c, QString::fromUtf8(caption), text);
+    };
     for (const auto &t : texts)
-        if (TResult r = TSchema::CheckText(QStringLiteral("ZlUserInfo"), QLatin1String(t.Column),
-                                           QString::fromUtf8(t.Caption), t.Text);
-            !r) {
+        if (TResult r = check(t.Column, t.Caption, t.Text); !r) {
             if (focus)
                 *focus = t.Field;
             return r;
@@ -175,10 +185,10 @@ TResult Add(Tdm &dm, const TUserInput &input, TUserField *focus) {
                                   "UserWenTi, UserDaan, UserNote) VALUES (:c, :n, :p, :s, :w, :d, :note)"))
                 .Bind("c", in.Code)
                 .Bind("n", in.Name)
-                .Bind("p", in.Password1)
+                .Bind("p", TPasswordHash::Make(in.Password1))
                 .Bind("s", UseStateOf(in.State))
                 .Bind("w", in.WenTi)
-                .Bind("d", in.Daan)
+                .Bind("d", TPasswordHash::Make(in.Daan))
                 .Bind("note", in.Note)
                 .Exec();
             TQuery q(dm.ADOCon(),
@@ -214,12 +224,12 @@ TResult Change(Tdm &dm, const TUserInput &input, TUserField *focus) {
         TQuery q(dm.ADOCon(),
                  QStringLiteral("UPDATE ZlUserInfo SET UserName=:n, UserPassWord=:p, UseState=:s, "
                                 "UserWenTi=:w, UserDaan=:d, UserNote=:note WHERE UserCode=:c"));
-        const QString password = in.Password1.isEmpty() ? stored->Password : in.Password1;
+        // Blank password or answer: the stored ones stay (the dialog cannot show them).
         q.Bind("n", in.Name)
-            .Bind("p", password)
+            .Bind("p", in.Password1.isEmpty() ? stored->Password : TPasswordHash::Make(in.Password1))
             .Bind("s", UseStateOf(in.State))
             .Bind("w", in.WenTi.isEmpty() ? stored->WenTi : in.WenTi)
-            .Bind("d", in.Daan.isEmpty() ? stored->Daan : in.Daan)
+            .Bind("d", in.Daan.isEmpty() ? stored->Daan : TPasswordHash::Make(in.Daan))
             .Bind("note", in.Note)
             .Bind("c", in.Code)
             .Exec();
@@ -229,7 +239,8 @@ TResult Change(Tdm &dm, const TUserInput &input, TUserField *focus) {
         // password change asks for follow at once.
         if (in.Code.compare(dm.Session().sUserCode.trimmed(), Qt::CaseInsensitive) == 0) {
             dm.Session().sUserName = in.Name;
-            dm.Session().sUserPwd = password;
+            if (!in.Password1.isEmpty())
+                dm.Session().sUserPwd = in.Password1;
         }
     } catch (const TDbError &) {
         return failed;
@@ -281,7 +292,7 @@ TResult ChangeCurrentPassword(Tdm &dm, const QString &code, const QString &login
     const QString failPrefix = QStringLiteral("修改失败，错误信息：");
     try {
         TQuery q(dm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET UserPassWord=:p WHERE UserCode=:sCode"));
-        q.Bind("p", password).Bind("sCode", c).Exec();
+        q.Bind("p", TPasswordHash::Make(password)).Bind("sCode", c).Exec();
         if (q.NumRowsAffected() == 0)
             return TResult::Fail(failPrefix + QStringLiteral("没有此用户信息。"));
     } catch (const TDbError &e) {

@@ -1,5 +1,7 @@
 #include "TSchema.h"
 
+#include "../datastore/TPasswordHash.h"
+
 #include "TFunModuleCatalogue.h"
 #include "TBillTypes.h"
 #include "../datastore/Common.h"
@@ -44,8 +46,10 @@ QList<TTableDef> MasterTables() {
                Txt("CompanyNote", 255)},
               {}, {}, {}, {}});
     t.append({"ZlUserInfo",
-              {Txt("UserCode", 10), Txt("UserName", 20), Txt("UserPassWord", 20), Txt("UserNote", 255),
-               Int("UseState"), Txt("UserWenTi", 50), Txt("UserDaan", 50)},
+              {Txt("UserCode", 10), Txt("UserName", 20), Txt("UserPassWord", TPasswordHash::StoredWidth),
+               Txt("UserNote", 255), Int("UseState"), Txt("UserWenTi", 50), Txt("UserDaan", TPasswordHash::StoredWidth),
+               // Wrong passwords in a row and the time of the last: a login after too many waits.
+               Version("LoginFails"), Dt("LastLoginFail")},
               {"UserCode"}, {}, {}, {}});
     t.append({"ZlFunModule",
               {Int("MainKey"), Int("UpKey"), Txt("ModuleEnName", 50), Txt("ModuleChName", 100), Int("IfForm")},
@@ -590,7 +594,7 @@ const QList<TTableDef> &AccountTables() {
 
 const TTableDef &RegistryTable() {
     static const TTableDef t{"MultiDBTable",
-                             {Txt("DBName", 50), Txt("DBData", 30), Txt("DBNote", 255), Txt("DBPwd", 50)},
+                             {Txt("DBName", 50), Txt("DBData", 30), Txt("DBNote", 255), Txt("DBPwd", TPasswordHash::StoredWidth)},
                              {"DBName"}, {}, {}, {}};
     return t;
 }
@@ -694,9 +698,11 @@ void SeedAccountSet(const QSqlDatabase &db, const TDialect &) {
                               "CompanyEmail, CompanyYB, CompanyUrl, CompanyNote) VALUES ('', '', '', '', '', '', '', "
                               "'', '')"))
         .Exec();
+    // The built-in operator starts with the empty password, kept hashed like every other.
     TQuery(db, QStringLiteral("INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UserNote, UseState, UserWenTi, "
-                              "UserDaan) VALUES (:c, :n, '', :note, 1, '', '')"))
+                              "UserDaan) VALUES (:c, :n, :p, :note, 1, '', '')"))
         .Bind("c", "admin")
+        .Bind("p", TPasswordHash::Make(QString()))
         .Bind("n", QStringLiteral("超级管理员"))
         .Bind("note", QStringLiteral("系统内置管理员"))
         .Exec();
@@ -778,8 +784,107 @@ void AddMissingIndexes(const QSqlDatabase &db, const TDialect &d, const QStringL
 }
 } // namespace
 
+// The server's length checks on a table's columns that are narrower than width (names to drop).
+QStringList NarrowServerChecks(const QSqlDatabase &db, const QString &table, const QStringList &columns, int width) {
+    QStringList narrow;
+    TQuery q(db, QStringLiteral("SELECT conname, pg_get_constraintdef(oid) FROM pg_constraint WHERE contype = 'c' "
+                                "AND conrelid = CAST(:t AS regclass)"));
+    q.Bind("t", table.toLower()).Exec();
+    while (q.Next()) {
+        const QString def = q.Value(1).toString().toLower();
+        for (const QString &c : columns)
+            if (def.contains(c.toLower()) && !def.contains(QStringLiteral("<= %1").arg(width)))
+                narrow << q.Value(0).toString();
+    }
+    return narrow;
+}
+
+void WidenServerChecks(const QSqlDatabase &db, const QString &table, const QStringList &narrow,
+                       const QStringList &columns, int width) {
+    if (narrow.isEmpty())
+        return;
+    for (const QString &c : narrow)
+        TQuery::ExecText(db, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, c));
+    for (const QString &c : columns)
+        TQuery::ExecText(db, QStringLiteral("ALTER TABLE %1 ADD CHECK (char_length(%2)<=%3)").arg(table, c).arg(width));
+}
+
+// The operators' secrets of an account set an older version wrote: the server's length checks
+// made room for a hash, the columns that count wrong passwords added, and every password and
+// answer still kept as text hashed, all in one transaction. A value is hashed only while it is
+// still the text that was read, so two workstations opening the set together hash it once.
+void UpgradeSecrets(const QSqlDatabase &db, const TDialect &d) {
+    const TTableDef *users = FindTable(QStringLiteral("ZlUserInfo"));
+    const QStringList columns = ExistingColumns(db, d, users->Name);
+    const QStringList secrets{QStringLiteral("UserPassWord"), QStringLiteral("UserDaan")};
+    const QStringList narrow =
+        d.IsServer() ? NarrowServerChecks(db, users->Name, secrets, TPasswordHash::StoredWidth) : QStringList();
+    QList<const TColumnDef *> missing;
+    for (const char *name : {"LoginFails", "LastLoginFail"})
+        if (!columns.contains(QString::fromLatin1(name).toLower()))
+            missing << users->Column(QLatin1String(name));
+    struct TPlain {
+        QString Code, Column, Text;
+    };
+    QList<TPlain> plain;
+    {
+        TQuery q(db, QStringLiteral("SELECT UserCode, UserPassWord, UserDaan FROM ZlUserInfo"));
+        q.Exec();
+        while (q.Next())
+            for (const QString &s : secrets) {
+                const QVariant v = q.Value(s);
+                // An empty answer allows no recovery and is left so; a NULL password never matched.
+                if (v.isNull() || TPasswordHash::IsHash(v.toString()) ||
+                    (s == QLatin1String("UserDaan") && v.toString().trimmed().isEmpty()))
+                    continue;
+                plain.append({q.Text("UserCode"), s, v.toString()});
+            }
+    }
+    if (narrow.isEmpty() && missing.isEmpty() && plain.isEmpty())
+        return;
+    InOneTransaction(db, [&] {
+        WidenServerChecks(db, users->Name, narrow, secrets, TPasswordHash::StoredWidth);
+        for (const TColumnDef *c : missing)
+            TQuery::ExecText(db, QStringLiteral("ALTER TABLE ZlUserInfo ADD COLUMN %1").arg(ColumnDDL(*c, d)));
+        for (const TPlain &p : plain)
+            TQuery(db, QStringLiteral("UPDATE ZlUserInfo SET %1=:h WHERE UserCode=:c AND %1=:old").arg(p.Column))
+                .Bind("h", TPasswordHash::Make(p.Text.trimmed()))
+                .Bind("c", p.Code)
+                .Bind("old", p.Text)
+                .Exec();
+    });
+}
+
+void UpgradeRegistry(const QSqlDatabase &db, const TDialect &d) {
+    const QStringList secret{QStringLiteral("DBPwd")};
+    const QStringList narrow = d.IsServer() ? NarrowServerChecks(db, RegistryTable().Name, secret,
+                                                                 TPasswordHash::StoredWidth)
+                                            : QStringList();
+    QList<QPair<QString, QString>> plain;
+    {
+        TQuery q(db, QStringLiteral("SELECT DBName, DBPwd FROM MultiDBTable"));
+        q.Exec();
+        while (q.Next())
+            if (!TPasswordHash::IsHash(q.Text("DBPwd")))
+                plain.append({q.Text("DBName"), q.Text("DBPwd")});
+    }
+    if (narrow.isEmpty() && plain.isEmpty())
+        return;
+    InOneTransaction(db, [&] {
+        WidenServerChecks(db, RegistryTable().Name, narrow, secret, TPasswordHash::StoredWidth);
+        for (const auto &p : plain)
+            TQuery(db, QStringLiteral("UPDATE MultiDBTable SET DBPwd=:h WHERE DBName=:n AND COALESCE(DBPwd, '')=:old"))
+                .Bind("h", TPasswordHash::Make(p.second.trimmed()))
+                .Bind("n", p.first)
+                .Bind("old", p.second)
+                .Exec();
+    });
+}
+
 void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
     const QStringList have = ExistingTables(db, d);
+    if (have.contains(QStringLiteral("zluserinfo")))
+        UpgradeSecrets(db, d);
     for (const TTableDef &t : AccountTables()) {
         const TColumnDef *version = t.Column(QStringLiteral("BillVersion"));
         if (!version || !have.contains(t.Name.toLower()))

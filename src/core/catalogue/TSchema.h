@@ -73,6 +73,9 @@ QStringList AccountDDL(const TDialect &dialect);
 // Create the tables and the seed rows of a new account set / registry. Throw TDbError.
 void CreateAccountSet(const QSqlDatabase &db, const TDialect &dialect);
 void CreateRegistry(const QSqlDatabase &db, const TDialect &dialect);
+// A registry an older version wrote: room for hashed passwords on the server, and the passwords
+// it kept as text hashed, in one transaction.
+void UpgradeRegistry(const QSqlDatabase &db, const TDialect &dialect);
 
 // The seed rows: the one company row, the built-in operator admin with every right, and the
 // module catalogue.

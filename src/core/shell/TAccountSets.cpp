@@ -1,5 +1,8 @@
 #include "TAccountSets.h"
 #include "../datastore/TClock.h"
+#include "../datastore/TPasswordHash.h"
+#include "../catalogue/TSchema.h"
+#include "../datastore/TDialect.h"
 
 #include "../datastore/Common.h"
 #include "TAccountStore.h"
@@ -115,7 +118,17 @@ TResult TAccountSets::Connect() {
         Close();
         return TResult::Fail(QStringLiteral("连接失败：") + error, TMsgKind::Warning);
     }
+    HashPlainPasswords();
     return TResult::Success();
+}
+
+void TAccountSets::HashPlainPasswords() const {
+    // A registry that cannot be written (a read-only folder) keeps its older text passwords;
+    // they still compare.
+    try {
+        TSchema::UpgradeRegistry(Db(), TDialect(TDBEngine::SQLite));
+    } catch (const TDbError &) {
+    }
 }
 
 TResult TAccountSets::List(TListing &listing) const {
@@ -162,13 +175,12 @@ bool TAccountSets::IsRegistered(const QString &name) const {
 
 bool TAccountSets::PasswordMatches(const QString &name, const QString &password) const {
     // A password stored as NULL (a registry written before empty texts were bound as texts) is
-    // the empty password.
-    TQuery q(Db(),
-             QStringLiteral("SELECT * FROM MultiDBTable WHERE DBName=:sName AND COALESCE(DBPwd, '')=:sPWD"));
-    q.Bind("sName", name).Bind("sPWD", password).Exec();
-    // The registry compares text without regard to case; a password must match exactly.
+    // the empty password. The hash is verified here: the registry compares text without regard
+    // to case, and a password must match exactly.
+    TQuery q(Db(), QStringLiteral("SELECT DBPwd FROM MultiDBTable WHERE DBName=:sName"));
+    q.Bind("sName", name).Exec();
     while (q.Next())
-        if (q.Text("DBPwd") == password)
+        if (TPasswordHash::Verify(q.Text("DBPwd"), password))
             return true;
     return false;
 }
@@ -242,7 +254,7 @@ TResult TAccountSets::Create(const QString &name, const QString &password, const
         q.Bind("sName", n)
             .Bind("sData", FormatDateTime(TClock::Now()))
             .Bind("sNote", note.trimmed())
-            .Bind("sPWD", pwd)
+            .Bind("sPWD", TPasswordHash::Make(pwd))
             .Exec();
     } catch (const TDbError &e) {
         // No file without its registry row: the copy made just now goes again.
@@ -335,7 +347,7 @@ TResult TAccountSets::ChangePassword(const QString &name, const QString &oldPass
         if (!PasswordMatches(n, oldPassword.trimmed()))
             return TResult::Warn(QStringLiteral("输入的账套旧密码不正确，请重试。"));
         TQuery(Db(), QStringLiteral("UPDATE MultiDBTable SET DBPwd=:sPWD WHERE DBName=:sName"))
-            .Bind("sPWD", newPwd)
+            .Bind("sPWD", TPasswordHash::Make(newPwd))
             .Bind("sName", n)
             .Exec();
     } catch (const TDbError &e) {

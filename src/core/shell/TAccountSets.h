@@ -80,6 +80,8 @@ private:
     QSqlDatabase Db() const;
     // True when the stored password is exactly the given one; throws TDbError.
     bool PasswordMatches(const QString &name, const QString &password) const;
+    // Hashes the passwords an older version kept as text in the file registry.
+    void HashPlainPasswords() const;
     bool IsRegistered(const QString &name) const;
 
     QString FAppPath;

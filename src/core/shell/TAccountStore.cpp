@@ -1,5 +1,7 @@
 #include "TAccountStore.h"
 
+#include "../datastore/TPasswordHash.h"
+
 #include "TAccountSets.h"
 #include "../datastore/TGlobals.h"
 #include "TSysSetIni.h"
@@ -83,7 +85,7 @@ void InsertRegistryRow(QSqlDatabase &db, const QString &name, const QString &not
     q.Bind("n", name)
         .Bind("d", now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
         .Bind("note", note)
-        .Bind("p", TAccountSets::DefaultPassword)
+        .Bind("p", TPasswordHash::Make(TAccountSets::DefaultPassword))
         .Exec();
 }
 
@@ -346,6 +348,8 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
     r = WithConnection(server(RegistryServerDb), [&](QSqlDatabase &db) {
         if (!TSchema::ExistingTables(db, pg).contains(QStringLiteral("multidbtable")))
             TSchema::CreateRegistry(db, pg);
+        else
+            TSchema::UpgradeRegistry(db, pg);
         TQuery q(db, QStringLiteral("SELECT DBName FROM MultiDBTable WHERE DBName=:n"));
         q.Bind("n", account).Exec();
         if (!q.Next())

@@ -4,6 +4,8 @@
 #include "../datastore/TQuery.h"
 #include "../datastore/TGlobals.h"
 #include "../datastore/TIniFile.h"
+#include "../datastore/TClock.h"
+#include "../datastore/TPasswordHash.h"
 #include "TSysSetIni.h"
 #include "Tdm.h"
 
@@ -11,12 +13,25 @@
 
 namespace {
 
-// Text columns compare without regard to case on both engines (NOCASE, citext), so secrets are
-// compared here. A NULL never matches, as in SQL. The stored value is trimmed because the edits
-// are: a blank at either end could otherwise never be typed.
+// Secrets are kept hashed (older plain values until the account set is upgraded) and verified
+// here, exactly: text columns compare without regard to case on both engines. A NULL never
+// matches, as in SQL.
 bool SameSecret(const QVariant &stored, const QString &typed) {
-    return !stored.isNull() && stored.toString().trimmed() == typed;
+    return !stored.isNull() && TPasswordHash::Verify(stored.toString(), typed);
 }
+
+// The password rules of the operator dialog: letters, digits and ! . _ ~, at most 20.
+bool AcceptablePassword(const QString &p) {
+    for (QChar c : p) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+                        u == u'!' || u == u'.' || u == u'_' || u == u'~';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+constexpr int PasswordMaxLength = 20;
 
 bool SameQuestion(const QVariant &stored, const QString &typed) {
     return !stored.isNull() && stored.toString().trimmed().compare(typed, Qt::CaseInsensitive) == 0;
@@ -82,19 +97,37 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
 
     TLoginOperator who;
     try {
-        TQuery q(
-            FDm.ADOCon(),
-            FDm.Dialect().FirstRow(QStringLiteral(
-                "SELECT UserCode, UserName, UserPassWord, UseState FROM ZlUserInfo WHERE UserCode=:sCode")));
+        TQuery q(FDm.ADOCon(),
+                 FDm.Dialect().FirstRow(QStringLiteral("SELECT UserCode, UserName, UserPassWord, UseState, LoginFails, "
+                                                       "LastLoginFail FROM ZlUserInfo WHERE UserCode=:sCode")));
         q.Bind("sCode", code).Exec();
         if (!q.Next())
             return Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code);
         const QVariant state = q.Value("UseState");
         if (!state.isNull() && state.toInt() == 0)
             return Refuse(TLoginText::Stopped, TLoginText::Caption, TLoginField::None);
+        const int fails = q.Value("LoginFails").toInt();
+        const QDateTime now = TClock::Now();
+        if (fails >= TLoginText::FailsBeforeWait) {
+            const QDateTime last = q.Value("LastLoginFail").toDateTime();
+            const qint64 waited = last.isValid() ? last.secsTo(now) : TLoginText::WaitSeconds;
+            if (waited >= 0 && waited < TLoginText::WaitSeconds)
+                return Refuse(TLoginText::TooManyFails.arg(fails).arg(TLoginText::WaitSeconds - waited),
+                              TLoginText::Caption, TLoginField::Password);
+        }
         // Any state other than 1 (NULL included) may not log in either; it reads as a wrong password.
-        if (state.isNull() || state.toInt() != 1 || !SameSecret(q.Value("UserPassWord"), password))
+        if (state.isNull() || state.toInt() != 1 || !SameSecret(q.Value("UserPassWord"), password)) {
+            TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET LoginFails=COALESCE(LoginFails, 0)+1, "
+                                                "LastLoginFail=:t WHERE UserCode=:sCode"))
+                .Bind("t", FDm.Dialect().DateTimeValue(now))
+                .Bind("sCode", code)
+                .Exec();
             return Refuse(TLoginText::WrongPassword, TLoginText::Caption, TLoginField::Password);
+        }
+        if (fails != 0)
+            TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET LoginFails=0 WHERE UserCode=:sCode"))
+                .Bind("sCode", code)
+                .Exec();
         who = {q.Text("UserCode").trimmed(), q.Text("UserName").trimmed()};
     } catch (const TDbError &e) {
         return DbFailure(TLoginText::DbErrorPrefix + e.Text());
@@ -125,33 +158,44 @@ std::optional<QString> TLogin::QuestionOf(const QString &code) const {
     return std::nullopt;
 }
 
-TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questionText,
-                                 const QString &answerText) const {
+TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questionText, const QString &answerText,
+                                 const QString &newPasswordText, const QString &newPassword2Text) const {
     const QString code = codeText.trimmed();
     const QString question = questionText.trimmed();
     const QString answer = answerText.trimmed();
+    // The login trims what is typed, so a password with blanks around it could never be typed.
+    const QString password = newPasswordText.trimmed();
     if (code.isEmpty())
         return Refuse(TLoginText::FindNoCode, TMsgCaption::Warning, TLoginField::Code);
     if (question.isEmpty())
         return Refuse(TLoginText::FindNoQuestion, TMsgCaption::Warning, TLoginField::Question);
     if (answer.isEmpty())
         return Refuse(TLoginText::FindNoAnswer, TMsgCaption::Warning, TLoginField::Answer);
+    if (password != newPassword2Text.trimmed())
+        return Refuse(TLoginText::FindNewDiffer, TMsgCaption::Warning, TLoginField::NewPassword2);
+    if (password.size() > PasswordMaxLength)
+        return Refuse(TLoginText::FindNewTooLong.arg(PasswordMaxLength), TMsgCaption::Warning,
+                      TLoginField::NewPassword);
+    if (!AcceptablePassword(password))
+        return Refuse(TLoginText::FindNewIllegal, TMsgCaption::Warning, TLoginField::NewPassword);
     if (code.contains(QChar(0)))
         return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
     try {
-        TQuery q(
-            FDm.ADOCon(),
-            QStringLiteral("SELECT UserPassWord, UserWenTi, UserDaan FROM ZlUserInfo WHERE UserCode=:sCode"));
+        TQuery q(FDm.ADOCon(),
+                 QStringLiteral("SELECT UserCode, UserWenTi, UserDaan FROM ZlUserInfo WHERE UserCode=:sCode"));
         q.Bind("sCode", code).Exec();
-        if (q.Next() && SameQuestion(q.Value("UserWenTi"), question) &&
-            SameSecret(q.Value("UserDaan"), answer)) {
-            const QString text = TLoginText::FindOk + q.Text("UserPassWord").trimmed();
-            return {TResult{true, text, TMsgKind::Info}, TMsgCaption::Info, TLoginField::None};
-        }
+        if (!q.Next() || !SameQuestion(q.Value("UserWenTi"), question) || !SameSecret(q.Value("UserDaan"), answer))
+            return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
+        // A forgotten password is also the end of a run of wrong ones.
+        TQuery set(FDm.ADOCon(),
+                   QStringLiteral("UPDATE ZlUserInfo SET UserPassWord=:p, LoginFails=0 WHERE UserCode=:sCode"));
+        set.Bind("p", TPasswordHash::Make(password)).Bind("sCode", code).Exec();
+        if (set.NumRowsAffected() != 1)
+            return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
     } catch (const TDbError &e) {
         return DbFailure(TLoginText::FindErrorPrefix + e.Text());
     }
-    return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
+    return {TResult{true, TLoginText::FindOk, TMsgKind::Info}, TMsgCaption::Info, TLoginField::None};
 }
 
 QString TLogin::OperatorText() const {
@@ -185,7 +229,7 @@ TLoginReply TLogin::ChangeQuestion(const QString &operatorText, const QString &p
         TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET UserWenTi=:sWenTi, UserDaan=:sDaan "
                                             "WHERE UserCode=:sCode"))
             .Bind("sWenTi", newQuestionText.trimmed())
-            .Bind("sDaan", newAnswerText.trimmed())
+            .Bind("sDaan", newAnswerText.trimmed().isEmpty() ? QStringLiteral("") : TPasswordHash::Make(newAnswerText.trimmed()))
             .Bind("sCode", code)
             .Exec();
     } catch (const TDbError &e) {

@@ -24,7 +24,15 @@ inline const QString DbErrorPrefix = QStringLiteral("错误：");
 inline const QString FindNoCode = QStringLiteral("请输入用户编码。");
 inline const QString FindNoQuestion = QStringLiteral("请输入密码提示问题。");
 inline const QString FindNoAnswer = QStringLiteral("请输入密码提示答案。");
-inline const QString FindOk = QStringLiteral("恭喜您！密码已找回成功，请记住密码：");
+inline const QString FindOk = QStringLiteral("密码已重新设置，请用新密码登录。");
+inline const QString FindNoNewPassword = QStringLiteral("请输入新密码。");
+inline const QString FindNewDiffer = QStringLiteral("两次输入的新密码不一致，请重新输入。");
+inline const QString FindNewTooLong = QStringLiteral("新密码不能超过 %1 个字符。");
+inline const QString FindNewIllegal = QStringLiteral("非法的密码字符。");
+// After this many wrong passwords in a row for one code, each further try waits.
+inline constexpr int FailsBeforeWait = 5;
+inline constexpr int WaitSeconds = 30;
+inline const QString TooManyFails = QStringLiteral("该用户连续 %1 次登陆失败，为安全起见请等待 %2 秒后再试。");
 inline const QString FindFailed = QStringLiteral("密码找回失败，请正确填入您的信息。");
 inline const QString FindErrorPrefix = QStringLiteral("找回失败：");
 
@@ -44,7 +52,7 @@ inline const QStringList Questions = {
 } // namespace TLoginText
 
 // The edit a refusal sends the focus to.
-enum class TLoginField { None, Code, Name, Password, Question, Answer };
+enum class TLoginField { None, Code, Name, Password, Question, Answer, NewPassword, NewPassword2 };
 
 // What a login step tells its dialog: the result (a success may carry a message to show), the
 // caption of its box and where the focus goes.
@@ -84,13 +92,16 @@ public:
     std::optional<TLoginOperator> FindByCode(const QString &code) const;
 
     // The checks in order; success sets sUserCode, sUserName, sUserPwd and writes the code as
-    // SysSet/LastLoginUser. name is the name the dialog shows.
+    // SysSet/LastLoginUser. name is the name the dialog shows. Wrong passwords are counted per
+    // code: after FailsBeforeWait in a row each further try waits WaitSeconds after the last.
     TLoginReply Login(const QString &code, const QString &name, const QString &password) const;
 
     // The stored question of the code for the recovery dialog; nothing when not found or on error.
     std::optional<QString> QuestionOf(const QString &code) const;
-    // Shows the stored password when code, question and answer match.
-    TLoginReply FindPassword(const QString &code, const QString &question, const QString &answer) const;
+    // Sets a new password when code, question and answer match (the stored one cannot be shown:
+    // only its hash is kept). The new password is typed twice.
+    TLoginReply FindPassword(const QString &code, const QString &question, const QString &answer,
+                             const QString &newPassword, const QString &newPassword2) const;
 
     // "admin)超级管理员": the current operator as the question change shows it.
     QString OperatorText() const;

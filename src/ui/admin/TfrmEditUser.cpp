@@ -169,8 +169,11 @@ bool TfrmEditUser::EditUser(const QString &code) {
     edtName->setText(row.Name);
     mmNote->setPlainText(row.Note);
     cbbState->setCurrentIndex(cbbState->findText(TUsers::StateText(row.UseState)));
-    edtPwd1->setText(row.Password);
-    edtPwd2->setText(row.Password);
+    // Only the password's hash is kept: blank edits keep it, new text replaces it.
+    edtPwd1->clear();
+    edtPwd2->clear();
+    for (QLineEdit *e : {edtPwd1, edtPwd2})
+        e->setPlaceholderText(QStringLiteral("不修改请留空"));
     // The question and answer are only replaced when the administrator types new ones.
     cbbWen->setCurrentIndex(-1);
     cbbWen->setEditText(QString());

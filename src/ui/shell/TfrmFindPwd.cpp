@@ -1,6 +1,7 @@
 #include "TfrmFindPwd.h"
 
 #include "TfrmLogin.h"
+#include "admin/TUsers.h"
 #include "shell/Tdm.h"
 
 #include <QFormLayout>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 TfrmFindPwd::TfrmFindPwd(QWidget *parent) : TfrmBase(parent), FLogin(*Tdm::Instance()) {
@@ -24,7 +26,16 @@ TfrmFindPwd::TfrmFindPwd(QWidget *parent) : TfrmBase(parent), FLogin(*Tdm::Insta
     edtTi = new QLineEdit(this);
     edtTi->setObjectName(QStringLiteral("edtTi"));
     edtTi->setMaxLength(50);
-    for (QLineEdit *e : {edtUserCode, edtWen, edtTi})
+    edtNewPwd1 = new QLineEdit(this);
+    edtNewPwd1->setObjectName(QStringLiteral("edtNewPwd1"));
+    edtNewPwd2 = new QLineEdit(this);
+    edtNewPwd2->setObjectName(QStringLiteral("edtNewPwd2"));
+    for (QLineEdit *e : {edtNewPwd1, edtNewPwd2}) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setMaxLength(TUsers::PasswordMaxLength);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(TUsers::PasswordPattern), e));
+    }
+    for (QLineEdit *e : {edtUserCode, edtWen, edtTi, edtNewPwd1, edtNewPwd2})
         e->setMinimumWidth(260);
 
     auto *form = new QFormLayout;
@@ -33,6 +44,8 @@ TfrmFindPwd::TfrmFindPwd(QWidget *parent) : TfrmBase(parent), FLogin(*Tdm::Insta
     form->addRow(QStringLiteral("用户编码"), edtUserCode);
     form->addRow(QStringLiteral("密码提示问题"), edtWen);
     form->addRow(QStringLiteral("密码提示答案"), edtTi);
+    form->addRow(QStringLiteral("新密码"), edtNewPwd1);
+    form->addRow(QStringLiteral("确认新密码"), edtNewPwd2);
 
     btnOK = new QPushButton(QStringLiteral("提交(&Y)"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -67,6 +80,12 @@ bool TfrmFindPwd::eventFilter(QObject *watched, QEvent *event) {
         edtTi->setFocus(Qt::TabFocusReason);
         return true;
     } else if (IsPlainEnter(event) && watched == edtTi) {
+        edtNewPwd1->setFocus(Qt::TabFocusReason);
+        return true;
+    } else if (IsPlainEnter(event) && watched == edtNewPwd1) {
+        edtNewPwd2->setFocus(Qt::TabFocusReason);
+        return true;
+    } else if (IsPlainEnter(event) && watched == edtNewPwd2) {
         Submit();
         return true;
     }
@@ -81,8 +100,13 @@ void TfrmFindPwd::CodeLeft() {
 }
 
 void TfrmFindPwd::Submit() {
-    const TLoginReply reply = FLogin.FindPassword(edtUserCode->text(), edtWen->text(), edtTi->text());
+    const TLoginReply reply = FLogin.FindPassword(edtUserCode->text(), edtWen->text(), edtTi->text(),
+                                                  edtNewPwd1->text(), edtNewPwd2->text());
     ShowLoginReply(reply);
+    if (reply.Result.Ok) {
+        accept();
+        return;
+    }
     switch (reply.Focus) {
     case TLoginField::Code:
         edtUserCode->setFocus();
@@ -92,6 +116,13 @@ void TfrmFindPwd::Submit() {
         break;
     case TLoginField::Answer:
         edtTi->setFocus();
+        break;
+    case TLoginField::NewPassword:
+        edtNewPwd1->setFocus();
+        break;
+    case TLoginField::NewPassword2:
+        edtNewPwd2->clear();
+        edtNewPwd2->setFocus();
         break;
     default:
         break;

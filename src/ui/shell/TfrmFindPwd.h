@@ -7,7 +7,9 @@ class QLineEdit;
 class QPushButton;
 
 // Password recovery from the login dialog: the operator code, the recovery question and its
-// answer bring back the stored password. The dialog stays open after each attempt.
+// answer let the operator set a new password, typed twice (only a hash of the old one is kept,
+// so it cannot be shown). The dialog stays open after a refusal and closes once the new
+// password is set.
 class TfrmFindPwd : public TfrmBase {
     Q_OBJECT
 public:
@@ -24,6 +26,8 @@ private:
     QLineEdit *edtUserCode = nullptr;
     QLineEdit *edtWen = nullptr;
     QLineEdit *edtTi = nullptr;
+    QLineEdit *edtNewPwd1 = nullptr;
+    QLineEdit *edtNewPwd2 = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnClose = nullptr;
 };
