@@ -3,7 +3,9 @@
 #include "TTestAccount.h"
 #include "datastore/TGlobals.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QTest>
 
 namespace TUiTest {
@@ -19,6 +21,34 @@ bool Press(QAbstractButton *b) {
     if (!b || !b->isVisible() || !b->isEnabled())
         return false;
     QTest::mouseClick(b, Qt::LeftButton);
+    return true;
+}
+
+namespace {
+
+QAction *FindEntry(QMenu *menu, const QString &caption) {
+    const QString wanted = QString(caption).remove(QLatin1Char('&'));
+    if (menu)
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator() && QString(a->text()).remove(QLatin1Char('&')) == wanted)
+                return a;
+    return nullptr;
+}
+
+} // namespace
+
+QAction *MenuEntry(QMenu *menu, const QString &caption) {
+    QAction *a = FindEntry(menu, caption);
+    if (!a)
+        qFatal("no menu entry %s", qPrintable(caption));
+    return a;
+}
+
+bool Choose(QMenu *menu, const QString &caption) {
+    QAction *a = FindEntry(menu, caption);
+    if (!a || !a->isVisible() || !a->isEnabled())
+        return false;
+    a->trigger();
     return true;
 }
 
