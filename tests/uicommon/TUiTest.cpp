@@ -44,12 +44,15 @@ QAction *MenuEntry(QMenu *menu, const QString &caption) {
     return a;
 }
 
-bool Choose(QMenu *menu, const QString &caption) {
-    QAction *a = FindEntry(menu, caption);
-    if (!a || !a->isVisible() || !a->isEnabled())
+bool Choose(QAction *entry) {
+    if (!entry || !entry->isVisible() || !entry->isEnabled())
         return false;
-    a->trigger();
+    entry->trigger();
     return true;
+}
+
+bool Choose(QMenu *menu, const QString &caption) {
+    return Choose(FindEntry(menu, caption));
 }
 
 void SignInAdmin(TTestAccount &acc) {

@@ -59,8 +59,10 @@ bool Press(QAbstractButton *b);
 // the suite with its caption.
 QAction *MenuEntry(QMenu *menu, const QString &caption);
 
-// Chooses the entry of the menu with this caption as a user would: false (and nothing chosen)
-// when it is missing, hidden or disabled, so that a test never chooses what the user cannot.
+// Chooses a menu entry as a user would: false (and nothing chosen) when it is missing, hidden
+// or disabled, so that a test never chooses what the user cannot.
+bool Choose(QAction *entry);
+// The same for the entry of the menu with this caption.
 bool Choose(QMenu *menu, const QString &caption);
 
 // The operator of the widget suites: admin signed in, the layout folder present.
