@@ -36,7 +36,8 @@ QString PlainCaption(QString text) {
 QDialogButtonBox *ButtonBox(QWidget *parent, Qt::Orientation orientation, const QList<QPushButton *> &acting,
                             QPushButton *closing) {
     // Made inside the dialog before the buttons move in: moving within one window keeps the
-    // order of the Tab key.
+    // order of the Tab key. A box shows again every button it lays out (when the style changes,
+    // say), so a button a dialog hides for good is better left out of it.
     auto *box = new QDialogButtonBox(orientation, parent);
     for (QPushButton *b : acting)
         box->addButton(b, QDialogButtonBox::ActionRole);
