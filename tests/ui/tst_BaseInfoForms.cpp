@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -258,8 +259,8 @@ private slots:
         QCOMPARE(items, (QStringList{"新增记录", "修改记录", "删除记当", "查看记录", "刷新记录", "-",
                                      "导出EXCEL文件", "打印报表", "-", "定位到首笔记录", "定位到上笔记录",
                                      "定位到下笔记录", "定位到尾笔记录", "-", "关闭当前窗口"}));
-        QCOMPARE(menu->actions()[0]->shortcut(), QKeySequence("Ctrl+A"));
-        QCOMPARE(menu->actions()[6]->shortcut(), QKeySequence("Ctrl+E"));
+        QCOMPARE(MenuEntry(menu, "新增记录")->shortcut(), QKeySequence("Ctrl+A"));
+        QCOMPARE(MenuEntry(menu, "导出EXCEL文件")->shortcut(), QKeySequence("Ctrl+E"));
         // Closing keeps the column layout.
         page->close();
         QVERIFY(QFile::exists(FAcc->AppPath() + "GridDB/" + m.ListForm + ".db"));
@@ -358,8 +359,10 @@ private slots:
             QCOMPARE(d->windowTitle(), QStringLiteral("查看记录"));
             QCOMPARE(d->Opt(), 2);
             QCOMPARE(d->FieldText("edtName"), QStringLiteral("活动扳手（加长）"));
+            const auto *buttons = d->findChild<QDialogButtonBox *>();
+            QVERIFY(buttons);
             for (QWidget *w : d->findChildren<QWidget *>()) {
-                if (!w->isWindow() && w->parentWidget() == d &&
+                if (!w->isWindow() && (w->parentWidget() == d || w->parentWidget() == buttons) &&
                     (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w) ||
                      qobject_cast<QComboBox *>(w)))
                     QCOMPARE(w->isEnabled(), w->objectName() == "btnClose");
@@ -384,12 +387,13 @@ private slots:
         page->findChild<QToolButton *>("btnDel")->click();
         QCOMPARE(FMsgs.Shown.size(), 2);
         // 修改 is hidden on this page: its menu item does nothing at all.
-        page->PopupMenu()->actions()[1]->trigger();
+        QVERIFY(page->findChild<QToolButton *>("btnMod")->isHidden());
+        QVERIFY(Choose(page->PopupMenu(), "修改记录"));
         QCOMPARE(FMsgs.Shown.size(), 2);
         QVERIFY(!QApplication::activeModalWidget());
         // A button the rights disable is not reached through the menu either.
         page->findChild<QToolButton *>("btnView")->setEnabled(false);
-        page->PopupMenu()->actions()[3]->trigger();
+        QVERIFY(Choose(page->PopupMenu(), "查看记录"));
         QCOMPARE(FMsgs.Shown.size(), 2);
         // The export of an empty list is refused.
         page->findChild<QToolButton *>("btnExcel")->click();
@@ -406,7 +410,7 @@ private slots:
         QVERIFY(!page->findChild<QToolButton *>("btnDel")->isEnabled());
         QVERIFY(page->findChild<QToolButton *>("btnMod")->isEnabled());
         const int rows = page->Grid()->RowCount();
-        page->PopupMenu()->actions()[2]->trigger(); // 删除记当
+        QVERIFY(Choose(page->PopupMenu(), "删除记当"));
         QVERIFY(FMsgs.Shown.isEmpty());
         QCOMPARE(page->Grid()->RowCount(), rows);
         // Another page's rights are its own.
@@ -427,7 +431,7 @@ private slots:
             auto *code = qobject_cast<QLineEdit *>(d->Field("edtCode"));
             QCOMPARE(code->selectedText(), QStringLiteral("快递费"));
         });
-        page->PopupMenu()->actions()[0]->trigger();
+        QVERIFY(Choose(page->PopupMenu(), "新增记录"));
         QCOMPARE(page->Grid()->RowCount(), before + 1);
         QCOMPARE(page->Grid()->CurrentValue("FeeName").toString(), QStringLiteral("快递费"));
     }

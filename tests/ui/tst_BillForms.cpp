@@ -969,8 +969,8 @@ private slots:
 
         // Edit and delete wait for the un-audit; nothing opens.
         FMsgs.Shown.clear();
-        page->EditRecord();
-        page->DelRecord();
+        QVERIFY(Press(page->Button("btnMod")));
+        QVERIFY(Press(page->Button("btnDel")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:已审核单据不能修改，请去审后再修改。",
                                        "warning:已审核的单据不能删除，请去审后再删除。"}));
 
@@ -980,15 +980,15 @@ private slots:
         QCOMPARE(Stock("SD001"), stockBefore);
         QVERIFY(!grid->CurrentValue("IsSH").toBool());
         FMsgs.Shown.clear();
-        page->CancelRecord();
+        QVERIFY(Press(page->Button("btnNoSh")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:单据已经处于未审核状态，不需再执行此操作。"}));
 
         // A payment line that refers to the bill keeps it audited.
-        page->ConfirRecord();
+        QVERIFY(Press(page->Button("btnSh")));
         Exec("INSERT INTO JHFK (BillCode) VALUES ('FK.1')");
         Exec("INSERT INTO JHFK_2 (BillCode, SH, BusBillCode) VALUES ('FK.1', 1, '" + code + "')");
         FMsgs.Shown.clear();
-        page->CancelRecord();
+        QVERIFY(Press(page->Button("btnNoSh")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:单据去审失败，已发生付款记录，此单据不能去审。"}));
         QCOMPARE(Text("SELECT IsSH FROM CKJH WHERE BillCode='" + code + "'"), QString("1"));
     }
@@ -1001,7 +1001,7 @@ private slots:
         grid->SetCurrentRow(RowOf(grid, code));
         FMsgs.Shown.clear();
         FMsgs.Answers = {false};
-        page->DelRecord();
+        QVERIFY(Press(page->Button("btnDel")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:是否真的要删除当前选中的采购入库单？"}));
         QCOMPARE(grid->RowCount(), rows);
         FMsgs.Shown.clear();
@@ -1047,7 +1047,7 @@ private slots:
             FMsgs.Answers = {false};
             w->btnSaveClick();
         });
-        page->EditRecord();
+        QVERIFY(Press(page->Button("btnMod")));
         QCOMPARE(page->CurrentCode(), saved);
         QCOMPARE(grid->CurrentValue("JhNote").toString().trimmed(), QStringLiteral("改过的备注"));
 
@@ -1084,7 +1084,7 @@ private slots:
         SavedDraft();
         auto page = OpenRegister();
         FMsgs.Shown.clear();
-        page->btnSearchClick();
+        QVERIFY(Press(page->SearchButton()));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"info:请选择查询字段。"}));
         QVERIFY(page->FieldList()->view()->isVisible());
         page->FieldList()->hidePopup();
@@ -1134,18 +1134,14 @@ private slots:
         // An empty list answers every command with its text.
         QCOMPARE(grid->RowCount(), 0);
         FMsgs.Shown.clear();
-        page->EditRecord();
-        page->ViewRecord();
-        page->DelRecord();
-        page->ConfirRecord();
-        page->CancelRecord();
-        page->PrintRecord();
+        for (const char *button : {"btnMod", "btnView", "btnDel", "btnSh", "btnNoSh", "btnPrint"})
+            QVERIFY2(Press(page->Button(button)), button);
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:当前没有采购入库单记录。", "warning:当前没有采购入库单记录。",
                                        "warning:当前没有采购入库单记录。", "info:当前没有采购入库单据。",
                                        "info:没有采购入库单据。", "warning:没有数据可打印。"}));
 
         // Refresh returns to this month; the lists on the left keep their choice.
-        page->RefreshRecord();
+        QVERIFY(Press(page->Button("btnRefresh")));
         QCOMPARE(FMsgs.BusyTexts.value(0), TBillTexts::Reading);
         QCOMPARE(page->SearchState().BeginDate.month(), QDate::currentDate().month());
         QVERIFY(grid->RowCount() > 0);

@@ -117,7 +117,7 @@ private slots:
         Add(table, a, "B");
         TfrmMain main;
         main.show();
-        main.RunEntry(entry);
+        QVERIFY(Choose(main.Entry(entry)));
         auto *page = qobject_cast<TfrmBaseInfoClass *>(main.ActivePage());
         QVERIFY(page);
         QVERIFY(page->inherits(qPrintable(formClass)));

@@ -2,6 +2,7 @@
 // rights check, closing with its question and the automatic backup.
 #include "TTestAccount.h"
 #include "shell/Tdm.h"
+#include "TUiTest.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "shell/TFormRegistry.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+
+using TUiTest::Choose;
 
 namespace {
 int GCreated = 0;
@@ -83,22 +86,22 @@ private slots:
 
     void onePagePerFormClass() {
         TfrmMain main;
-        main.RunEntry("mmGYDetail");
-        main.RunEntry("mmCKJH");
-        main.RunEntry("mmSPDetail"); // the same form class: re-activated, not opened again
+        QVERIFY(Choose(main.Entry("mmGYDetail")));
+        QVERIFY(Choose(main.Entry("mmCKJH")));
+        QVERIFY(Choose(main.Entry("mmSPDetail"))); // the same form class: re-activated, not opened again
         QCOMPARE(GCreated, 2);
         QCOMPARE(main.Tabs()->count(), 3);
         QCOMPARE(main.Tabs()->currentIndex(), 1);
         QCOMPARE(main.Tabs()->tabText(1), QStringLiteral("供应商供货明细表"));
-        main.RunEntry("mmRest"); // nothing registered yet: nothing happens
+        QVERIFY(Choose(main.Entry("mmRest"))); // nothing registered yet: nothing happens
         QCOMPARE(main.Tabs()->count(), 3);
         // A double click on the tab strip closes the active page; the one before becomes active.
         QTest::mouseDClick(main.Tabs(), Qt::LeftButton, {}, main.Tabs()->tabRect(1).center());
         QCOMPARE(main.Tabs()->count(), 2);
         QCOMPARE(main.Tabs()->currentIndex(), 0);
         // Closing all pages leaves the home page, which refuses.
-        main.RunEntry("mmGYDetail");
-        main.RunEntry("mmClose");
+        QVERIFY(Choose(main.Entry("mmGYDetail")));
+        QVERIFY(Choose(main.Entry("mmClose")));
         QCOMPARE(main.Tabs()->count(), 1);
         QVERIFY(main.ActivePage() == main.HomePage());
     }
@@ -196,7 +199,7 @@ private slots:
         main.HomePage()->LinkClicked(QUrl("$kcpddetail$"));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限。"));
         QCOMPARE(main.Tabs()->count(), 2);
-        main.RunEntry("mmCKDJ");
+        QVERIFY(Choose(main.Entry("mmCKDJ")));
         QCOMPARE(main.Tabs()->count(), 3);
         QToolButton *detail = main.ActivePage()->findChild<QToolButton *>("btnDetail");
         QVERIFY(detail && detail->isVisible() && detail->isEnabled());
@@ -227,11 +230,11 @@ private slots:
     void switchingKindWritesTheFile() {
         TfrmMain main;
         FMsgs.Answers = {false};
-        main.RunEntry("N3");
+        QVERIFY(Choose(main.Entry("N3")));
         TIniFile ini(FAcc->AppPath() + "SysSet.ini");
         QCOMPARE(ini.ReadInteger("SysSet", "DBType", 0), 326);
         FMsgs.Answers = {true};
-        main.RunEntry("N3");
+        QVERIFY(Choose(main.Entry("N3")));
         QCOMPARE(ini.ReadInteger("SysSet", "DBType", 0), 929);
         QCOMPARE(FMsgs.LastText(), QStringLiteral("已成功升级到网络版，请重新启动软件。"));
         QCOMPARE(Glob().iDBType, 326); // nothing changes until the next start

@@ -199,17 +199,18 @@ private slots:
         TfrmSelectSp picker;
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        picker.btnFindClick();
+        auto *find = Child<QPushButton>(&picker, "btnFind");
+        QVERIFY(Press(find));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("请输入查询关键字。"));
         QVERIFY(picker.KeyBox()->hasFocus());
         picker.FieldList()->setCurrentIndex(-1);
         picker.KeyBox()->setText("x");
-        picker.btnFindClick();
+        QVERIFY(Press(find));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("请选择一个查询字段。"));
         picker.FieldList()->hidePopup();
         picker.FieldList()->setCurrentIndex(3); // 单位
         picker.KeyBox()->setText(QStringLiteral("台"));
-        picker.btnFindClick();
+        QVERIFY(Press(find));
         QCOMPARE(picker.Grid()->RowCount(), 3);
         QCOMPARE(FMsgs.Shown.size(), 2);
     }
@@ -342,7 +343,8 @@ private slots:
         QCOMPARE(FMsgs.Shown.last().Caption, QStringLiteral("修改记录"));
         QCOMPARE(FMsgs.Shown.last().Text, QStringLiteral("输入新的商品颜色"));
         QCOMPARE(Column(dlg.Grid(), "名称"), QStringList({QStringLiteral("青色")}));
-        dlg.btnCloseClick();
+        QVERIFY(Press(Child<QPushButton>(&dlg, "btnClose")));
+        QVERIFY(!dlg.isVisible());
         QVERIFY(dlg.ClassName().isEmpty());
     }
 
@@ -359,7 +361,7 @@ private slots:
         QString seen;
         WhenModal<TfrmPickList>([&seen](TfrmPickList *d) {
             seen = d->windowTitle();
-            d->btnCloseClick();
+            QVERIFY(Press(Child<QPushButton>(d, "btnClose")));
         });
         QVERIFY(TFormRegistry::Instance().Run(entry));
         QCOMPARE(seen, caption);
@@ -444,7 +446,7 @@ private slots:
         // The order the user chose stays through the next search (a new statement each time).
         grid->Source()->SetOrder(QStringLiteral("收支金额"), true);
         grid->Reload();
-        page.btnSearchClick();
+        QVERIFY(Press(page.findChild<QPushButton *>("btnSearch")));
         QCOMPARE(grid->Source()->OrderColumn(), QStringLiteral("收支金额"));
         QVERIFY(grid->Source()->OrderDescending());
         QCOMPARE(grid->DisplayText(0, money), QStringLiteral("500.00"));
@@ -452,7 +454,7 @@ private slots:
         // A period without bills.
         page.DateFrom()->setDate(first.addMonths(-3));
         page.DateTo()->setDate(first.addMonths(-2));
-        page.btnSearchClick();
+        QVERIFY(Press(page.findChild<QPushButton *>("btnSearch")));
         QCOMPARE(grid->RowCount(), 0);
         QVERIFY(FMsgs.Shown.isEmpty());
     }

@@ -3,6 +3,7 @@
 // broken template and a missing printer give their messages and leave the window open; the
 // preview opens with its PDF button; the designer previews edits and saves the template.
 #include "TTestAccount.h"
+#include "TUiTest.h"
 #include "bills/TReportHandOff.h"
 #include "bills/TfrmCKJHBill.h"
 #include "listing/TGridSource.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -145,7 +147,7 @@ private slots:
                 QSKIP("this machine has a printer");
             w->SetOutput(TReportOutput::Print);
         }
-        w->btnOKClick();
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(w.get(), "btnOK")));
         QCOMPARE(FMsgs.Shown.size(), 1);
         QCOMPARE(FMsgs.Shown[0].Kind, QString("error"));
         QVERIFY2(FMsgs.Shown[0].Text.startsWith(message), qPrintable(FMsgs.Shown[0].Text));
@@ -163,7 +165,7 @@ private slots:
                 QVERIFY(d->findChild<QAction *>("actPdf"));
             },
             &ran);
-        w->btnOKClick();
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(w.get(), "btnOK")));
         QVERIFY(ran);
         QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
         QVERIFY(!w->isVisible());
@@ -228,13 +230,14 @@ private slots:
                 text->setPlainText(good);
                 d->Refresh();
                 QCOMPARE(d->Fault(), QString());
-                QVERIFY(d->Save());
+                QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(d, "btnSave")));
+                QVERIFY(!text->document()->isModified()); // saved
                 QFile f(TemplatePath());
                 QVERIFY(f.open(QIODevice::ReadOnly));
                 QVERIFY(QString::fromUtf8(f.readAll()).contains("进货验收单"));
             },
             &ran);
-        w->btnOKClick();
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(w.get(), "btnOK")));
         QVERIFY(ran);
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:" + TReportTexts::DesignWarning, "info:模版已保存。"}));
         QVERIFY(!w->isVisible());

@@ -3,7 +3,9 @@
 #include "TTestAccount.h"
 #include "datastore/TGlobals.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QTest>
 #include "shell/Tdm.h"
 
@@ -21,6 +23,37 @@ bool Press(QAbstractButton *b) {
         return false;
     QTest::mouseClick(b, Qt::LeftButton);
     return true;
+}
+
+namespace {
+
+QAction *FindEntry(QMenu *menu, const QString &caption) {
+    const QString wanted = QString(caption).remove(QLatin1Char('&'));
+    if (menu)
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator() && QString(a->text()).remove(QLatin1Char('&')) == wanted)
+                return a;
+    return nullptr;
+}
+
+} // namespace
+
+QAction *MenuEntry(QMenu *menu, const QString &caption) {
+    QAction *a = FindEntry(menu, caption);
+    if (!a)
+        qFatal("no menu entry %s", qPrintable(caption));
+    return a;
+}
+
+bool Choose(QAction *entry) {
+    if (!entry || !entry->isVisible() || !entry->isEnabled())
+        return false;
+    entry->trigger();
+    return true;
+}
+
+bool Choose(QMenu *menu, const QString &caption) {
+    return Choose(FindEntry(menu, caption));
 }
 
 void SignInAdmin(TTestAccount &acc) {

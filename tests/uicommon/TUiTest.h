@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QMenu;
 class TTestAccount;
 
 namespace TUiTest {
@@ -52,6 +54,16 @@ void Type(QWidget *w, const QString &text);
 // A click on a button the user can press: false (and no click) when it is missing, hidden or
 // disabled, so that a test never presses what the user cannot.
 bool Press(QAbstractButton *b);
+
+// The entry of the menu with this caption (the "&" of a mnemonic ignored); a missing one ends
+// the suite with its caption.
+QAction *MenuEntry(QMenu *menu, const QString &caption);
+
+// Chooses a menu entry as a user would: false (and nothing chosen) when it is missing, hidden
+// or disabled, so that a test never chooses what the user cannot.
+bool Choose(QAction *entry);
+// The same for the entry of the menu with this caption.
+bool Choose(QMenu *menu, const QString &caption);
 
 // The operator of the widget suites: admin signed in, the layout folder present.
 void SignInAdmin(TTestAccount &acc);

@@ -7,6 +7,7 @@
 #include "shell/Tdm.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -48,9 +49,7 @@ TfrmCleanData::TfrmCleanData(Tdm &dm, QWidget *parent) : TfrmBase(parent), FDm(d
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(rbAll);
     buttons->addWidget(rbNone);
-    buttons->addStretch(1);
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnClose);
+    buttons->addWidget(ButtonRow(this, {btnYes}, btnClose));
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(lvTables, 1);
     lay->addLayout(buttons);

@@ -6,8 +6,8 @@
 #include "shell/TfrmBase.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,17 +106,13 @@ TfrmEditUser::TfrmEditUser(QWidget *parent) : QDialog(parent ? parent : MainForm
     btnClose = new QPushButton(QStringLiteral("退出(&E)"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(18, 16, 18, 14);
     main->setSpacing(12);
     main->addLayout(grid);
     main->addWidget(note);
-    main->addLayout(buttons);
+    main->addWidget(ButtonRow(this, {btnSave}, btnClose));
     main->setSizeConstraint(QLayout::SetFixedSize); // a fixed border, as every edit dialog
 
     for (QObject *o : {static_cast<QObject *>(edtCode), static_cast<QObject *>(edtPwd1),

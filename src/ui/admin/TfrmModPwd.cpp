@@ -5,6 +5,7 @@
 #include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,16 +81,12 @@ TfrmModPWD::TfrmModPWD(QWidget *parent) : TfrmBase(parent) {
     btnClose->setObjectName(QStringLiteral("btnClose"));
     for (QPushButton *b : {btnSave, btnClose})
         b->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(18, 16, 18, 14);
     main->setSpacing(14);
     main->addLayout(grid);
-    main->addLayout(buttons);
+    main->addWidget(ButtonRow(this, {btnSave}, btnClose));
     main->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnSave, &QPushButton::clicked, this, &TfrmModPWD::btnSaveClick);

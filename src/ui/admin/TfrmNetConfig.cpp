@@ -4,6 +4,7 @@
 #include "datastore/TMessages.h"
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -96,10 +97,6 @@ TfrmNetConfig::TfrmNetConfig(const QString &appPath, QWidget *parent) : TfrmBase
         b->setAutoDefault(false);
         b->setMinimumWidth(90);
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(16, 14, 16, 14);
@@ -109,7 +106,7 @@ TfrmNetConfig::TfrmNetConfig(const QString &appPath, QWidget *parent) : TfrmBase
     root->addWidget(server);
     root->addWidget(database);
     root->addSpacing(4);
-    root->addLayout(buttons);
+    root->addWidget(ButtonRow(this, {btnSave}, btnCancel));
     root->setSizeConstraint(QLayout::SetFixedSize);
 
     LoadSettings();

@@ -13,9 +13,8 @@ class TfrmNetConfig : public TfrmBase {
 public:
     explicit TfrmNetConfig(const QString &appPath, QWidget *parent = nullptr);
 
-    void btnSaveClick();
-
 private:
+    void btnSaveClick();
     void LoadSettings();
 
     QString FAppPath;

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -94,16 +95,12 @@ TfrmSysSet::TfrmSysSet(Tdm &dm, QWidget *parent) : TfrmBase(parent), FDm(dm) {
         b->setAutoDefault(false);
         b->setMinimumWidth(90);
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(12, 12, 12, 12);
     root->setSpacing(12);
     root->addWidget(MainPage);
-    root->addLayout(buttons);
+    root->addWidget(ButtonRow(this, {btnSave}, btnClose));
     root->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnSave, &QPushButton::clicked, this, &TfrmSysSet::btnSaveClick);

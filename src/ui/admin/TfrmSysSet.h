@@ -16,14 +16,13 @@ class TfrmSysSet : public TfrmBase {
 public:
     explicit TfrmSysSet(Tdm &dm, QWidget *parent = nullptr);
 
-    void btnSaveClick();
-    // Loads the active page from the database or SysSet.ini.
-    void LoadPage();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void btnSaveClick();
+    // Loads the active page from the database or SysSet.ini.
+    void LoadPage();
     QLineEdit *AddEdit(class QFormLayout *form, const char *name, const QString &caption, const char *column);
     QComboBox *AddDecimals(class QFormLayout *form, const char *name, const QString &caption);
     QCheckBox *AddCheck(class QVBoxLayout *box, const char *name, const QString &caption);

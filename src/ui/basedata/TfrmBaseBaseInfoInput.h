@@ -43,8 +43,6 @@ signals:
     void Saved(const QString &rowKey);
 
 protected:
-    void btnAddClick();
-    void btnSaveClick();
     // Focus, list or selection for a refused check or save.
     void FocusOutcome(const TBaseInfo::TOutcome &outcome);
     void FocusField(const QString &name);
@@ -53,6 +51,8 @@ protected:
     int FOpt = 0;
 
 private:
+    void btnAddClick();
+    void btnSaveClick();
     QWidget *MakeField(const TBaseInfo::TInputField &f);
     void Fill(const TBaseInfo::TValues &values);
 

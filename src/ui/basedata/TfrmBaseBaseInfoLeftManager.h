@@ -23,8 +23,6 @@ public:
     // The member's search fields, in its order.
     virtual void FillFieldList();
     virtual void SearchByField(const QString &AFieldName, const QString &AFieldValue, bool AExact);
-    // Loads the tree again; selecting its root lists every row.
-    void ReloadTree();
 
     QTreeWidget *Tree() const { return tvClass; }
     const QList<TBaseInfo::TFieldObj> &FieldList() const { return FFields; }
@@ -37,6 +35,8 @@ protected:
 private:
     void RebuildFieldList();
     void btnSearchClick();
+    // Loads the tree again; selecting its root lists every row.
+    void ReloadTree();
     void ClassChanged(QTreeWidgetItem *node);
 
     QTreeWidget *tvClass = nullptr;

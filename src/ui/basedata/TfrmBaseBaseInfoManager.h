@@ -31,14 +31,6 @@ public:
     TDBGrid *Grid() const { return DBGrid; }
     TGridSource *Source() const { return FSource.get(); }
 
-    virtual void AddRecord();
-    virtual void EditRecord();
-    virtual void DelRecord();
-    virtual void ViewRecord();
-    // Runs the statement again with the condition (" WHERE ...", or empty for every row).
-    virtual void RefreshRecord(const TSqlText &AWhere);
-    virtual void PrintRecord();
-
     // Runs the statement again under the condition in force and makes the row of the key
     // current (kept where it was when the key is empty or no longer listed).
     void Requery(const QString &rowKey = QString());
@@ -48,6 +40,15 @@ public:
     QString LayoutFileName() const;
 
 protected:
+    // What the toolbar's buttons and the grid menu's items do.
+    virtual void AddRecord();
+    virtual void EditRecord();
+    virtual void DelRecord();
+    virtual void ViewRecord();
+    // Runs the statement again with the condition (" WHERE ...", or empty for every row).
+    virtual void RefreshRecord(const TSqlText &AWhere);
+    virtual void PrintRecord();
+
     // The statement of a page without a member, and the result columns that tell its rows
     // apart (none: unknown).
     void SetBaseSql(const QString &sql, const QStringList &key = {});

@@ -33,13 +33,13 @@ public:
     QTreeWidget *Tree() const { return tvClass; }
     QMenu *PopupMenu() const { return FPopup; }
 
+protected:
+    // What the toolbar's buttons and the tree menu's items do.
     virtual void AddSameLevel();
     virtual void AddSubLevel();
     virtual void ModifyClass();
     virtual void DeleteClass();
     virtual void RefreshTree();
-
-protected:
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -1,7 +1,7 @@
 #include "TfrmBaseInput.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,18 +34,13 @@ TfrmBaseInput::TfrmBaseInput(QWidget *parent) : TfrmBase(parent) {
     btnAdd = makeButton("btnAdd", QStringLiteral("新增(&A)"));
     btnSave = makeButton("btnSave", QStringLiteral("保存(&S)"));
     btnClose = makeButton("btnClose", QStringLiteral("关闭(&C)"));
-    FButtons = new QHBoxLayout;
-    FButtons->setSpacing(8);
-    FButtons->addStretch();
-    FButtons->addWidget(btnAdd);
-    FButtons->addWidget(btnSave);
-    FButtons->addWidget(btnClose);
+    FButtons = ButtonRow(this, {btnAdd, btnSave}, btnClose);
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(18, 16, 18, 14);
     main->setSpacing(16);
     main->addLayout(FFields);
-    main->addLayout(FButtons);
+    main->addWidget(FButtons);
     main->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,8 +2,8 @@
 
 #include "shell/TfrmBase.h"
 
+class QDialogButtonBox;
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,7 +22,7 @@ public:
 
 protected:
     QGridLayout *FFields = nullptr; // the fields' area; edtCode with lblCode starts in its first row
-    QHBoxLayout *FButtons = nullptr;
+    QDialogButtonBox *FButtons = nullptr;
     QLabel *lblCode = nullptr;
     QLineEdit *edtCode = nullptr;
     QPushButton *btnAdd = nullptr;

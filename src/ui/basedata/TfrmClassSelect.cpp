@@ -34,17 +34,12 @@ TfrmClassSelect::TfrmClassSelect(QWidget *parent) : TfrmBase(parent) {
         b->setMinimumWidth(90);
     }
 
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnNo);
-    buttons->addStretch(1);
-
     auto *main = new QHBoxLayout(this);
     main->setContentsMargins(10, 10, 10, 10);
     main->setSpacing(10);
     main->addWidget(TreeView1, 1);
-    main->addLayout(buttons);
+    // 关闭 right under 确定, as the column has always been.
+    main->addLayout(ButtonColumn(this, {btnYes, btnNo}));
 
     connect(btnYes, &QPushButton::clicked, this, &TfrmClassSelect::btnYesClick);
     connect(btnNo, &QPushButton::clicked, this, &TfrmClassSelect::btnNoClick);

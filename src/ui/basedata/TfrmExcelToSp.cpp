@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -119,10 +120,8 @@ TfrmExcelToSp::TfrmExcelToSp(Tdm &dm, QWidget *parent) : TfrmBase(parent), FDm(d
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnMoudle);
-    buttons->addStretch(1);
-    buttons->addWidget(btnYes);
-    buttons->addWidget(btnClose);
-    buttons->addWidget(btnHelp);
+    // 退出 before 导入帮助: only the acting role keeps a button ahead of another on every desktop.
+    buttons->addWidget(ButtonRow(this, {btnYes, btnClose, btnHelp}));
 
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);

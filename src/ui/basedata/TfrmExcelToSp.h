@@ -21,10 +21,6 @@ public:
     explicit TfrmExcelToSp(Tdm &dm, QWidget *parent = nullptr);
     ~TfrmExcelToSp() override;
 
-    // Opens the workbook and fills the sheet list (the first sheet is read); false when it cannot.
-    bool OpenWorkbook(const QString &fileName);
-    void OpenSheet(const QString &sheetName);
-
     QComboBox *Box(const QString &name) const { return FBoxes.value(name); }
     QTableView *Preview() const { return DBGrid; }
 
@@ -33,6 +29,9 @@ private:
     void RefillBox(const TGoodsImport::TField &field);
     void btnExcelClick();
     void btnYesClick();
+    // Opens the workbook and fills the sheet list (the first sheet is read); false when it cannot.
+    bool OpenWorkbook(const QString &fileName);
+    void OpenSheet(const QString &sheetName);
     TGoodsImport::TMapping Mapping() const;
 
     Tdm &FDm;

@@ -39,18 +39,11 @@ TfrmPickList::TfrmPickList(QWidget *parent) : TfrmBase(parent) {
     btnDel = makeButton("btnDel", QStringLiteral("删除(&D)"));
     btnClose = makeButton("btnClose", QStringLiteral("关闭(&C)"));
 
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(8);
-    for (QPushButton *b : {btnAdd, btnMod, btnDel})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    buttons->addWidget(btnClose);
-
     auto *main = new QHBoxLayout(this);
     main->setContentsMargins(10, 10, 10, 10);
     main->setSpacing(10);
     main->addWidget(DBGrid1, 1);
-    main->addLayout(buttons);
+    main->addLayout(ButtonColumn(this, {btnAdd, btnMod, btnDel}, btnClose));
 
     connect(btnAdd, &QPushButton::clicked, this, &TfrmPickList::btnAddClick);
     connect(btnMod, &QPushButton::clicked, this, &TfrmPickList::btnModClick);

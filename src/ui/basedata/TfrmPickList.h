@@ -28,18 +28,17 @@ public:
     // Prepares kind, caption and list without showing (ShowME does this first).
     void Prepare(int tableType);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int r) override;
+
+private:
     void btnAddClick();
     void btnModClick();
     void btnDelClick();
     void btnCloseClick();
     // Chooses the current word (double click, Enter); a blank word chooses nothing.
     void ChooseCurrent();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void done(int r) override;
-
-private:
     // Re-reads the list and makes the row of the word current (the first row when it is gone).
     void Reopen(const QString &word);
     bool HasRow() const;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -128,8 +129,10 @@ TfrmSelectBase::TfrmSelectBase(TPickerKind kind, const TSelectNames &names, QWid
         bar->addWidget(keyLabel);
         bar->addWidget(FKey, 1);
         bar->addSpacing(6);
-        for (QPushButton *b : {btnFind, btnSelect, btnAdd, btnOut})
-            bar->addWidget(b);
+        QDialogButtonBox *buttons = ButtonRow(this, {btnFind, btnSelect, btnAdd}, btnOut);
+        // Beside the key box, which takes the room.
+        buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        bar->addWidget(buttons);
         main->addLayout(bar);
 
         FTree = new QTreeWidget(this);
@@ -161,11 +164,7 @@ TfrmSelectBase::TfrmSelectBase(TPickerKind kind, const TSelectNames &names, QWid
         setTabOrder(cbbField, FKey);
     } else {
         main->addWidget(gdGrid, 1);
-        auto *bar = new QHBoxLayout;
-        bar->addStretch(1);
-        bar->addWidget(btnSelect);
-        bar->addWidget(btnOut);
-        main->addLayout(bar);
+        main->addWidget(ButtonRow(this, {btnSelect}, btnOut));
         setFixedSize(340, 380);
     }
 

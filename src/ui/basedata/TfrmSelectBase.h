@@ -51,11 +51,6 @@ public:
     QLineEdit *KeyBox() const { return FKey; }
     QTreeWidget *ClassTree() const { return FTree; }
 
-    // The buttons' work (public for the tests and the bills' keyboard shortcuts).
-    void btnFindClick();
-    void btnSelectClick();
-    void btnAddClick();
-    void btnOutClick();
     // Runs a pending filter of the key box at once.
     void FlushFilter();
 
@@ -69,6 +64,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void btnFindClick();
+    void btnSelectClick();
+    void btnAddClick();
+    void btnOutClick();
     void LoadFirst();
     void ApplyFilter();
     void ClassChanged(QTreeWidgetItem *node);

@@ -12,8 +12,7 @@ public:
     // The import dialog, registered as an action under this name by the form that provides it.
     static QString ImportAction() { return QStringLiteral("TfrmExcelToSp"); }
 
-    void PrintRecord() override;
-
 protected:
+    void PrintRecord() override;
     TfrmBaseBaseInfoInput *CreateEditForm() override { return new TfrmEditSp(this); }
 };

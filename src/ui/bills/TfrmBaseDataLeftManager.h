@@ -21,18 +21,10 @@ public:
     TfrmBaseDataLeftManager(const QString &billTable, TBillFormFactory createBillForm,
                             QWidget *parent = nullptr);
 
-    // This month's bills again; the options show every bill again.
-    void RefreshRecord() override;
     // Fills the field list from the type's search fields.
     virtual void FillComboBoxField();
     virtual void SearchRecord(const QDate &ABeginDate, const QDate &AEndDate, const QString &AFieldName,
                               const QString &AFieldValue, bool ALike, TBillState ABs);
-
-    // What the search panel's controls do.
-    void ChooseYear(const QString &item);
-    void ChooseMonth(const QString &item);
-    void ChooseState(TBillState state);
-    void btnSearchClick();
 
     QListWidget *YearList() const { return lstYear; }
     QListWidget *MonthList() const { return lstMonth; }
@@ -43,9 +35,17 @@ public:
     QRadioButton *StateButton(TBillState state) const;
 
 protected:
+    // This month's bills again; the options show every bill again.
+    void RefreshRecord() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the search panel's controls do.
+    void ChooseYear(const QString &item);
+    void ChooseMonth(const QString &item);
+    void ChooseState(TBillState state);
+    void btnSearchClick();
+
     QTabWidget *FPanel = nullptr;
     QListWidget *lstYear = nullptr;
     QListWidget *lstMonth = nullptr;

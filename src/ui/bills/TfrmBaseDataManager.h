@@ -35,6 +35,16 @@ public:
     TGridSource *Source() const { return FSource.get(); }
     const TSearchObj &SearchState() const { return FSearch; }
 
+    // The code of the current bill, trimmed; empty when there is none.
+    QString CurrentCode() const;
+    // Reads the list again under the search state; the bill with the code becomes current
+    // when it is listed, otherwise the current row stays where it was.
+    void Requery(const QString &code = QString());
+    // GridDB/<form name>.db in the program folder.
+    QString LayoutFileName() const;
+
+protected:
+    // What the toolbar's buttons and the grid menu's items do.
     virtual void AddRecord();
     virtual void EditRecord();
     virtual void DelRecord();
@@ -45,15 +55,6 @@ public:
     virtual void ConfirRecord();
     virtual void CancelRecord();
 
-    // The code of the current bill, trimmed; empty when there is none.
-    QString CurrentCode() const;
-    // Reads the list again under the search state; the bill with the code becomes current
-    // when it is listed, otherwise the current row stays where it was.
-    void Requery(const QString &code = QString());
-    // GridDB/<form name>.db in the program folder.
-    QString LayoutFileName() const;
-
-protected:
     // Runs the search state's statement and shows its bills from the first.
     void OpenList();
     // The day the periods count from: the data module's clock.

@@ -17,20 +17,21 @@ public:
     QDateEdit *DateTo() const { return dDate2; }
     QComboBox *BankBox() const { return cbbBank; }
 
-    // Lists the period with the condition (" WHERE 帐户编号=3", empty for every account).
-    void RefreshRecord(const TSqlText &AWhere) override;
-    // 查询(&S): the chosen account, or every account when none is chosen.
-    void btnSearchClick();
     // Fills the account list anew (each time it drops down), keeping the chosen account.
     // Throws TDbError.
     void FillBanks();
 
 protected:
+    // Lists the period with the condition (" WHERE 帐户编号=3", empty for every account).
+    void RefreshRecord(const TSqlText &AWhere) override;
     void ApplyColumns() override;
     QString RefreshFailPrefix() const override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    // 查询(&S): the chosen account, or every account when none is chosen.
+    void btnSearchClick();
+
     QDateEdit *dDate1 = nullptr;
     QDateEdit *dDate2 = nullptr;
     QComboBox *cbbBank = nullptr;

@@ -8,6 +8,7 @@
 #include "money/TMoneyBills.h"
 #include "shell/Tdm.h"
 
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,8 +50,7 @@ TfrmSelectBill::TfrmSelectBill(QWidget *parent) : TfrmBase(parent) {
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(hint, 1);
-    bar->addWidget(btnSelect);
-    bar->addWidget(btnClose);
+    bar->addWidget(ButtonRow(this, {btnSelect}, btnClose));
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(8, 8, 8, 8);
     main->addLayout(bar);

@@ -27,14 +27,13 @@ public:
     // Shows the selector modally and returns the chosen code, or empty.
     static QString Pick(QWidget *parent, const QString &type, const QString &partnerCode);
 
-    void btnSelectClick();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int r) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void btnSelectClick();
     QString LayoutFile() const;
 
     TDBGrid *gdGrid = nullptr;

@@ -4,7 +4,7 @@
 #include "shell/TMaker.h"
 
 #include <QDesktopServices>
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -51,9 +51,6 @@ TfrmAbout::TfrmAbout(QWidget *parent) : TfrmBase(parent) {
         lay->addWidget(w);
     lay->addSpacing(8);
     lay->addWidget(warning);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    lay->addLayout(buttons);
+    lay->addWidget(ButtonRow(this, {btnOK}));
     ApplyAccessibleNames(this);
 }

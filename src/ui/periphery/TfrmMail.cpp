@@ -2,6 +2,7 @@
 
 #include "datastore/TMessages.h"
 
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -54,8 +55,7 @@ TfrmMail::TfrmMail(TFeedbackMail::ISender &sender, const TFeedbackMail::TSetting
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(lblStatus, 1);
-    buttons->addWidget(btnSend);
-    buttons->addWidget(btnClose);
+    buttons->addWidget(ButtonRow(this, {btnSend}, btnClose));
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addWidget(question);

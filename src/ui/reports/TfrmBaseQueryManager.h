@@ -17,9 +17,6 @@ public:
     explicit TfrmBaseQueryManager(QWidget *parent = nullptr);
 
     TDBGrid *Grid() const { return DBGrid; }
-    virtual void ViewRecord() {}
-    virtual void RefreshRecord() {}
-    virtual void PrintRecord() {}
 
     // True when the grid shows a list with rows.
     bool HasRows() const;
@@ -27,6 +24,10 @@ public:
     QString LayoutFileName() const;
 
 protected:
+    // What 查看, 刷新 and 打印 run.
+    virtual void ViewRecord() {}
+    virtual void RefreshRecord() {}
+    virtual void PrintRecord() {}
     // Hides and disables 查看 (pages that view nothing).
     void HideView();
 

@@ -30,14 +30,13 @@ public:
     static QList<TGridLayoutColumn> DefaultLayout(const QFontMetrics &fm, const QList<TLayoutHint> &columns,
                                                   const QStringList &fieldNames);
 
+protected:
     // Builds the condition from the panel and runs the member's statement.
     void RefreshRecord() override;
     // The list through the member's print kind and template.
     void PrintRecord() override;
     // Opens the current row's bill read-only where the member has one.
     void ViewRecord() override;
-
-protected:
     void showEvent(QShowEvent *event) override;
 
 private:

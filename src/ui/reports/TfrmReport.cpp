@@ -8,6 +8,7 @@
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -62,15 +63,11 @@ TfrmReport::TfrmReport(QWidget *parent) : TfrmBase(parent) {
     top->setSpacing(12);
     top->addWidget(lvReports, 1);
     top->addWidget(options);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnClose);
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(16, 14, 16, 12);
     main->setSpacing(12);
     main->addLayout(top, 1);
-    main->addLayout(buttons);
+    main->addWidget(ButtonRow(this, {btnOK}, btnClose));
     ApplyAccessibleNames(this);
     // Enter prints at once, as the window is meant for.
     btnOK->setFocus();

@@ -32,13 +32,12 @@ public:
     void SetOutput(TReportOutput output);
     TReportOutput Output() const;
 
-    // 确定: produces the output; the window closes when it succeeded.
-    void btnOKClick();
-
     // The preview dialog of a filled report, with a button that saves it as PDF.
     static void Preview(const QString &html, const TPageSetup &page, QWidget *parent);
 
 private:
+    // 确定: produces the output; the window closes when it succeeded.
+    void btnOKClick();
     void PrintDirect(const QString &html, const TPageSetup &page);
 
     TReportJob FJob;

@@ -3,6 +3,7 @@
 #include "TReportPrinter.h"
 #include "datastore/TMessages.h"
 
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -54,8 +55,7 @@ TfrmReportDesigner::TfrmReportDesigner(const TReportJob &job, QWidget *parent) :
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(lblState, 1);
-    bottom->addWidget(btnSave);
-    bottom->addWidget(btnClose);
+    bottom->addWidget(ButtonRow(this, {btnSave}, btnClose));
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(10, 10, 10, 10);
     main->addWidget(split, 1);

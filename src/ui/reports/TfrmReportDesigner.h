@@ -23,11 +23,11 @@ public:
     QString Fault() const { return FFault; }
     // Renders the text now (the editor does it shortly after each change).
     void Refresh();
-    bool Save();
     // Closing asks whether to save a changed text.
     void reject() override;
 
 private:
+    bool Save();
     void Paint(QPrinter *printer);
 
     TReportJob FJob;

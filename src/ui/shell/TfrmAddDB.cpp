@@ -3,8 +3,8 @@
 #include "datastore/TMessages.h"
 #include "shell/TAccountSets.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -63,16 +63,11 @@ TfrmAddDB::TfrmAddDB(TAccountSets &sets, QWidget *parent) : TfrmBase(parent), FS
     grid->setColumnMinimumWidth(1, 200);
     grid->setColumnStretch(1, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(16, 14, 16, 14);
     root->setSpacing(14);
     root->addLayout(grid);
-    root->addLayout(buttons);
+    root->addWidget(ButtonRow(this, {btnOK}, btnCancel));
     root->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmAddDB::btnOKClick);

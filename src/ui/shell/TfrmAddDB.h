@@ -14,9 +14,8 @@ class TfrmAddDB : public TfrmBase {
 public:
     explicit TfrmAddDB(TAccountSets &sets, QWidget *parent = nullptr);
 
-    void btnOKClick();
-
 private:
+    void btnOKClick();
     TAccountSets &FSets;
     QLineEdit *edtName = nullptr;
     QLineEdit *edtPWD = nullptr;

@@ -7,15 +7,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextEdit>
 #include "datastore/TClock.h"
+#include <QVBoxLayout>
 
 namespace {
 QPointer<QWidget> GMainForm;
@@ -29,6 +32,19 @@ QString PlainCaption(QString text) {
     while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)))
         text.chop(1);
     return text;
+}
+
+QDialogButtonBox *ButtonBox(QWidget *parent, Qt::Orientation orientation, const QList<QPushButton *> &acting,
+                            QPushButton *closing) {
+    // Made inside the dialog before the buttons move in: moving within one window keeps the
+    // order of the Tab key. A box shows again every button it lays out (when the style changes,
+    // say), so a button a dialog hides for good is better left out of it.
+    auto *box = new QDialogButtonBox(orientation, parent);
+    for (QPushButton *b : acting)
+        box->addButton(b, QDialogButtonBox::ActionRole);
+    if (closing)
+        box->addButton(closing, QDialogButtonBox::RejectRole);
+    return box;
 }
 } // namespace
 
@@ -119,6 +135,25 @@ void SetViewOnly(QWidget *form) {
         }
         w->setEnabled(false);
     }
+}
+
+QDialogButtonBox *ButtonRow(QWidget *parent, const QList<QPushButton *> &acting, QPushButton *closing) {
+    return ButtonBox(parent, Qt::Horizontal, acting, closing);
+}
+
+QVBoxLayout *ButtonColumn(QWidget *parent, const QList<QPushButton *> &acting, QPushButton *closing) {
+    auto *column = new QVBoxLayout;
+    // Each box no taller than its buttons: the room between them is the column's stretch.
+    QDialogButtonBox *top = ButtonBox(parent, Qt::Vertical, acting, nullptr);
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    column->addWidget(top);
+    column->addStretch(1);
+    if (closing) {
+        QDialogButtonBox *foot = ButtonBox(parent, Qt::Vertical, {}, closing);
+        foot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        column->addWidget(foot);
+    }
+    return column;
 }
 
 const QStringList &ChineseFontFamilies() {

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+
+class QDialogButtonBox;
+class QPushButton;
+class QVBoxLayout;
 
 // The base of every secondary window: Enter moves to the next control as Tab does (a focused
 // button is pressed, multi-line edits and grids keep their Enter), and the window opens
@@ -37,3 +42,17 @@ const QStringList &ChineseFontFamilies();
 QString InstalledChineseFont();
 // Disables every control of the form except the buttons named btnClose and btnPrint.
 void SetViewOnly(QWidget *form);
+
+// A dialog's row of buttons in a button box, left to right as given: the acting buttons, then the
+// closing one (may be null). The desktops order a box by its buttons' roles, each its own way
+// (GNOME puts the rejecting button before the accepting one, KDE and GNOME put help first); the
+// one order they all keep is acting buttons before a rejecting one, so these are the roles
+// given: ActionRole for each acting button, RejectRole for the closing one. No button becomes
+// the default through the box (only an accepting one would); the dialog's own choice stands.
+QDialogButtonBox *ButtonRow(QWidget *parent, const QList<QPushButton *> &acting,
+                            QPushButton *closing = nullptr);
+// The same as a column beside a list, top to bottom: the acting buttons at the top and the
+// closing one, when there is one, at the foot. A vertical box places its roles in no order the
+// desktops share, so the closing button has a box of its own below the stretch.
+QVBoxLayout *ButtonColumn(QWidget *parent, const QList<QPushButton *> &acting,
+                          QPushButton *closing = nullptr);

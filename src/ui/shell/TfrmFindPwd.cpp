@@ -4,8 +4,8 @@
 #include "admin/TUsers.h"
 #include "shell/Tdm.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,19 +51,16 @@ TfrmFindPwd::TfrmFindPwd(QWidget *parent) : TfrmBase(parent), FLogin(*Tdm::Insta
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     for (QPushButton *b : {btnOK, btnClose}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(88);
-        buttons->addWidget(b);
     }
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 16);
     root->setSpacing(18);
     root->addLayout(form);
-    root->addLayout(buttons);
+    root->addWidget(ButtonRow(this, {btnOK}, btnClose));
     root->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmFindPwd::Submit);

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -235,9 +236,7 @@ TfrmLogin::TfrmLogin(QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Label3);
-    buttons->addStretch();
-    buttons->addWidget(btnLogin);
-    buttons->addWidget(btnExit);
+    buttons->addWidget(ButtonRow(this, {btnLogin}, btnExit));
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(24, 22, 24, 16);

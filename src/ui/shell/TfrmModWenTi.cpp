@@ -4,8 +4,8 @@
 #include "shell/Tdm.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
@@ -65,19 +65,16 @@ TfrmModWenTi::TfrmModWenTi(QWidget *parent) : TfrmBase(parent), FLogin(*Tdm::Ins
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnClose = new QPushButton(QStringLiteral("取消(&C)"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     for (QPushButton *b : {btnOK, btnClose}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(88);
-        buttons->addWidget(b);
     }
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 16);
     root->setSpacing(18);
     root->addLayout(form);
-    root->addLayout(buttons);
+    root->addWidget(ButtonRow(this, {btnOK}, btnClose));
     root->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmModWenTi::Confirm);

@@ -59,14 +59,14 @@ TfrmSelectDB::TfrmSelectDB(const QString &appPath, int dbType, QWidget *parent, 
     btnClose = MakeButton(this, "btnClose", QStringLiteral("退出系统"));
     btnIn->setDefault(true);
 
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addWidget(btnIn);
-    buttons->addWidget(btnNew);
-    buttons->addWidget(btnDel);
-    buttons->addWidget(btnMod);
-    buttons->addStretch(1);
-    buttons->addWidget(btnClose);
+    // On the server the account sets are maintained with the server's own tools. Those buttons
+    // stay out of the column: a button box shows again what it lays out.
+    const bool server = FSets.IsServer();
+    if (server)
+        for (QPushButton *b : {btnNew, btnDel, btnMod, btnClose})
+            b->hide();
+    QVBoxLayout *buttons =
+        server ? ButtonColumn(this, {btnIn}) : ButtonColumn(this, {btnIn, btnNew, btnDel, btnMod}, btnClose);
 
     auto *body = new QHBoxLayout;
     body->setSpacing(12);
@@ -79,11 +79,6 @@ TfrmSelectDB::TfrmSelectDB(const QString &appPath, int dbType, QWidget *parent, 
     root->addWidget(FHint);
     root->addLayout(body, 1);
     root->setSizeConstraint(QLayout::SetFixedSize);
-
-    // On the server the account sets are maintained with the server's own tools.
-    if (FSets.IsServer())
-        for (QPushButton *b : {btnNew, btnDel, btnMod, btnClose})
-            b->hide();
 
     connect(btnIn, &QPushButton::clicked, this, &TfrmSelectDB::btnInClick);
     connect(btnNew, &QPushButton::clicked, this, &TfrmSelectDB::btnNewClick);

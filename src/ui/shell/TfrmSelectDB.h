@@ -32,15 +32,14 @@ public:
 
     int exec() override;
 
-    void btnInClick();
-    void btnNewClick();
-    void btnDelClick();
-    void btnModClick();
-
 protected:
     void done(int result) override;
 
 private:
+    void btnInClick();
+    void btnNewClick();
+    void btnDelClick();
+    void btnModClick();
     std::optional<QString> Selected() const;
 
     TAccountSets FSets;

@@ -6,9 +6,11 @@
 #include "grid/TDBGrid.h"
 #include "listing/TGridSource.h"
 #include "shell/Tdm.h"
+#include "shell/TfrmBase.h"
 #include "stock/TStockWarning.h"
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -43,8 +45,7 @@ TfrmShowStockWarning::TfrmShowStockWarning(QWidget *parent) : QDialog(parent) {
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(TStockWarning::Note, this), 1);
-    buttons->addWidget(btnExcel);
-    buttons->addWidget(btnClose);
+    buttons->addWidget(ButtonRow(this, {btnExcel}, btnClose));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FGrid, 1);
     layout->addLayout(buttons);

@@ -23,14 +23,13 @@ public:
     explicit TfrmViewStock(QWidget *parent = nullptr);
     ~TfrmViewStock() override;
 
+    QTreeWidget *ClassTree() const { return tvSpClass; }
+
+protected:
     // 刷新: every stock row.
     void RefreshRecord() override;
     // The list through the stock view's print kind.
     void PrintRecord() override;
-
-    QTreeWidget *ClassTree() const { return tvSpClass; }
-
-protected:
     void showEvent(QShowEvent *event) override;
 
 private:
