@@ -1,6 +1,7 @@
 // Goods import: the rules over a sheet held in memory, then the two workbook readers on small
 // files the test writes itself.
 #include "TTestAccount.h"
+#include "TTestZip.h"
 #include "basedata/TGoodsImport.h"
 #include "basedata/TWorkbook.h"
 #include "datastore/TQuery.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <zip.h>
 
 namespace {
 
@@ -36,21 +36,6 @@ QStringList Goods(Tdm &dm) {
                             q.Text("ClassID"), q.Text("SpState")}
                     .join('|');
     return rows;
-}
-
-QByteArray Zip(const QString &file, const QList<QPair<QString, QByteArray>> &parts) {
-    zipFile zip = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
-        return "cannot create";
-    for (const auto &p : parts) {
-        if (zipOpenNewFileInZip(zip, p.first.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION) != ZIP_OK ||
-            zipWriteInFileInZip(zip, p.second.constData(), unsigned(p.second.size())) != ZIP_OK)
-            return "cannot write " + p.first.toUtf8();
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    return {};
 }
 
 } // namespace
@@ -200,7 +185,7 @@ private slots:
         const QString file = dir.filePath("other.xlsx");
         // Two sheets, the relationship targets absolute and relative, rich and inline texts,
         // a phonetic run, a skipped cell, a row number jumping ahead, a formula's cached text.
-        const QByteArray err = Zip(
+        const QByteArray err = TTestZip::Write(
             file,
             {{"[Content_Types].xml", "<Types/>"},
              {"xl/workbook.xml",

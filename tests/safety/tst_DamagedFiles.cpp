@@ -1,15 +1,19 @@
-// The damaged-files suite: account sets, the account-set registry, settings files, grid layouts
-// and report templates as a crash, a bad disk or a careless administrator leave them. Each one
-// gives a clear message (or, where the program has a sound default, the default), never a crash
-// or a hang, and the file is left as it was. scripts/safety-suites also runs this suite built
-// with AddressSanitizer and UndefinedBehaviorSanitizer.
+// The damaged-files suite: account sets, the account-set registry, settings files, grid layouts,
+// report templates and the workbooks of the goods import as a crash, a bad disk, a careless
+// administrator or another program leave them. Each one gives a clear message (or, where the
+// program has a sound default, the default), never a crash or a hang, and the file is left as it
+// was. scripts/safety-suites also runs this suite built with AddressSanitizer and
+// UndefinedBehaviorSanitizer.
 #include "TTestAccount.h"
-#include "shell/TAccountStore.h"
+#include "TTestZip.h"
+#include "basedata/TGoodsImport.h"
+#include "basedata/TWorkbook.h"
 #include "datastore/TDecimal.h"
+#include "datastore/TGlobals.h"
 #include "listing/TGridSource.h"
 #include "reports/TReportTemplate.h"
 #include "shell/TAccountSets.h"
-#include "datastore/TGlobals.h"
+#include "shell/TAccountStore.h"
 #include "shell/TSysSetIni.h"
 
 #include <QCryptographicHash>
@@ -68,6 +72,51 @@ int PageSize(const QByteArray &db) { return (uchar(db[16]) << 8) | uchar(db[17])
 QByteArray Patched(QByteArray db, int at, const QByteArray &with) {
     db.replace(at, with.size(), with);
     return db;
+}
+
+// A workbook of the newer format with one sheet, "商品", whose part the zip's headers may give
+// another unpacked size (declared), and the parts given besides.
+QByteArray Xlsx(const QByteArray &sheet, qint64 declared = -1, const QList<TTestZip::TPart> &more = {}) {
+    QTemporaryDir d;
+    const QString file = d.filePath("b.xlsx");
+    QList<TTestZip::TPart> parts = {
+        {"xl/workbook.xml",
+         QStringLiteral(R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                        R"(relationships"><sheets><sheet name="商品" sheetId="1" r:id="rId1"/>)"
+                        R"(</sheets></workbook>)")
+             .toUtf8()},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml", sheet, declared}};
+    parts += more;
+    const QByteArray error = TTestZip::Write(file, parts);
+    return error.isEmpty() ? Bytes(file) : error;
+}
+
+// A sheet's XML around its rows: the titles 编码 and 名称, the two records A1 甲 and B1 乙, then
+// what the case adds.
+QByteArray GoodsSheetXml(const QString &after = {}) {
+    auto cell = [](const QString &ref, const QString &text) {
+        return QStringLiteral(R"(<c r="%1" t="inlineStr"><is><t>%2</t></is></c>)").arg(ref, text);
+    };
+    QString rows = QStringLiteral("<row r=\"1\">") + cell("A1", "编码") + cell("B1", "名称") + "</row>";
+    rows += QStringLiteral("<row r=\"2\">") + cell("A2", "A1") + cell("B2", "甲") + "</row>";
+    rows += QStringLiteral("<row r=\"3\">") + cell("A3", "B1") + cell("B3", "乙") + "</row>";
+    return ("<worksheet><dimension ref=\"A1:XFD1048576\"/><sheetData>" + rows + after +
+            "</sheetData></worksheet>")
+        .toUtf8();
+}
+
+// A sheet as the tests compare it: the titles, then one line per row, "<null>" for no value.
+QStringList Lines(const TSheetTable &t) {
+    QStringList lines{t.Columns.join('|')};
+    for (const QVariantList &row : t.Rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << (v.isValid() ? TWorkbook::CellText(v) : QStringLiteral("<null>"));
+        lines << cells.join('|');
+    }
+    return lines;
 }
 
 QByteArray Registry() {
@@ -259,6 +308,87 @@ private slots:
         else
             QVERIFY2(error.contains(message), qPrintable(error.left(300)));
         QVERIFY(damaged.Unchanged());
+    }
+
+    // Workbooks for the goods import: read within small memory to the cells they hold, or refused
+    // with a clear message before anything large is unpacked.
+    void workbooks_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("lines"); // the sheet as Lines() gives it; empty: refused
+        QTest::addColumn<QString>("message");   // a part of the refusal
+        const QStringList goods{"编码|名称", "A1|甲", "B1|乙"};
+        QTest::newRow("a styled cell at XFD1048576")
+            << "xlsx"
+            << Xlsx(GoodsSheetXml(
+                   R"(<row r="1048576" s="2" customFormat="1"><c r="XFD1048576" s="1"/></row>)"))
+            << goods << QString();
+        QTest::newRow("a text at XFD1048576")
+            << "xlsx"
+            << Xlsx(GoodsSheetXml(
+                   R"(<row r="1048576"><c r="XFD1048576" t="inlineStr"><is><t>x</t></is></c></row>)"))
+            << goods << QString();
+        QTest::newRow("a row numbered past the last")
+            << "xlsx"
+            << Xlsx(GoodsSheetXml(
+                   R"(<row r="2147483647"><c r="A2147483647" t="inlineStr"><is><t>x</t></is></c></row>)"))
+            << goods << QString();
+        QTest::newRow("a reference of sixteen letters")
+            << "xlsx" << Xlsx(GoodsSheetXml(R"(<row r="4"><c r="AAAAAAAAAAAAAAAA4"><v>1</v></c></row>)"))
+            << goods << QString();
+        const QString huge = QStringLiteral("解压后超过 256 MB");
+        QTest::newRow("shared strings that unpack to 600 MB")
+            << "xlsx"
+            << Xlsx(GoodsSheetXml(), -1,
+                    {{"xl/sharedStrings.xml", "<sst><si><t>x</t></si></sst>", 600LL << 20}})
+            << QStringList() << huge;
+        QTest::newRow("a sheet that unpacks to 300 MB")
+            << "xlsx" << Xlsx(GoodsSheetXml(), 300LL << 20) << QStringList() << huge;
+        QTest::newRow("a sheet whose header understates it")
+            << "xlsx" << Xlsx(GoodsSheetXml(), 100) << QStringList() << QStringLiteral("工作表“商品”已损坏");
+    }
+    void workbooks() {
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, message);
+        const TDamaged damaged(App() + "data/商品." + suffix, content);
+        QString error;
+        TSheetTable table;
+        {
+            auto book = TWorkbook::Open(damaged.File, &error);
+            const bool read = book && book->ReadSheet(book->SheetNames().value(0), table, &error);
+            if (lines.isEmpty()) {
+                QVERIFY2(!read, "read");
+                QVERIFY2(error.contains(message), qPrintable(error.left(300)));
+            } else {
+                QVERIFY2(read, qPrintable(error.left(300)));
+                QCOMPARE(Lines(table), lines);
+            }
+        }
+        QVERIFY(damaged.Unchanged());
+    }
+
+    // The import takes the sheet's two records and nothing of the stray cell at its far corner.
+    void strayCellImports() {
+        TTestAccount acc(QStringLiteral("sqlite"));
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const TDamaged damaged(App() + "data/商品.xlsx",
+                               Xlsx(GoodsSheetXml(R"(<row r="1048576"><c r="XFD1048576" s="1"/></row>)")));
+        QString error;
+        auto book = TWorkbook::Open(damaged.File, &error);
+        QVERIFY2(book, qPrintable(error));
+        TSheetTable table;
+        QVERIFY2(book->ReadSheet(QStringLiteral("商品"), table, &error), qPrintable(error));
+        const TGoodsImport::TMapping m{{"SpCode", QStringLiteral("编码")},
+                                       {"SpName", QStringLiteral("名称")},
+                                       {"ClassID", QStringLiteral("0)全部")},
+                                       {"SpState", QStringLiteral("启用")}};
+        int imported = 0;
+        const TResult r = TGoodsImport::Import(acc.Dm(), table, m, {}, &imported);
+        QVERIFY2(r, qPrintable(r.Message));
+        QCOMPARE(imported, 2);
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlSpInfo").toInt(), 2);
     }
 };
 
