@@ -8,8 +8,10 @@
 #include "TTestZip.h"
 #include "basedata/TGoodsImport.h"
 #include "basedata/TWorkbook.h"
+#include "catalogue/TSchema.h"
 #include "datastore/TDecimal.h"
 #include "datastore/TGlobals.h"
+#include "datastore/TQuery.h"
 #include "listing/TGridSource.h"
 #include "reports/TReportTemplate.h"
 #include "shell/TAccountSets.h"
@@ -72,6 +74,34 @@ int PageSize(const QByteArray &db) { return (uchar(db[16]) << 8) | uchar(db[17])
 QByteArray Patched(QByteArray db, int at, const QByteArray &with) {
     db.replace(at, with.size(), with);
     return db;
+}
+
+// An account set as an earlier version made it (no search index, no bill version counters), then
+// damaged: statements run on it by a plain connection.
+void Alter(const QSqlDatabase &db, const TDialect &d, const QStringList &statements) {
+    TSchema::DropSearchIndexes(db, d);
+    for (const QString &sql : statements)
+        TQuery::ExecText(db, sql);
+}
+
+// What an upgrade or any other write would change in an account set, read from the catalogue.
+QStringList Catalogue(const QSqlDatabase &db, bool server) {
+    TQuery q(db,
+             server
+                 ? QStringLiteral(
+                       "SELECT CAST(c.relkind AS text) || ' ' || c.relname || ' ' || COALESCE(a.attname, '') "
+                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
+                       "AND NOT a.attisdropped WHERE n.nspname = current_schema() "
+                       "UNION ALL SELECT 't ' || tgname FROM pg_trigger WHERE NOT tgisinternal "
+                       "ORDER BY 1")
+                 : QStringLiteral("SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master "
+                                  "ORDER BY 1"));
+    q.Exec();
+    QStringList rows;
+    while (q.Next())
+        rows << q.Value(0).toString();
+    return rows;
 }
 
 // A workbook of the newer format with one sheet, "商品", whose part the zip's headers may give
@@ -389,6 +419,80 @@ private slots:
         QVERIFY2(r, qPrintable(r.Message));
         QCOMPARE(imported, 2);
         QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlSpInfo").toInt(), 2);
+    }
+
+    // An account set of an earlier version with a needed column gone is refused before the
+    // upgrade touches it: the refused set stays as it was, as a file and on the server.
+    void refusedAccountSetUnchanged_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("missing");
+        for (const QString &engine : TTestEngines::Available()) {
+            QTest::addRow("%s: a goods column", qPrintable(engine))
+                << engine
+                << QStringList{"ALTER TABLE CKJH DROP COLUMN BillVersion",
+                               "ALTER TABLE ZlSpInfo DROP COLUMN SpDw"}
+                << "ZlSpInfo.SpDw";
+            QTest::addRow("%s: a bill's note", qPrintable(engine))
+                << engine
+                << QStringList{"ALTER TABLE CKJH DROP COLUMN BillVersion",
+                               "ALTER TABLE CKJH DROP COLUMN JhNote"}
+                << "CKJH.JhNote";
+        }
+    }
+    void refusedAccountSetUnchanged() {
+        QFETCH(QString, engine);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, missing);
+        const QString refused = QStringLiteral("数据库不是有效的账套，缺少字段：") + missing;
+        if (engine == QLatin1String("pg")) {
+            TTestAccount acc(engine);
+            QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+            Alter(acc.Dm().ADOCon(), acc.Dm().Dialect(), statements);
+            const QStringList before = Catalogue(acc.Dm().ADOCon(), true);
+            acc.Dm().Close();
+            {
+                Tdm dm(acc.AppPath());
+                const TResult r =
+                    dm.OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
+                                          TTestEngines::Password(), acc.DbName());
+                QVERIFY(!r.Ok);
+                QVERIFY2(r.Message.endsWith(refused), qPrintable(r.Message));
+            }
+            QStringList after;
+            {
+                QSqlDatabase db = TTestServer::Connection(QStringLiteral("catalogue"), acc.DbName());
+                QVERIFY(db.open());
+                after = Catalogue(db, true);
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("catalogue"));
+            QCOMPARE(after, before);
+            return;
+        }
+        QByteArray content;
+        {
+            QTemporaryDir d;
+            const QString file = d.filePath("old.MDB");
+            QVERIFY(TAccountStore::WriteTemplate(file));
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                Alter(db, TDialect(TDBEngine::SQLite), statements);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("old"));
+            content = Bytes(file);
+        }
+        Glob().sDBName = QStringLiteral("旧账套");
+        const TDamaged damaged(App() + "data/旧账套.MDB", content);
+        {
+            Tdm dm(App());
+            const TResult r = dm.DataModuleCreate();
+            QVERIFY(!r.Ok);
+            QVERIFY2(r.Message.endsWith(refused), qPrintable(r.Message));
+        }
+        QVERIFY(damaged.Unchanged());
     }
 };
 
