@@ -5,6 +5,7 @@
 // was. scripts/safety-suites also runs this suite built with AddressSanitizer and
 // UndefinedBehaviorSanitizer.
 #include "TTestAccount.h"
+#include "TTestBiff.h"
 #include "TTestZip.h"
 #include "basedata/TGoodsImport.h"
 #include "basedata/TWorkbook.h"
@@ -13,6 +14,7 @@
 #include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
 #include "listing/TGridSource.h"
+#include "listing/TSheetWriter.h"
 #include "reports/TReportTemplate.h"
 #include "shell/TAccountSets.h"
 #include "shell/TAccountStore.h"
@@ -137,16 +139,22 @@ QByteArray GoodsSheetXml(const QString &after = {}) {
         .toUtf8();
 }
 
-// A sheet as the tests compare it: the titles, then one line per row, "<null>" for no value.
-QStringList Lines(const TSheetTable &t) {
-    QStringList lines{t.Columns.join('|')};
-    for (const QVariantList &row : t.Rows) {
-        QStringList cells;
-        for (const QVariant &v : row)
-            cells << (v.isValid() ? TWorkbook::CellText(v) : QStringLiteral("<null>"));
-        lines << cells.join('|');
-    }
-    return lines;
+// Our own writer's legacy file of one sheet.
+QByteArray Xls(const QStringList &titles, const QList<QVariantList> &rows) {
+    QTemporaryDir d;
+    TSheet s;
+    s.Name = QStringLiteral("商品");
+    s.Titles = titles;
+    for (int i = 0; i < titles.size(); ++i)
+        s.NumberDecimals << -1;
+    s.Rows = rows;
+    TSheetWriter::WriteXls(d.filePath("b.xls"), s);
+    return Bytes(d.filePath("b.xls"));
+}
+
+// A legacy file as Excel 97-2003 writes it.
+QByteArray Biff(const TTestBiff::TBook &book) {
+    return TTestBiff::CompoundFile(TTestBiff::Stream(book));
 }
 
 QByteArray Registry() {
@@ -340,12 +348,13 @@ private slots:
         QVERIFY(damaged.Unchanged());
     }
 
-    // Workbooks for the goods import: read within small memory to the cells they hold, or refused
-    // with a clear message before anything large is unpacked.
+    // Workbooks for the goods import: read within small memory to the cells they hold (all of
+    // them, whatever FreeXL makes of them), or refused with a clear message before anything large
+    // is unpacked.
     void workbooks_data() {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QStringList>("lines"); // the sheet as Lines() gives it; empty: refused
+        QTest::addColumn<QStringList>("lines"); // the sheet as TTestBiff::Lines() gives it; empty: refused
         QTest::addColumn<QString>("message");   // a part of the refusal
         const QStringList goods{"编码|名称", "A1|甲", "B1|乙"};
         QTest::newRow("a styled cell at XFD1048576")
@@ -376,6 +385,67 @@ private slots:
             << "xlsx" << Xlsx(GoodsSheetXml(), 300LL << 20) << QStringList() << huge;
         QTest::newRow("a sheet whose header understates it")
             << "xlsx" << Xlsx(GoodsSheetXml(), 100) << QStringList() << QStringLiteral("工作表“商品”已损坏");
+
+        TTestBiff::TBook formulas;
+        formulas.Strings = {"编码", "名称", "价格"};
+        formulas.Sheets = {{QStringLiteral("商品"),
+                            TTestBiff::Dimensions(3, 3) + TTestBiff::LabelSst(0, 0, 0) +
+                                TTestBiff::LabelSst(0, 1, 1) + TTestBiff::LabelSst(0, 2, 2) +
+                                TTestBiff::Label(1, 0, "A1") +
+                                TTestBiff::FormulaText(1, 1, QStringLiteral("甲乙")) +
+                                TTestBiff::FormulaNumber(1, 2, 12.5) + TTestBiff::FormulaNumber(2, 0, 1002) +
+                                TTestBiff::FormulaBool(2, 1, true) + TTestBiff::FormulaError(2, 2, 0x07)}};
+        QTest::newRow("formulas of every result")
+            << "xls" << Biff(formulas) << QStringList{"编码|名称|价格", "A1|甲乙|12.5", "1002|1|#DIV/0!"}
+            << QString();
+        for (const QChar c : {QChar(u'x'), QChar(u'仓')}) {
+            const QString text(32767, c);
+            QTest::addRow("a text of 32,767 characters %s", c == u'x' ? "x" : "仓")
+                << "xls" << Xls({"编码", "名称"}, {{"A1", text}}) << QStringList{"编码|名称", "A1|" + text}
+                << QString();
+        }
+        TTestBiff::TBook outside;
+        outside.Strings = {"编码", "名称"};
+        outside.Sheets = {{QStringLiteral("商品"),
+                           TTestBiff::Dimensions(1, 1) + TTestBiff::LabelSst(0, 0, 0) +
+                               TTestBiff::LabelSst(0, 1, 1) + TTestBiff::Label(1, 0, "A1") +
+                               TTestBiff::Label(1, 1, QStringLiteral("甲")) + TTestBiff::Number(2, 0, 1002) +
+                               TTestBiff::Label(2, 1, QStringLiteral("乙"))}};
+        QTest::newRow("cells past the declared size")
+            << "xls" << Biff(outside) << QStringList{"编码|名称", "A1|甲", "1002|乙"} << QString();
+
+        // What FreeXL (the reader of the Excel 5.0/95 format) cannot read, it says in words.
+        const QByteArray biff5 = TTestBiff::Biff5Dimensions(1, 1) + TTestBiff::Biff5Label(0, 0, "Code") +
+                                 TTestBiff::Biff5Label(0, 1, "Name") + TTestBiff::Biff5Label(1, 0, "A1") +
+                                 TTestBiff::Number(1, 1, 5);
+        QTest::newRow("an Excel 95 workbook with cells past its declared size")
+            << "xls" << TTestBiff::CompoundFile(TTestBiff::Biff5Stream({{"Goods", biff5}}), "Book")
+            << QStringList() << QStringLiteral("FreeXL 打开工作簿失败");
+
+        const QByteArray sound = Biff(outside);
+        QTest::newRow("a compound file of noise")
+            << "xls" << QByteArray::fromHex("D0CF11E0A1B11AE1") + Noise(8192, 8) << QStringList()
+            << QStringLiteral("不是有效的 Excel 97-2003 工作簿");
+        QTest::newRow("a sector chain that loops")
+            << "xls" << Patched(sound, int(sound.size()) - 512, QByteArray::fromHex("00000000"))
+            << QStringList() << QStringLiteral("文件结构已损坏");
+        QTest::newRow("cut in half") << "xls" << sound.left(sound.size() / 2) << QStringList()
+                                     << QStringLiteral("文件结构已损坏");
+        QByteArray stream = TTestBiff::Stream(outside);
+        const int sst = int(TTestBiff::Find(stream, 0x00FC));
+        QTest::newRow("a shared string longer than its table")
+            << "xls" << TTestBiff::CompoundFile(Patched(stream, sst + 12, QByteArray::fromHex("3075")))
+            << QStringList() << QStringLiteral("共享字符串表已损坏");
+        stream = TTestBiff::Stream(outside);
+        const int sheet = int(TTestBiff::Find(stream, 0x0085));
+        QTest::newRow("a sheet that begins past the stream's end")
+            << "xls" << TTestBiff::CompoundFile(Patched(stream, sheet + 4, QByteArray::fromHex("ffffff7f")))
+            << QStringList() << QStringLiteral("工作表“商品”已损坏");
+        TTestBiff::TBook encrypted = outside;
+        encrypted.Globals =
+            TTestBiff::Record(0x002F, QByteArray::fromHex("0100010001000100") + QByteArray(48, 'k'));
+        QTest::newRow("an encrypted workbook")
+            << "xls" << Biff(encrypted) << QStringList() << QStringLiteral("密码");
     }
     void workbooks() {
         QFETCH(QString, suffix);
@@ -393,7 +463,7 @@ private slots:
                 QVERIFY2(error.contains(message), qPrintable(error.left(300)));
             } else {
                 QVERIFY2(read, qPrintable(error.left(300)));
-                QCOMPARE(Lines(table), lines);
+                QCOMPARE(TTestBiff::Lines(table), lines);
             }
         }
         QVERIFY(damaged.Unchanged());
