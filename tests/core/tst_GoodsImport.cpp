@@ -1,16 +1,17 @@
-// Goods import: the rules over a sheet held in memory, then the two workbook readers on small
-// files the test writes itself.
+// Goods import: the rules over a sheet held in memory, then the workbook readers on small files
+// the test writes itself.
 #include "TTestAccount.h"
+#include "TTestBiff.h"
+#include "TTestZip.h"
 #include "basedata/TGoodsImport.h"
 #include "basedata/TWorkbook.h"
+#include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
 #include "listing/TSheetWriter.h"
-#include "datastore/TGlobals.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <zip.h>
 
 namespace {
 
@@ -36,21 +37,6 @@ QStringList Goods(Tdm &dm) {
                             q.Text("ClassID"), q.Text("SpState")}
                     .join('|');
     return rows;
-}
-
-QByteArray Zip(const QString &file, const QList<QPair<QString, QByteArray>> &parts) {
-    zipFile zip = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
-        return "cannot create";
-    for (const auto &p : parts) {
-        if (zipOpenNewFileInZip(zip, p.first.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION) != ZIP_OK ||
-            zipWriteInFileInZip(zip, p.second.constData(), unsigned(p.second.size())) != ZIP_OK)
-            return "cannot write " + p.first.toUtf8();
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    return {};
 }
 
 } // namespace
@@ -192,6 +178,86 @@ private slots:
         QVERIFY(!book->ReadSheet("nope", t, &error));
     }
 
+    // Excel 97-2003 workbooks as other programs write them, read as FreeXL reads them wherever it
+    // reads them right: numbers packed every way, dates and times by the built-in formats and by
+    // the workbook's own, both day counts, a stream small enough for the mini stream and one that
+    // is not; and an Excel 95 workbook, which FreeXL reads.
+    void xlsAsFreeXLReadsIt_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("lines");
+        using namespace TTestBiff;
+        TBook b;
+        b.Strings = {"编码", "数量", "日期", "时间", "日期时间", "自定义"};
+        b.Formats = {{164, R"(yyyy"年"m"月"d"日")"}, {165, "hh:mm"}, {166, "0.00"}, {167, "[Red]0.00"}};
+        b.CellFormats = {0, 14, 22, 21, 164, 165, 166, 167}; // cell formats 15 to 22
+        QByteArray cells;
+        for (int c = 0; c < 6; ++c)
+            cells += LabelSst(0, c, c);
+        cells += Label(1, 0, "A1") + Rk(1, 1, (42 << 2) | 2) + Number(1, 2, 45356, 16) +
+                 Number(1, 3, 0.5, 18) + Number(1, 4, 45356.25, 17) + Number(1, 5, 45356, 19);
+        cells += Label(2, 0, "A2") + Rk(2, 1, (1234 << 2) | 3) + Rk(2, 2, 0x3FF80000) +
+                 Rk(2, 3, 0x3FF80001, 20) + MulRk(2, 4, {(60 << 2) | 2, (61 << 2) | 2}, 16);
+        cells += Label(3, 0, "A3") + BoolErr(3, 1, 1, false) + Number(3, 2, 1, 16) + Number(3, 3, 59, 16) +
+                 Number(3, 4, 0.999999, 18) + Number(3, 5, 12.345, 21) + Number(4, 0, -5.5, 17) +
+                 Number(4, 1, 7, 22);
+        b.Sheets = {{QStringLiteral("商品"), Dimensions(5, 6) + cells}};
+        const QStringList kinds{
+            "编码|数量|日期|时间|日期时间|自定义",
+            "A1|42|2024-03-05|12:00:00|2024-03-05 06:00:00|2024-03-05",
+            "A2|12.34|1.5|00:21:36|1900-02-29|1900-03-01",
+            "A3|1|1900-01-01|1900-02-28|24:00:00|12.345",
+            "1900-01-01 12:00:00|7|<null>|<null>|<null>|<null>",
+        };
+        QTest::newRow("numbers and dates, in the mini stream") << CompoundFile(Stream(b)) << kinds;
+
+        TBook old;
+        old.Date1904 = true;
+        old.Strings = {"日期"};
+        old.CellFormats = {0, 14};
+        old.Sheets = {{QStringLiteral("商品"),
+                       Dimensions(3, 1) + LabelSst(0, 0, 0) + Number(1, 0, 1, 16) + Number(2, 0, 1462, 16)}};
+        QTest::newRow("the 1904 day count")
+            << CompoundFile(Stream(old)) << QStringList{"日期", "1904-01-02", "1908-01-02"};
+
+        TBook large;
+        large.Strings = {"编码", "数量"};
+        QByteArray rows = Dimensions(301, 2) + LabelSst(0, 0, 0) + LabelSst(0, 1, 1);
+        QStringList lines{"编码|数量"};
+        for (int r = 1; r <= 300; ++r) {
+            rows += Label(r, 0, QStringLiteral("G%1").arg(r)) + Number(r, 1, r * 0.25);
+            lines << QStringLiteral("G%1|%2").arg(r).arg(r * 0.25);
+        }
+        large.Sheets = {{QStringLiteral("商品"), rows}};
+        QTest::newRow("a stream of its own sectors") << CompoundFile(Stream(large)) << lines;
+
+        const QByteArray biff5 = Biff5Dimensions(2, 2) + Biff5Label(0, 0, "Code") + Biff5Label(0, 1, "Name") +
+                                 Biff5Label(1, 0, "A1") + Number(1, 1, 5);
+        QTest::newRow("Excel 95") << CompoundFile(Biff5Stream({{"Goods", biff5}}), "Book")
+                                  << QStringList{"Code|Name", "A1|5"};
+    }
+    void xlsAsFreeXLReadsIt() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("sqlite"))
+            QSKIP("no database involved");
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("b.xls");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QString error;
+        auto book = TWorkbook::Open(file, &error);
+        QVERIFY2(book, qPrintable(error));
+        TSheetTable ours, theirs;
+        QVERIFY2(book->ReadSheet(book->SheetNames().value(0), ours, &error), qPrintable(error));
+        QVERIFY2(TTestBiff::ReadWithFreeXL(file, 0, theirs, &error), qPrintable(error));
+        QCOMPARE(TTestBiff::Lines(ours), TTestBiff::Lines(theirs));
+        QCOMPARE(TTestBiff::Lines(ours), lines);
+    }
+
     void xlsxAsOtherProgramsWriteIt() {
         QFETCH_GLOBAL(QString, engine);
         if (engine != QLatin1String("sqlite"))
@@ -200,7 +266,7 @@ private slots:
         const QString file = dir.filePath("other.xlsx");
         // Two sheets, the relationship targets absolute and relative, rich and inline texts,
         // a phonetic run, a skipped cell, a row number jumping ahead, a formula's cached text.
-        const QByteArray err = Zip(
+        const QByteArray err = TTestZip::Write(
             file,
             {{"[Content_Types].xml", "<Types/>"},
              {"xl/workbook.xml",

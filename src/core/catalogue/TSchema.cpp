@@ -886,12 +886,15 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
     if (have.contains(QStringLiteral("zluserinfo")))
         UpgradeSecrets(db, d);
     for (const TTableDef &t : AccountTables()) {
-        const TColumnDef *version = t.Column(QStringLiteral("BillVersion"));
-        if (!version || !have.contains(t.Name.toLower()))
+        if (!have.contains(t.Name.toLower()))
             continue;
-        if (ExistingColumns(db, d, t.Name).contains(QStringLiteral("billversion")))
-            continue;
-        TQuery::ExecText(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t.Name, ColumnDDL(*version, d)));
+        for (const TColumnDef &c : t.Columns) {
+            if (!UpgradeAddsColumn(c.Name))
+                continue;
+            if (ExistingColumns(db, d, t.Name).contains(c.Name.toLower()))
+                continue;
+            TQuery::ExecText(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t.Name, ColumnDDL(c, d)));
+        }
     }
     AddMissingIndexes(db, d, have);
     if (SearchIndexesComplete(db, d))
@@ -1333,6 +1336,11 @@ QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {
     return missing;
 }
 
+bool UpgradeAddsColumn(const QString &column) {
+    // Columns later versions introduced, with a default that suits the rows already there.
+    return column.compare(QLatin1String("BillVersion"), Qt::CaseInsensitive) == 0;
+}
+
 QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &d) {
     // One statement for every table: opening an account set stays quick on the server.
     const QString sql = d.IsServer()
@@ -1351,7 +1359,7 @@ QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &d) {
         if (it == have.constEnd())
             continue;
         for (const TColumnDef &c : t.Columns)
-            if (!it->contains(c.Name.toLower()))
+            if (!it->contains(c.Name.toLower()) && !UpgradeAddsColumn(c.Name))
                 missing << t.Name + QLatin1Char('.') + c.Name;
     }
     return missing;

@@ -91,8 +91,12 @@ QStringList ExistingTables(const QSqlDatabase &db, const TDialect &dialect);
 QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &dialect);
 
 // Columns of the account tables that the database lacks, as "Table.Column" (empty when every
-// table has every column; a missing table is MissingAccountTables' business).
+// table has every column; a missing table is MissingAccountTables' business). Columns that
+// UpgradeAccountSet adds do not count: the check comes before the upgrade, so that an account set
+// it refuses is left as it was.
 QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &dialect);
+// A column that UpgradeAccountSet adds to an account set made before it was introduced.
+bool UpgradeAddsColumn(const QString &column);
 
 // Names of a table's columns, lower-cased.
 QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);

@@ -115,8 +115,23 @@ QString Tdm::AccountFileName() const {
 }
 
 TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDatabase &)> &setup,
-                      const QString &failPrefix) {
+                      const QString &failPrefix, const std::function<QString()> &opened) {
     Close();
+    // Every check comes before the upgrade, which writes: an account set refused stays as it was.
+    auto refusal = [&](const QSqlDatabase &db) -> QString {
+        const QStringList missing = TSchema::MissingAccountTables(db, FDialect);
+        if (!missing.isEmpty())
+            return QStringLiteral("数据库不是有效的账套，缺少数据表：%1")
+                .arg(missing.join(QStringLiteral("、")));
+        if (opened)
+            if (const QString problem = opened(); !problem.isEmpty())
+                return problem;
+        // A column dropped by hand would otherwise surface only at first use, as the engine's own words.
+        const QStringList gone = TSchema::MissingAccountColumns(db, FDialect);
+        if (!gone.isEmpty())
+            return QStringLiteral("数据库不是有效的账套，缺少字段：%1").arg(gone.join(QStringLiteral("、")));
+        return {};
+    };
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, FConnName);
@@ -134,18 +149,11 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
                         // 32 MB of page cache: large lists and their searches stay in memory.
                         TQuery::ExecText(db, QStringLiteral("PRAGMA cache_size = -32768"));
                     }
-                    const QStringList missing = TSchema::MissingAccountTables(db, FDialect);
-                    if (!missing.isEmpty()) {
-                        error = QStringLiteral("数据库不是有效的账套，缺少数据表：%1").arg(missing.join(QStringLiteral("、")));
-                    } else {
+                    error = refusal(db);
+                    if (error.isEmpty()) {
                         TSchema::UpgradeAccountSet(db, FDialect);
                         const TSearchIndexState search = TSchema::SearchIndexState(db, FDialect);
                         FDialect.SetSearchIndex(search.ShortKeys, search.LongKeys, search.Starts);
-                        // A column dropped by hand would otherwise surface only at first use,
-                        // as the engine's own words.
-                        const QStringList gone = TSchema::MissingAccountColumns(db, FDialect);
-                        if (!gone.isEmpty())
-                            error = QStringLiteral("数据库不是有效的账套，缺少字段：%1").arg(gone.join(QStringLiteral("、")));
                     }
                 } catch (const TDbError &e) {
                     error = e.Text();
@@ -171,22 +179,15 @@ TResult Tdm::OpenAccountFile(const QString &fileName) {
     const QString headerProblem = CheckSQLiteHeader(fileName, !HasHotJournal(fileName));
     if (!headerProblem.isEmpty())
         return TResult::Fail(failPrefix + QLatin1Char('\n') + headerProblem);
-    TResult r = OpenWith(
+    return OpenWith(
         FDialect.DriverName(),
         [&fileName](QSqlDatabase &db) {
             db.setDatabaseName(fileName);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         },
-        failPrefix);
-    if (!r)
-        return r;
-    // SQLite has read the file by now and played back any journal: the whole check holds.
-    const QString afterOpen = CheckSQLiteHeader(fileName, true);
-    if (!afterOpen.isEmpty()) {
-        Close();
-        return TResult::Fail(failPrefix + QLatin1Char('\n') + afterOpen);
-    }
-    return r;
+        failPrefix,
+        // SQLite has read the file by now and played back any journal: the whole check holds.
+        [&fileName] { return CheckSQLiteHeader(fileName, true); });
 }
 
 TResult Tdm::ConnToMSSQL2000() {

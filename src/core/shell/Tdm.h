@@ -76,8 +76,10 @@ public:
     void SetRollbackOnly(bool on) { FRollbackOnly = on; }
 
 private:
+    // opened: a further check of the database once it has been read, before anything is written;
+    // empty when it passes, otherwise the reason.
     TResult OpenWith(const QString &driver, const std::function<void(QSqlDatabase &)> &setup,
-                     const QString &failPrefix);
+                     const QString &failPrefix, const std::function<QString()> &opened = {});
 
     QString FAppPath;
     QString FConnName;
