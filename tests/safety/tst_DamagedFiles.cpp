@@ -556,10 +556,10 @@ private slots:
             QSqlDatabase::removeDatabase(QStringLiteral("old"));
             content = Bytes(file);
         }
-        Glob().sDBName = QStringLiteral("旧账套");
         const TDamaged damaged(App() + "data/旧账套.MDB", content);
         {
             Tdm dm(App());
+            dm.Session().sDBName = QStringLiteral("旧账套");
             const TResult r = dm.DataModuleCreate();
             QVERIFY(!r.Ok);
             QVERIFY2(r.Message.endsWith(refused), qPrintable(r.Message));
