@@ -250,6 +250,8 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
     if (!options.Role.isNull())
         if (const QString problem = RoleProblem(role); !problem.isEmpty())
             return TResult::Fail(problem);
+    if (const QString problem = login.Tls.Problem(); !problem.isEmpty())
+        return TResult::Fail(problem);
     auto server = [&login](const QString &dbName) {
         return [&login, dbName](QSqlDatabase &db) {
             db.setHostName(login.Host);
@@ -257,7 +259,7 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
             db.setUserName(login.User);
             db.setPassword(login.Password);
             db.setDatabaseName(dbName);
-            db.setConnectOptions(TDialect::ServerConnectOptions());
+            db.setConnectOptions(TDialect::ServerConnectOptions(login.Tls));
         };
     };
     bool accountExists = false;
@@ -337,7 +339,9 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
         if (demo) {
             r = FillDemo(
                 QDir::tempPath(),
-                [&](Tdm &dm) { return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account); },
+                [&](Tdm &dm) {
+                    return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account, login.Tls);
+                },
                 demo);
             if (!r)
                 return r;
