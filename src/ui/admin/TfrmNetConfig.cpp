@@ -142,7 +142,7 @@ void TfrmNetConfig::AddTlsRows(QFormLayout *form, QWidget *box) {
 
     edtSSLRootCert = new QLineEdit(box);
     edtSSLRootCert->setObjectName(QStringLiteral("edtSSLRootCert"));
-    edtSSLRootCert->setPlaceholderText(QStringLiteral("验证服务器证书用的文件，如 ca.crt"));
+    edtSSLRootCert->setPlaceholderText(QStringLiteral("例如 certs/ca.crt"));
     btnSSLRootCert = new QPushButton(QStringLiteral("浏览(&B)..."), box);
     btnSSLRootCert->setObjectName(QStringLiteral("btnSSLRootCert"));
     btnSSLRootCert->setAutoDefault(false);
