@@ -223,7 +223,8 @@ int main(int argc, char **argv) {
     p.addOption({"password", "login password (or PGPASSWORD)", "password"});
     p.addOption({"sslmode", "server connection encryption: disable, prefer, require or verify-full", "mode",
                  TServerTls::DefaultMode});
-    p.addOption({"sslrootcert", "the CA certificate file that verifies the server (with verify-full)", "file"});
+    p.addOption({"sslrootcert", "the CA certificate file that verifies the server (with verify-full)",
+                 "file"});
     p.addOption({"account", "account-set name", "name", TAccountStore::DefaultAccountSet});
     p.addOption({"note", "account-set description", "text", QStringLiteral("网络版账套")});
     p.addOption({"demo", "fill the account set with the demo company"});
@@ -232,8 +233,8 @@ int main(int argc, char **argv) {
     p.addOption({"create-role", "server: create (or update) the workstations' login ROLE", "role"});
     p.addOption({"role-password", "server: the password of that login (or WMSDB_ROLE_PASSWORD)", "password"});
     p.addOption({"program", "the program folder (default: the one beside wmsdb)", "folder"});
-    p.addOption({"server", "work on the server database named by --account (with --host, --port, --user, --password, "
-                           "--sslmode, --sslrootcert)"});
+    p.addOption({"server", "work on the server database named by --account (with --host, --port, --user, "
+                           "--password, --sslmode, --sslrootcert)"});
     p.addOption({"operator", "operator code that signs the changes", "code", QStringLiteral("admin")});
     p.addOption({"yes", "confirm a restore"});
     p.addOption({"sheet", "import-goods: the sheet (default: the first)", "name"});

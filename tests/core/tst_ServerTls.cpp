@@ -12,8 +12,8 @@
 #include "shell/TSysSetIni.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -36,7 +36,8 @@ const QString Registry = TAccountStore::RegistryServerDb;
 void WriteServerSection(const QString &appPath, const QStringList &lines) {
     QFile f(TSysSetIni::PathIn(appPath));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(("[SysSet]\r\nDBType=929\r\nMultiDB=929\r\n\r\n[Servercfg]\r\n" + lines.join("\r\n") + "\r\n").toUtf8());
+    f.write(("[SysSet]\r\nDBType=929\r\nMultiDB=929\r\n\r\n[Servercfg]\r\n" + lines.join("\r\n") + "\r\n")
+                .toUtf8());
 }
 
 bool Openssl(const QString &dir, const QStringList &args, QString *error) {
@@ -45,7 +46,8 @@ bool Openssl(const QString &dir, const QStringList &args, QString *error) {
     p.start(QStringLiteral("openssl"), args);
     if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
         return true;
-    *error = QStringLiteral("openssl %1: %2").arg(args.join(' '), QString::fromUtf8(p.readAllStandardError()));
+    *error =
+        QStringLiteral("openssl %1: %2").arg(args.join(' '), QString::fromUtf8(p.readAllStandardError()));
     return false;
 }
 
@@ -54,9 +56,10 @@ bool Openssl(const QString &dir, const QStringList &args, QString *error) {
 bool MakeCertificates(const QString &dir, QString *error) {
     auto ca = [&](const QString &name) {
         return Openssl(dir,
-                       {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=WMS Test CA",
-                        "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
-                        "-keyout", name + ".key", "-out", name + ".crt"},
+                       {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj",
+                        "/CN=WMS Test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                        "keyUsage=critical,keyCertSign,cRLSign", "-keyout", name + ".key", "-out",
+                        name + ".crt"},
                        error);
     };
     QFile ext(dir + "/server.ext");
@@ -66,11 +69,13 @@ bool MakeCertificates(const QString &dir, QString *error) {
     }
     ext.close();
     return ca("ca") && ca("wrong-ca") &&
-           Openssl(dir, {"req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
-                         "server.key", "-out", "server.csr"},
+           Openssl(dir,
+                   {"req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
+                    "server.key", "-out", "server.csr"},
                    error) &&
-           Openssl(dir, {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial",
-                         "-days", "30", "-extfile", "server.ext", "-out", "server.crt"},
+           Openssl(dir,
+                   {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                    "-CAcreateserial", "-days", "30", "-extfile", "server.ext", "-out", "server.crt"},
                    error);
 }
 
@@ -185,27 +190,37 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("options");
         QTest::addColumn<QString>("problem");
-        const QString onlyModes = QStringLiteral("，只能是 disable（不加密）、prefer（尽量加密）、require（必须加密）或 "
-                                                 "verify-full（加密并验证服务器）。");
-        QTest::newRow("no keys: libpq's default") << QStringList{"ServerIP=db"} << "sslmode=prefer" << "";
-        QTest::newRow("empty mode") << QStringList{"SSLMode=", "SSLRootCert="} << "sslmode=prefer" << "";
-        QTest::newRow("disable") << QStringList{"SSLMode=disable"} << "sslmode=disable" << "";
-        QTest::newRow("require") << QStringList{"SSLMode=require"} << "sslmode=require" << "";
+        const QString onlyModes =
+            QStringLiteral("，只能是 disable（不加密）、prefer（尽量加密）、require（必须加密）或 "
+                           "verify-full（加密并验证服务器）。");
+        QTest::newRow("no keys: libpq's default") << QStringList{"ServerIP=db"} << "sslmode=prefer"
+                                                  << "";
+        QTest::newRow("empty mode") << QStringList{"SSLMode=", "SSLRootCert="} << "sslmode=prefer"
+                                    << "";
+        QTest::newRow("disable") << QStringList{"SSLMode=disable"} << "sslmode=disable"
+                                 << "";
+        QTest::newRow("require") << QStringList{"SSLMode=require"} << "sslmode=require"
+                                 << "";
         QTest::newRow("verify-full, absolute CA file")
             << QStringList{"SSLMode=verify-full", "SSLRootCert=/etc/wms/ca.crt"}
-            << "sslmode=verify-full;sslrootcert='/etc/wms/ca.crt'" << "";
-        QTest::newRow("letter case and spaces") << QStringList{"sslmode= Verify-Full ", "sslrootcert= /etc/wms/ca.crt "}
-                                                << "sslmode=verify-full;sslrootcert='/etc/wms/ca.crt'" << "";
+            << "sslmode=verify-full;sslrootcert='/etc/wms/ca.crt'"
+            << "";
+        QTest::newRow("letter case and spaces")
+            << QStringList{"sslmode= Verify-Full ", "sslrootcert= /etc/wms/ca.crt "}
+            << "sslmode=verify-full;sslrootcert='/etc/wms/ca.crt'"
+            << "";
         QTest::newRow("CA file in the program folder")
             << QStringList{"SSLMode=verify-full", "SSLRootCert=certs/ca.crt"}
-            << "sslmode=verify-full;sslrootcert='%APP%certs/ca.crt'" << "";
+            << "sslmode=verify-full;sslrootcert='%APP%certs/ca.crt'"
+            << "";
         QTest::newRow("space, quote and backslash")
             << QStringList{"SSLMode=require", "SSLRootCert=/srv/my certs/o'neil\\ca.crt"}
-            << "sslmode=require;sslrootcert='/srv/my certs/o\\'neil\\\\ca.crt'" << "";
+            << "sslmode=require;sslrootcert='/srv/my certs/o\\'neil\\\\ca.crt'"
+            << "";
         QTest::newRow("unknown mode") << QStringList{"SSLMode=verify-ca"} << ""
                                       << QStringLiteral("加密方式 SSLMode=“verify-ca”无效") + onlyModes;
-        QTest::newRow("a yes is no mode") << QStringList{"SSLMode= yes "} << ""
-                                          << QStringLiteral("加密方式 SSLMode=“yes”无效") + onlyModes;
+        QTest::newRow("a yes is no mode")
+            << QStringList{"SSLMode= yes "} << "" << QStringLiteral("加密方式 SSLMode=“yes”无效") + onlyModes;
         QTest::newRow("semicolon in the CA file")
             << QStringList{"SSLMode=verify-full", "SSLRootCert=/srv/a;b/ca.crt"} << ""
             << QStringLiteral("CA证书文件“/srv/a;b/ca.crt”的路径中有分号（;），数据库驱动不能使用这样的路径。"
@@ -222,7 +237,8 @@ private slots:
         const TServerTls tls = cfg.Tls(App());
         QCOMPARE(tls.Problem(), problem);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("tls_options"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("tls_options"));
             const TResult applied = cfg.ApplyTo(db, Registry, App());
             QCOMPARE(applied.Ok, problem.isEmpty());
             if (applied.Ok) {
@@ -259,20 +275,37 @@ private slots:
         QTest::addColumn<bool>("encrypted");
         QTest::addColumn<TKind>("kind");
         QTest::addColumn<QString>("libpq");
-        QTest::newRow("verify-full, the right CA") << "localhost" << "verify-full" << "ca" << true << TKind::None << "";
+        QTest::newRow("verify-full, the right CA") << "localhost"
+                                                   << "verify-full"
+                                                   << "ca" << true << TKind::None << "";
         QTest::newRow("verify-full, CA file in the program folder")
-            << "localhost" << "verify-full" << "certs/ca.crt" << true << TKind::None << "";
-        QTest::newRow("verify-full, CA file under a name to quote")
-            << "localhost" << "verify-full" << "odd" << true << TKind::None << "";
+            << "localhost"
+            << "verify-full"
+            << "certs/ca.crt" << true << TKind::None << "";
+        QTest::newRow("verify-full, CA file under a name to quote") << "localhost"
+                                                                    << "verify-full"
+                                                                    << "odd" << true << TKind::None << "";
         QTest::newRow("verify-full, a name not in the certificate")
-            << "127.0.0.1" << "verify-full" << "ca" << false << TKind::TlsHostName << "does not match host name";
-        QTest::newRow("verify-full, another CA") << "localhost" << "verify-full" << "wrong" << false
-                                                 << TKind::TlsUntrusted << "certificate verify failed";
-        QTest::newRow("verify-full, the CA file missing") << "localhost" << "verify-full" << "none" << false
-                                                          << TKind::TlsNoRootCert << "does not exist";
-        QTest::newRow("require: encrypted, not checked") << "127.0.0.1" << "require" << "" << true << TKind::None << "";
-        QTest::newRow("prefer") << "127.0.0.1" << "prefer" << "" << true << TKind::None << "";
-        QTest::newRow("disable: the server allows it") << "127.0.0.1" << "disable" << "" << false << TKind::None << "";
+            << "127.0.0.1"
+            << "verify-full"
+            << "ca" << false << TKind::TlsHostName << "does not match host name";
+        QTest::newRow("verify-full, another CA")
+            << "localhost"
+            << "verify-full"
+            << "wrong" << false << TKind::TlsUntrusted << "certificate verify failed";
+        QTest::newRow("verify-full, the CA file missing")
+            << "localhost"
+            << "verify-full"
+            << "none" << false << TKind::TlsNoRootCert << "does not exist";
+        QTest::newRow("require: encrypted, not checked") << "127.0.0.1"
+                                                         << "require"
+                                                         << "" << true << TKind::None << "";
+        QTest::newRow("prefer") << "127.0.0.1"
+                                << "prefer"
+                                << "" << true << TKind::None << "";
+        QTest::newRow("disable: the server allows it") << "127.0.0.1"
+                                                       << "disable"
+                                                       << "" << false << TKind::None << "";
     }
 
     void connections() {
@@ -284,8 +317,10 @@ private slots:
         QFETCH(bool, encrypted);
         QFETCH(TKind, kind);
         QFETCH(QString, libpq);
-        const QMap<QString, QString> files = {
-            {"ca", Cert("ca.crt")}, {"wrong", Cert("wrong-ca.crt")}, {"none", Cert("none.crt")}, {"odd", OddCaFile()}};
+        const QMap<QString, QString> files = {{"ca", Cert("ca.crt")},
+                                              {"wrong", Cert("wrong-ca.crt")},
+                                              {"none", Cert("none.crt")},
+                                              {"odd", OddCaFile()}};
         WriteSettings(host, mode, files.value(rootCert, rootCert));
 
         Tdm dm(App());
@@ -319,8 +354,9 @@ private slots:
         QVERIFY2(r.Message.section(Detail, 1).contains(libpq), qPrintable(r.Message));
         QVERIFY(!dm.Connected());
         QVERIFY(!listed.Ok);
-        QVERIFY2(listed.Message.startsWith(TSysSetIni::ServerConnectFailed + TDbErrors::SentenceOf(kind) + Detail),
-                 qPrintable(listed.Message));
+        QVERIFY2(
+            listed.Message.startsWith(TSysSetIni::ServerConnectFailed + TDbErrors::SentenceOf(kind) + Detail),
+            qPrintable(listed.Message));
         QVERIFY(!sets.Connected());
     }
 
@@ -348,14 +384,16 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("out"); // the start of stdout, or of stderr after "wmsdb: " on a refusal
-        QTest::newRow("server, verified") << QStringList{"server"} << "localhost" << QStringLiteral("账套“加密账套”在服务器上已经准备好了");
+        QTest::newRow("server, verified")
+            << QStringList{"server"} << "localhost" << QStringLiteral("账套“加密账套”在服务器上已经准备好了");
         QTest::newRow("account set, verified") << QStringList{"recount", "--server"} << "localhost"
                                                << QStringLiteral("库存数量已按已审核的单据重新核算。");
         QTest::newRow("server, a name not in the certificate")
             << QStringList{"server"} << "127.0.0.1" << TDbErrors::SentenceOf(TKind::TlsHostName) + Detail;
         QTest::newRow("account set, a name not in the certificate")
             << QStringList{"recount", "--server"} << "127.0.0.1"
-            << TSysSetIni::ServerConnectFailed + QLatin1Char('\n') + TDbErrors::SentenceOf(TKind::TlsHostName) + Detail;
+            << TSysSetIni::ServerConnectFailed + QLatin1Char('\n') +
+                   TDbErrors::SentenceOf(TKind::TlsHostName) + Detail;
     }
 
     void commandLine() {
@@ -369,7 +407,8 @@ private slots:
         p.start(QStringLiteral(WMSDB),
                 args + QStringList{"--program", App(), "--account", FAccount, "--host", host, "--port",
                                    QString::number(TlsPort), "--user", FCluster->User(), "--password",
-                                   FCluster->Password(), "--sslmode", "verify-full", "--sslrootcert", "ca.crt"});
+                                   FCluster->Password(), "--sslmode", "verify-full", "--sslrootcert",
+                                   "ca.crt"});
         QVERIFY(p.waitForFinished(60000));
         const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
         const QString stdErr = QString::fromUtf8(p.readAllStandardError());
@@ -390,8 +429,9 @@ private slots:
         Tdm dm(App());
         TServerTls tls;
         tls.Mode = QStringLiteral("require");
-        const TResult r = dm.OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
-                                                TTestEngines::Password(), QStringLiteral("postgres"), tls);
+        const TResult r =
+            dm.OpenServerDatabase(TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
+                                  TTestEngines::Password(), QStringLiteral("postgres"), tls);
         if (r.Ok && Encrypted(dm))
             QSKIP("the test server speaks TLS");
         QVERIFY(!r.Ok);
@@ -425,7 +465,8 @@ private slots:
                                             TDbErrors::SentenceOf(TKind::NotAllowedHere) + Detail),
                  qPrintable(refused.Message));
 
-        WriteSettings(QStringLiteral("localhost"), QStringLiteral("verify-full"), QStringLiteral("certs/ca.crt"));
+        WriteSettings(QStringLiteral("localhost"), QStringLiteral("verify-full"),
+                      QStringLiteral("certs/ca.crt"));
         Tdm verified(App());
         verified.Session().sDBName = FAccount;
         const TResult r = verified.ConnToMSSQL2000();

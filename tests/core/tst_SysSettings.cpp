@@ -334,7 +334,8 @@ private slots:
                               "require（必须加密）或 verify-full（加密并验证服务器）。")
             << "cbSSLMode";
         QTest::newRow("CA file missing") << "verify-full" << "certs/none.crt" << ""
-                                         << QStringLiteral("CA证书文件“%APP%certs/none.crt”不存在。") << "edtSSLRootCert";
+                                         << QStringLiteral("CA证书文件“%APP%certs/none.crt”不存在。")
+                                         << "edtSSLRootCert";
         QTest::newRow("semicolon in the CA file")
             << "verify-full" << "certs/a;b.crt" << ""
             << QStringLiteral("CA证书文件“certs/a;b.crt”的路径中有分号（;），数据库驱动不能使用这样的路径。"

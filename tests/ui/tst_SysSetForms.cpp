@@ -324,7 +324,8 @@ private slots:
         QCOMPARE(ini.ReadString("Servercfg", "SSLRootCert", ""), QStringLiteral("certs/ca.crt"));
 
         TfrmNetConfig again(app);
-        QCOMPARE(Child<QComboBox>(&again, "cbSSLMode")->currentText(), QStringLiteral("加密并验证服务器 (verify-full)"));
+        QCOMPARE(Child<QComboBox>(&again, "cbSSLMode")->currentText(),
+                 QStringLiteral("加密并验证服务器 (verify-full)"));
         QCOMPARE(Child<QLineEdit>(&again, "edtSSLRootCert")->text(), QStringLiteral("certs/ca.crt"));
 
         // A value written by hand that the program does not know: shown as such, and saving it
@@ -336,8 +337,10 @@ private slots:
         auto *oddMode = Child<QComboBox>(&odd, "cbSSLMode");
         QCOMPARE(oddMode->currentText(), QStringLiteral("无效的设置 (verify-ca)"));
         QVERIFY(Press(Child<QPushButton>(&odd, "btnSave")));
-        QCOMPARE(FMsg.LastText(), QStringLiteral("加密方式 SSLMode=“verify-ca”无效，只能是 disable（不加密）、"
-                                                 "prefer（尽量加密）、require（必须加密）或 verify-full（加密并验证服务器）。"));
+        QCOMPARE(
+            FMsg.LastText(),
+            QStringLiteral("加密方式 SSLMode=“verify-ca”无效，只能是 disable（不加密）、"
+                           "prefer（尽量加密）、require（必须加密）或 verify-full（加密并验证服务器）。"));
         QVERIFY(oddMode->hasFocus());
         QCOMPARE(ini.ReadString("Servercfg", "SSLMode", ""), QStringLiteral("verify-ca"));
         QTest::keyClick(oddMode, Qt::Key_Home);

@@ -177,7 +177,8 @@ TResult SaveSwitches(const QString &appPath, const TSwitches &s) {
 
 TServer ReadServer(const QString &appPath) {
     const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(appPath);
-    return {cfg.LinkFlag == 1, cfg.ServerIP, cfg.ServerPort, cfg.LoginNetName, cfg.PWD, cfg.SSLMode, cfg.SSLRootCert};
+    return {cfg.LinkFlag == 1, cfg.ServerIP, cfg.ServerPort, cfg.LoginNetName,
+            cfg.PWD,           cfg.SSLMode,  cfg.SSLRootCert};
 }
 
 TResult SaveServer(const QString &appPath, const TServer &server, QString *focus) {

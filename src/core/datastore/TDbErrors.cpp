@@ -20,15 +20,15 @@ const QList<TCase> &Cases() {
          {"08000", "08003", "08006", "57P01", "57P02"},
          Rx("server closed the connection|terminating connection|no connection to the server|connection not open|"
             "database not open|could not receive data from server|could not send data to server|"
-            "connection to server was lost|connection pointer is null|SSL connection has been closed unexpectedly|"
-            "SSL SYSCALL error: EOF detected"),
+            "connection to server was lost|connection pointer is null|"
+            "SSL connection has been closed unexpectedly|SSL SYSCALL error: EOF detected"),
          ConnectionLostText},
         {TKind::NotAllowedHere,
          {},
          Rx("no pg_hba\\.conf entry"),
          QStringLiteral("数据库服务器不接受本机的登录：服务器的 pg_hba.conf 中没有为本机所在的网络开放密码登录，请联系管理员。")},
-        // The encrypted connection: libpq's words before the "connection refused" of another
-        // address of the same name, which it may add to them.
+        // The encrypted connection's failures, looked at before an unreachable server: libpq puts
+        // the refusal of another address of the same name (localhost's ::1) before them.
         {TKind::TlsHostName,
          {},
          Rx("server certificate for .* does not match host name|"

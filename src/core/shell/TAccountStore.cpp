@@ -340,7 +340,8 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
             r = FillDemo(
                 QDir::tempPath(),
                 [&](Tdm &dm) {
-                    return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account, login.Tls);
+                    return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account,
+                                                 login.Tls);
                 },
                 demo);
             if (!r)

@@ -169,7 +169,8 @@ void TfrmNetConfig::ShowSSLMode(const QString &mode) {
 
 void TfrmNetConfig::BrowseRootCert() {
     const QString current = edtSSLRootCert->text().trimmed();
-    const QString folder = current.isEmpty() ? FAppPath : QFileInfo(QDir(FAppPath).absoluteFilePath(current)).absolutePath();
+    const QString folder =
+        current.isEmpty() ? FAppPath : QFileInfo(QDir(FAppPath).absoluteFilePath(current)).absolutePath();
     const QString chosen = AskOpenFile(QStringLiteral("选择CA证书文件"), folder,
                                        QStringLiteral("证书文件 (*.crt *.pem *.cer);;所有文件 (*)"));
     if (!chosen.isEmpty())
