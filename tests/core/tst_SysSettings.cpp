@@ -284,7 +284,8 @@ private slots:
         TSysSetIni::CreateIfMissing(App());
         const QString before = FileText(Ini());
         QString gotFocus;
-        const TResult r = TSysSettings::SaveServer(App(), {false, ip, port, user, "pw"}, &gotFocus);
+        const TResult r =
+            TSysSettings::SaveServer(App(), {false, ip, port, user, "pw", "prefer", ""}, &gotFocus);
         QVERIFY(!r.Ok);
         QCOMPARE(r.Kind, TMsgKind::Warning);
         QCOMPARE(r.Message, message);
@@ -294,8 +295,8 @@ private slots:
 
     void serverWritten() {
         TSysSetIni::CreateIfMissing(App());
-        const TResult r =
-            TSysSettings::SaveServer(App(), {false, " db.example.cn ", " 6543 ", " wms ", " p w "});
+        const TResult r = TSysSettings::SaveServer(
+            App(), {false, " db.example.cn ", " 6543 ", " wms ", " p w ", "prefer", ""});
         QVERIFY(r.Ok);
         QCOMPARE(r.Kind, TMsgKind::Info);
         QCOMPARE(r.Message, QStringLiteral("服务器配置信息保存成功，请重新启动本软件。"));
@@ -312,7 +313,7 @@ private slots:
         QCOMPARE(s.PWD, QStringLiteral("p w"));
         // What the connection reads.
         QCOMPARE(TSysSetIni::ReadServerCfg(App()).ServerPort, QStringLiteral("6543"));
-        QVERIFY(TSysSettings::SaveServer(App(), {true, "127.0.0.1", "5432", "sa", ""}).Ok);
+        QVERIFY(TSysSettings::SaveServer(App(), {true, "127.0.0.1", "5432", "sa", "", "prefer", ""}).Ok);
         QCOMPARE(TIniFile(Ini()).ReadString("Servercfg", "LinkFlag", ""), QStringLiteral("1"));
     }
 
@@ -356,9 +357,13 @@ private slots:
         }
         TSysSetIni::CreateIfMissing(App());
         const QString before = FileText(Ini());
-        TSysSettings::TServer s{false, "db.example.cn", "5432", "wms", "pw"};
-        s.SSLMode = mode;
-        s.SSLRootCert = rootCert;
+        const TSysSettings::TServer s{.Local = false,
+                                      .ServerIP = "db.example.cn",
+                                      .ServerPort = "5432",
+                                      .LoginNetName = "wms",
+                                      .PWD = "pw",
+                                      .SSLMode = mode,
+                                      .SSLRootCert = rootCert};
         QString gotFocus;
         const TResult r = TSysSettings::SaveServer(App(), s, &gotFocus);
         QCOMPARE(r.Message, message.isEmpty() ? QStringLiteral("服务器配置信息保存成功，请重新启动本软件。") : message);
@@ -412,7 +417,7 @@ private slots:
         QCOMPARE(r.Message, fail);
         r = TSysSettings::SaveSwitches(App(), {});
         QCOMPARE(r.Message, fail);
-        r = TSysSettings::SaveServer(App(), {true, "127.0.0.1", "5432", "sa", ""});
+        r = TSysSettings::SaveServer(App(), {true, "127.0.0.1", "5432", "sa", "", "prefer", ""});
         QVERIFY(!r.Ok);
         QCOMPARE(r.Message, fail);
     }
