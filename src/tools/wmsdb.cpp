@@ -7,6 +7,7 @@
 #include "bills/TBillStore.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
+#include "datastore/TServerTls.h"
 #include "listing/TSheetWriter.h"
 #include "money/TMoneyBills.h"
 #include "shell/TAccountStore.h"
@@ -28,6 +29,16 @@
 namespace {
 
 // Exit codes: 0 done, 1 refused or failed (the reason on stderr), 2 wrong use.
+// The encryption of a server connection, from --sslmode and --sslrootcert (a relative file name
+// is taken from the current folder, as a shell user means it).
+TServerTls TlsOf(const QCommandLineParser &p) {
+    TServerTls tls;
+    tls.Mode = p.value("sslmode");
+    if (p.isSet("sslrootcert") && !p.value("sslrootcert").trimmed().isEmpty())
+        tls.RootCert = QFileInfo(p.value("sslrootcert").trimmed()).absoluteFilePath();
+    return tls;
+}
+
 int Report(const TResult &r) {
     if (!r) {
         std::fprintf(stderr, "wmsdb: %s\n", qPrintable(r.Message.isEmpty() ? QStringLiteral("已取消。") : r.Message));
@@ -62,7 +73,7 @@ TResult OpenAccount(const QCommandLineParser &p, std::unique_ptr<Tdm> &dm) {
         g.sAppPath = program;
         r = dm->OpenServerDatabase(p.value("host"), p.value("port").toInt(), p.value("user"),
                                    p.isSet("password") ? p.value("password") : qEnvironmentVariable("PGPASSWORD"),
-                                   dm->Session().sDBName);
+                                   dm->Session().sDBName, TlsOf(p));
         if (r) {
             try {
                 dm->StartupSettingsRead();
@@ -185,12 +196,15 @@ int main(int argc, char **argv) {
         "wmsdb template <file>\n"
         "  write an empty account-set template\n"
         "wmsdb server [--host H] [--port P] --user U [--password W] [--account NAME] [--demo]\n"
+        "             [--sslmode MODE [--sslrootcert CA-FILE]]\n"
         "             [--create-role ROLE --role-password PW] [--replace [--force]]\n"
         "  create the registry database MutilDB and the account-set database NAME (default 默认账套);\n"
         "  an account set that exists already is left alone (exit 0). --create-role: a login without\n"
         "  superuser rights for the workstations, owner of the account set, reader of the registry\n"
         "  (password also from WMSDB_ROLE_PASSWORD). --replace: drop and recreate the account set,\n"
         "  refused while workstations are connected; --force ends their sessions first\n"
+        "  --sslmode disable|prefer|require|verify-full (default prefer) and --sslrootcert: the\n"
+        "  encryption of every server connection, as SSLMode and SSLRootCert in SysSet.ini\n"
         "\n"
         "On an account set (the file <program>/data/NAME.MDB, or with --server the server database NAME):\n"
         "wmsdb backup <target>            copy the account-set file (never over an existing file)\n"
@@ -207,6 +221,10 @@ int main(int argc, char **argv) {
     p.addOption({"port", "server port", "port", "5432"});
     p.addOption({"user", "login name", "user", "postgres"});
     p.addOption({"password", "login password (or PGPASSWORD)", "password"});
+    p.addOption({"sslmode", "server connection encryption: disable, prefer, require or verify-full", "mode",
+                 TServerTls::DefaultMode});
+    p.addOption({"sslrootcert", "the CA certificate file that verifies the server (with verify-full)",
+                 "file"});
     p.addOption({"account", "account-set name", "name", TAccountStore::DefaultAccountSet});
     p.addOption({"note", "account-set description", "text", QStringLiteral("网络版账套")});
     p.addOption({"demo", "fill the account set with the demo company"});
@@ -215,7 +233,8 @@ int main(int argc, char **argv) {
     p.addOption({"create-role", "server: create (or update) the workstations' login ROLE", "role"});
     p.addOption({"role-password", "server: the password of that login (or WMSDB_ROLE_PASSWORD)", "password"});
     p.addOption({"program", "the program folder (default: the one beside wmsdb)", "folder"});
-    p.addOption({"server", "work on the server database named by --account (with --host, --port, --user, --password)"});
+    p.addOption({"server", "work on the server database named by --account (with --host, --port, --user, "
+                           "--password, --sslmode, --sslrootcert)"});
     p.addOption({"operator", "operator code that signs the changes", "code", QStringLiteral("admin")});
     p.addOption({"yes", "confirm a restore"});
     p.addOption({"sheet", "import-goods: the sheet (default: the first)", "name"});
@@ -248,6 +267,7 @@ int main(int argc, char **argv) {
         login.Port = p.value("port").toInt();
         login.User = p.value("user");
         login.Password = p.isSet("password") ? p.value("password") : qEnvironmentVariable("PGPASSWORD");
+        login.Tls = TlsOf(p);
         TAccountStore::TPrepareOptions options;
         options.Replace = p.isSet("replace");
         options.Force = p.isSet("force");

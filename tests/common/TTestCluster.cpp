@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-TTestCluster::TTestCluster() {
+TTestCluster::TTestCluster(const TOptions &options) : FOptions(options) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/wms-cluster-XXXXXX"));
     dir.setAutoRemove(false); // the script removes it
     FDir = dir.path();
@@ -29,8 +29,9 @@ bool TTestCluster::Start() { return Script(QStringLiteral("start")); }
 bool TTestCluster::Script(const QString &command, QString *out) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WMS_TEST_PGLISTEN"), QString());
+    env.insert(QStringLiteral("WMS_TEST_PGLISTEN"), FOptions.Listen);
     env.insert(QStringLiteral("WMS_TEST_PGPORT"), QString::number(Port()));
+    env.insert(QStringLiteral("WMS_TEST_PGSSL"), FOptions.SslDir);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), {QStringLiteral(WMS_SOURCE_DIR "/scripts/pgtest-cluster"), command, FDir});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {

@@ -2,12 +2,20 @@
 
 #include <QString>
 
-// A PostgreSQL cluster of the suite's own, reached only through a socket in its folder, so the
-// suite can stop and start its server without touching the shared test server. Built by the
-// project's cluster script; removed when the object goes.
+// A PostgreSQL cluster of the suite's own, by default reached only through a socket in its
+// folder, so the suite can stop and start its server without touching the shared test server.
+// Built by the project's cluster script; removed when the object goes.
 class TTestCluster {
 public:
-    TTestCluster();
+    struct TOptions {
+        // A TCP address to listen on (with Port); empty: only the socket in the folder.
+        QString Listen;
+        int Port = 5432;
+        // A folder with server.crt and server.key: the server speaks TLS with them.
+        QString SslDir;
+    };
+    TTestCluster() : TTestCluster(TOptions{}) {}
+    explicit TTestCluster(const TOptions &options);
     ~TTestCluster();
     TTestCluster(const TTestCluster &) = delete;
     TTestCluster &operator=(const TTestCluster &) = delete;
@@ -19,14 +27,18 @@ public:
     bool Stop();
     bool Start();
 
-    QString Host() const { return FDir; }
-    int Port() const { return 5432; }
+    QString Host() const { return FOptions.Listen.isEmpty() ? FDir : FOptions.Listen; }
+    int Port() const { return FOptions.Port; }
     QString User() const { return QStringLiteral("postgres"); }
     QString Password() const { return FPassword; }
+    // The server's own files (postgresql.conf, pg_hba.conf), for a suite that changes them
+    // before a restart.
+    QString DataDir() const { return FDir + QStringLiteral("/data"); }
 
 private:
     bool Script(const QString &command, QString *out = nullptr);
 
+    TOptions FOptions;
     QString FDir;
     QString FPassword;
     bool FOk = false;

@@ -60,8 +60,8 @@ private slots:
     void prepareServer() {
         if (!TTestEngines::ServerAvailable())
             QSKIP("no PostgreSQL server for the tests");
-        TAccountStore::TServerLogin login{TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
-                                          TTestEngines::Password()};
+        TAccountStore::TServerLogin login{
+            TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(), TTestEngines::Password(), {}};
         const QString account = QStringLiteral("测试网络账套_%1").arg(QCoreApplication::applicationPid());
         TResult r = TAccountStore::PrepareServer(login, account, QStringLiteral("说明"), TDemoData::Fill);
         QVERIFY2(r.Ok, qPrintable(r.Message));

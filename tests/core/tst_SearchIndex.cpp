@@ -488,8 +488,8 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         if (engine != QLatin1String("pg"))
             QSKIP("server only");
-        const TAccountStore::TServerLogin admin{TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(),
-                                                TTestEngines::Password()};
+        const TAccountStore::TServerLogin admin{
+            TTestEngines::Host(), TTestEngines::Port(), TTestEngines::User(), TTestEngines::Password(), {}};
         const QString pid = QString::number(QCoreApplication::applicationPid());
         const QString account = QStringLiteral("wms_search_") + pid;
         TAccountStore::TPrepareOptions options;

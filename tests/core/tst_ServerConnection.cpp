@@ -84,6 +84,28 @@ private slots:
             << TKind::Unreachable;
         QTest::newRow("no answer") << "" << "connection to server at \"10.1.1.1\", port 5432 failed: timeout expired"
                                    << TKind::Unreachable;
+        QTest::newRow("TLS session gone") << "" << "SSL connection has been closed unexpectedly"
+                                          << TKind::ConnectionLost;
+        QTest::newRow("TLS session gone, end of file") << "" << "SSL SYSCALL error: EOF detected"
+                                                       << TKind::ConnectionLost;
+        QTest::newRow("certificate names another host")
+            << "" << "connection to server at \"192.168.1.10\", port 5432 failed: server certificate for "
+                     "\"db.example.cn\" does not match host name \"192.168.1.10\"" << TKind::TlsHostName;
+        QTest::newRow("certificate of another CA, after a refused address")
+            << "" << "connection to server at \"localhost\" (::1), port 5432 failed: Connection refused\n\tIs the "
+                     "server running on that host and accepting TCP/IP connections?\nconnection to server at "
+                     "\"localhost\" (127.0.0.1), port 5432 failed: SSL error: certificate verify failed"
+            << TKind::TlsUntrusted;
+        QTest::newRow("server without TLS")
+            << "" << "connection to server at \"10.0.0.5\", port 5432 failed: server does not support SSL, but SSL "
+                     "was required" << TKind::TlsNotOffered;
+        QTest::newRow("CA file missing")
+            << "" << "root certificate file \"/home/u/.postgresql/root.crt\" does not exist\nEither provide the "
+                     "file or change sslmode to disable server certificate verification." << TKind::TlsNoRootCert;
+        QTest::newRow("CA file unreadable") << "" << "could not read root certificate file \"/opt/wms/ca.crt\": no "
+                                                    "certificate or crl found" << TKind::TlsNoRootCert;
+        QTest::newRow("other TLS failure") << "" << "connection to server at \"10.0.0.5\", port 5432 failed: SSL "
+                                                   "error: unsupported protocol" << TKind::Tls;
         QTest::newRow("database missing") << "" << "FATAL:  database \"账套\" does not exist" << TKind::DatabaseMissing;
         QTest::newRow("too many connections") << "53300" << "FATAL:  sorry, too many clients already"
                                               << TKind::TooManyConnections;

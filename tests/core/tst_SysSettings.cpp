@@ -284,7 +284,8 @@ private slots:
         TSysSetIni::CreateIfMissing(App());
         const QString before = FileText(Ini());
         QString gotFocus;
-        const TResult r = TSysSettings::SaveServer(App(), {false, ip, port, user, "pw"}, &gotFocus);
+        const TResult r =
+            TSysSettings::SaveServer(App(), {false, ip, port, user, "pw", "prefer", ""}, &gotFocus);
         QVERIFY(!r.Ok);
         QCOMPARE(r.Kind, TMsgKind::Warning);
         QCOMPARE(r.Message, message);
@@ -294,8 +295,8 @@ private slots:
 
     void serverWritten() {
         TSysSetIni::CreateIfMissing(App());
-        const TResult r =
-            TSysSettings::SaveServer(App(), {false, " db.example.cn ", " 6543 ", " wms ", " p w "});
+        const TResult r = TSysSettings::SaveServer(
+            App(), {false, " db.example.cn ", " 6543 ", " wms ", " p w ", "prefer", ""});
         QVERIFY(r.Ok);
         QCOMPARE(r.Kind, TMsgKind::Info);
         QCOMPARE(r.Message, QStringLiteral("服务器配置信息保存成功，请重新启动本软件。"));
@@ -303,7 +304,7 @@ private slots:
             FileText(Ini()),
             CreatedIni(
                 {{"LinkFlag", "2"}, {"ServerIP", "db.example.cn"}, {"LoginNetName", "wms"}, {"PWD", "p w"}},
-                {"ServerPort=6543"}));
+                {"ServerPort=6543", "SSLMode=prefer", "SSLRootCert="}));
         const TSysSettings::TServer s = TSysSettings::ReadServer(App());
         QVERIFY(!s.Local);
         QCOMPARE(s.ServerIP, QStringLiteral("db.example.cn"));
@@ -312,8 +313,97 @@ private slots:
         QCOMPARE(s.PWD, QStringLiteral("p w"));
         // What the connection reads.
         QCOMPARE(TSysSetIni::ReadServerCfg(App()).ServerPort, QStringLiteral("6543"));
-        QVERIFY(TSysSettings::SaveServer(App(), {true, "127.0.0.1", "5432", "sa", ""}).Ok);
+        QVERIFY(TSysSettings::SaveServer(App(), {true, "127.0.0.1", "5432", "sa", "", "prefer", ""}).Ok);
         QCOMPARE(TIniFile(Ini()).ReadString("Servercfg", "LinkFlag", ""), QStringLiteral("1"));
+    }
+
+    // The encryption settings: written as the connection reads them, or refused by name with
+    // the cursor on the control and the file untouched. %APP% is the program folder.
+    void serverEncryption_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("rootCert");
+        QTest::addColumn<QString>("writtenMode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("verify-full, CA file in the program folder")
+            << " Verify-Full " << " certs/ca.crt " << "verify-full" << "" << "";
+        QTest::newRow("require, no CA file") << "require" << "" << "require" << "" << "";
+        QTest::newRow("disable") << "disable" << "" << "disable" << "" << "";
+        QTest::newRow("unknown mode")
+            << "verify-ca" << "certs/ca.crt" << ""
+            << QStringLiteral("加密方式 SSLMode=“verify-ca”无效，只能是 disable（不加密）、prefer（尽量加密）、"
+                              "require（必须加密）或 verify-full（加密并验证服务器）。")
+            << "cbSSLMode";
+        QTest::newRow("CA file missing") << "verify-full" << "certs/none.crt" << ""
+                                         << QStringLiteral("CA证书文件“%APP%certs/none.crt”不存在。")
+                                         << "edtSSLRootCert";
+        QTest::newRow("semicolon in the CA file")
+            << "verify-full" << "certs/a;b.crt" << ""
+            << QStringLiteral("CA证书文件“certs/a;b.crt”的路径中有分号（;），数据库驱动不能使用这样的路径。"
+                              "请把证书文件放到路径中没有分号的文件夹中。")
+            << "edtSSLRootCert";
+    }
+    void serverEncryption() {
+        QFETCH(QString, mode);
+        QFETCH(QString, rootCert);
+        QFETCH(QString, writtenMode);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        message.replace(QStringLiteral("%APP%"), App());
+        QVERIFY(QDir(App()).mkpath(QStringLiteral("certs")));
+        for (const char *name : {"certs/ca.crt", "certs/a;b.crt"}) {
+            QFile f(App() + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        TSysSetIni::CreateIfMissing(App());
+        const QString before = FileText(Ini());
+        const TSysSettings::TServer s{.Local = false,
+                                      .ServerIP = "db.example.cn",
+                                      .ServerPort = "5432",
+                                      .LoginNetName = "wms",
+                                      .PWD = "pw",
+                                      .SSLMode = mode,
+                                      .SSLRootCert = rootCert};
+        QString gotFocus;
+        const TResult r = TSysSettings::SaveServer(App(), s, &gotFocus);
+        QCOMPARE(r.Message, message.isEmpty() ? QStringLiteral("服务器配置信息保存成功，请重新启动本软件。") : message);
+        QCOMPARE(gotFocus, focus);
+        if (!message.isEmpty()) {
+            QVERIFY(!r.Ok);
+            QCOMPARE(r.Kind, TMsgKind::Warning);
+            QCOMPARE(FileText(Ini()), before);
+            return;
+        }
+        QVERIFY(r.Ok);
+        TIniFile ini(Ini());
+        QCOMPARE(ini.ReadString("Servercfg", "SSLMode", ""), writtenMode);
+        QCOMPARE(ini.ReadString("Servercfg", "SSLRootCert", "<none>"), rootCert.trimmed());
+        const TSysSettings::TServer back = TSysSettings::ReadServer(App());
+        QCOMPARE(back.SSLMode, writtenMode);
+        QCOMPARE(back.SSLRootCert, rootCert.trimmed());
+        // The connection takes the CA file from the program folder.
+        const TServerTls tls = TSysSetIni::ReadServerCfg(App()).Tls(App());
+        QCOMPARE(tls.RootCert, rootCert.trimmed().isEmpty() ? QString() : App() + rootCert.trimmed());
+    }
+
+    // The file dialog's choice as SSLRootCert keeps it. %APP% is the program folder, %BESIDE% a
+    // folder beside it whose name starts with the program folder's.
+    void rootCertForIni_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("in the program folder") << "%APP%certs/ca.crt" << "certs/ca.crt";
+        QTest::newRow("elsewhere") << "/etc/wms/ca.crt" << "/etc/wms/ca.crt";
+        QTest::newRow("beside it, same start of name") << "%BESIDE%/ca.crt" << "%BESIDE%/ca.crt";
+        QTest::newRow("cancelled") << "" << "";
+    }
+    void rootCertForIni() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, kept);
+        for (QString *s : {&chosen, &kept}) {
+            s->replace(QStringLiteral("%BESIDE%"), FDir->path() + QLatin1Char('x'));
+            s->replace(QStringLiteral("%APP%"), App());
+        }
+        QCOMPARE(TSysSettings::RootCertForIni(App(), chosen), kept);
     }
 
     void unwritableFileIsNoSuccess() {
@@ -327,7 +417,7 @@ private slots:
         QCOMPARE(r.Message, fail);
         r = TSysSettings::SaveSwitches(App(), {});
         QCOMPARE(r.Message, fail);
-        r = TSysSettings::SaveServer(App(), {true, "127.0.0.1", "5432", "sa", ""});
+        r = TSysSettings::SaveServer(App(), {true, "127.0.0.1", "5432", "sa", "", "prefer", ""});
         QVERIFY(!r.Ok);
         QCOMPARE(r.Message, fail);
     }

@@ -263,6 +263,37 @@ private slots:
         QVERIFY2(r.Err.contains(QStringLiteral("不能作为工作站的登录")), qPrintable(r.Err));
     }
 
+    // Encryption settings the connection cannot use are refused by name before any server is asked.
+    void encryptionRefused_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("err");
+        const QString unknown =
+            QStringLiteral("加密方式 SSLMode=“verify-ca”无效，只能是 disable（不加密）、prefer（尽量加密）、"
+                           "require（必须加密）或 verify-full（加密并验证服务器）。");
+        const QString semicolon =
+            QStringLiteral("CA证书文件“/srv/a;b/ca.crt”的路径中有分号（;），数据库驱动不能使用这样的"
+                           "路径。请把证书文件放到路径中没有分号的文件夹中。");
+        const QString failed = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\n");
+        QTest::newRow("server, unknown mode") << QStringList{"server", "--sslmode", "verify-ca"} << unknown;
+        QTest::newRow("server, semicolon in the CA file")
+            << QStringList{"server", "--sslmode", "verify-full", "--sslrootcert", "/srv/a;b/ca.crt"}
+            << semicolon;
+        QTest::newRow("account set, unknown mode")
+            << QStringList{"recount", "--server", "--sslmode", "verify-ca"} << failed + unknown;
+    }
+    void encryptionRefused() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("sqlite"))
+            QSKIP("no server is asked: once is enough");
+        QFETCH(QStringList, args);
+        QFETCH(QString, err);
+        QTemporaryDir program;
+        const TRun r = Run(args + QStringList{"--program", program.path(), "--host", "127.0.0.1", "--port",
+                                              "1", "--user", "postgres", "--password", "pw"});
+        QCOMPARE(r.Exit, 1);
+        QCOMPARE(r.Err, QStringLiteral("wmsdb: ") + err);
+    }
+
     void refusalsAndUse() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine, true);

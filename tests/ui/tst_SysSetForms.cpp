@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -267,6 +268,85 @@ private slots:
         Child<QPushButton>(&again, "btnCancel")->click();
         QCOMPARE(again.result(), int(QDialog::Rejected));
         QCOMPARE(ini.ReadString("Servercfg", "ServerPort", ""), QStringLiteral("6543"));
+    }
+
+    // The encryption rows: the modes in words and by value, the CA file through the file dialog
+    // (kept relative inside the program folder), refusals on the control, an unknown value shown.
+    void serverDialogEncryption() {
+        QTemporaryDir dir;
+        const QString app = dir.path() + QLatin1Char('/');
+        QVERIFY(QDir(app).mkpath(QStringLiteral("certs")));
+        for (const QString &file : QStringList{app + "certs/ca.crt", dir.path() + "-ca.crt"}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        TfrmNetConfig form(app);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *mode = Child<QComboBox>(&form, "cbSSLMode");
+        auto *cert = Child<QLineEdit>(&form, "edtSSLRootCert");
+        auto *browse = Child<QPushButton>(&form, "btnSSLRootCert");
+        auto *save = Child<QPushButton>(&form, "btnSave");
+        QStringList labels;
+        for (int i = 0; i < mode->count(); ++i)
+            labels << mode->itemText(i);
+        QCOMPARE(labels, (QStringList{"不加密 (disable)", "尽量加密 (prefer)", "必须加密 (require)",
+                                      "加密并验证服务器 (verify-full)"}));
+        QCOMPARE(mode->currentText(), QStringLiteral("尽量加密 (prefer)"));
+        QCOMPARE(cert->text(), QString());
+        QCOMPARE(mode->accessibleName(), QStringLiteral("加密方式"));
+        QCOMPARE(cert->accessibleName(), QStringLiteral("CA证书文件"));
+
+        // Chosen outside the program folder: the whole path; inside: relative to it.
+        FMsg.Files = {dir.path() + "-ca.crt"};
+        QVERIFY(Press(browse));
+        QCOMPARE(cert->text(), dir.path() + "-ca.crt");
+        FMsg.Files = {app + "certs/ca.crt"};
+        QVERIFY(Press(browse));
+        QCOMPARE(cert->text(), QStringLiteral("certs/ca.crt"));
+        // A cancelled dialog keeps what was there.
+        QVERIFY(Press(browse));
+        QCOMPARE(cert->text(), QStringLiteral("certs/ca.crt"));
+
+        mode->setFocus();
+        QTest::keyClick(mode, Qt::Key_End);
+        QCOMPARE(mode->currentText(), QStringLiteral("加密并验证服务器 (verify-full)"));
+        cert->setText(QStringLiteral("certs/none.crt"));
+        QVERIFY(Press(save));
+        QCOMPARE(FMsg.LastText(), QStringLiteral("CA证书文件“%1certs/none.crt”不存在。").arg(app));
+        QVERIFY(cert->hasFocus());
+        QVERIFY(!QFile::exists(app + "SysSet.ini"));
+        cert->setText(QStringLiteral("certs/ca.crt"));
+        QVERIFY(Press(save));
+        QCOMPARE(FMsg.LastText(), QStringLiteral("服务器配置信息保存成功，请重新启动本软件。"));
+        TIniFile ini(app + "SysSet.ini");
+        QCOMPARE(ini.ReadString("Servercfg", "SSLMode", ""), QStringLiteral("verify-full"));
+        QCOMPARE(ini.ReadString("Servercfg", "SSLRootCert", ""), QStringLiteral("certs/ca.crt"));
+
+        TfrmNetConfig again(app);
+        QCOMPARE(Child<QComboBox>(&again, "cbSSLMode")->currentText(),
+                 QStringLiteral("加密并验证服务器 (verify-full)"));
+        QCOMPARE(Child<QLineEdit>(&again, "edtSSLRootCert")->text(), QStringLiteral("certs/ca.crt"));
+
+        // A value written by hand that the program does not know: shown as such, and saving it
+        // is refused by name until another mode is chosen.
+        ini.WriteString("Servercfg", "SSLMode", "verify-ca");
+        TfrmNetConfig odd(app);
+        odd.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&odd));
+        auto *oddMode = Child<QComboBox>(&odd, "cbSSLMode");
+        QCOMPARE(oddMode->currentText(), QStringLiteral("无效的设置 (verify-ca)"));
+        QVERIFY(Press(Child<QPushButton>(&odd, "btnSave")));
+        QCOMPARE(
+            FMsg.LastText(),
+            QStringLiteral("加密方式 SSLMode=“verify-ca”无效，只能是 disable（不加密）、"
+                           "prefer（尽量加密）、require（必须加密）或 verify-full（加密并验证服务器）。"));
+        QVERIFY(oddMode->hasFocus());
+        QCOMPARE(ini.ReadString("Servercfg", "SSLMode", ""), QStringLiteral("verify-ca"));
+        QTest::keyClick(oddMode, Qt::Key_Home);
+        QCOMPARE(oddMode->currentText(), QStringLiteral("不加密 (disable)"));
+        QVERIFY(Press(Child<QPushButton>(&odd, "btnSave")));
+        QCOMPARE(ini.ReadString("Servercfg", "SSLMode", ""), QStringLiteral("disable"));
     }
 };
 

@@ -7,6 +7,8 @@
 #include "../shell/TSysSetIni.h"
 #include "../shell/Tdm.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <algorithm>
@@ -175,7 +177,8 @@ TResult SaveSwitches(const QString &appPath, const TSwitches &s) {
 
 TServer ReadServer(const QString &appPath) {
     const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(appPath);
-    return {cfg.LinkFlag == 1, cfg.ServerIP, cfg.ServerPort, cfg.LoginNetName, cfg.PWD};
+    return {cfg.LinkFlag == 1, cfg.ServerIP, cfg.ServerPort, cfg.LoginNetName,
+            cfg.PWD,           cfg.SSLMode,  cfg.SSLRootCert};
 }
 
 TResult SaveServer(const QString &appPath, const TServer &server, QString *focus) {
@@ -199,6 +202,15 @@ TResult SaveServer(const QString &appPath, const TServer &server, QString *focus
         return refuse(QStringLiteral("服务器端口号必须是1到65535之间的数字。"), "edtPort");
     if (user.isEmpty())
         return refuse(QStringLiteral("数据库用户名不能为空。默认为：") + TSysSetIni::DefaultLoginName, "edtName");
+    const QString mode = TServerTls::KnownMode(server.SSLMode);
+    if (mode.isEmpty())
+        return refuse(TServerTls::UnknownModeText(server.SSLMode), "cbSSLMode");
+    const QString cert = server.SSLRootCert.trimmed();
+    if (const QString problem = TServerTls::RootCertProblem(cert); !problem.isEmpty())
+        return refuse(problem, "edtSSLRootCert");
+    if (!cert.isEmpty() && !QFileInfo(QDir(appPath).absoluteFilePath(cert)).isFile())
+        return refuse(QStringLiteral("CA证书文件“%1”不存在。").arg(QDir(appPath).absoluteFilePath(cert)),
+                      "edtSSLRootCert");
     if (focus)
         focus->clear();
     return WriteKeys(appPath, TSysSetIni::SecServer,
@@ -206,8 +218,18 @@ TResult SaveServer(const QString &appPath, const TServer &server, QString *focus
                       {QStringLiteral("ServerIP"), ip},
                       {QStringLiteral("ServerPort"), port},
                       {QStringLiteral("LoginNetName"), user},
-                      {QStringLiteral("PWD"), server.PWD.trimmed()}},
+                      {QStringLiteral("PWD"), server.PWD.trimmed()},
+                      {QStringLiteral("SSLMode"), mode},
+                      {QStringLiteral("SSLRootCert"), cert}},
                      QStringLiteral("服务器配置信息保存成功，请重新启动本软件。"));
+}
+
+QString RootCertForIni(const QString &appPath, const QString &chosen) {
+    if (chosen.isEmpty())
+        return {};
+    const QString file = QFileInfo(chosen).absoluteFilePath();
+    const QString relative = QDir(appPath).relativeFilePath(file);
+    return relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative) ? file : relative;
 }
 
 } // namespace TSysSettings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TResult.h"
+#include "../datastore/TServerTls.h"
 
 #include <QString>
 
@@ -65,11 +66,16 @@ struct TServer {
     QString ServerPort;
     QString LoginNetName;
     QString PWD;
+    QString SSLMode = TServerTls::DefaultMode; // one of TServerTls::Modes()
+    QString SSLRootCert;                       // the CA file, relative to the program folder or absolute
 };
 inline const QString LocalServer = QStringLiteral("127.0.0.1");
 TServer ReadServer(const QString &appPath);
-// Checks the trimmed values (focus names the edit to correct) and writes LinkFlag, ServerIP,
-// ServerPort, LoginNetName and PWD. Success carries the restart notice.
+// Checks the trimmed values (focus names the control to correct) and writes LinkFlag, ServerIP,
+// ServerPort, LoginNetName, PWD, SSLMode and SSLRootCert. Success carries the restart notice.
 TResult SaveServer(const QString &appPath, const TServer &server, QString *focus = nullptr);
+// A CA file chosen in the file dialog as SSLRootCert keeps it: relative when it lies in the
+// program folder (which may move with it), else the full path.
+QString RootCertForIni(const QString &appPath, const QString &chosen);
 
 } // namespace TSysSettings

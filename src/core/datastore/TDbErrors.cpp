@@ -20,12 +20,42 @@ const QList<TCase> &Cases() {
          {"08000", "08003", "08006", "57P01", "57P02"},
          Rx("server closed the connection|terminating connection|no connection to the server|connection not open|"
             "database not open|could not receive data from server|could not send data to server|"
-            "connection to server was lost|connection pointer is null"),
+            "connection to server was lost|connection pointer is null|"
+            "SSL connection has been closed unexpectedly|SSL SYSCALL error: EOF detected"),
          ConnectionLostText},
         {TKind::NotAllowedHere,
          {},
          Rx("no pg_hba\\.conf entry"),
          QStringLiteral("数据库服务器不接受本机的登录：服务器的 pg_hba.conf 中没有为本机所在的网络开放密码登录，请联系管理员。")},
+        // The encrypted connection's failures, looked at before an unreachable server: libpq puts
+        // the refusal of another address of the same name (localhost's ::1) before them.
+        {TKind::TlsHostName,
+         {},
+         Rx("server certificate for .* does not match host name|"
+            "could not get server's host name from server certificate"),
+         QStringLiteral("加密连接失败：服务器证书上的名称与要连接的服务器名或IP不符。请在服务器连接设置中填写证书上的"
+                        "服务器名，或请管理员重新签发包含这个名称的服务器证书。")},
+        {TKind::TlsUntrusted,
+         {},
+         Rx("certificate verify failed|unable to get local issuer certificate|self[- ]signed certificate|"
+            "certificate has expired"),
+         QStringLiteral("加密连接失败：服务器证书没有通过验证（不是由 CA证书文件中的证书颁发机构签发的，或已过期）。"
+                        "请确认服务器连接设置中的 CA证书文件是管理员提供的那一个。")},
+        {TKind::TlsNotOffered,
+         {},
+         Rx("server does not support SSL"),
+         QStringLiteral("加密连接失败：数据库服务器没有开启加密连接（SSL），而本机的加密方式要求加密。请管理员在服务器上"
+                        "开启 SSL，或在服务器连接设置中改变加密方式。")},
+        {TKind::TlsNoRootCert,
+         {},
+         Rx("root certificate file .* does not exist|could not read root certificate file"),
+         QStringLiteral("加密连接失败：找不到或不能读取用来验证服务器证书的 CA证书文件。请在服务器连接设置中选择管理员"
+                        "提供的 CA证书文件。")},
+        {TKind::Tls,
+         {},
+         Rx("SSL error|SSL negotiation|SSL handshake"),
+         QStringLiteral("加密连接失败：不能与数据库服务器建立加密连接。请检查服务器连接设置中的加密方式和 CA证书文件，"
+                        "或请管理员检查服务器的证书设置。")},
         {TKind::Login,
          {"28P01", "28000"},
          Rx("password authentication failed|role \".*\" does not exist|no password supplied|authentication failed"),

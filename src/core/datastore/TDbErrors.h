@@ -16,6 +16,11 @@ enum class TKind {
     None,
     ConnectionLost,
     NotAllowedHere, // the server's pg_hba.conf has no line for this workstation
+    TlsHostName,    // the server's certificate names another host than the one connected to
+    TlsUntrusted,   // the server's certificate is not signed by the CA file (or has expired)
+    TlsNotOffered,  // encryption asked for, the server has none
+    TlsNoRootCert,  // the CA file to verify with is missing or unreadable
+    Tls,            // any other failure of the encrypted connection
     Login,
     Unreachable,
     DatabaseMissing,

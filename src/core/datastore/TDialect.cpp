@@ -10,9 +10,10 @@ QString TDialect::DriverName() const {
     return IsServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
 }
 
-QString TDialect::ServerConnectOptions() {
+QString TDialect::ServerConnectOptions(const TServerTls &tls) {
     return QStringLiteral("connect_timeout=8;client_encoding=UTF8;"
-                          "options='-c standard_conforming_strings=on -c client_encoding=UTF8'");
+                          "options='-c standard_conforming_strings=on -c client_encoding=UTF8';") +
+           tls.ConnectOptions();
 }
 
 QString TDialect::Quote(const QString &text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TServerTls.h"
 #include "TSqlText.h"
 
 #include <QDate>
@@ -24,8 +25,9 @@ public:
     QString DriverName() const;
     // Connection options of every server connection: a short time-out, and the settings the
     // program's statements rely on pinned whatever the server's defaults are (with
-    // standard_conforming_strings off a backslash in a literal would be an escape).
-    static QString ServerConnectOptions();
+    // standard_conforming_strings off a backslash in a literal would be an escape), then the
+    // encryption asked for (tls.Problem() must be empty).
+    static QString ServerConnectOptions(const TServerTls &tls = {});
 
     // Single quotes, inner quotes doubled: only for texts the program itself fixes (dates,
     // constants). Anything the user typed or the data holds is bound (TSqlText, TQuery::Bind).

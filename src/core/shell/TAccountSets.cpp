@@ -81,8 +81,9 @@ TResult TAccountSets::Connect() {
         TBusyScope busy(TSysSetIni::ServerBusyText);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FConnName);
-            cfg.ApplyTo(db, FRegistryDb);
-            if (!db.open())
+            if (const TResult applied = cfg.ApplyTo(db, FRegistryDb, FAppPath); !applied)
+                error = applied.Message;
+            else if (!db.open())
                 error = TDbErrors::Describe(db.lastError());
         }
         if (!error.isEmpty()) {

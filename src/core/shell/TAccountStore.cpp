@@ -252,6 +252,8 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
     if (!options.Role.isNull())
         if (const QString problem = RoleProblem(role); !problem.isEmpty())
             return TResult::Fail(problem);
+    if (const QString problem = login.Tls.Problem(); !problem.isEmpty())
+        return TResult::Fail(problem);
     auto server = [&login](const QString &dbName) {
         return [&login, dbName](QSqlDatabase &db) {
             db.setHostName(login.Host);
@@ -259,7 +261,7 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
             db.setUserName(login.User);
             db.setPassword(login.Password);
             db.setDatabaseName(dbName);
-            db.setConnectOptions(TDialect::ServerConnectOptions());
+            db.setConnectOptions(TDialect::ServerConnectOptions(login.Tls));
         };
     };
     bool accountExists = false;
@@ -339,7 +341,10 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
         if (demo) {
             r = FillDemo(
                 QDir::tempPath(),
-                [&](Tdm &dm) { return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account); },
+                [&](Tdm &dm) {
+                    return dm.OpenServerDatabase(login.Host, login.Port, login.User, login.Password, account,
+                                                 login.Tls);
+                },
                 demo);
             if (!r)
                 return r;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TResult.h"
+#include "../datastore/TServerTls.h"
 
 #include <QDateTime>
 #include <QString>
@@ -40,6 +41,7 @@ struct TServerLogin {
     int Port = 5432;
     QString User;
     QString Password;
+    TServerTls Tls;
 };
 struct TPrepareOptions {
     // Drop and recreate an existing account-set database. Refused while workstations are

@@ -1,6 +1,7 @@
 #include "TSysSetIni.h"
 #include "TSession.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 
 #include "../datastore/TGlobals.h"
@@ -96,13 +97,26 @@ int TServerCfg::Port() const {
     return ok && port > 0 && port <= 65535 ? port : 5432;
 }
 
-void TServerCfg::ApplyTo(QSqlDatabase &db, const QString &dbName) const {
+TServerTls TServerCfg::Tls(const QString &appPath) const {
+    TServerTls tls;
+    tls.Mode = SSLMode;
+    const QString cert = SSLRootCert.trimmed();
+    if (!cert.isEmpty())
+        tls.RootCert = QDir::cleanPath(QDir(appPath).absoluteFilePath(cert));
+    return tls;
+}
+
+TResult TServerCfg::ApplyTo(QSqlDatabase &db, const QString &dbName, const QString &appPath) const {
+    const TServerTls tls = Tls(appPath);
+    if (const QString problem = tls.Problem(); !problem.isEmpty())
+        return TResult::Fail(problem);
     db.setHostName(Host());
     db.setPort(Port());
     db.setUserName(LoginNetName);
     db.setPassword(PWD);
     db.setDatabaseName(dbName);
-    db.setConnectOptions(TDialect::ServerConnectOptions());
+    db.setConnectOptions(TDialect::ServerConnectOptions(tls));
+    return TResult::Success();
 }
 
 TServerCfg ReadServerCfg(const QString &appPath) {
@@ -114,6 +128,8 @@ TServerCfg ReadServerCfg(const QString &appPath) {
     c.ServerPort = ini.ReadString(SecServer, "ServerPort", "5432").trimmed();
     c.LoginNetName = ini.ReadString(SecServer, "LoginNetName", DefaultLoginName).trimmed();
     c.PWD = ini.ReadString(SecServer, "PWD", "").trimmed();
+    c.SSLMode = ini.ReadString(SecServer, "SSLMode", TServerTls::DefaultMode).trimmed();
+    c.SSLRootCert = ini.ReadString(SecServer, "SSLRootCert", "").trimmed();
     return c;
 }
 

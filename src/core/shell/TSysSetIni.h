@@ -5,6 +5,8 @@ struct TSession;
 class QSqlDatabase;
 
 #include "../datastore/TIniFile.h"
+#include "../datastore/TResult.h"
+#include "../datastore/TServerTls.h"
 
 #include <QString>
 
@@ -46,13 +48,20 @@ struct TServerCfg {
     QString ServerPort = QStringLiteral("5432");
     QString LoginNetName = DefaultLoginName;
     QString PWD;
+    // Encryption of the connection: libpq's sslmode, and the CA file as written (relative to
+    // the program folder unless absolute).
+    QString SSLMode = TServerTls::DefaultMode;
+    QString SSLRootCert;
 
     // Where to connect: an empty address is this machine, a port that is not 1..65535 the
     // server's usual 5432.
     QString Host() const;
     int Port() const;
+    // The encryption settings with the CA file's full path.
+    TServerTls Tls(const QString &appPath) const;
     // Sets a server connection (not yet opened) to these settings and the database named.
-    void ApplyTo(QSqlDatabase &db, const QString &dbName) const;
+    // Refused, with the reason, when the encryption settings cannot be used.
+    TResult ApplyTo(QSqlDatabase &db, const QString &dbName, const QString &appPath) const;
 };
 TServerCfg ReadServerCfg(const QString &appPath);
 // What the program says while it connects to the server, and when it cannot.

@@ -193,11 +193,16 @@ TResult Tdm::OpenAccountFile(const QString &fileName) {
 TResult Tdm::ConnToMSSQL2000() {
     const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(FAppPath);
     TBusyScope busy(TSysSetIni::ServerBusyText);
-    return OpenServerDatabase(cfg.Host(), cfg.Port(), cfg.LoginNetName, cfg.PWD, FSession.sDBName.trimmed());
+    return OpenServerDatabase(cfg.Host(), cfg.Port(), cfg.LoginNetName, cfg.PWD, FSession.sDBName.trimmed(),
+                              cfg.Tls(FAppPath));
 }
 
 TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &user, const QString &password,
-                                const QString &dbName) {
+                                const QString &dbName, const TServerTls &tls) {
+    if (const QString problem = tls.Problem(); !problem.isEmpty()) {
+        Close();
+        return TResult::Fail(TSysSetIni::ServerConnectFailed + QLatin1Char('\n') + problem);
+    }
     FDialect = TDialect(TDBEngine::PostgreSQL);
     TResult r = OpenWith(
         FDialect.DriverName(),
@@ -207,7 +212,7 @@ TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &us
             db.setUserName(user);
             db.setPassword(password);
             db.setDatabaseName(dbName);
-            db.setConnectOptions(TDialect::ServerConnectOptions());
+            db.setConnectOptions(TDialect::ServerConnectOptions(tls));
         },
         TSysSetIni::ServerConnectFailed);
     // The server may restart while the program runs: the connection is taken up again.

@@ -32,10 +32,11 @@ public:
     TResult DataModuleCreate();
     TResult ConnToAccess();
     TResult ConnToMSSQL2000();
-    // The same connections with the location given directly (tools and tests).
+    // The same connections with the location given directly (tools and tests). tls: the
+    // encryption of the server connection; settings that cannot be used are refused.
     TResult OpenAccountFile(const QString &fileName);
     TResult OpenServerDatabase(const QString &host, int port, const QString &user, const QString &password,
-                               const QString &dbName);
+                               const QString &dbName, const TServerTls &tls = {});
     // Settings read of start-up: company values, SysSet.ini (created when missing), switches.
     void StartupSettingsRead();
     void Close();

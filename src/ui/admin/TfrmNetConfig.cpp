@@ -4,6 +4,9 @@
 #include "datastore/TMessages.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -70,6 +73,7 @@ TfrmNetConfig::TfrmNetConfig(const QString &appPath, QWidget *parent) : TfrmBase
     serverForm->addRow(new QLabel(QStringLiteral("登陆方式："), server), radios);
     edtIP = AddEdit(serverForm, server, "edtIP", QStringLiteral("服务器名或IP："));
     edtPort = AddEdit(serverForm, server, "edtPort", QStringLiteral("服务器端口号："));
+    AddTlsRows(serverForm, server);
 
     auto *database = new QGroupBox(QStringLiteral("登陆数据库"), this);
     database->setObjectName(QStringLiteral("gbDatabase"));
@@ -124,6 +128,52 @@ TfrmNetConfig::TfrmNetConfig(const QString &appPath, QWidget *parent) : TfrmBase
     connect(btnCancel, &QPushButton::clicked, this, &TfrmNetConfig::reject);
 }
 
+void TfrmNetConfig::AddTlsRows(QFormLayout *form, QWidget *box) {
+    cbSSLMode = new QComboBox(box);
+    cbSSLMode->setObjectName(QStringLiteral("cbSSLMode"));
+    for (const TServerTls::TModeInfo &m : TServerTls::Modes())
+        cbSSLMode->addItem(m.Label, m.Value);
+    auto *modeLabel = new QLabel(QStringLiteral("加密方式："), box);
+    modeLabel->setBuddy(cbSSLMode);
+    form->addRow(modeLabel, cbSSLMode);
+
+    edtSSLRootCert = new QLineEdit(box);
+    edtSSLRootCert->setObjectName(QStringLiteral("edtSSLRootCert"));
+    edtSSLRootCert->setPlaceholderText(QStringLiteral("例如 certs/ca.crt"));
+    btnSSLRootCert = new QPushButton(QStringLiteral("浏览(&B)..."), box);
+    btnSSLRootCert->setObjectName(QStringLiteral("btnSSLRootCert"));
+    btnSSLRootCert->setAutoDefault(false);
+    auto *certRow = new QHBoxLayout;
+    certRow->setSpacing(6);
+    certRow->addWidget(edtSSLRootCert, 1);
+    certRow->addWidget(btnSSLRootCert);
+    auto *certLabel = new QLabel(QStringLiteral("CA证书文件："), box);
+    certLabel->setBuddy(edtSSLRootCert);
+    form->addRow(certLabel, certRow);
+    connect(btnSSLRootCert, &QPushButton::clicked, this, &TfrmNetConfig::BrowseRootCert);
+}
+
+void TfrmNetConfig::ShowSSLMode(const QString &mode) {
+    const QString known = TServerTls::KnownMode(mode);
+    int index = known.isEmpty() ? -1 : cbSSLMode->findData(known);
+    if (index < 0) {
+        // A value the program does not know stays visible, and saving it is refused by name.
+        cbSSLMode->addItem(QStringLiteral("无效的设置 (%1)").arg(mode.trimmed()), mode.trimmed());
+        index = cbSSLMode->count() - 1;
+    }
+    cbSSLMode->setCurrentIndex(index);
+}
+
+void TfrmNetConfig::BrowseRootCert() {
+    const QString current = edtSSLRootCert->text().trimmed();
+    const QString folder =
+        current.isEmpty() ? FAppPath : QFileInfo(QDir(FAppPath).absoluteFilePath(current)).absolutePath();
+    const QString chosen = AskOpenFile(QStringLiteral("选择CA证书文件"), folder,
+                                       QStringLiteral("证书文件 (*.crt *.pem *.cer);;所有文件 (*)"));
+    if (!chosen.isEmpty())
+        edtSSLRootCert->setText(TSysSettings::RootCertForIni(FAppPath, chosen));
+}
+
 void TfrmNetConfig::LoadSettings() {
     const TSysSettings::TServer s = TSysSettings::ReadServer(FAppPath);
     (s.Local ? btnLocal : btnNet)->setChecked(true);
@@ -131,6 +181,8 @@ void TfrmNetConfig::LoadSettings() {
     edtPort->setText(s.ServerPort);
     edtName->setText(s.LoginNetName);
     edtPwd->setText(s.PWD);
+    ShowSSLMode(s.SSLMode);
+    edtSSLRootCert->setText(s.SSLRootCert);
 }
 
 void TfrmNetConfig::btnSaveClick() {
@@ -140,6 +192,8 @@ void TfrmNetConfig::btnSaveClick() {
     s.ServerPort = edtPort->text();
     s.LoginNetName = edtName->text();
     s.PWD = edtPwd->text();
+    s.SSLMode = cbSSLMode->currentData().toString();
+    s.SSLRootCert = edtSSLRootCert->text();
     QString focus;
     const TResult r = TSysSettings::SaveServer(FAppPath, s, &focus);
     if (!r) {

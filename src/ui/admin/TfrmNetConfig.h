@@ -2,6 +2,8 @@
 
 #include "shell/TfrmBase.h"
 
+class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -16,12 +18,19 @@ public:
 private:
     void btnSaveClick();
     void LoadSettings();
+    // Encryption rows of the server group: the mode, the CA file with its browse button.
+    void AddTlsRows(QFormLayout *form, QWidget *box);
+    void ShowSSLMode(const QString &mode);
+    void BrowseRootCert();
 
     QString FAppPath;
     QRadioButton *btnLocal = nullptr;
     QRadioButton *btnNet = nullptr;
     QLineEdit *edtIP = nullptr;
     QLineEdit *edtPort = nullptr;
+    QComboBox *cbSSLMode = nullptr;
+    QLineEdit *edtSSLRootCert = nullptr;
+    QPushButton *btnSSLRootCert = nullptr;
     QLineEdit *edtName = nullptr;
     QLineEdit *edtPwd = nullptr;
     QPushButton *btnSave = nullptr;
