@@ -1338,7 +1338,10 @@ QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {
 
 bool UpgradeAddsColumn(const QString &column) {
     // Columns later versions introduced, with a default that suits the rows already there.
-    return column.compare(QLatin1String("BillVersion"), Qt::CaseInsensitive) == 0;
+    for (const char *added : {"BillVersion", "LoginFails", "LastLoginFail"})
+        if (column.compare(QLatin1String(added), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &d) {
