@@ -3,6 +3,7 @@
 // engines; the member table against the menu, the print kinds and their templates.
 #include "TTestAccount.h"
 #include "listing/TGridSource.h"
+#include "listing/TGridText.h"
 #include "datastore/TQuery.h"
 #include "reports/TQueryReport.h"
 #include "reports/TReportKinds.h"

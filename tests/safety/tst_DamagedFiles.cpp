@@ -7,6 +7,7 @@
 #include "shell/TAccountStore.h"
 #include "datastore/TDecimal.h"
 #include "listing/TGridSource.h"
+#include "listing/TGridLayout.h"
 #include "reports/TReportTemplate.h"
 #include "shell/TAccountSets.h"
 #include "datastore/TGlobals.h"

@@ -1,27 +1,8 @@
 #include "TWorkbook.h"
 
-#include "TXlsWorkbook.h"
-#include "TXlsxWorkbook.h"
-
-#include <QFile>
 #include <cmath>
 
 int TSheetTable::ColumnIndex(const QString &name) const { return Columns.indexOf(name); }
-
-std::unique_ptr<TWorkbook> TWorkbook::Open(const QString &fileName, QString *error) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
-        return nullptr;
-    }
-    const QByteArray magic = f.read(4);
-    f.close();
-    // A zip (the newer format) starts "PK\3\4"; anything else is left to the BIFF reader.
-    if (magic == QByteArrayLiteral("PK\x03\x04"))
-        return TXlsxWorkbook::Open(fileName, error);
-    return TXlsWorkbook::Open(fileName, error);
-}
 
 QString TWorkbook::CellText(const QVariant &cell) {
     if (!cell.isValid() || cell.isNull())

@@ -1,6 +1,5 @@
 #include "TAccountStore.h"
 
-#include "TAccountSets.h"
 #include "../datastore/TGlobals.h"
 #include "TSysSetIni.h"
 #include "Tdm.h"
@@ -82,7 +81,7 @@ void InsertRegistryRow(QSqlDatabase &db, const QString &name, const QString &not
     q.Bind("n", name)
         .Bind("d", now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
         .Bind("note", note)
-        .Bind("p", TAccountSets::DefaultPassword)
+        .Bind("p", TAccountStore::DefaultPassword)
         .Exec();
 }
 

@@ -5,6 +5,7 @@
 #include "../datastore/TMessages.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
+#include "../search/TSearchIndex.h"
 #include "../datastore/TGlobals.h"
 #include "TMaker.h"
 #include "TSysSetIni.h"
@@ -126,7 +127,7 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
                         error = QStringLiteral("数据库不是有效的账套，缺少数据表：%1").arg(missing.join(QStringLiteral("、")));
                     } else {
                         TSchema::UpgradeAccountSet(db, FDialect);
-                        const TSearchIndexState search = TSchema::SearchIndexState(db, FDialect);
+                        const TSearchIndexState search = TSearchIndex::State(db, FDialect);
                         FDialect.SetSearchIndex(search.ShortKeys, search.LongKeys, search.Starts);
                         // A column dropped by hand would otherwise surface only at first use,
                         // as the engine's own words.
