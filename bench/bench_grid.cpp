@@ -5,6 +5,8 @@
 #include "TBenchData.h"
 #include "datastore/TDialect.h"
 #include "listing/TGridSource.h"
+#include "listing/TGridExport.h"
+#include "listing/TGridText.h"
 #include "datastore/TQuery.h"
 
 #include <QCoreApplication>
@@ -85,7 +87,7 @@ int main(int argc, char **argv) {
                       TimeMs([&] {
                           const TResult r = TSheetWriter::Write(
                               dir.filePath(QStringLiteral("goods.") + QLatin1String(ending)),
-                              TGridText::Sheet(src, columns, kinds, titles, QStringLiteral("商品")));
+                              TGridExport::Sheet(src, columns, kinds, titles, QStringLiteral("商品")));
                           if (!r.Ok)
                               std::fprintf(stderr, "%s\n", qPrintable(r.Message));
                       }));

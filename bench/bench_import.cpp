@@ -5,7 +5,7 @@
 // the server row runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
 #include "TBenchData.h"
 #include "basedata/TGoodsImport.h"
-#include "basedata/TWorkbook.h"
+#include "basedata/TWorkbookFile.h"
 #include "datastore/TQuery.h"
 #include "listing/TSheetWriter.h"
 #include "shell/TTransactionGuard.h"
@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
             TSheetTable sheet;
             const double read = TimeMs([&] {
                 QString error;
-                auto book = TWorkbook::Open(b.File, &error);
+                auto book = TWorkbookFile::Open(b.File, &error);
                 if (!book || !book->ReadSheet(book->SheetNames().value(0), sheet, &error))
                     throw TDbError(error);
             });

@@ -14,6 +14,7 @@
 #include "basedata/TPickers.h"
 #include "catalogue/TSchema.h"
 #include "listing/TGridSource.h"
+#include "search/TSearchIndex.h"
 #include "datastore/TDialect.h"
 #include "datastore/TQuery.h"
 
@@ -58,7 +59,7 @@ int main(int argc, char **argv) {
                   TimeMs([&] { TBenchData::Fill(acc.Dm(), goods); }));
         // The first open of an account set made before the search index: the index is made and
         // filled from the goods already there.
-        TSchema::DropSearchIndexes(acc.Dm().ADOCon(), acc.Dm().Dialect());
+        TSearchIndex::Drop(acc.Dm().ADOCon(), acc.Dm().Dialect());
         table.Add(engine, "first open of an older account set: search index added", TimeMs([&] {
                       TSchema::UpgradeAccountSet(acc.Dm().ADOCon(), acc.Dm().Dialect());
                   }));

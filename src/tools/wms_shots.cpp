@@ -19,6 +19,7 @@
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
+#include "listing/TGridLayout.h"
 #include "shell/TGridForms.h"
 #include "shell/TMessageBoxes.h"
 #include "shell/TSysSetIni.h"

@@ -3,6 +3,7 @@
 // compaction, the goods import and the bill commands, with the windows' checks and messages.
 #include "admin/TMaintenance.h"
 #include "basedata/TGoodsImport.h"
+#include "basedata/TWorkbookFile.h"
 #include "bills/TBillJson.h"
 #include "bills/TBillStore.h"
 #include "datastore/TGlobals.h"
@@ -102,7 +103,7 @@ TResult OpenAccount(const QCommandLineParser &p, std::unique_ptr<Tdm> &dm) {
 
 TResult ImportGoods(Tdm &dm, const QCommandLineParser &p, const QString &file) {
     QString error;
-    auto book = TWorkbook::Open(file, &error);
+    auto book = TWorkbookFile::Open(file, &error);
     if (!book)
         return TResult::Fail(QStringLiteral("错误，不能打开EXCEL文件：") + error);
     const QString sheetName = p.isSet("sheet") ? p.value("sheet") : book->SheetNames().value(0);

@@ -6,6 +6,7 @@
 #include "basedata/TGoodsImport.h"
 #include "basedata/TWorkbook.h"
 #include "datastore/TGlobals.h"
+#include "basedata/TWorkbookFile.h"
 #include "datastore/TQuery.h"
 #include "listing/TSheetWriter.h"
 
@@ -164,7 +165,7 @@ private slots:
         const QString file = dir.filePath("a." + kind);
         QVERIFY(TSheetWriter::Write(file, s));
         QString error;
-        auto book = TWorkbook::Open(file, &error);
+        auto book = TWorkbookFile::Open(file, &error);
         QVERIFY2(book, qPrintable(error));
         QCOMPARE(book->SheetNames(), QStringList{QStringLiteral("商品")});
         TSheetTable t;
@@ -249,7 +250,7 @@ private slots:
             f.write(content);
         }
         QString error;
-        auto book = TWorkbook::Open(file, &error);
+        auto book = TWorkbookFile::Open(file, &error);
         QVERIFY2(book, qPrintable(error));
         TSheetTable ours, theirs;
         QVERIFY2(book->ReadSheet(book->SheetNames().value(0), ours, &error), qPrintable(error));
@@ -286,7 +287,7 @@ private slots:
                   .toUtf8()}});
         QVERIFY2(err.isEmpty(), err.constData());
         QString error;
-        auto book = TWorkbook::Open(file, &error);
+        auto book = TWorkbookFile::Open(file, &error);
         QVERIFY2(book, qPrintable(error));
         QCOMPARE(book->SheetNames(), (QStringList{"说明", "货品"}));
         TSheetTable t;
@@ -310,7 +311,7 @@ private slots:
             f.write(name.endsWith('x') ? QByteArray("PK\x03\x04garbage", 11) : QByteArray("plain text"));
             f.close();
             QString error;
-            QVERIFY(!TWorkbook::Open(f.fileName(), &error));
+            QVERIFY(!TWorkbookFile::Open(f.fileName(), &error));
             QVERIFY(!error.isEmpty());
         }
     }
@@ -324,7 +325,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("商品资料模板.xls"));
         QVERIFY(TSheetWriter::WriteXls(file, TGoodsImport::TemplateSheet()));
         QString error;
-        auto book = TWorkbook::Open(file, &error);
+        auto book = TWorkbookFile::Open(file, &error);
         QVERIFY2(book, qPrintable(error));
         TSheetTable t;
         QVERIFY(book->ReadSheet(book->SheetNames().value(0), t, &error));

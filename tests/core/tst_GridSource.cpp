@@ -4,6 +4,10 @@
 #include "TTestAccount.h"
 #include "shell/Tdm.h"
 #include "listing/TGridSource.h"
+#include "listing/TGridExport.h"
+#include "listing/TGridLayout.h"
+#include "listing/TGridText.h"
+#include "listing/TStatementText.h"
 #include "datastore/TQuery.h"
 #include "shell/TTransactionGuard.h"
 #include "datastore/TGlobals.h"
@@ -138,7 +142,7 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, where);
         QFETCH(QString, statement);
-        QCOMPARE(TGridSource::UnionArms(base, where.trimmed()).join(" UNION ALL "), statement);
+        QCOMPARE(TStatementText::UnionArms(base, where.trimmed()).join(" UNION ALL "), statement);
     }
 
     // The union of arms lists what the outer select lists, in every order, paged from either
@@ -733,7 +737,7 @@ private slots:
         TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpName, SpPrice, SpCount, InputDate FROM ZlSpInfo");
         s.SetOrder("SpCode", true);
         s.Open();
-        const TSheet sheet = TGridText::Sheet(s, {2, 0}, {TGridColKind::Money, TGridColKind::Text},
+        const TSheet sheet = TGridExport::Sheet(s, {2, 0}, {TGridColKind::Money, TGridColKind::Text},
                                               {"进价", "编号"}, QStringLiteral("商品"));
         QCOMPARE(sheet.Name, QStringLiteral("商品"));
         QCOMPARE(sheet.Titles, QStringList({"进价", "编号"}));

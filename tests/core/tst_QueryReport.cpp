@@ -4,6 +4,7 @@
 #include "TTestAccount.h"
 #include "shell/Tdm.h"
 #include "listing/TGridSource.h"
+#include "listing/TGridText.h"
 #include "datastore/TQuery.h"
 #include "reports/TQueryReport.h"
 #include "reports/TReportKinds.h"

@@ -12,6 +12,10 @@
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "listing/TGridSource.h"
+#include "search/TColumnSample.h"
+#include "search/TRowSample.h"
+#include "search/TSearchIndex.h"
+#include "search/TSearchStarts.h"
 #include "shell/TTransactionGuard.h"
 
 #include <QCoreApplication>
@@ -115,7 +119,7 @@ int CompareAll(TTestAccount &acc) {
             const QStringList got = Codes(acc, a);
             // No row before the key's start holds it; a key found anywhere has one.
             const QVariant start =
-                TSchema::SearchStart(acc.Dm().ADOCon(), indexed, QStringLiteral("ZlSpInfo"), column, key.trimmed());
+                TSearchStarts::Start(acc.Dm().ADOCon(), indexed, QStringLiteral("ZlSpInfo"), column, key.trimmed());
             if (start.isNull() && !want.isEmpty() && indexed.SearchStarts()) {
                 QTest::qFail(qPrintable(label + QStringLiteral(": no start")), __FILE__, __LINE__);
                 return -1;
@@ -204,7 +208,7 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        const TSearchIndexState s = TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect());
+        const TSearchIndexState s = TSearchIndex::State(acc.Dm().ADOCon(), acc.Dm().Dialect());
         QVERIFY(s.ShortKeys);
         QVERIFY(s.LongKeys); // the test cluster's superuser may add pg_trgm
         QVERIFY(acc.Dm().Dialect().ShortKeyIndex());
@@ -262,7 +266,7 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        QCOMPARE(TSchema::CommonKeyHits(500), 200);
+        QCOMPARE(TSearchIndex::CommonKeyHits(500), 200);
         // 500 goods: screws first, nuts after them, a spanner every tenth; classes 5 and 6 halves.
         {
             TTransactionGuard guard(acc.Dm());
@@ -286,9 +290,9 @@ private slots:
         if (acc.IsServer())
             TQuery::ExecText(acc.Dm().ADOCon(), QStringLiteral("ANALYZE ZlSpInfo")); // where a start lies
         // Common keys whose goods start far along are read along from their start.
-        QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺母").toString(),
+        QCOMPARE(TSearchStarts::Start(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpName", "螺母").toString(),
                  QStringLiteral("G0151"));
-        QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpCode", "g015").toString(),
+        QCOMPARE(TSearchStarts::Start(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpCode", "g015").toString(),
                  QStringLiteral("G0150"));
         // The server, whose sample here is every goods row: where it puts a screen within 100
         // goods of the start (from a start 100 goods along or more, a range).
@@ -329,10 +333,32 @@ private slots:
         }
     }
 
+    // What an index states of its table is the schema's: text columns of the table, the widest
+    // of them as wide as the schema makes it (the file's table of positions must cover it), and
+    // the key of the table's own type.
+    void indexDefinitionsAgreeWithTheSchema() {
+        QVERIFY(!TSearchIndexDef::All().isEmpty());
+        for (const TSearchIndexDef &s : TSearchIndexDef::All()) {
+            const TTableDef *table = TSchema::FindTable(s.Table);
+            QVERIFY2(table, qPrintable(s.Table));
+            int widest = 0;
+            for (const QString &c : s.Columns) {
+                const TColumnDef *column = table->Column(c);
+                QVERIFY2(column && column->Type == TColType::Text, qPrintable(QString(s.Table + '.' + c)));
+                widest = qMax(widest, column->Width);
+            }
+            QCOMPARE(s.Widest, widest);
+            const TColumnDef *key = table->Column(s.Key);
+            QVERIFY2(key, qPrintable(QString(s.Table + '.' + s.Key)));
+            QVERIFY(key->Type == s.KeyType);
+            QCOMPARE(table->PrimaryKey, QStringList{s.Key});
+        }
+    }
+
     // The server's index looks up a key without the runs at its ends that most goods have: a
     // prefix every code shares costs it a list of every row. What the statistics tell is a sample.
     void theIndexLooksUpTheKeyWithoutItsCommonEnds() {
-        TSchema::TColumnSample codes; // every code but one begins with SP0
+        TColumnSample codes; // every code but one begins with SP0
         codes.Rows = 1000000;
         codes.Values = {{"SP0000001", 0.2}, {"SP0412345", 0.2}, {"SP0777777", 0.2}, {"sp0999999", 0.2}, {"XY-77", 0.2}};
         struct TCase {
@@ -342,18 +368,18 @@ private slots:
                                TCase{"sp0sp0", "p0sp"}, TCase{"SP0", "SP0"}, // three characters are kept
                                TCase{"XY-77", "XY-77"},
                                TCase{"𠀀𠀁sp0", "𠀀𠀁sp"}}) // characters beyond the basic plane count as one
-            QCOMPARE(TSchema::SearchIndexPiece(codes, c.Key), c.Piece);
-        QCOMPARE(TSchema::SearchIndexPiece(TSchema::TColumnSample(), "sp00123"), QStringLiteral("sp00123"));
+            QCOMPARE(TSearchIndex::Piece(codes, c.Key), c.Piece);
+        QCOMPARE(TSearchIndex::Piece(TColumnSample(), "sp00123"), QStringLiteral("sp00123"));
         QCOMPARE(codes.RowsBefore("sp0412345"), 200000.0);
         QCOMPARE(codes.RowsBefore("ZZ"), 1000000.0);
-        QCOMPARE(TSchema::TColumnSample().RowsBefore("A"), -1.0);
+        QCOMPARE(TColumnSample().RowsBefore("A"), -1.0);
     }
 
     // How far the server walks the key's order for a screen of a key's rows, by a sample of rows:
     // a screen at the hits' rate, and the stretch before the first hit where the hits lie far
     // along; nothing told for fewer than ten hits.
     void aSampleTellsHowFarAWalkGoes() {
-        TSchema::TRowSample sample;
+        TRowSample sample;
         sample.Rows = 100000; // each of the 1,000 sampled rows stands for 100
         sample.Texts = {QStringList(), QStringList()};
         for (int i = 0; i < 1000; ++i) {
@@ -369,7 +395,7 @@ private slots:
         QCOMPARE(sample.WalkRows(0, "TENTH", QString(), 50), -1.0);             // the key comes lowered
         QCOMPARE(sample.WalkRows(1, "rare", QString(), 50), -1.0);
         QCOMPARE(sample.WalkRows(2, "late", QString(), 50), -1.0);
-        QCOMPARE(TSchema::TRowSample().WalkRows(0, "x", QString(), 50), -1.0);
+        QCOMPARE(TRowSample().WalkRows(0, "x", QString(), 50), -1.0);
     }
 
     // An account set made before the index: opening it adds the index, filled from the goods it
@@ -378,9 +404,9 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        TSchema::DropSearchIndexes(acc.Dm().ADOCon(), acc.Dm().Dialect());
-        QVERIFY(!TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect()).ShortKeys);
-        QVERIFY(!TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect()).Starts);
+        TSearchIndex::Drop(acc.Dm().ADOCon(), acc.Dm().Dialect());
+        QVERIFY(!TSearchIndex::State(acc.Dm().ADOCon(), acc.Dm().Dialect()).ShortKeys);
+        QVERIFY(!TSearchIndex::State(acc.Dm().ADOCon(), acc.Dm().Dialect()).Starts);
         // Two codes in a different order by bytes than by the list's order, which ignores case.
         const QList<TGoods> goods = QList<TGoods>(std::begin(Fixture), std::end(Fixture))
                                     << TGoods{"B1", "同名商品", "", "", "启用"} << TGoods{"a9", "同名商品", "", "", "启用"};
@@ -392,16 +418,16 @@ private slots:
         const TResult r = Reopen(acc);
         SetMessages(nullptr);
         QVERIFY2(r.Ok, qPrintable(r.Message));
-        QCOMPARE(msgs.BusyTexts, QStringList{TSchema::SearchIndexBusyText});
+        QCOMPARE(msgs.BusyTexts, QStringList{TSearchIndex::BusyText});
         QVERIFY(!msgs.BusyVisible);
-        const TSearchIndexState s = TSchema::SearchIndexState(acc.Dm().ADOCon(), acc.Dm().Dialect());
+        const TSearchIndexState s = TSearchIndex::State(acc.Dm().ADOCon(), acc.Dm().Dialect());
         QVERIFY(s.ShortKeys && s.LongKeys && s.Starts);
         QVERIFY(acc.Dm().Dialect().ShortKeyIndex() && acc.Dm().Dialect().LongKeyIndex());
         QVERIFY(acc.Dm().Dialect().SearchStarts());
         QVERIFY(CompareAll(acc) > 60);
         IndexIntact(acc);
-        QVERIFY(TSchema::SearchIndexesComplete(acc.Dm().ADOCon(), acc.Dm().Dialect()));
-        QCOMPARE(TSchema::SearchStart(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpName", "同名").toString(),
+        QVERIFY(TSearchIndex::Complete(acc.Dm().ADOCon(), acc.Dm().Dialect()));
+        QCOMPARE(TSearchStarts::Start(acc.Dm().ADOCon(), acc.Dm().Dialect(), "ZlSpInfo", "SpName", "同名").toString(),
                  QStringLiteral("a9"));
 
         // The starts filled from the goods already there are those the triggers keep as the same
@@ -505,7 +531,7 @@ private slots:
             Tdm dm(QDir::tempPath());
             QVERIFY(dm.OpenServerDatabase(admin.Host, admin.Port, admin.User, admin.Password, account).Ok);
             QVERIFY(dm.Dialect().LongKeyIndex()); // the administrator's preparation added pg_trgm
-            TSchema::DropSearchIndexes(dm.ADOCon(), dm.Dialect());
+            TSearchIndex::Drop(dm.ADOCon(), dm.Dialect());
             TQuery::ExecText(dm.ADOCon(), QStringLiteral("DROP EXTENSION pg_trgm"));
         }
         TTestAccount acc(QStringLiteral("pg"));
@@ -514,7 +540,7 @@ private slots:
         QVERIFY2(r.Ok, qPrintable(r.Message));
         QVERIFY(acc.Dm().Dialect().ShortKeyIndex());
         QVERIFY(!acc.Dm().Dialect().LongKeyIndex());
-        QVERIFY(TSchema::SearchIndexesComplete(acc.Dm().ADOCon(), acc.Dm().Dialect()));
+        QVERIFY(TSearchIndex::Complete(acc.Dm().ADOCon(), acc.Dm().Dialect()));
         for (const TGoods &g : Fixture)
             AddGoods(acc, g);
         QVERIFY(CompareAll(acc) > 60);

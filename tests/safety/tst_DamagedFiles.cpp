@@ -10,12 +10,14 @@
 #include "TTestZip.h"
 #include "basedata/TGoodsImport.h"
 #include "basedata/TWorkbook.h"
+#include "basedata/TWorkbookFile.h"
 #include "catalogue/TSchema.h"
 #include "datastore/TDecimal.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
 #include "listing/TGridSource.h"
 #include "listing/TSheetWriter.h"
+#include "listing/TGridLayout.h"
 #include "reports/TReportTemplate.h"
 #include "shell/TAccountSets.h"
 #include "shell/TAccountStore.h"
@@ -458,7 +460,7 @@ private slots:
         QString error;
         TSheetTable table;
         {
-            auto book = TWorkbook::Open(damaged.File, &error);
+            auto book = TWorkbookFile::Open(damaged.File, &error);
             const bool read = book && book->ReadSheet(book->SheetNames().value(0), table, &error);
             if (lines.isEmpty()) {
                 QVERIFY2(!read, "read");
@@ -478,7 +480,7 @@ private slots:
         const TDamaged damaged(App() + "data/商品.xlsx",
                                Xlsx(GoodsSheetXml(R"(<row r="1048576"><c r="XFD1048576" s="1"/></row>)")));
         QString error;
-        auto book = TWorkbook::Open(damaged.File, &error);
+        auto book = TWorkbookFile::Open(damaged.File, &error);
         QVERIFY2(book, qPrintable(error));
         TSheetTable table;
         QVERIFY2(book->ReadSheet(QStringLiteral("商品"), table, &error), qPrintable(error));

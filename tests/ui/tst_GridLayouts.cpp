@@ -5,6 +5,8 @@
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
+#include "listing/TGridLayout.h"
+#include "listing/TGridText.h"
 #include "shell/TGridForms.h"
 #include "shell/TfrmBase.h"
 

@@ -63,6 +63,46 @@ private slots:
     }
     void cleanup() { FAcc.reset(); }
 
+    // The master-data dialogs of the registered program open the real pickers: the class
+    // choice of the goods dialog, the employee picker of the warehouse dialog (the picker
+    // registrations hand them over; the dialogs themselves know no picker).
+    void masterDataDialogsOpenThePickers_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("picker");
+        QTest::newRow("goods class") << "mmSpInfo" << "btnAddCls" << "TfrmClassSelect";
+        QTest::newRow("warehouse keeper") << "mmCkInfo" << "btnCKMan" << "TfrmSelectEmp";
+    }
+    void masterDataDialogsOpenThePickers() {
+        QFETCH(QString, entry);
+        QFETCH(QString, button);
+        QFETCH(QString, picker);
+        TfrmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QString caption;
+        for (const TMainMenu::TItem &i : TMainMenu::Items())
+            if (i.Name == entry)
+                caption = i.Caption;
+        QAction *action = nullptr;
+        for (QAction *a : main.menuBar()->findChildren<QAction *>())
+            if (a->text() == caption && a->isVisible() && a->isEnabled())
+                action = a;
+        QVERIFY2(action, qPrintable(caption));
+        action->trigger();
+        QString opened;
+        TUiTest::WhenModal<QDialog>([&](QDialog *dialog) {
+            TUiTest::WhenModal<QDialog>([&](QDialog *shown) {
+                opened = shown->objectName();
+                shown->reject();
+            });
+            TUiTest::Press(TUiTest::Child<QAbstractButton>(dialog, qPrintable(button)));
+            dialog->reject();
+        });
+        QVERIFY(TUiTest::Press(TUiTest::Child<QAbstractButton>(main.ActivePage(), "btnAdd")));
+        QCOMPARE(opened, picker);
+    }
+
     void menusByName() {
         TfrmMain main;
         for (const TMainMenu::TItem &i : TMainMenu::Items()) {

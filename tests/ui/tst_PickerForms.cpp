@@ -33,6 +33,7 @@
 #include <functional>
 
 void RegisterPickerForms();
+void RegisterMoneyForms(); // the bank pages
 
 using namespace TUiTest;
 
@@ -80,6 +81,7 @@ private slots:
     void initTestCase() {
         SetMessages(&FMsgs);
         RegisterPickerForms();
+        RegisterMoneyForms();
     }
     void init() {
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"), true);

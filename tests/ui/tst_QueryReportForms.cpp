@@ -11,7 +11,7 @@
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "reports/TfrmQueryReport.h"
-#include "reports/TfrmReport.h"
+#include "printing/TfrmReport.h"
 #include "shell/TFormRegistry.h"
 #include "datastore/TGlobals.h"
 

@@ -9,8 +9,8 @@
 #include "listing/TGridSource.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
-#include "reports/TfrmReport.h"
-#include "reports/TfrmReportDesigner.h"
+#include "printing/TfrmReport.h"
+#include "printing/TfrmReportDesigner.h"
 #include "datastore/TGlobals.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "datastore/Common.h"
 #include "reports/TReportData.h"
 #include "reports/TReportKinds.h"
-#include "reports/TReportPrinter.h"
+#include "printing/TReportPrinter.h"
 #include "datastore/TGlobals.h"
 
 #include <QProcess>

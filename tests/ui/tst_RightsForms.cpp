@@ -14,6 +14,7 @@
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "datastore/TGlobals.h"
+#include "shell/TMainMenuRights.h"
 
 #include <QAction>
 #include <QApplication>

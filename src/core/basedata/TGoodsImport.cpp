@@ -4,6 +4,7 @@
 #include "../datastore/TDecimal.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
+#include "../shell/TProgramHome.h"
 #include "../shell/TTransactionGuard.h"
 #include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
@@ -54,7 +55,7 @@ QString HelpText() {
 
 QString BusyText() { return QStringLiteral("系统正在忙。。。请稍后再试。"); }
 QString WorkbookFilter() { return QStringLiteral("EXCEL文件 (*.xls *.xlsx *.XLS *.XLSX)"); }
-QString TemplatePath(const QString &appPath) { return appPath + QStringLiteral("Excel/商品资料模板.xls"); }
+QString TemplatePath(const QString &appPath) { return appPath + TProgramHome::GoodsTemplateFile; }
 
 TSheet TemplateSheet() {
     TSheet s;

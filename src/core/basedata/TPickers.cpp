@@ -6,7 +6,11 @@
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
 #include "TBaseInfo.h"
-#include "../catalogue/TSchema.h"
+#include "../search/TColumnSample.h"
+#include "../search/TRowSample.h"
+#include "../search/TSearchIndex.h"
+#include "../search/TSearchIndexDef.h"
+#include "../search/TSearchStarts.h"
 
 #include <QStringList>
 
@@ -222,7 +226,7 @@ TResult AlongCondition(const TPickerDef &def, const TDialect &dialect, const QSt
                        const QString &key, TSqlText &where, const TSqlText &also) {
     return Searched(def, dialect, fieldCaption, key, where, also, [&](const QString &column, const QString &k) {
         if (dialect.IsServer())
-            return TSchema::ContainsTest(column, k, TBaseInfo::CaseFree(k));
+            return TSearchIndex::ContainsTest(column, k, TBaseInfo::CaseFree(k));
         TDialect plain = dialect;
         plain.SetSearchIndex(false, false);
         return TBaseInfo::ContainsCondition(plain, def.Table, column, k);
@@ -264,11 +268,11 @@ TSqlText TPicker::WalkBound(const QVariant &start) const {
 
 QVariant TPicker::SearchStart(const QString &fieldCaption, const QString &key) const {
     const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
-    const TSearchIndexDef *index = field ? TSchema::FindSearchIndex(FDef.Table, field->Column) : nullptr;
+    const TSearchIndexDef *index = field ? TSearchIndexDef::Find(FDef.Table, field->Column) : nullptr;
     // Starts are kept for the order of the table's key, which must be the list's.
     if (!index || FDef.Key.size() != 1 || index->Key.compare(FDef.Key.first(), Qt::CaseInsensitive) != 0)
         return {};
-    return TSchema::SearchStart(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed());
+    return TSearchStarts::Start(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed());
 }
 
 TSqlText TPicker::FromStart(const QVariant &start) const {
@@ -284,9 +288,9 @@ TSqlText TPicker::SearchAlong(const QString &fieldCaption, const QString &key, c
         return {};
     if (!FDm.Dialect().IsServer()) {
         try {
-            const int common = TSchema::CommonRows(FDm.ADOCon(), FDef.Table);
-            if (TSchema::SearchIndexHits(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed(),
-                                         common) < common)
+            const int common = TSearchIndex::CommonRows(FDm.ADOCon(), FDef.Table);
+            if (TSearchIndex::Hits(FDm.ADOCon(), FDm.Dialect(), FDef.Table, field->Column, key.trimmed(),
+                                   common) < common)
                 return {};
         } catch (const TDbError &) {
             return {};
@@ -304,7 +308,7 @@ TSqlText TPicker::ClassAlong(const QString &idList) const {
         return {};
     try {
         // The class's rows through its index, counted up to what makes a class common.
-        const int common = TSchema::CommonRows(FDm.ADOCon(), FDef.Table);
+        const int common = TSearchIndex::CommonRows(FDm.ADOCon(), FDef.Table);
         TQuery q(FDm.ADOCon(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE ClassID IN(%2) LIMIT :n)")
                                    .arg(FDef.Table, ids));
         q.Bind(QStringLiteral("n"), common).Exec();
@@ -374,11 +378,11 @@ TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, 
     //  - The part of the key the index is to look up, without the runs at its ends that most rows
     //    have (a code's prefix shared by every goods costs the index a list of every row).
     const auto sample = [&](const QString &column) {
-        return TSchema::ColumnSample(FDm.ADOCon(), FDm.Dialect(), FDef.Table, column);
+        return TColumnSample::Kept(FDm.ADOCon(), FDm.Dialect(), FDef.Table, column);
     };
     const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
     const QString k = key.trimmed();
-    const QString piece = field && k.toUcs4().size() > 3 ? TSchema::SearchIndexPiece(sample(field->Column), k) : k;
+    const QString piece = field && k.toUcs4().size() > 3 ? TSearchIndex::Piece(sample(field->Column), k) : k;
     bool far = false;
     if (!start.isNull()) {
         const double before = sample(FDef.Key.first()).RowsBefore(start.toString());
@@ -392,8 +396,8 @@ TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, 
         QStringList columns;
         for (const TPickField &f : FDef.SearchFields)
             columns << f.Column;
-        const TSchema::TRowSample rows =
-            TSchema::RowSample(FDm.ADOCon(), FDm.Dialect(), FDef.Table, FDef.Key.first(), columns);
+        const TRowSample rows =
+            TRowSample::Kept(FDm.ADOCon(), FDm.Dialect(), FDef.Table, FDef.Key.first(), columns);
         if (!rows.IsEmpty()) {
             const double walk = rows.WalkRows(int(columns.indexOf(field->Column)), k.toLower(),
                                               start.isNull() ? QString() : start.toString(), TGridSource::ScreenRows);

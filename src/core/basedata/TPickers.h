@@ -63,7 +63,7 @@ const TPickField *SearchField(const TPickerDef &def, const QString &fieldCaption
 // trimmed key, taken literally and bound; in-use rows only); refusals when no field is chosen, the
 // key is blank or the key is text no column could hold (a NUL character, far too long).
 // also: a condition ending in " AND " put ahead of the rest. piece: the part of the key the
-// server's index is to look up (TSchema::SearchIndexPiece); empty: the whole key.
+// server's index is to look up (TSearchIndex::Piece); empty: the whole key.
 TResult SearchCondition(const TPickerDef &def, const TDialect &dialect, const QString &fieldCaption,
                         const QString &key, TSqlText &where, const TSqlText &also = {}, const QString &piece = {});
 // The same rows under a test of each row that no index serves, for reading along the list's own
@@ -128,7 +128,7 @@ private:
     TResult SearchFrom(const TSqlText &where, const QString &fieldCaption, const QString &key);
     // Common searches and classes on the file. SQLite reads every row an index names and sorts
     // them for a page, where a key found in many rows gives a screen sooner when the rows are
-    // tested along the key's index. So when the index finds at least TSchema::CommonRows rows, the
+    // tested along the key's index. So when the index finds at least TSearchIndex::CommonRows rows, the
     // list tries the plain form first within the first WalkRows keys from the search key's start
     // (a class's goods may all lie far along; then the index is used after all). Only while the
     // list keeps its own order. The server's searches decide by a sample of rows instead, or
@@ -136,7 +136,7 @@ private:
     bool KeepsOwnOrder() const;
     bool AlongOrder() const;
     TSqlText WalkBound(const QVariant &start = {}) const;
-    // No row before the start in the key's order holds the search key (TSchema::SearchStart);
+    // No row before the start in the key's order holds the search key (TSearchStarts::Start);
     // null when none is known. FromStart: the condition "key >= start AND ", empty without one.
     QVariant SearchStart(const QString &fieldCaption, const QString &key) const;
     TSqlText FromStart(const QVariant &start) const;

@@ -16,17 +16,13 @@ struct TSheetTable {
     int ColumnIndex(const QString &name) const; // -1 when the sheet has no such column
 };
 
-// A spreadsheet workbook open for reading: the legacy .xls or the newer .xlsx, chosen by the
-// file's content, not its name.
+// A spreadsheet workbook open for reading (TWorkbookFile opens one of either kind).
 class TWorkbook {
 public:
     virtual ~TWorkbook() = default;
 
     // Reading goes on while it returns true: done and total count rows.
     using TProgress = std::function<bool(qint64 done, qint64 total)>;
-
-    // nullptr with the reason in error when the file cannot be read as a workbook.
-    static std::unique_ptr<TWorkbook> Open(const QString &fileName, QString *error);
 
     virtual QStringList SheetNames() const = 0;
     // False with the reason in error (a damaged sheet, or cancelled through progress).

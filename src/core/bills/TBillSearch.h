@@ -3,6 +3,7 @@
 #include "../datastore/TDialect.h"
 #include "../datastore/TResult.h"
 #include "../listing/TGridSource.h"
+#include "../listing/TGridLayout.h"
 #include "../catalogue/TBillTypes.h"
 
 #include <QDate>

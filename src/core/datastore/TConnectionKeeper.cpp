@@ -1,7 +1,7 @@
 #include "TConnectionKeeper.h"
 
+#include "TDbError.h"
 #include "TDbErrors.h"
-#include "TQuery.h"
 
 #include <QHash>
 #include <QMutex>

@@ -69,7 +69,7 @@ public:
     // Whether the account set's search index serves containing searches of keys of one or two
     // characters (short) and of three or more (long); set by the data module when it opens the
     // account set. Without it a search is a plain LIKE over every row. starts: whether it keeps the
-    // first key of every piece of text as well (TSchema::SearchStart).
+    // first key of every piece of text as well (TSearchStarts::Start).
     void SetSearchIndex(bool shortKeys, bool longKeys, bool starts = false) {
         FShortKeyIndex = shortKeys;
         FLongKeyIndex = longKeys;

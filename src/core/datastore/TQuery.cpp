@@ -1,17 +1,9 @@
 #include "TQuery.h"
 
 #include "TConnectionKeeper.h"
-#include "TDbErrors.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
-
-bool TDbError::Retryable() const {
-    // 40P01 deadlock detected, 40001 serialization failure.
-    return FCode == QLatin1String("40P01") || FCode == QLatin1String("40001");
-}
-
-TDbError TDbError::From(const QSqlError &error) { return TDbError(TDbErrors::Describe(error), error.nativeErrorCode()); }
 
 TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FDb(db), FQuery(db), FSql(sql) { Prepare(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TDbError.h"
 #include "TDecimal.h"
 #include "TSqlText.h"
 
@@ -7,27 +8,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-#include <stdexcept>
-
-class QSqlError;
-
-// A database error carried to the form that reports it ("错误：" + text and the like). Code is
-// the engine's own code where it gave one (SQLSTATE on the server).
-class TDbError : public std::runtime_error {
-public:
-    explicit TDbError(const QString &text, const QString &code = QString())
-        : std::runtime_error(text.toStdString()), FText(text), FCode(code) {}
-    // The engine's error in the user's words, its own text as the detail line.
-    static TDbError From(const QSqlError &error);
-    const QString &Text() const { return FText; }
-    const QString &Code() const { return FCode; }
-    // A deadlock or serialization failure: the same work may succeed when run again.
-    bool Retryable() const;
-
-private:
-    QString FText;
-    QString FCode;
-};
 
 // A short-lived statement on the shared connection: prepared once, values bound by name,
 // failures thrown as TDbError. When the server connection is found lost outside a unit of work,

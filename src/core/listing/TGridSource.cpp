@@ -1,18 +1,15 @@
 #include "TGridSource.h"
 
-#include "../datastore/TIniFile.h"
-#include "../datastore/Common.h"
+#include "TOrderSnapshot.h"
+#include "TStatementText.h"
 #include "../datastore/TConnectionKeeper.h"
-#include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QPair>
-#include <QRegularExpression>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -31,175 +28,6 @@ namespace {
 QString ColumnsOnly(const QString &stmt) {
     return QStringLiteral("SELECT * FROM (") + stmt + QStringLiteral(") AS wms_t WHERE false LIMIT 0");
 }
-
-bool IsWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// Positions of the statement's text outside quotes and comments: calls visit(position, depth)
-// for each such character, depth counting the brackets open before it (a closing bracket is
-// visited at the depth it closes to), until visit returns false.
-template <typename F> void ScanCode(const QString &sql, F visit) {
-    int depth = 0;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // Quoted text or name; a doubled quote stays inside.
-            for (++i; i < n; ++i) {
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c)
-                        ++i;
-                    else
-                        break;
-                }
-            }
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 1;
-            continue;
-        }
-        if (c == QLatin1Char('(')) {
-            if (!visit(i, depth++))
-                return;
-            continue;
-        }
-        if (c == QLatin1Char(')')) {
-            if (!visit(i, --depth))
-                return;
-            continue;
-        }
-        if (!visit(i, depth))
-            return;
-    }
-}
-
-// The same at the top level only: outside quotes, comments and brackets.
-template <typename F> void ScanTopLevel(const QString &sql, F visit) {
-    ScanCode(sql, [&](qsizetype i, int depth) {
-        return depth != 0 || sql[i] == QLatin1Char('(') || sql[i] == QLatin1Char(')') || visit(i);
-    });
-}
-
-bool WordAt(const QString &sql, qsizetype at, QLatin1StringView word) {
-    if (at > 0 && IsWordChar(sql[at - 1]))
-        return false;
-    if (QStringView(sql).mid(at, word.size()).compare(word, Qt::CaseInsensitive) != 0)
-        return false;
-    const qsizetype after = at + word.size();
-    return after >= sql.size() || !IsWordChar(sql[after]);
-}
-
-qsizetype TopLevelWord(const QString &sql, QLatin1StringView word) {
-    qsizetype found = -1;
-    ScanTopLevel(sql, [&](qsizetype i) {
-        if (WordAt(sql, i, word)) {
-            found = i;
-            return false;
-        }
-        return true;
-    });
-    return found;
-}
-
-bool HasTopLevelOrderBy(const QString &sql) {
-    bool found = false;
-    ScanTopLevel(sql, [&](qsizetype i) {
-        if (!WordAt(sql, i, QLatin1StringView("ORDER")))
-            return true;
-        qsizetype j = i + 5;
-        while (j < sql.size() && sql[j].isSpace())
-            ++j;
-        found = WordAt(sql, j, QLatin1StringView("BY"));
-        return !found;
-    });
-    return found;
-}
-
-// Each of the words at the statement's top level, with where it starts.
-QList<QPair<qsizetype, QString>> TopLevelWords(const QString &sql) {
-    QList<QPair<qsizetype, QString>> words;
-    ScanTopLevel(sql, [&](qsizetype i) {
-        if (IsWordChar(sql[i]) && (i == 0 || !IsWordChar(sql[i - 1]))) {
-            qsizetype end = i;
-            while (end < sql.size() && IsWordChar(sql[end]))
-                ++end;
-            words.append({i, sql.mid(i, end - i).toUpper()});
-        }
-        return true;
-    });
-    return words;
-}
-
-} // namespace
-
-QStringList TGridSource::UnionArms(const QString &head, const QString &where) {
-    static const QRegularExpression opening(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s*\\("),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = opening.match(head);
-    if (!m.hasMatch())
-        return {};
-    const qsizetype open = m.capturedEnd() - 1;
-    qsizetype close = -1;
-    ScanCode(head, [&](qsizetype i, int depth) {
-        if (i > open && depth == 0 && head[i] == QLatin1Char(')'))
-            close = i;
-        return close < 0;
-    });
-    if (close < 0)
-        return {};
-    // After the bracket an alias at most; the condition a WHERE and nothing else.
-    static const QRegularExpression aliasOnly(QStringLiteral("^\\s*(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_]*)?\\s*$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch a = aliasOnly.match(head.mid(close + 1));
-    if (!a.hasMatch())
-        return {};
-    const QString alias = a.captured(1).isEmpty() ? QStringLiteral("wms_arm") : a.captured(1);
-    const QList<QPair<qsizetype, QString>> whereWords = TopLevelWords(where);
-    for (qsizetype i = 0; i < whereWords.size(); ++i) {
-        const QString &w = whereWords[i].second;
-        if ((i == 0) != (w == QLatin1String("WHERE")) ||
-            QStringList{QStringLiteral("GROUP"), QStringLiteral("HAVING"), QStringLiteral("ORDER"),
-                        QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("WINDOW"),
-                        QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT")}
-                .contains(w))
-            return {};
-    }
-    // The arms: the bracket's text cut at each top-level UNION ALL; any other joining of
-    // selects, or an order or limit of the whole union, leaves the statement as it is.
-    const QString inner = head.mid(open + 1, close - open - 1);
-    const QList<QPair<qsizetype, QString>> words = TopLevelWords(inner);
-    QStringList arms;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString &w = words[i].second;
-        if (w == QLatin1String("INTERSECT") || w == QLatin1String("EXCEPT") || w == QLatin1String("ORDER") ||
-            w == QLatin1String("LIMIT") || w == QLatin1String("OFFSET"))
-            return {};
-        if (w != QLatin1String("UNION"))
-            continue;
-        if (i + 1 >= words.size() || words[i + 1].second != QLatin1String("ALL"))
-            return {};
-        arms << inner.mid(from, words[i].first - from).trimmed();
-        from = words[i + 1].first + 3;
-    }
-    arms << inner.mid(from).trimmed();
-    if (arms.size() < 2)
-        return {};
-    for (QString &arm : arms)
-        arm = QStringLiteral("SELECT * FROM (") + arm + QStringLiteral(") ") + alias +
-              (where.isEmpty() ? QString() : QLatin1Char(' ') + where);
-    return arms;
-}
-
-namespace {
 
 // What the described key tells of the result's rows.
 struct TRowKey {
@@ -273,12 +101,7 @@ TGridSource::TGridSource(const QSqlDatabase &db, const TRowQuery &query)
     : FDb(db), FBaseSql(query.Sql), FKey(query.Key), FWholeSql(query.WholeSql) {}
 
 QString TGridSource::StatementWithout() const {
-    return CutBeforeWhere(FBaseSql);
-}
-
-QString TGridSource::CutBeforeWhere(const QString &sql) {
-    const qsizetype at = TopLevelWord(sql, QLatin1StringView("WHERE"));
-    return at < 0 ? sql : sql.left(at);
+    return TStatementText::CutBeforeWhere(FBaseSql);
 }
 
 void TGridSource::SetWhere(const TSqlText &where) {
@@ -337,7 +160,7 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
 }
 
 QString TGridSource::WithCondition(const QString &base) const {
-    QString s = FWhereSet ? CutBeforeWhere(base) + FWhere.Sql() : base;
+    QString s = FWhereSet ? TStatementText::CutBeforeWhere(base) + FWhere.Sql() : base;
     s = s.trimmed();
     while (s.endsWith(QLatin1Char(';')))
         s = s.chopped(1).trimmed();
@@ -348,7 +171,7 @@ bool TGridSource::ArmsNamedAlike(const QStringList &names) const {
     // The arms without the condition: named as the whole is, the condition that holds for the
     // whole means the same in each. Only the statement's text decides, so the answer is kept
     // for the database: a page opened again, or under another condition, asks no more.
-    const QStringList arms = UnionArms(StatementWithout(), QString());
+    const QStringList arms = TStatementText::UnionArms(StatementWithout(), QString());
     const QString key = QStringList{FDb.driverName(), FDb.hostName(), QString::number(FDb.port()), FDb.databaseName(),
                                     names.join(QLatin1Char('\n')), arms.join(QStringLiteral(" UNION ALL "))}
                             .join(QLatin1Char('\n'));
@@ -386,7 +209,7 @@ QString TGridSource::Statement() const {
 
 QStringList TGridSource::Arms() const {
     const QString head = StatementWithout();
-    return UnionArms(head, WithCondition(FBaseSql).mid(head.trimmed().size()).trimmed());
+    return TStatementText::UnionArms(head, WithCondition(FBaseSql).mid(head.trimmed().size()).trimmed());
 }
 
 void TGridSource::SetOrder(const QString &column, bool descending) {
@@ -434,7 +257,7 @@ void TGridSource::Open() {
     }
     FUnion = !Arms().isEmpty() && ArmsNamedAlike(names);
     const QString stmt = Statement();
-    FOwnOrder = HasTopLevelOrderBy(stmt);
+    FOwnOrder = TStatementText::HasTopLevelOrderBy(stmt);
     FOpenSums.clear();
     const bool onDemand = FOnDemand && !FReadWhole && FSumFields.isEmpty();
     FPageRows = onDemand ? ScreenRows : PageRows;
@@ -637,16 +460,6 @@ QString TGridSource::CurrentSql() const {
     return QStringLiteral("SELECT * FROM (") + WithCondition(FWholeSql) + QStringLiteral(") AS wms_t") + OrderClause();
 }
 
-// The keys of the current order, numbered, in a temporary table of the connection.
-struct TGridSource::TSnapshot {
-    QSqlDatabase Db;
-    QString Table;
-    ~TSnapshot() {
-        QSqlQuery q(Db);
-        q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + Table);
-    }
-};
-
 void TGridSource::DropPages() const {
     FPages.clear();
     FPageUse.clear();
@@ -655,38 +468,6 @@ void TGridSource::DropPages() const {
     FSnapshot.reset();
     FSnapshotRefused = false;
 }
-
-namespace {
-// A column name that may stand unquoted in a statement on both engines.
-bool PlainName(const QString &name) {
-    static const QRegularExpression word(QStringLiteral("^[A-Za-z_\\x{4e00}-\\x{9fff}][A-Za-z0-9_\\x{4e00}-\\x{9fff}]*$"));
-    return word.match(name).hasMatch();
-}
-
-// The file database's column type for a key of the snapshot.
-QString SnapshotColumnType(const QMetaType &type) {
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return QStringLiteral("BIGINT");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QStringLiteral("REAL");
-    case QMetaType::QDate:
-        return QStringLiteral("DATE");
-    case QMetaType::QDateTime:
-        return QStringLiteral("TEXT");
-    case QMetaType::Bool:
-        return QStringLiteral("BOOLEAN");
-    default:
-        return QStringLiteral("TEXT");
-    }
-}
-} // namespace
 
 QString TGridSource::OrderByNames() const {
     const QString positions = OrderClause(false);
@@ -698,7 +479,7 @@ QString TGridSource::OrderByNames() const {
         const qsizetype space = term.indexOf(QLatin1Char(' '));
         const int column = term.left(space < 0 ? term.size() : space).toInt() - 1;
         const QString name = FFields.value(column);
-        if (!PlainName(name))
+        if (!TStatementText::PlainName(name))
             return {};
         terms << name + (space < 0 ? QString() : term.mid(space));
     }
@@ -709,59 +490,24 @@ std::optional<QList<QVariantList>> TGridSource::SnapshotRows(int first, int coun
     if (FSnapshotRefused || FReadWhole || FOwnOrder || FKey.isEmpty() || FKeyPrefix <= 0)
         return std::nullopt;
     for (const QString &k : FKey)
-        if (!PlainName(k))
+        if (!TStatementText::PlainName(k))
             return std::nullopt;
-    const bool server = IsServer(FDb);
     if (!FSnapshot) {
         const QString order = OrderByNames();
         if (order.isEmpty()) {
             FSnapshotRefused = true;
             return std::nullopt;
         }
-        static int serial = 0;
-        auto snapshot = std::make_shared<TSnapshot>();
-        snapshot->Db = FDb;
-        snapshot->Table = QStringLiteral("wms_order_%1").arg(++serial);
-        const QString numbered = QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY %1) AS wms_rn, %2 FROM (%3) AS wms_t")
-                                     .arg(order, FKey.join(QStringLiteral(", ")), Statement());
+        QList<QMetaType> types;
+        for (const QString &k : FKey)
+            types << FTypes.value(FieldIndex(k));
         try {
-            QSqlQuery q(FDb);
-            QSqlQuery fill(FDb);
-            QStringList columns;
-            if (server) {
-                // The keys keep their columns' own types: a case-blind code compared as plain
-                // text would miss its index.
-                QStringList types;
-                for (const QString &k : FKey)
-                    types << QStringLiteral("pg_typeof(%1)::text").arg(k);
-                Run(q, QStringLiteral("SELECT %1 FROM (%2) AS wms_t LIMIT 1").arg(types.join(QStringLiteral(", ")), Statement()));
-                if (!q.next())
-                    throw TDbError(QStringLiteral("no rows"));
-                static const QRegularExpression typeName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_ .]*$"));
-                for (int i = 0; i < FKey.size(); ++i) {
-                    const QString type = q.value(i).toString();
-                    columns << FKey[i] + QLatin1Char(' ') +
-                                   (typeName.match(type).hasMatch() ? type : QStringLiteral("TEXT"));
-                }
-                q.finish();
-            } else {
-                for (const QString &k : FKey)
-                    columns << k + QLatin1Char(' ') + SnapshotColumnType(FTypes.value(FieldIndex(k)));
-            }
-            if (!q.exec(QStringLiteral("CREATE TEMP TABLE %1 (wms_rn %2 PRIMARY KEY, %3)")
-                            .arg(snapshot->Table, server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"),
-                                 columns.join(QStringLiteral(", ")))))
-                throw TDbError::From(q.lastError());
-            Run(fill, QStringLiteral("INSERT INTO %1 ").arg(snapshot->Table) + numbered);
-            // The planner learns the table's size: a page is then a few hundred look-ups along the
-            // key's index rather than a pass over the whole list.
-            if (server && !q.exec(QStringLiteral("ANALYZE %1").arg(snapshot->Table)))
-                throw TDbError::From(q.lastError());
+            FSnapshot = TOrderSnapshot::Make(FDb, FKey, types, Statement(), order,
+                                             [this](QSqlQuery &q, const QString &sql) { Run(q, sql); });
         } catch (const TDbError &) {
             FSnapshotRefused = true; // dropped with the snapshot object
             return std::nullopt;
         }
-        FSnapshot = snapshot;
     }
     QStringList on;
     for (const QString &k : FKey)
@@ -771,7 +517,7 @@ std::optional<QList<QVariantList>> TGridSource::SnapshotRows(int first, int coun
     try {
         Run(q, QStringLiteral("SELECT wms_t.* FROM %1 AS wms_s JOIN (%2) AS wms_t ON %3 WHERE wms_s.wms_rn>:wms_a AND "
                               "wms_s.wms_rn<=:wms_b ORDER BY wms_s.wms_rn")
-                   .arg(FSnapshot->Table, Statement(), on.join(QStringLiteral(" AND "))),
+                   .arg(FSnapshot->Table(), Statement(), on.join(QStringLiteral(" AND "))),
             {{QStringLiteral(":wms_a"), first}, {QStringLiteral(":wms_b"), first + count}});
     } catch (const TDbError &) {
         FSnapshot.reset();
@@ -988,276 +734,3 @@ std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {
         return true;
     };
 }
-
-// ---- What a grid shows ----
-
-namespace TGridText {
-
-QString Pattern(TGridColKind kind, const TNumberPatterns &patterns) {
-    switch (kind) {
-    case TGridColKind::Count:
-        return patterns.Count;
-    case TGridColKind::Price:
-        return patterns.Price;
-    case TGridColKind::Money:
-        return patterns.Money;
-    case TGridColKind::Integer:
-        return QStringLiteral("0");
-    default:
-        return {};
-    }
-}
-
-bool IsNumber(TGridColKind kind) {
-    return kind == TGridColKind::Count || kind == TGridColKind::Price || kind == TGridColKind::Money ||
-           kind == TGridColKind::Integer;
-}
-
-TGridColKind DefaultKind(const TGridSource &source, int column) {
-    static const QSet<QString> dateColumns = [] {
-        QSet<QString> dates, others;
-        for (const TTableDef &t : TSchema::AccountTables())
-            for (const TColumnDef &c : t.Columns)
-                (c.Type == TColType::DateTime ? dates : others).insert(c.Name.toLower());
-        return dates - others;
-    }();
-    const QMetaType type = source.FieldType(column);
-    if (type.id() == QMetaType::QDateTime || type.id() == QMetaType::QDate ||
-        dateColumns.contains(source.FieldNames().value(column).toLower()))
-        return TGridColKind::DateTime;
-    return TGridColKind::Text;
-}
-
-int Decimals(TGridColKind kind, const TNumberPatterns &patterns) {
-    return IsNumber(kind) ? TDecimal::DecimalsOfPattern(Pattern(kind, patterns)) : -1;
-}
-
-namespace {
-bool IsDigits(QStringView s) {
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return !s.isEmpty();
-}
-
-// Stored dates are text "yyyy-MM-dd hh:mm:ss" (perhaps with a 'T' or fractions) on the file
-// database; they are cut rather than parsed, which a long list would feel.
-std::optional<QString> StoredDateText(const QString &s, bool withTime) {
-    const QStringView v(s);
-    if (s.size() < 10 || !IsDigits(v.mid(0, 4)) || v[4] != QLatin1Char('-') || !IsDigits(v.mid(5, 2)) ||
-        v[7] != QLatin1Char('-') || !IsDigits(v.mid(8, 2)))
-        return std::nullopt;
-    if (s.size() == 10)
-        return s;
-    if (s.size() < 19 || (v[10] != QLatin1Char(' ') && v[10] != QLatin1Char('T')) ||
-        !IsDigits(v.mid(11, 2)) || v[13] != QLatin1Char(':') || !IsDigits(v.mid(14, 2)) ||
-        v[16] != QLatin1Char(':') || !IsDigits(v.mid(17, 2)))
-        return std::nullopt;
-    if (!withTime || v.mid(11, 8) == QLatin1String("00:00:00"))
-        return s.left(10);
-    return s.left(10) + QLatin1Char(' ') + s.mid(11, 8);
-}
-
-QString DateTimeText(const QVariant &value, bool withTime) {
-    if (value.typeId() == QMetaType::QString)
-        if (auto text = StoredDateText(value.toString(), withTime))
-            return *text;
-    const QDateTime dt = TDialect::ToDateTime(value);
-    if (!dt.isValid())
-        return value.toString();
-    if (withTime && dt.time() != QTime(0, 0))
-        return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    return dt.toString(QStringLiteral("yyyy-MM-dd"));
-}
-} // namespace
-
-QString CellText(const QVariant &value, TGridColKind kind, const TNumberPatterns &patterns) {
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (kind) {
-    case TGridColKind::Count:
-    case TGridColKind::Price:
-    case TGridColKind::Money:
-    case TGridColKind::Integer: {
-        const QMetaType::Type t = QMetaType::Type(value.typeId());
-        if (t == QMetaType::QString && !TDecimal::Parse(value.toString()))
-            return value.toString(); // not a number: shown as it is
-        return FormatMoneyText(TDecimal::FromVariant(value), Pattern(kind, patterns));
-    }
-    case TGridColKind::Date:
-        return DateTimeText(value, false);
-    case TGridColKind::DateTime:
-        return DateTimeText(value, true);
-    case TGridColKind::YesNo: {
-        // The file stores 1/0, the server true/false: both read as 是/否.
-        const QString t = value.toString().trimmed().toLower();
-        return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("t") ? QStringLiteral("是")
-                                                                                               : QStringLiteral("否");
-    }
-    case TGridColKind::Text:
-        break;
-    }
-    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
-        return DateTimeText(value, true);
-    return value.toString();
-}
-
-QString SumText(const TDecimal &sum, TGridColKind kind, const TNumberPatterns &patterns) {
-    return FormatMoneyText(sum, IsNumber(kind) ? Pattern(kind, patterns) : QStringLiteral("0.00"));
-}
-
-int ByteLength(const QString &text) {
-    int n = 0;
-    for (QChar c : text)
-        n += c.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
-
-QList<int> FitWidths(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
-                     const QStringList &titles, int currentRow, const QStringList &footers) {
-    QList<int> widths;
-    for (int i = 0; i < columns.size(); ++i) {
-        const TGridColKind kind = kinds.value(i, TGridColKind::Text);
-        const bool empty = CellText(source.Value(currentRow, columns[i]), kind, source.Patterns()).isEmpty();
-        widths << (empty ? 10 : ByteLength(titles.value(i)));
-    }
-    if (source.IsOpen() && source.RowCount() > 0) {
-        auto next = source.ReadAll();
-        QVariantList row;
-        while (next(row)) {
-            for (int i = 0; i < columns.size(); ++i) {
-                const QString text =
-                    CellText(row.value(columns[i]), kinds.value(i, TGridColKind::Text), source.Patterns()).trimmed();
-                if (!text.isEmpty())
-                    widths[i] = qMax(widths[i], ByteLength(text));
-            }
-        }
-    }
-    for (int i = 0; i < widths.size(); ++i)
-        widths[i] = qMax(widths[i], ByteLength(footers.value(i))) + 2;
-    return widths;
-}
-
-QHash<int, QString> FooterSums(const TGridSource &source, const QList<int> &columns,
-                               const QList<TGridColKind> &kinds, const QStringList &titles,
-                               const QString &sumTitles) {
-    QStringList wanted;
-    for (const QString &t : sumTitles.split(QLatin1Char(',')))
-        if (!t.trimmed().isEmpty())
-            wanted << t.trimmed().toUpper();
-    QList<int> sumColumns;
-    QList<int> at;
-    const QStringList fields = source.FieldNames();
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString title = titles.value(i).trimmed().toUpper();
-        const QString field = fields.value(columns[i]).toUpper();
-        if (wanted.contains(title) || wanted.contains(field)) {
-            sumColumns << columns[i];
-            at << i;
-        }
-    }
-    QHash<int, QString> texts;
-    if (sumColumns.isEmpty())
-        return texts;
-    try {
-        const QVector<TDecimal> sums = source.SumsAt(sumColumns);
-        for (int j = 0; j < at.size(); ++j)
-            texts.insert(sumColumns[j], SumText(sums[j], kinds.value(at[j], TGridColKind::Text), source.Patterns()));
-    } catch (const TDbError &) {
-        // A footer that cannot be summed stays empty, as the lists have always done.
-    }
-    return texts;
-}
-
-TSheet Sheet(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
-             const QStringList &titles, const QString &sheetName) {
-    TSheet sheet;
-    sheet.Name = sheetName;
-    sheet.Titles = titles;
-    for (int i = 0; i < columns.size(); ++i)
-        sheet.NumberDecimals << Decimals(kinds.value(i, TGridColKind::Text), source.Patterns());
-    if (!source.IsOpen() || source.RowCount() == 0)
-        return sheet;
-    auto next = source.ReadAll();
-    const QList<int> decimals = sheet.NumberDecimals;
-    sheet.MoreRows = [next, columns, kinds, decimals, patterns = source.Patterns()](QVariantList &out) {
-        QVariantList row;
-        if (!next(row))
-            return false;
-        out.clear();
-        for (int i = 0; i < columns.size(); ++i) {
-            const QVariant v = row.value(columns[i]);
-            const TGridColKind kind = kinds.value(i, TGridColKind::Text);
-            if (decimals[i] < 0 || v.isNull() || !v.isValid()) {
-                out << (v.isNull() || !v.isValid() ? QVariant() : QVariant(CellText(v, kind, patterns)));
-                continue;
-            }
-            if (v.typeId() == QMetaType::QString && !TDecimal::Parse(v.toString())) {
-                out << v.toString();
-                continue;
-            }
-            // The number the grid shows, not more: sums in the sheet agree with what was seen.
-            out << TDecimal::FromVariant(v).Round(decimals[i]).ToSqlText();
-        }
-        return true;
-    };
-    return sheet;
-}
-
-} // namespace TGridText
-
-// ---- Column layout files ----
-
-namespace TGridLayout {
-
-bool Read(const QString &fileName, QList<TGridLayoutColumn> &columns) {
-    columns.clear();
-    TIniFile ini(fileName);
-    if (!ini.Exists())
-        return false;
-    ini.Hold();
-    if (!ini.SectionExists(Section))
-        return false;
-    bool ok = false;
-    const int count = ini.ReadString(Section, QStringLiteral("Count"), QString()).toInt(&ok);
-    if (!ok || count < 0)
-        return false;
-    QList<TGridLayoutColumn> read;
-    for (int i = 1; i <= count; ++i) {
-        const QString value = ini.ReadString(Section, QStringLiteral("Col%1").arg(i), QString());
-        const qsizetype c1 = value.indexOf(QLatin1Char(','));
-        const qsizetype c2 = c1 < 0 ? -1 : value.indexOf(QLatin1Char(','), c1 + 1);
-        if (c2 < 0)
-            return false;
-        bool wOk = false;
-        const int width = value.left(c1).trimmed().toInt(&wOk);
-        const QString hidden = value.mid(c1 + 1, c2 - c1 - 1).trimmed();
-        const QString field = value.mid(c2 + 1).trimmed();
-        if (!wOk || width < 0 || width > 10000 ||
-            (hidden != QLatin1String("0") && hidden != QLatin1String("1")) || field.isEmpty())
-            return false;
-        read.append({field, width, hidden == QLatin1String("1")});
-    }
-    columns = read;
-    return true;
-}
-
-bool Write(const QString &fileName, const QList<TGridLayoutColumn> &columns) {
-    QList<QPair<QString, QString>> values;
-    values.append({QStringLiteral("Count"), QString::number(columns.size())});
-    for (int i = 0; i < columns.size(); ++i)
-        values.append({QStringLiteral("Col%1").arg(i + 1), QStringLiteral("%1,%2,%3")
-                                                               .arg(columns[i].Width)
-                                                               .arg(columns[i].Hidden ? 1 : 0)
-                                                               .arg(columns[i].Field)});
-    return TIniFile(fileName).WriteSection(Section, values);
-}
-
-int FitWidth(int titlePixels, int widestTextPixels, TGridColKind kind) {
-    int text = widestTextPixels + CellRoom;
-    if (kind == TGridColKind::Text)
-        text = qMin(text, TextCap);
-    return std::max({MinWidth, titlePixels + TitleRoom, text});
-}
-
-} // namespace TGridLayout

@@ -2,7 +2,6 @@
 
 #include "../datastore/TDecimal.h"
 #include "../datastore/TNumberPatterns.h"
-#include "TSheetWriter.h"
 #include "../datastore/TSqlText.h"
 
 #include <QHash>
@@ -17,7 +16,10 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class TOrderSnapshot;
 
 // The rows behind a list grid: a base statement, the condition of the last refresh and the
 // sort order, read a page at a time so that a list of a million rows opens at once and keeps
@@ -112,11 +114,6 @@ public:
     // the arms merged for a page, where the outer select sorts every row of every arm. (From an
     // Open that found every arm naming its columns as the first does.)
     QString Statement() const;
-    // The arms, each with the condition, that a statement "SELECT * FROM (A UNION ALL B ...)
-    // alias" (head, cut before its WHERE) with a condition that is a WHERE alone is read as:
-    // "SELECT * FROM (A) alias WHERE ...", and so on. Empty for any other statement (a union
-    // without ALL, one with its own order or limit, other selects joined, a grouped condition).
-    static QStringList UnionArms(const QString &head, const QString &where);
     // Sorts by a column of the result (checked against the result's columns; anything else is
     // ignored); an empty column returns to the statement's own order. Set before Open, the
     // column is checked when the statement has run.
@@ -211,13 +208,12 @@ private:
     QString Wrapped() const;
     // The statement (a union at its top, else wrapped) with the order's clause.
     QString Ordered(bool reversed) const;
-    // UnionArms of the current statement and condition.
+    // TStatementText::UnionArms of the current statement and condition.
     QStringList Arms() const;
     // A union is read as its arms only when each arm names its columns as the first does
     // (names: the whole's): the condition names them, and must mean the same column in every arm.
     bool ArmsNamedAlike(const QStringList &names) const;
-    // A statement cut before its top-level WHERE, and one with the current condition in place.
-    static QString CutBeforeWhere(const QString &sql);
+    // A statement with the current condition in place of its own top-level WHERE.
     QString WithCondition(const QString &base) const;
     void DropPages() const;
     // The statement as a common table expression whose columns are named c1, c2, ... by position,
@@ -248,75 +244,7 @@ private:
     mutable std::optional<QList<QVariantList>> FWhole; // the rows in order when reading whole
     const QList<QVariantList> &Whole() const;
     mutable QHash<int, QList<QVariantList>> FPages;
-    struct TSnapshot; // the temporary table of the order's keys; dropped with its last holder
-    mutable std::shared_ptr<TSnapshot> FSnapshot;
+    mutable std::shared_ptr<TOrderSnapshot> FSnapshot; // the order's keys, numbered
     mutable bool FSnapshotRefused = false; // tried for this open and order, and it could not be made
     mutable QList<int> FPageUse; // least recently used first
 };
-
-// How a grid column shows its values (the grid's column kinds, in the same order).
-enum class TGridColKind { Text, Count, Price, Money, Date, DateTime, Integer, YesNo };
-
-// What a grid shows and exports, decided here so that the widget only draws it.
-namespace TGridText {
-// The number pattern of a kind from the settings' patterns; "0" for whole numbers; empty for
-// text and dates.
-QString Pattern(TGridColKind kind, const TNumberPatterns &patterns);
-// Decimals a number kind shows; -1 for text and dates.
-int Decimals(TGridColKind kind, const TNumberPatterns &patterns);
-bool IsNumber(TGridColKind kind);
-// The kind of a column no page has set: dates for date-time values (by the driver's type, or by
-// the schema's column of that name, since SQLite reports its dates as text); text otherwise.
-TGridColKind DefaultKind(const TGridSource &source, int column);
-// A value as the grid shows it: numbers with the kind's pattern, dates as yyyy-MM-dd (with
-// hh:mm:ss for a date-time whose time is not midnight), other values as text. NULL is empty.
-QString CellText(const QVariant &value, TGridColKind kind, const TNumberPatterns &patterns);
-// A footer sum with the column's pattern (text columns: two decimals).
-QString SumText(const TDecimal &sum, TGridColKind kind, const TNumberPatterns &patterns);
-// The length of a text in bytes of the legacy Chinese code page: a character outside ASCII
-// counts 2.
-int ByteLength(const QString &text);
-// Column widths in characters by the fitting rule: the start width is the title's byte length,
-// or 10 when the current row's value is empty; every row's trimmed text raises it; 2 is added.
-// columns are field indexes of the source. A footer text (per column, may be empty) raises the
-// width too, so that a total is never cut.
-QList<int> FitWidths(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
-                     const QStringList &titles, int currentRow, const QStringList &footers = {});
-// The footer of a grid: for each of the columns (field indexes) whose title or field name is in
-// the comma-separated list (case ignored), the exact sum as shown. Errors give no sums.
-QHash<int, QString> FooterSums(const TGridSource &source, const QList<int> &columns,
-                               const QList<TGridColKind> &kinds, const QStringList &titles,
-                               const QString &sumTitles);
-// The rows of the source as a sheet: the columns (field indexes) in the order given, their
-// titles, numbers as numbers rounded to the decimals shown, everything else as shown. The rows
-// are read in one pass while the sheet is written.
-TSheet Sheet(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
-             const QStringList &titles, const QString &sheetName);
-} // namespace TGridText
-
-// A grid's column layout as kept in GridDB/<form>.db, section "DBGridParams":
-//   Count=<columns>
-//   Col1=<width>,<hidden 0|1>,<field name>    (one key per column, in the order shown)
-// The field name comes last so that it may itself hold commas.
-struct TGridLayoutColumn {
-    QString Field;
-    int Width = 100;
-    bool Hidden = false;
-};
-namespace TGridLayout {
-inline const QString Section = QStringLiteral("DBGridParams");
-// False when the file is missing, unreadable or its section is incomplete or malformed.
-bool Read(const QString &fileName, QList<TGridLayoutColumn> &columns);
-bool Write(const QString &fileName, const QList<TGridLayoutColumn> &columns);
-// Room a column needs beside its widest text, in pixels (the cell's margins and grid line), and
-// beside its title (the header's margins and the sort marker).
-constexpr int CellRoom = 14;
-constexpr int TitleRoom = 30;
-// The widest a text column is made for its longest text: a long note or address is cut there.
-// Numbers and dates are always made wide enough.
-constexpr int TextCap = 300;
-constexpr int MinWidth = 40;
-// The width that shows a column's title and texts whole, from their widths in pixels as the
-// grid's fonts draw them.
-int FitWidth(int titlePixels, int widestTextPixels, TGridColKind kind);
-} // namespace TGridLayout

@@ -1,6 +1,6 @@
 #include "TSheetWriter.h"
 
-#include "TGridSource.h"
+#include "TGridText.h"
 
 #include "../datastore/TDecimal.h"
 

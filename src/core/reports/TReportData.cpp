@@ -4,6 +4,7 @@
 #include "../datastore/TDecimal.h"
 #include "../datastore/TDialect.h"
 #include "../listing/TGridSource.h"
+#include "../listing/TGridText.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../datastore/TGlobals.h"

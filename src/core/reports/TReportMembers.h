@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../listing/TGridSource.h"
+#include "../listing/TGridColKind.h"
 #include "../datastore/TResult.h"
 #include "TQueryReport.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TAccountStore.h"
 #include "../datastore/TResult.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@
 class TAccountSets {
 public:
     // What a new account set gets when no password is typed.
-    static inline const QString DefaultPassword = QStringLiteral("88888888");
+    static inline const QString &DefaultPassword = TAccountStore::DefaultPassword;
     static inline const QString ListSql =
         QStringLiteral("SELECT DBName AS 账套名称, DBData AS 建日时间, DBNote AS 账套说明 FROM MultiDBTable");
     // The registry's column widths; longer texts are refused before anything is written.

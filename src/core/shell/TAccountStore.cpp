@@ -1,8 +1,6 @@
 #include "TAccountStore.h"
 
 #include "../datastore/TPasswordHash.h"
-
-#include "TAccountSets.h"
 #include "../datastore/TGlobals.h"
 #include "TSysSetIni.h"
 #include "Tdm.h"
@@ -85,7 +83,7 @@ void InsertRegistryRow(QSqlDatabase &db, const QString &name, const QString &not
     q.Bind("n", name)
         .Bind("d", now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
         .Bind("note", note)
-        .Bind("p", TPasswordHash::Make(TAccountSets::DefaultPassword))
+        .Bind("p", TPasswordHash::Make(TAccountStore::DefaultPassword))
         .Exec();
 }
 

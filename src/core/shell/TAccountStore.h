@@ -18,6 +18,8 @@ inline const QString TemplateName = QStringLiteral("diVezi.MDB");
 inline const QString RegistryName = QStringLiteral("MultiDB.MDB");
 inline const QString DefaultAccountSet = QStringLiteral("默认账套");
 inline const QString RegistryServerDb = QStringLiteral("MutilDB");
+// What a new account set gets when no password is typed.
+inline const QString DefaultPassword = QStringLiteral("88888888");
 
 // Fills a new account set with a company's data (the tools pass the demo company).
 using TFill = std::function<void(Tdm &)>;

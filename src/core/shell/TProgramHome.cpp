@@ -1,7 +1,6 @@
 #include "TProgramHome.h"
 
 #include "TAccountStore.h"
-#include "../basedata/TGoodsImport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,7 +28,7 @@ const QList<TSeedItem> &SeedItems() {
         {QStringLiteral("nav"), TKeep::Refresh},
         {QStringLiteral("help"), TKeep::Refresh},
         {QStringLiteral("data/") + TAccountStore::TemplateName, TKeep::Refresh},
-        {TGoodsImport::TemplatePath(QString()), TKeep::Refresh},
+        {TProgramHome::GoodsTemplateFile, TKeep::Refresh},
         {QStringLiteral("GridDB"), TKeep::IfMissing},
         {QStringLiteral("Reports"), TKeep::IfMissing},
         {QStringLiteral("SysSet.ini"), TKeep::IfMissing},

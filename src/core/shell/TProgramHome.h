@@ -22,6 +22,8 @@ namespace TProgramHome {
 // The name of the package, of its folder under /opt and of each user's data folder.
 inline const QString PackageName = QStringLiteral("cenwo-wms");
 inline const QString SharedMarker = QStringLiteral("PER-USER-DATA");
+// The goods import template, relative to the program folder (the goods import writes and opens it).
+inline const QString GoodsTemplateFile = QStringLiteral("Excel/商品资料模板.xls");
 
 // $XDG_DATA_HOME/cenwo-wms (by default ~/.local/share/cenwo-wms).
 QString UserDataDir();

@@ -5,6 +5,7 @@
 #include "../datastore/TMessages.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
+#include "../search/TSearchIndex.h"
 #include "../datastore/TGlobals.h"
 #include "../datastore/TClock.h"
 #include "TMaker.h"
@@ -152,7 +153,7 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
                     error = refusal(db);
                     if (error.isEmpty()) {
                         TSchema::UpgradeAccountSet(db, FDialect);
-                        const TSearchIndexState search = TSchema::SearchIndexState(db, FDialect);
+                        const TSearchIndexState search = TSearchIndex::State(db, FDialect);
                         FDialect.SetSearchIndex(search.ShortKeys, search.LongKeys, search.Starts);
                     }
                 } catch (const TDbError &e) {

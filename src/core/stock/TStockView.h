@@ -3,6 +3,7 @@
 #include "../datastore/TResult.h"
 #include "../datastore/TSqlText.h"
 #include "../listing/TGridSource.h"
+#include "../listing/TGridColKind.h"
 
 #include <QString>
 #include <QStringList>

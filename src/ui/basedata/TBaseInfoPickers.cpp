@@ -1,28 +1,19 @@
 #include "TBaseInfoPickers.h"
 
-#include "TfrmClassSelect.h"
-#include "TfrmPickList.h"
-#include "TfrmSelectEmp.h"
-
 namespace TBaseInfoPickers {
 
 std::function<QString(const QString &, QWidget *)> &ClassChoice() {
-    static std::function<QString(const QString &, QWidget *)> choice =
-        [](const QString &table, QWidget *parent) { return TfrmClassSelect::Choose(table, parent); };
+    static std::function<QString(const QString &, QWidget *)> choice;
     return choice;
 }
 
 std::function<QString(int, QWidget *)> &WordChoice() {
-    static std::function<QString(int, QWidget *)> choice = [](int kind, QWidget *parent) {
-        return TfrmPickList::Choose(kind, parent);
-    };
+    static std::function<QString(int, QWidget *)> choice;
     return choice;
 }
 
 std::function<QString(QWidget *)> &EmployeeChoice() {
-    static std::function<QString(QWidget *)> choice = [](QWidget *parent) {
-        return TfrmSelectEmp::Pick(parent);
-    };
+    static std::function<QString(QWidget *)> choice;
     return choice;
 }
 

@@ -8,7 +8,8 @@ class QWidget;
 
 // The choices the master-data dialogs borrow from other windows: the class choice, the word
 // lists and the employee picker. Each returns the chosen text, or an empty text when nothing was
-// chosen; tests replace them with scripted answers.
+// chosen. The picker registrations (RegisterPickerForms) set them to those windows, which open
+// master-data dialogs themselves; tests replace them with scripted answers.
 namespace TBaseInfoPickers {
 // "12)五金工具" from the class table's tree.
 std::function<QString(const QString &classTable, QWidget *parent)> &ClassChoice();

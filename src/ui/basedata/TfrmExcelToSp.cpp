@@ -1,5 +1,6 @@
 #include "TfrmExcelToSp.h"
 
+#include "basedata/TWorkbookFile.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TRefillCombo.h"
@@ -192,7 +193,7 @@ bool TfrmExcelToSp::OpenWorkbook(const QString &fileName) {
     FModel->SetSheet(nullptr);
     cbbSheet->clear();
     QString error;
-    FBook = TWorkbook::Open(fileName.trimmed(), &error);
+    FBook = TWorkbookFile::Open(fileName.trimmed(), &error);
     if (!FBook) {
         ShowError(QStringLiteral("错误，不能打开EXCEL文件：") + error);
         return false;

@@ -2,6 +2,8 @@
 
 #include "TGridModel.h"
 #include "listing/TGridSource.h"
+#include "listing/TGridExport.h"
+#include "listing/TGridText.h"
 #include "datastore/TQuery.h"
 #include "listing/TSheetWriter.h"
 
@@ -644,7 +646,7 @@ bool TDBGrid::ExportTo(const QString &fileName, const QString &sheetName) const 
     const QList<int> cols = d->VisibleColumns();
     try {
         const TSheet sheet =
-            TGridText::Sheet(*d->Src(), cols, d->KindsOf(cols), d->TitlesOf(cols), sheetName);
+            TGridExport::Sheet(*d->Src(), cols, d->KindsOf(cols), d->TitlesOf(cols), sheetName);
         return TSheetWriter::Write(fileName, sheet).Ok;
     } catch (const TDbError &) {
         return false;

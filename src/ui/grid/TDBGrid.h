@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listing/TGridSource.h"
+#include "listing/TGridLayout.h"
 #include "reports/TReportData.h"
 
 #include <QStringList>

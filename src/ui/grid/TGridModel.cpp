@@ -1,6 +1,7 @@
 #include "TGridModel.h"
 
 #include "datastore/TQuery.h"
+#include "listing/TGridText.h"
 #include "shell/Tdm.h"
 
 TGridModel::TGridModel(QObject *parent) : QAbstractTableModel(parent) {}

@@ -1,6 +1,6 @@
 #include "TfrmQueryReport.h"
 
-#include "TfrmReport.h"
+#include "printing/TfrmReport.h"
 #include "bills/TfrmBaseBillInput.h"
 #include "listing/TGridSource.h"
 #include "datastore/TMessages.h"

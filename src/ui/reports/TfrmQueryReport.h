@@ -2,6 +2,7 @@
 
 #include "TfrmBaseQueryLeftManager.h"
 #include "reports/TReportMembers.h"
+#include "listing/TGridLayout.h"
 
 #include <QFontMetrics>
 #include <memory>

@@ -13,6 +13,15 @@ void TFormRegistry::RegisterAction(const QString &menuName, std::function<void()
     FActions.insert(Key(menuName), std::move(run));
 }
 
+void TFormRegistry::RegisterGridDialog(const QString &formClass, std::function<QWidget *()> create) {
+    for (TGridDialog &d : FGridDialogs)
+        if (d.FormClass.compare(formClass, Qt::CaseInsensitive) == 0) {
+            d.Create = std::move(create);
+            return;
+        }
+    FGridDialogs.append({formClass, std::move(create)});
+}
+
 bool TFormRegistry::HasPage(const QString &menuName) const { return FPages.contains(Key(menuName)); }
 bool TFormRegistry::HasAction(const QString &menuName) const { return FActions.contains(Key(menuName)); }
 

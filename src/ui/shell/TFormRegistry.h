@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,6 +20,10 @@ public:
     // name the same form class share the page.
     void RegisterPage(const QString &menuName, const QString &formClass, std::function<QWidget *()> create);
     void RegisterAction(const QString &menuName, std::function<void()> run);
+    // A window with a grid that no entry opens as a page (a picker, the stock warning): listed
+    // beside the pages so that its grid, too, keeps a column layout (TGridForms). A form class
+    // registered again keeps its place.
+    void RegisterGridDialog(const QString &formClass, std::function<QWidget *()> create);
 
     bool HasPage(const QString &menuName) const;
     bool HasAction(const QString &menuName) const;
@@ -28,6 +33,12 @@ public:
     QWidget *CreatePage(const QString &menuName) const;
     // Runs the action; false when the entry has none.
     bool Run(const QString &menuName) const;
+    // The grid dialogs by form class, in the order registered.
+    struct TGridDialog {
+        QString FormClass;
+        std::function<QWidget *()> Create;
+    };
+    const QList<TGridDialog> &GridDialogs() const { return FGridDialogs; }
 
 private:
     struct TPage {
@@ -37,6 +48,7 @@ private:
     static QString Key(const QString &name) { return name.toLower(); }
     QHash<QString, TPage> FPages;
     QHash<QString, std::function<void()>> FActions;
+    QList<TGridDialog> FGridDialogs;
 };
 
 // The registrations of every form of the program, called once by the main window.

@@ -1,12 +1,7 @@
 #include "TGridForms.h"
 
 #include "TFormRegistry.h"
-#include "basedata/TfrmSelectCustom.h"
-#include "basedata/TfrmSelectEmp.h"
-#include "basedata/TfrmSelectSp.h"
 #include "grid/TDBGrid.h"
-#include "money/TfrmSelectFee.h"
-#include "stock/TfrmShowStockWarning.h"
 
 #include <QSet>
 #include <QWidget>
@@ -23,15 +18,8 @@ QList<TGridForm> GridForms() {
             forms.append({entry, [entry] { return TFormRegistry::Instance().CreatePage(entry); }});
         }
     }
-    forms.append({QStringLiteral("TfrmSelectSp"), [] { return new TfrmSelectSp; }});
-    forms.append({QStringLiteral("TfrmSelectCustom"), [] { return new TfrmSelectCustom; }});
-    forms.append({QStringLiteral("TfrmSelectEmp"), [] { return new TfrmSelectEmp; }});
-    forms.append({QStringLiteral("TfrmSelectFee"), [] { return new TfrmSelectFee; }});
-    forms.append({QStringLiteral("TfrmShowStockWarning"), [] {
-                      auto *w = new TfrmShowStockWarning;
-                      w->Open();
-                      return w;
-                  }});
+    for (const TFormRegistry::TGridDialog &d : registry.GridDialogs())
+        forms.append({d.FormClass, d.Create});
     return forms;
 }
 

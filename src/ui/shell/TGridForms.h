@@ -10,9 +10,9 @@ class QWidget;
 class TDBGrid;
 
 // Every window of the program whose grid keeps its column layout in GridDB/<form>.db: the pages
-// of the menu entries (one per form class), the four pickers and the stock warning window. The
-// shipped layouts are made from this list, and the layout test walks it, so a new grid window
-// is never without its layout.
+// of the menu entries (one per form class), then the grid dialogs registered beside them (the
+// four pickers and the stock warning window). The shipped layouts are made from this list, and
+// the layout test walks it, so a new grid window is never without its layout.
 struct TGridForm {
     QString Label;                     // the menu entry, or the window's class for the others
     std::function<QWidget *()> Create; // the window, not shown yet

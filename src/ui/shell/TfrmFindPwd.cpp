@@ -1,6 +1,6 @@
 #include "TfrmFindPwd.h"
 
-#include "TfrmLogin.h"
+#include "TLoginUi.h"
 #include "admin/TUsers.h"
 #include "shell/Tdm.h"
 

@@ -2,6 +2,7 @@
 
 #include "TfrmBase.h"
 #include "TfrmFindPwd.h"
+#include "TLoginUi.h"
 #include "datastore/Common.h"
 #include "datastore/TMessages.h"
 #include "shell/TMaker.h"
@@ -16,23 +17,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
-
-class TStarEchoStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 // The busy pointer for the length of a look-up.
 class TWaitCursor {
@@ -45,31 +34,6 @@ constexpr int MaxCodeLength = 20;
 constexpr int MaxPasswordLength = 20;
 
 } // namespace
-
-void ShowLoginReply(const TLoginReply &reply) {
-    if (reply.Result.Message.isEmpty())
-        return;
-    switch (reply.Result.Kind) {
-    case TMsgKind::Info:
-    case TMsgKind::Tip:
-        ShowInfo(reply.Result.Message, reply.Caption);
-        break;
-    case TMsgKind::Warning:
-        ShowWarning(reply.Result.Message, reply.Caption);
-        break;
-    case TMsgKind::Error:
-    case TMsgKind::None:
-        ShowError(reply.Result.Message, reply.Caption);
-        break;
-    }
-}
-
-void SetStarEcho(QLineEdit *edit) {
-    auto *style = new TStarEchoStyle(QApplication::style()->name());
-    style->setParent(edit);
-    edit->setStyle(style);
-    edit->setEchoMode(QLineEdit::Password);
-}
 
 // ---- TNameCombo ----
 

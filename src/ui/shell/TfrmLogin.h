@@ -61,8 +61,3 @@ private:
     QPushButton *btnLogin = nullptr;
     QPushButton *btnExit = nullptr;
 };
-
-// Shows a reply of the login operations in the box its kind asks for, with its caption.
-void ShowLoginReply(const TLoginReply &reply);
-// Password edits echo "*" whatever the style would draw.
-void SetStarEcho(QLineEdit *edit);

@@ -1,11 +1,11 @@
 #include "TfrmMain.h"
 
 #include "TFormRegistry.h"
+#include "TMainMenuRights.h"
 #include "TfrmBase.h"
 #include "TfrmPage.h"
 #include "TfrmUI.h"
 #include "admin/TRights.h"
-#include "admin/TRightsUi.h"
 #include "datastore/Common.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"

@@ -1,6 +1,6 @@
 #include "TfrmModWenTi.h"
 
-#include "TfrmLogin.h"
+#include "TLoginUi.h"
 #include "shell/Tdm.h"
 
 #include <QComboBox>

@@ -8,4 +8,9 @@ void RegisterStockForms() {
     registry.RegisterPage(QStringLiteral("mmViewStock"), QStringLiteral("TfrmViewStock"), [] { return new TfrmViewStock; });
     registry.RegisterAction(QStringLiteral("mmStockWarning"), [] { TfrmShowStockWarning::ShowFromMenu(); });
     registry.RegisterAction(QStringLiteral("StockWarningOnStart"), [] { TfrmShowStockWarning::ShowOnStart(); });
+    registry.RegisterGridDialog(QStringLiteral("TfrmShowStockWarning"), [] {
+        auto *w = new TfrmShowStockWarning;
+        w->Open();
+        return w;
+    });
 }

@@ -8,7 +8,7 @@
 #include "grid/TRefillCombo.h"
 #include "listing/TGridSource.h"
 #include "reports/TfrmQueryReport.h"
-#include "reports/TfrmReport.h"
+#include "printing/TfrmReport.h"
 #include "shell/TfrmBase.h"
 #include "shell/Tdm.h"
 #include "stock/TStockLedger.h"
