@@ -12,6 +12,7 @@
 #include "basedata/TWorkbook.h"
 #include "basedata/TWorkbookFile.h"
 #include "catalogue/TSchema.h"
+#include "search/TSearchIndex.h"
 #include "datastore/TDecimal.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
@@ -84,7 +85,7 @@ QByteArray Patched(QByteArray db, int at, const QByteArray &with) {
 // An account set as an earlier version made it (no search index, no bill version counters), then
 // damaged: statements run on it by a plain connection.
 void Alter(const QSqlDatabase &db, const TDialect &d, const QStringList &statements) {
-    TSchema::DropSearchIndexes(db, d);
+    TSearchIndex::Drop(db, d);
     for (const QString &sql : statements)
         TQuery::ExecText(db, sql);
 }

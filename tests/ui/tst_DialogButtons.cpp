@@ -20,7 +20,7 @@
 #include "money/TfrmSelectFee.h"
 #include "periphery/TfrmAbout.h"
 #include "periphery/TfrmMail.h"
-#include "reports/TfrmReport.h"
+#include "printing/TfrmReport.h"
 #include "shell/TAccountSets.h"
 #include "shell/TfrmAddDB.h"
 #include "shell/TfrmFindPwd.h"
