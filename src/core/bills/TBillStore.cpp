@@ -15,14 +15,6 @@ namespace {
 // How often a save takes the next code when other workstations keep taking the one it drew.
 constexpr int SaveAttempts = 5;
 
-// "3)主仓库": the key before the first ")" and the name after it.
-QString KeyOf(const QString &text) {
-    return TextBefore(text, QStringLiteral(")")).trimmed();
-}
-QString NameOf(const QString &text) {
-    return TextAfter(text, QStringLiteral(")")).trimmed();
-}
-
 QString PatternOf(TCellKind kind) {
     const TGlobals &g = Glob();
     switch (kind) {
@@ -62,8 +54,8 @@ QVariant NullInt() {
     return QVariant(QMetaType::fromType<int>());
 }
 
-// A key of a pick-list text into its column: a number for integer columns (NULL when the text
-// carries none), the text otherwise.
+// A key into its column: a number for integer columns (NULL when the key is none), the text
+// otherwise.
 QVariant KeyValue(const TColumnDef &c, const QString &key) {
     if (!IsInteger(c.Type))
         return key;
@@ -75,13 +67,14 @@ QVariant KeyValue(const TColumnDef &c, const QString &key) {
 QString NotANumber(const TBillTypeInfo &type, const TBillLine &line, int column) {
     return QStringLiteral("表格第%1行“%2”的内容“%3”不是有效的数字。")
         .arg(line.SH)
-        .arg(type.GridColumns[column].Title, line.Text(column));
+        .arg(type.GridColumns[column].Title, TBillLines::Text(type, line, column).trimmed());
 }
 
-// The first cell of a goods line that holds text where a number belongs.
+// The first cell of a goods line that holds text where a number belongs (text input only: the
+// window's grid takes numbers alone).
 int InvalidNumberColumn(const TBillTypeInfo &type, const TBillLine &line) {
     for (int i = 1; i < type.GridColumns.size(); ++i)
-        if (type.GridColumns[i].Kind != TCellKind::Text && line.Invalid(i))
+        if (type.GridColumns[i].Kind != TCellKind::Text && TBillLines::Invalid(type, line, i))
             return i;
     return -1;
 }
@@ -166,46 +159,6 @@ TStockPosting BillPosting(const TBillTypeInfo &type, const TBillWarehouses &wh, 
     return p;
 }
 
-// ---- grid arithmetic ----
-
-TDecimal TBillStore::Recalc(const TBillTypeInfo &type, QList<QStringList> &rows) {
-    TBillDraft d;
-    d.SetGrid(type, rows);
-    d.Recalc(type);
-    const int computed = TBillLines::ComputedColumn(type);
-    for (int r = 0; r < rows.size(); ++r) {
-        QStringList &row = rows[r];
-        while (row.size() < type.GridColumns.size())
-            row << QString();
-        if (computed > 0 && d.Lines[r].HasGoods())
-            row[computed] = d.Lines[r].Cells[computed].Text;
-    }
-    return d.Total(type);
-}
-
-QList<QStringList> TBillStore::GridRows(const TBillTypeInfo &type, const QList<QStringList> &lines,
-                                        int rowCount) {
-    QList<QStringList> rows;
-    int last = 0;
-    for (const QStringList &l : lines) {
-        if (rows.size() >= rowCount)
-            break;
-        QStringList row = l;
-        while (row.size() < type.GridColumns.size())
-            row << QString();
-        last = row[0].trimmed().toInt();
-        rows << row;
-    }
-    while (rows.size() < rowCount) {
-        QStringList row;
-        for (int i = 0; i < type.GridColumns.size(); ++i)
-            row << QString();
-        row[0] = QString::number(++last);
-        rows << row;
-    }
-    return rows;
-}
-
 // ---- checks ----
 
 TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
@@ -219,33 +172,33 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
                 return fail(step, TBillTexts::BlankCode);
             break;
         case TCheckStep::Handler:
-            if (bill.Handler.trimmed().isEmpty())
+            if (bill.Handler.IsEmpty())
                 return fail(step, TBillTexts::NoHandler);
             break;
         case TCheckStep::Partner:
-            if (bill.Partner.trimmed().isEmpty())
+            if (bill.Partner.IsEmpty())
                 return fail(step, m.NoPartner);
             try {
-                if (PartnerText(bill.Partner).isEmpty())
-                    return fail(step, TBillTexts::UnknownDepartment.arg(bill.Partner.trimmed()));
+                if (!ResolvedPartner(bill.Partner))
+                    return fail(step, TBillTexts::UnknownDepartment.arg(bill.Partner.Name.trimmed()));
             } catch (const TDbError &e) {
                 return fail(step, e.Text());
             }
             break;
         case TCheckStep::Warehouse:
-            if (bill.Warehouse.trimmed().isEmpty())
+            if (bill.Warehouse.IsEmpty())
                 return fail(step, m.NoWarehouse);
             break;
         case TCheckStep::OutWarehouse:
-            if (bill.OutWarehouse.trimmed().isEmpty())
+            if (bill.OutWarehouse.IsEmpty())
                 return fail(step, m.NoOutWarehouse);
             break;
         case TCheckStep::SameWarehouse:
-            if (KeyOf(bill.Warehouse) == KeyOf(bill.OutWarehouse))
+            if (bill.Warehouse.Key.trimmed() == bill.OutWarehouse.Key.trimmed())
                 return fail(step, m.SameWarehouse);
             break;
         case TCheckStep::Account:
-            if (bill.Account.trimmed().isEmpty())
+            if (bill.Account.IsEmpty())
                 return fail(step, m.NoAccount);
             break;
         case TCheckStep::PositiveTotal:
@@ -283,7 +236,7 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
     // Texts the columns cannot hold (a NUL, too many characters) are refused naming their box,
     // before the database would refuse them in its own words.
     const QList<QPair<THeaderBox, QPair<QString, QString>>> texts = {
-        {THeaderBox::Handler, {FType.HandlerColumn, bill.Handler}},
+        {THeaderBox::Handler, {FType.HandlerColumn, bill.Handler.Name}},
         {THeaderBox::SourceCode, {FType.SourceCodeColumn, bill.SourceCode}},
         {THeaderBox::Note, {FType.NoteColumn, bill.Note}},
         {THeaderBox::Remark, {FType.RemarkColumn, bill.Remark}}};
@@ -298,13 +251,13 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
         const TBillLine &line = bill.Lines[i];
         if (!line.HasGoods())
             continue;
-        for (int c = 1; c < FType.GridColumns.size() && c < line.Cells.size(); ++c) {
+        for (int c = 1; c < FType.GridColumns.size(); ++c) {
             const TGridColumn &col = FType.GridColumns[c];
-            if (col.Field.isEmpty() || line.Cells[c].Number)
+            if (col.Field.isEmpty() || TBillLines::Value(FType, line, c))
                 continue;
             const TResult r = TSchema::CheckText(FType.DetailTable(), col.Field,
                                                  QStringLiteral("表格第%1行“%2”").arg(i + 1).arg(col.Title),
-                                                 line.Cells[c].Text.trimmed());
+                                                 TBillLines::Text(FType, line, c).trimmed());
             if (!r.Ok)
                 return {r, TCheckStep::Lines};
         }
@@ -312,18 +265,17 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
     return {TResult::Success(), TCheckStep::Code};
 }
 
-QString TBillStore::PartnerText(const QString &text) const {
-    const QString typed = text.trimmed();
-    if (FType.PartnerKeyColumn.compare(QLatin1String("DeptID"), Qt::CaseInsensitive) != 0 || typed.isEmpty() ||
-        typed.contains(QLatin1Char(')')))
-        return text;
-    // A department typed by name: the department of that name, or nothing.
+std::optional<TRef> TBillStore::ResolvedPartner(const TRef &partner) const {
+    const bool department = FType.PartnerKeyColumn.compare(QLatin1String("DeptID"), Qt::CaseInsensitive) == 0;
+    if (!department || partner.IsEmpty() || !partner.Key.trimmed().isEmpty())
+        return partner;
+    // A department typed by name: the department of that name, or none.
     TQuery q(FDm.ADOCon(),
              QStringLiteral("SELECT MainID, ClassName FROM ZlEmployeeClass WHERE ClassName=:n ORDER BY MainID"));
-    q.Bind(QStringLiteral("n"), typed).Exec();
+    q.Bind(QStringLiteral("n"), partner.Name.trimmed()).Exec();
     if (!q.Next())
-        return QString();
-    return q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed();
+        return std::nullopt;
+    return TRef{q.Value(0).toString().trimmed(), q.Value(1).toString().trimmed()};
 }
 
 // ---- what a save writes ----
@@ -350,29 +302,29 @@ QList<TBillStore::TColValue> TBillStore::HeaderValues(const TBillDraft &bill, bo
         put(QStringLiteral("BillCode"), code);
     // The business date is a day; the time of the picker is not part of it.
     put(QStringLiteral("dDate"), d.DateTimeValue(QDateTime(day, QTime(0, 0))));
-    putText(FType.HandlerColumn, bill.Handler);
-    const QString partner = PartnerText(bill.Partner);
+    putText(FType.HandlerColumn, bill.Handler.Name);
+    const std::optional<TRef> partner = ResolvedPartner(bill.Partner);
     // A department typed by a name no department has is never stored as no department.
-    if (partner.isEmpty() && !bill.Partner.trimmed().isEmpty())
-        throw TDbError(TBillTexts::UnknownDepartment.arg(bill.Partner.trimmed()));
-    putKey(FType.PartnerKeyColumn, KeyOf(partner));
-    putText(FType.PartnerNameColumn, NameOf(partner));
+    if (!partner)
+        throw TDbError(TBillTexts::UnknownDepartment.arg(bill.Partner.Name.trimmed()));
+    putKey(FType.PartnerKeyColumn, partner->Key.trimmed());
+    putText(FType.PartnerNameColumn, partner->Name);
     putText(QStringLiteral("UnitAddr"), bill.PartnerAddr);
     putText(QStringLiteral("UnitPhone"), bill.PartnerPhone);
     putText(QStringLiteral("UnitMan"), bill.PartnerMan);
-    putKey(FType.WarehouseColumn, KeyOf(bill.Warehouse));
-    putText(FType.WarehouseNameColumn, NameOf(bill.Warehouse));
-    putKey(FType.OutWarehouseColumn, KeyOf(bill.OutWarehouse));
-    putText(FType.OutWarehouseNameColumn, NameOf(bill.OutWarehouse));
+    putKey(FType.WarehouseColumn, bill.Warehouse.Key.trimmed());
+    putText(FType.WarehouseNameColumn, bill.Warehouse.Name);
+    putKey(FType.OutWarehouseColumn, bill.OutWarehouse.Key.trimmed());
+    putText(FType.OutWarehouseNameColumn, bill.OutWarehouse.Name);
     putText(FType.SourceCodeColumn, bill.SourceCode);
     putText(FType.NoteColumn, bill.Note);
     putText(FType.RemarkColumn, bill.Remark);
     if (column(QStringLiteral("BankID"))) {
         bool ok = false;
-        const int id = KeyOf(bill.Account).toInt(&ok);
+        const int id = bill.Account.Key.trimmed().toInt(&ok);
         put(QStringLiteral("BankID"), ok ? id : -1);
-        put(QStringLiteral("BankName"), GetPairMiddle(bill.Account).trimmed());
-        put(QStringLiteral("BankCode"), GetPairLast(bill.Account).trimmed());
+        put(QStringLiteral("BankName"), bill.Account.Name.trimmed());
+        put(QStringLiteral("BankCode"), bill.Account.Card.trimmed());
     }
     put(FType.TotalColumn, total.ToSqlText());
     const bool settledAmount =
@@ -410,7 +362,8 @@ QList<TBillStore::TLineValues> TBillStore::LineValues(const TBillDraft &bill) co
             continue;
         const int sh = line.SH;
         if (sh <= 0)
-            throw TDbError(QStringLiteral("表格中的序号“%1”不是有效的行号。").arg(line.Text(0)));
+            throw TDbError(
+                QStringLiteral("表格中的序号“%1”不是有效的行号。").arg(TBillLines::Text(FType, line, 0)));
         if (numbers.contains(sh))
             throw TDbError(QStringLiteral("表格中的序号 %1 重复。").arg(sh));
         numbers.insert(sh);
@@ -426,12 +379,12 @@ QList<TBillStore::TLineValues> TBillStore::LineValues(const TBillDraft &bill) co
                 const auto v = TBillLines::Computed(FType, line);
                 value = v ? QVariant(v->ToSqlText()) : NullText();
             } else if (IsNumeric(c->Type)) {
-                const auto v = line.Number(i);
+                const auto v = TBillLines::Value(FType, line, i);
                 value = v ? QVariant(v->ToSqlText()) : NullText();
             } else if (IsInteger(c->Type)) {
-                value = KeyValue(*c, line.Text(i));
+                value = KeyValue(*c, TBillLines::Text(FType, line, i).trimmed());
             } else {
-                value = line.Text(i);
+                value = TBillLines::Text(FType, line, i).trimmed();
             }
             values.Values.append({c->Name, value});
         }
@@ -618,7 +571,7 @@ TSaveResult TBillStore::DeleteLine(const QString &code, int sh, qint64 version) 
             TBillTypeInfo stored = FType;
             stored.TotalRequires = {1, FType.TotalGridColumn};
             TBillDraft lines;
-            lines.SetGrid(stored, StoredRows(c, false));
+            lines.Lines = StoredLines(c, false);
             const TDecimal total = lines.Total(stored);
             const bool open =
                 TSchema::FindTable(FType.Table)->Column(QStringLiteral("NotGetMoney")) != nullptr;
@@ -643,6 +596,10 @@ TSaveResult TBillStore::DeleteLine(const QString &code, int sh, qint64 version) 
 // ---- reading back ----
 
 std::optional<TSavedBill> TBillStore::Load(const QString &code) const {
+    return Read(code, true);
+}
+
+std::optional<TSavedBill> TBillStore::Read(const QString &code, bool forWindow) const {
     const QString c = code.trimmed();
     TQuery h(FDm.ADOCon(),
              FDm.Dialect().FirstRow(QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c").arg(FType.Table)));
@@ -653,111 +610,134 @@ std::optional<TSavedBill> TBillStore::Load(const QString &code) const {
     auto text = [&](const QString &column) {
         return column.isEmpty() || !table->Column(column) ? QString() : h.Text(column).trimmed();
     };
-    auto pair = [&](const QString &key, const QString &name) {
-        const QString k = text(key);
-        const QString n = text(name);
-        return k.isEmpty() && n.isEmpty() ? QString() : k + QLatin1Char(')') + n;
-    };
-    auto warehouse = [&](const QString &column) {
+    // The window shows a warehouse by its name now (none when it no longer exists); as stored,
+    // it is the key and the name the bill keeps.
+    auto warehouse = [&](const QString &column, const QString &nameColumn) -> TRef {
         if (column.isEmpty() || !table->Column(column) || h.Value(column).isNull())
-            return QString();
-        return FDm.GetCKInfo(h.Value(column).toInt());
+            return {};
+        if (!forWindow)
+            return {text(column), text(nameColumn)};
+        TQuery w(FDm.ADOCon(), QStringLiteral("SELECT ID, CKName FROM ZlCKInfo WHERE ID=:i"));
+        w.Bind(QStringLiteral("i"), h.Value(column).toInt()).Exec();
+        if (!w.Next())
+            return {};
+        return {w.Text(QStringLiteral("ID")).trimmed(), w.Text(QStringLiteral("CKName")).trimmed()};
     };
 
     TSavedBill saved;
     TBillDraft &b = saved.Input;
     b.Code = h.Text(QStringLiteral("BillCode")).trimmed();
     b.Date = TDialect::ToDateTime(h.Value(QStringLiteral("dDate"))).date();
-    b.Handler = text(FType.HandlerColumn);
-    b.Partner = pair(FType.PartnerKeyColumn, FType.PartnerNameColumn);
+    b.Handler = {QString(), text(FType.HandlerColumn)};
+    b.Partner = {text(FType.PartnerKeyColumn), text(FType.PartnerNameColumn)};
     b.PartnerAddr = text(QStringLiteral("UnitAddr"));
     b.PartnerPhone = text(QStringLiteral("UnitPhone"));
     b.PartnerMan = text(QStringLiteral("UnitMan"));
-    b.Warehouse = warehouse(FType.WarehouseColumn);
-    b.OutWarehouse = warehouse(FType.OutWarehouseColumn);
+    b.Warehouse = warehouse(FType.WarehouseColumn, FType.WarehouseNameColumn);
+    b.OutWarehouse = warehouse(FType.OutWarehouseColumn, FType.OutWarehouseNameColumn);
     b.SourceCode = text(FType.SourceCodeColumn);
     b.Note = text(FType.NoteColumn);
     b.Remark = text(FType.RemarkColumn);
-    if (table->Column(QStringLiteral("BankID")))
-        b.Account = text(QStringLiteral("BankID")) + QLatin1Char(')') + text(QStringLiteral("BankName")) +
-                    QLatin1Char(')') + text(QStringLiteral("BankCode"));
+    if (table->Column(QStringLiteral("BankID"))) {
+        b.Account.Key = text(QStringLiteral("BankID"));
+        b.Account.Name = text(QStringLiteral("BankName"));
+        b.Account.Card = text(QStringLiteral("BankCode"));
+    }
     saved.Audited = h.Value(QStringLiteral("IsSH")).toBool();
     if (!FType.TotalColumn.isEmpty())
         saved.Total = h.Dec(FType.TotalColumn);
 
     b.Version = h.Value(QStringLiteral("BillVersion")).toLongLong();
-    b.SetGrid(FType, StoredRows(c, FType.LoadWithPatterns));
-    if (CompleteLines)
+    b.Lines = StoredLines(c, forWindow && FType.LoadWithPatterns);
+    if (forWindow && CompleteLines)
         CompleteLines(FDm, b);
     return saved;
 }
 
-QList<QStringList> TBillStore::StoredRows(const QString &code, bool patterns) const {
-    QList<QStringList> rows;
+QList<TBillLine> TBillStore::StoredLines(const QString &code, bool patterns) const {
+    QList<TBillLine> lines;
     TQuery l(FDm.ADOCon(),
              QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c ORDER BY SH ASC").arg(FType.DetailTable()));
     l.Bind(QStringLiteral("c"), code).Exec();
     while (l.Next()) {
-        QStringList row;
-        row << QString::number(l.Value(QStringLiteral("SH")).toInt());
+        TBillLine line;
+        line.SH = l.Value(QStringLiteral("SH")).toInt();
         for (int i = 1; i < FType.GridColumns.size(); ++i) {
             const TGridColumn &g = FType.GridColumns[i];
-            if (g.Field.isEmpty()) {
-                row << QString();
+            if (g.Field.isEmpty())
                 continue;
-            }
             const QVariant v = l.Value(g.Field);
-            if (g.Kind == TCellKind::Text || v.isNull())
-                row << v.toString().trimmed();
-            else
-                row << Display(TDecimal::FromVariant(v), g.Kind, patterns);
+            if (QString *t = line.Text(g.Line)) {
+                *t = v.toString().trimmed();
+            } else if (TLineNumber *n = line.Number(g.Line); n && !v.isNull()) {
+                const TDecimal d = TDecimal::FromVariant(v);
+                *n = {d, Display(d, g.Kind, patterns)};
+            }
         }
-        rows << row;
+        lines << line;
     }
-    return rows;
+    return lines;
 }
 
 bool TBillStore::SameAsSaved(const TBillDraft &bill) const {
     const QString code = bill.Code.trimmed();
     try {
+        const std::optional<TSavedBill> stored = Read(code, false);
+        if (!stored)
+            return false;
         const TTableDef *table = TSchema::FindTable(FType.Table);
         const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
-        TQuery h(FDm.ADOCon(), FDm.Dialect().FirstRow(
-                                   QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c").arg(FType.Table)));
-        h.Bind(QStringLiteral("c"), code).Exec();
-        if (!h.Next())
-            return false;
         // What a save would rewrite anyway whatever the window holds is left out.
         static const QStringList bookkeeping = {"OperMan", "LastDate", "NotGetMoney", "IsFp", "FpCode"};
-        const TDecimal total = bill.Total(FType);
-        for (const TColValue &cv : HeaderValues(bill, false, code, total, TDecimal())) {
+        const QList<TColValue> mine = HeaderValues(bill, false, code, bill.Total(FType), TDecimal());
+        const QList<TColValue> theirs = HeaderValues(stored->Input, false, code, stored->Total, TDecimal());
+        if (mine.size() != theirs.size())
+            return false;
+        for (int i = 0; i < mine.size(); ++i) {
+            const TColValue &cv = mine[i];
             if (bookkeeping.contains(cv.Column, Qt::CaseInsensitive))
                 continue;
-            if (!SameValue(table->Column(cv.Column)->Type, h.Value(cv.Column), cv.Value))
+            if (!SameValue(table->Column(cv.Column)->Type, theirs[i].Value, cv.Value))
                 return false;
         }
         const QList<TLineValues> lines = LineValues(bill);
-        TQuery l(FDm.ADOCon(), QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c").arg(FType.DetailTable()));
-        l.Bind(QStringLiteral("c"), code).Exec();
-        int stored = 0;
-        while (l.Next()) {
-            ++stored;
-            const int sh = l.Value(QStringLiteral("SH")).toInt();
+        for (const TBillLine &s : stored->Input.Lines) {
             const TLineValues *line = nullptr;
             for (const TLineValues &x : lines)
-                if (x.SH == sh)
+                if (x.SH == s.SH)
                     line = &x;
             // A stored line the window would not save (its code was cleared) would still be audited.
             if (!line)
                 return false;
-            for (const TColValue &cv : line->Values)
-                if (!SameValue(detail->Column(cv.Column)->Type, l.Value(cv.Column), cv.Value))
+            const QList<TColValue> was = StoredValues(s);
+            for (int i = 0; i < line->Values.size() && i < was.size(); ++i)
+                if (!SameValue(detail->Column(was[i].Column)->Type, was[i].Value, line->Values[i].Value))
                     return false;
         }
-        return stored == lines.size();
+        return stored->Input.Lines.size() == lines.size();
     } catch (const TDbError &) {
         return false;
     }
+}
+
+QList<TBillStore::TColValue> TBillStore::StoredValues(const TBillLine &line) const {
+    const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
+    QList<TColValue> values;
+    for (int i = 1; i < FType.GridColumns.size(); ++i) {
+        const TGridColumn &g = FType.GridColumns[i];
+        const TColumnDef *c = g.Field.isEmpty() ? nullptr : detail->Column(g.Field);
+        if (!c)
+            continue;
+        if (IsNumeric(c->Type)) {
+            const auto v = TBillLines::Value(FType, line, i);
+            values.append({c->Name, v ? QVariant(v->ToSqlText()) : NullText()});
+        } else if (IsInteger(c->Type)) {
+            values.append({c->Name, KeyValue(*c, TBillLines::Text(FType, line, i).trimmed())});
+        } else {
+            values.append({c->Name, TBillLines::Text(FType, line, i).trimmed()});
+        }
+    }
+    return values;
 }
 
 // ---- state ----

@@ -549,16 +549,16 @@ void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
     edtCode->setText(b.Code);
     if (b.Date.isValid())
         dDate->setDate(b.Date);
-    edtEmp->setText(b.Handler);
+    edtEmp->setText(b.Handler.Name);
     if (FPartner) {
-        FPartner->setText(b.Partner);
+        FPartner->setText(b.Partner.Text());
         FPartner->setCursorPosition(0);
     }
     if (FDept) {
         FillDepartments();
-        int i = FDept->findText(b.Partner);
-        if (i < 0 && !b.Partner.isEmpty()) {
-            FDept->addItem(b.Partner);
+        int i = FDept->findText(b.Partner.Text());
+        if (i < 0 && !b.Partner.IsEmpty()) {
+            FDept->addItem(b.Partner.Text());
             i = FDept->count() - 1;
         }
         FDept->setCurrentIndex(i);
@@ -577,13 +577,14 @@ void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
         }
         c->setCurrentIndex(i);
     };
-    choose(FWarehouse, b.Warehouse);
-    FCountedIn = b.Warehouse;
-    choose(FOutWarehouse, b.OutWarehouse);
+    choose(FWarehouse, b.Warehouse.Text());
+    FCountedIn = b.Warehouse.Text();
+    choose(FOutWarehouse, b.OutWarehouse.Text());
     if (FAccount) {
-        if (FAccount->findText(b.Account) < 0 && !b.Account.isEmpty())
-            FAccount->addItem(b.Account);
-        FAccount->setCurrentIndex(FAccount->findText(b.Account));
+        const QString account = b.Account.Text();
+        if (FAccount->findText(account) < 0 && !account.isEmpty())
+            FAccount->addItem(account);
+        FAccount->setCurrentIndex(FAccount->findText(account));
     }
     if (FSourceCode)
         FSourceCode->setText(b.SourceCode);
@@ -594,7 +595,7 @@ void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
     if (FTotal)
         FTotal->setText(TBillEntry::MoneyText(bill.Total));
     const int rows = qMax(BillGridRows - 1, int(b.Lines.size()));
-    LoadRows(TBillStore::GridRows(FType, b.Grid(FType), rows));
+    LoadRows(TBillLines::ToRows(FType, TBillLines::Padded(b.Lines, rows)));
 }
 
 // ---- the grid ----
@@ -607,7 +608,7 @@ void TfrmBaseBillInput::InitGrid() {
     strGrid->setHorizontalHeaderLabels(titles);
     for (int i = 0; i < FType.GridColumns.size(); ++i)
         strGrid->setColumnWidth(i, FType.GridColumns[i].Width);
-    LoadRows(TBillEntry::ClearedRows(FType, BillGridRows - 1));
+    LoadRows(TBillLines::ToRows(FType, TBillLines::Cleared(BillGridRows - 1)));
 }
 
 void TfrmBaseBillInput::LoadRows(const QList<QStringList> &rows) {
@@ -651,14 +652,16 @@ QList<QStringList> TfrmBaseBillInput::GridTexts() const {
 }
 
 void TfrmBaseBillInput::RecalcGrid() {
-    QList<QStringList> rows = GridTexts();
-    const TDecimal total = TBillStore::Recalc(FType, rows);
+    TBillDraft d;
+    d.Lines = TBillLines::FromRows(FType, GridTexts());
+    d.Recalc(FType);
+    const QList<QStringList> rows = TBillLines::ToRows(FType, d.Lines);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size() && c < strGrid->columnCount(); ++c)
             if (QTableWidgetItem *item = strGrid->item(r, c); item && item->text() != rows[r][c])
                 item->setText(rows[r][c]);
     if (FTotal)
-        FTotal->setText(TBillEntry::MoneyText(total));
+        FTotal->setText(TBillEntry::MoneyText(d.Total(FType)));
 }
 
 void TfrmBaseBillInput::GoToCell(int row, int column) {
@@ -723,19 +726,21 @@ void TfrmBaseBillInput::FillSpToGrid(const QString &AstrSpCode, const QString &A
     const int row = strGrid->currentRow() < 0 ? 0 : strGrid->currentRow();
     if (!dm || row >= strGrid->rowCount())
         return;
-    QList<QStringList> rows = GridTexts();
+    TBillDraft d;
+    d.Lines = TBillLines::FromRows(FType, GridTexts());
     bool filled = false;
     const TResult r =
         FType.Detail == TDetailLayout::StockTaking
-            ? TBillEntry::FillCountedGoods(*dm, FType, FWarehouse ? FWarehouse->currentText() : QString(), rows, row,
-                                           AstrSpCode, &filled)
-            : TBillEntry::FillGoods(*dm, FType, AstrBillType, rows, row, AstrSpCode, &filled);
+            ? TBillEntry::FillCountedGoods(*dm, FType,
+                                           TRef::FromText(FWarehouse ? FWarehouse->currentText() : QString()),
+                                           d, row, AstrSpCode, &filled)
+            : TBillEntry::FillGoods(*dm, FType, AstrBillType, d, row, AstrSpCode, &filled);
     if (!r.Ok) {
         ShowResult(r);
         return;
     }
     if (filled) {
-        SetRow(row, rows[row]);
+        SetRow(row, TBillLines::ToRow(FType, d.Lines[row]));
         if (FType.Detail == TDetailLayout::StockTaking && FWarehouse)
             FCountedIn = FWarehouse->currentText();
     }
@@ -751,9 +756,11 @@ void TfrmBaseBillInput::ScanCode() {
     if (code.isEmpty())
         return;
     static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    QList<QStringList> rows = GridTexts();
+    TBillDraft d;
+    d.Lines = TBillLines::FromRows(FType, GridTexts());
     const TBillEntry::TScanResult r = TBillEntry::ScanGoods(
-        *dm, FType, FWarehouse ? FWarehouse->currentText() : QString(), rows, code);
+        *dm, FType, TRef::FromText(FWarehouse ? FWarehouse->currentText() : QString()), d, code);
+    const QList<QStringList> rows = TBillLines::ToRows(FType, d.Lines);
     if (!r.Result.Ok) {
         // Said beside the box: a message box would take the scans that follow.
         ScanSays(r.Result.Message, true);
@@ -796,11 +803,12 @@ void TfrmBaseBillInput::PickBill(int row) {
     }
     const QString partnerCode = TextBefore(partner, QStringLiteral(")")).trimmed();
     const QString code = Pickers.Bill ? Pickers.Bill(this, money->SelectorType, partnerCode).trimmed() : QString();
-    QList<QStringList> rows = GridTexts();
+    TBillDraft d;
+    d.Lines = TBillLines::FromRows(FType, GridTexts());
     bool filled = false;
     try {
-        const TResult r = TMoneyBills::FillBill(*dm, FType, rows, row, code, partnerCode, &filled);
-        Picked(row, rows, r, filled);
+        const TResult r = TMoneyBills::FillBill(*dm, FType, d, row, code, partnerCode, &filled);
+        Picked(row, TBillLines::ToRows(FType, d.Lines), r, filled);
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
     }
@@ -811,11 +819,12 @@ void TfrmBaseBillInput::PickFee(int row) {
     const QString name = Pickers.Fee ? Pickers.Fee(this).trimmed() : QString();
     if (!dm || name.isEmpty())
         return;
-    QList<QStringList> rows = GridTexts();
+    TBillDraft d;
+    d.Lines = TBillLines::FromRows(FType, GridTexts());
     bool filled = false;
     try {
-        const TResult r = TMoneyBills::FillFee(*dm, FType, rows, row, name, &filled);
-        Picked(row, rows, r, filled);
+        const TResult r = TMoneyBills::FillFee(*dm, FType, d, row, name, &filled);
+        Picked(row, TBillLines::ToRows(FType, d.Lines), r, filled);
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
     }
@@ -883,14 +892,11 @@ void TfrmBaseBillInput::mmDelClick() {
 }
 
 void TfrmBaseBillInput::mmCopyClick() {
-    QStringList titles;
-    for (const TGridColumn &c : FType.GridColumns)
-        titles << c.Title;
-    QApplication::clipboard()->setText(TBillEntry::CopyText(titles, GridTexts()));
+    QApplication::clipboard()->setText(TBillEntry::CopyText(FType, TBillLines::FromRows(FType, GridTexts())));
 }
 
 void TfrmBaseBillInput::mmAddRowClick() {
-    const int number = TBillEntry::NextLineNumber(GridTexts());
+    const int number = TBillLines::NextLineNumber(TBillLines::FromRows(FType, GridTexts()));
     const int row = strGrid->rowCount();
     strGrid->insertRow(row);
     SetRow(row, {QString::number(number)});
@@ -899,7 +905,7 @@ void TfrmBaseBillInput::mmAddRowClick() {
 void TfrmBaseBillInput::mmCleanClick() {
     if (!AskYesNo(TBillTexts::ClearGridAsk))
         return;
-    LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
+    LoadRows(TBillLines::ToRows(FType, TBillLines::Cleared(strGrid->rowCount())));
     RecalcGrid();
 }
 
@@ -1017,11 +1023,12 @@ void TfrmBaseBillInput::btnSelectCustomClick() {
     // takes the lines away, or the partner stays.
     const QString before = FPartner->text().trimmed();
     if (FType.Detail == TDetailLayout::SettlementRows &&
-        TextBefore(partner, QStringLiteral(")")).trimmed() != TextBefore(before, QStringLiteral(")")).trimmed() &&
-        TMoneyBills::HasLines(GridTexts())) {
+        TextBefore(partner, QStringLiteral(")")).trimmed() !=
+            TextBefore(before, QStringLiteral(")")).trimmed() &&
+        TMoneyBills::HasLines(Input())) {
         if (!AskYesNo(TMoneyBills::ClearLinesAsk))
             return;
-        LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
+        LoadRows(TBillLines::ToRows(FType, TBillLines::Cleared(strGrid->rowCount())));
         RecalcGrid();
     }
     // Closing the picker without a choice empties the box: the check then asks again.
@@ -1066,7 +1073,8 @@ void TfrmBaseBillInput::FillDepartments() {
     const QString current = FDept->currentText();
     const QSignalBlocker block(FDept);
     FDept->clear();
-    FDept->addItems(TBillEntry::DepartmentItems(*dm));
+    for (const TRef &d : TBillEntry::Departments(*dm))
+        FDept->addItem(d.Text());
     const int i = FDept->findText(current);
     FDept->setCurrentIndex(i);
     if (i < 0 && FDept->isEditable())
@@ -1091,19 +1099,19 @@ TBillDraft TfrmBaseBillInput::Input() const {
     TBillDraft b;
     b.Code = edtCode->text();
     b.Date = dDate->date();
-    b.Handler = edtEmp ? edtEmp->text() : QString();
-    b.Partner = FPartner ? FPartner->text() : FDept ? FDept->currentText() : QString();
+    b.Handler = TRef::FromText(edtEmp ? edtEmp->text() : QString());
+    b.Partner = TRef::FromText(FPartner ? FPartner->text() : FDept ? FDept->currentText() : QString());
     b.PartnerAddr = FCusAddr;
     b.PartnerPhone = FCusPhone;
     b.PartnerMan = FCusMan;
-    b.Warehouse = FWarehouse ? FWarehouse->currentText() : QString();
-    b.OutWarehouse = FOutWarehouse ? FOutWarehouse->currentText() : QString();
+    b.Warehouse = TRef::FromText(FWarehouse ? FWarehouse->currentText() : QString());
+    b.OutWarehouse = TRef::FromText(FOutWarehouse ? FOutWarehouse->currentText() : QString());
     b.SourceCode = FSourceCode ? FSourceCode->text() : QString();
     b.Note = FNote ? FNote->text() : QString();
     b.Remark = FRemark ? FRemark->text() : QString();
-    b.Account = FAccount ? FAccount->currentText() : QString();
+    b.Account = TAccountRef::FromText(FAccount ? FAccount->currentText() : QString());
     b.Version = Stored() ? FVersion : -1;
-    b.SetGrid(FType, GridTexts());
+    b.Lines = TBillLines::FromRows(FType, GridTexts());
     return b;
 }
 
@@ -1136,7 +1144,7 @@ bool TfrmBaseBillInput::NewBill() {
         }
     if (FTotal)
         FTotal->setText(QStringLiteral("0"));
-    LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
+    LoadRows(TBillLines::ToRows(FType, TBillLines::Cleared(strGrid->rowCount())));
     ScanSays(QString(), false);
     return true;
 }
