@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
+class QComboBox;
+class QMenu;
 class TTestAccount;
 
 namespace TUiTest {
@@ -52,6 +55,25 @@ void Type(QWidget *w, const QString &text);
 // A click on a button the user can press: false (and no click) when it is missing, hidden or
 // disabled, so that a test never presses what the user cannot.
 bool Press(QAbstractButton *b);
+
+// Grids as the user sees and uses them: the text a cell shows, every row's texts, a click or a
+// double click on a cell (scrolled into view first, as the user would), and typing into a cell:
+// a click on it, then what it holds selected and replaced keystroke by keystroke (the cell's
+// editor stays open; Enter or Tab commits it as the window decides).
+QString CellText(const QAbstractItemView *grid, int row, int column);
+QList<QStringList> GridTexts(const QAbstractItemView *grid);
+void ClickCell(QAbstractItemView *grid, int row, int column);
+void DoubleClickCell(QAbstractItemView *grid, int row, int column);
+void TypeInCell(QAbstractItemView *grid, int row, int column, const QString &text);
+
+// The first item of a drop-down list whose text starts with prefix, chosen as the user does: the
+// list dropped down with a click (lists that refill themselves refill) and the item chosen with
+// the keys. False when the list is hidden or disabled, or has no such item.
+bool ChooseItem(QComboBox *combo, const QString &prefix);
+
+// The menu entry with the caption triggered, when it is there, visible and enabled: false (and
+// nothing triggered) otherwise, so that a test never chooses what the user cannot.
+bool Choose(QMenu *menu, const QString &caption);
 
 // The operator of the widget suites: admin signed in, the layout folder present.
 void SignInAdmin(TTestAccount &acc);

@@ -135,9 +135,8 @@ bool SetCell(const TBillTypeInfo &type, TBillLine &line, int column, const QStri
     TLineNumber *n = line.Number(c.Line);
     if (!n)
         return false;
-    for (QChar ch : text)
-        if (!TBillEntry::KeyAccepted(c.Keys, ch))
-            return false;
+    if (!TBillEntry::Typable(c, text))
+        return false;
     const TLineNumber typed = TLineNumber::Parse(text);
     if (typed.Invalid())
         return false;

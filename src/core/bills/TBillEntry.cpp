@@ -67,6 +67,25 @@ bool KeyAccepted(TKeyFilter filter, QChar c) {
     return false;
 }
 
+bool Typable(const TGridColumn &column, const QString &text) {
+    for (QChar c : text)
+        if (!KeyAccepted(column.Keys, c))
+            return false;
+    if (column.Kind == TCellKind::Text)
+        return true;
+    int stops = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('-') && i == 0)
+            continue;
+        if (c == QLatin1Char('.') && ++stops == 1)
+            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
 TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, TBillDraft &bill, int row,
                   const QString &code, bool *filled) {
     const QString c = code.trimmed();

@@ -34,6 +34,10 @@ TEnterStep EnterInColumn(const TBillTypeInfo &type, int column);
 
 // Whether a typed character may go into a cell with the filter (editing keys are always allowed).
 bool KeyAccepted(TKeyFilter filter, QChar c);
+// Whether a text may stand in a cell while it is typed: every character one the column's key
+// filter takes and, in a number column, a number or the start of one ("-", ".", "1."): a
+// minus sign only first, one full stop at most.
+bool Typable(const TGridColumn &column, const QString &text);
 
 // FillSpToGrid: puts the goods item into line row: code, name, model (规格), unit, the quantity
 // 1 and, for the priced kinds ("JH", "TH": purchase price; "SX", "ST": sale price), the price as

@@ -1,17 +1,18 @@
 #include "TfrmBaseBillInput.h"
 
 #include "TBillGrid.h"
-#include "grid/TRefillCombo.h"
 #include "TReportHandOff.h"
 #include "admin/TRights.h"
 #include "admin/TRightsUi.h"
 #include "basedata/TfrmSelectCustom.h"
 #include "basedata/TfrmSelectEmp.h"
 #include "basedata/TfrmSelectSp.h"
+#include "bills/TBillLineModel.h"
 #include "datastore/Common.h"
+#include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "datastore/TGlobals.h"
+#include "grid/TRefillCombo.h"
 #include "money/TBankViews.h"
 #include "money/TMoneyBills.h"
 #include "shell/Tdm.h"
@@ -24,15 +25,11 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -109,6 +106,8 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
     SetMode(TOpType::otAdd);
     dDate->setDate(QDate::currentDate());
     InitGrid();
+    if (FTotal)
+        FTotal->setText(QStringLiteral("0"));
     // Just created: nothing to add again, nothing saved to audit.
     FButtons = TBillEntry::Created(FOpt);
     ApplyButtons();
@@ -292,41 +291,18 @@ void TfrmBaseBillInput::BuildHeader() {
 }
 
 void TfrmBaseBillInput::BuildGrid() {
-    auto *grid = new TStringGrid(this);
-    strGrid = grid;
-    strGrid->setObjectName(QStringLiteral("strGrid"));
-    strGrid->setAccessibleName(QStringLiteral("单据明细"));
-    strGrid->setItemDelegate(new TGridDelegate(FType, strGrid));
-    strGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    strGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    strGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    strGrid->setTabKeyNavigation(true);
-    strGrid->verticalHeader()->hide();
-    strGrid->verticalHeader()->setDefaultSectionSize(qMax(22, fontMetrics().height() + 8));
-    QHeaderView *h = strGrid->horizontalHeader();
-    h->setFixedHeight(30);
-    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    h->setHighlightSections(false);
-    h->setSectionsClickable(false);
-    strGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    btnSelectSP = new QToolButton(strGrid->viewport());
-    btnSelectSP->setObjectName(QStringLiteral("btnSelectSP"));
-    btnSelectSP->setText(QStringLiteral(">>"));
-    btnSelectSP->setFocusPolicy(Qt::NoFocus);
-    btnSelectSP->hide();
-
-    connect(strGrid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column, int, int) { CurrentCellChanged(row, column); });
-    connect(strGrid, &QTableWidget::cellClicked, this, [this](int, int) { RecalcGrid(); });
-    connect(strGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column == 1 && FOpt != TOpType::otView)
-            PickGoods(row);
+    FLines = new TBillLineModel(FType, this);
+    strGrid = new TBillGrid(FLines, this);
+    btnSelectSP = strGrid->GoodsButton();
+    connect(FLines, &TBillLineModel::TotalChanged, this, [this] {
+        if (FTotal)
+            FTotal->setText(TBillEntry::MoneyText(FLines->Total()));
     });
-    connect(btnSelectSP, &QToolButton::clicked, this, &TfrmBaseBillInput::btnSelectSPClick);
-    connect(strGrid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceGoodsButton(); });
-    connect(strGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceGoodsButton(); });
-    connect(h, &QHeaderView::sectionResized, this, [this] { PlaceGoodsButton(); });
+    connect(strGrid, &TBillGrid::PickAsked, this, &TfrmBaseBillInput::PickGoods);
+    connect(strGrid, &TBillGrid::SaveAsked, this, [this] {
+        if (ButtonUsable(QStringLiteral("btnSave"))) // the operator's rights hold here too
+            btnSaveClick();
+    });
 }
 
 void TfrmBaseBillInput::BuildScan() {
@@ -412,9 +388,7 @@ void TfrmBaseBillInput::SetMode(TOpType opt) {
     FButtons = TBillEntry::Created(opt);
     ApplyModeControls();
     // Cells follow the mode: editable columns only while the bill may change.
-    const QList<QStringList> rows = GridTexts();
-    for (int r = 0; r < rows.size(); ++r)
-        SetRow(r, rows[r]);
+    strGrid->SetViewOnly(opt == TOpType::otView);
 }
 
 void TfrmBaseBillInput::ApplyModeControls() {
@@ -433,8 +407,6 @@ void TfrmBaseBillInput::ApplyModeControls() {
     btnSelectSP->setEnabled(!view && !FDenied.contains(btnSelectSP->objectName()));
     if (edtScan)
         edtScan->setEnabled(!view && !FDenied.contains(edtScan->objectName()));
-    if (view)
-        btnSelectSP->hide();
     ApplyMenu();
 }
 
@@ -592,113 +564,26 @@ void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
         FNote->setText(b.Note);
     if (FRemark)
         FRemark->setText(b.Remark);
+    strGrid->CloseCellEditor();
+    FLines->SetLines(TBillLines::Padded(b.Lines, qMax(BillGridRows - 1, int(b.Lines.size()))));
+    // The stored total, as the bill keeps it.
     if (FTotal)
         FTotal->setText(TBillEntry::MoneyText(bill.Total));
-    const int rows = qMax(BillGridRows - 1, int(b.Lines.size()));
-    LoadRows(TBillLines::ToRows(FType, TBillLines::Padded(b.Lines, rows)));
 }
 
 // ---- the grid ----
 
 void TfrmBaseBillInput::InitGrid() {
-    strGrid->setColumnCount(int(FType.GridColumns.size()));
-    QStringList titles;
-    for (const TGridColumn &c : FType.GridColumns)
-        titles << c.Title;
-    strGrid->setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < FType.GridColumns.size(); ++i)
-        strGrid->setColumnWidth(i, FType.GridColumns[i].Width);
-    LoadRows(TBillLines::ToRows(FType, TBillLines::Cleared(BillGridRows - 1)));
+    ClearLines(BillGridRows - 1);
 }
 
-void TfrmBaseBillInput::LoadRows(const QList<QStringList> &rows) {
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    strGrid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        SetRow(r, rows[r]);
-}
-
-void TfrmBaseBillInput::SetRow(int row, const QStringList &cells) {
-    for (int c = 0; c < strGrid->columnCount(); ++c) {
-        QTableWidgetItem *item = strGrid->item(row, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            strGrid->setItem(row, c, item);
-        }
-        Qt::ItemFlags flags = Qt::ItemIsEnabled;
-        if (c > 0) {
-            flags |= Qt::ItemIsSelectable;
-            if (FType.GridColumns.value(c).Editable && FOpt != TOpType::otView)
-                flags |= Qt::ItemIsEditable;
-        }
-        item->setFlags(flags);
-        const QString text = cells.value(c);
-        if (item->text() != text)
-            item->setText(text);
-    }
-}
-
-QList<QStringList> TfrmBaseBillInput::GridTexts() const {
-    QList<QStringList> rows;
-    for (int r = 0; r < strGrid->rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < strGrid->columnCount(); ++c) {
-            const QTableWidgetItem *item = strGrid->item(r, c);
-            row << (item ? item->text() : QString());
-        }
-        rows << row;
-    }
-    return rows;
-}
-
-void TfrmBaseBillInput::RecalcGrid() {
-    TBillDraft d;
-    d.Lines = TBillLines::FromRows(FType, GridTexts());
-    d.Recalc(FType);
-    const QList<QStringList> rows = TBillLines::ToRows(FType, d.Lines);
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size() && c < strGrid->columnCount(); ++c)
-            if (QTableWidgetItem *item = strGrid->item(r, c); item && item->text() != rows[r][c])
-                item->setText(rows[r][c]);
-    if (FTotal)
-        FTotal->setText(TBillEntry::MoneyText(d.Total(FType)));
-}
-
-void TfrmBaseBillInput::GoToCell(int row, int column) {
-    if (row < 0 || row >= strGrid->rowCount() || column < 0 || column >= strGrid->columnCount())
-        return;
-    strGrid->setFocus();
-    strGrid->setCurrentCell(row, column);
-    CurrentCellChanged(row, column);
-}
-
-void TfrmBaseBillInput::CurrentCellChanged(int row, int column) {
-    PlaceGoodsButton();
-    if (row < 0 || column < 0 || FOpt == TOpType::otView)
-        return;
-    // The cell editor is always open on a cell that can be typed into.
-    QTableWidgetItem *item = strGrid->item(row, column);
-    if (item && (item->flags() & Qt::ItemIsEditable) && !static_cast<TStringGrid *>(strGrid)->Editing())
-        strGrid->editItem(item);
-}
-
-void TfrmBaseBillInput::PlaceGoodsButton() {
-    const int row = strGrid->currentRow();
-    if (FOpt == TOpType::otView || row < 0 || strGrid->currentColumn() != 1) {
-        btnSelectSP->hide();
-        return;
-    }
-    const QRect cell = strGrid->visualRect(strGrid->model()->index(row, 1));
-    const int h = cell.height();
-    const int w = qMax(22, h);
-    // At the lower right corner of the cell, reaching 3 pixels beyond it.
-    btnSelectSP->setGeometry(cell.right() + 3 - w + 1, cell.bottom() + 3 - h + 1, w, h);
-    btnSelectSP->show();
-    btnSelectSP->raise();
+void TfrmBaseBillInput::ClearLines(int count) {
+    strGrid->CloseCellEditor();
+    FLines->SetLines(TBillLines::Cleared(count));
 }
 
 void TfrmBaseBillInput::PickGoods(int row) {
-    if (row < 0 || row >= strGrid->rowCount() || FOpt == TOpType::otView)
+    if (row < 0 || row >= FLines->rowCount() || FOpt == TOpType::otView)
         return;
     if (FType.Detail == TDetailLayout::SettlementRows)
         return PickBill(row);
@@ -714,36 +599,31 @@ void TfrmBaseBillInput::PickGoods(int row) {
     const QString code = Pickers.Goods ? Pickers.Goods(this, QString()).trimmed() : QString();
     if (code.isEmpty())
         return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    strGrid->setCurrentCell(row, 1);
+    strGrid->CloseCellEditor();
+    strGrid->setCurrentIndex(FLines->index(row, 1));
     FillSpToGrid(code, FType.GoodsKind);
-    const TBillEntry::TEnterStep step = TBillEntry::EnterInColumn(FType, 1);
-    GoToCell(row, step.Action == TBillEntry::TEnterStep::Pick ? step.Column : 1);
+    const TBillLineModel::TEnterTarget to = FLines->EnterFrom(row, 1);
+    strGrid->GoToCell(row, to.Action == TBillLineModel::TEnterTarget::Pick ? to.Column : 1);
 }
 
 void TfrmBaseBillInput::FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType) {
     Tdm *dm = Tdm::Instance();
-    const int row = strGrid->currentRow() < 0 ? 0 : strGrid->currentRow();
-    if (!dm || row >= strGrid->rowCount())
+    const int row = strGrid->CurrentRow() < 0 ? 0 : strGrid->CurrentRow();
+    if (!dm || row >= FLines->rowCount())
         return;
-    TBillDraft d;
-    d.Lines = TBillLines::FromRows(FType, GridTexts());
     bool filled = false;
-    const TResult r =
-        FType.Detail == TDetailLayout::StockTaking
-            ? TBillEntry::FillCountedGoods(*dm, FType,
-                                           TRef::FromText(FWarehouse ? FWarehouse->currentText() : QString()),
-                                           d, row, AstrSpCode, &filled)
-            : TBillEntry::FillGoods(*dm, FType, AstrBillType, d, row, AstrSpCode, &filled);
+    const TRef warehouse = TRef::FromText(FWarehouse ? FWarehouse->currentText() : QString());
+    const TResult r = FLines->Change([&](TBillDraft &d) {
+        return FType.Detail == TDetailLayout::StockTaking
+                   ? TBillEntry::FillCountedGoods(*dm, FType, warehouse, d, row, AstrSpCode, &filled)
+                   : TBillEntry::FillGoods(*dm, FType, AstrBillType, d, row, AstrSpCode, &filled);
+    });
     if (!r.Ok) {
         ShowResult(r);
         return;
     }
-    if (filled) {
-        SetRow(row, TBillLines::ToRow(FType, d.Lines[row]));
-        if (FType.Detail == TDetailLayout::StockTaking && FWarehouse)
-            FCountedIn = FWarehouse->currentText();
-    }
+    if (filled && FType.Detail == TDetailLayout::StockTaking && FWarehouse)
+        FCountedIn = FWarehouse->currentText();
 }
 
 void TfrmBaseBillInput::ScanCode() {
@@ -755,12 +635,13 @@ void TfrmBaseBillInput::ScanCode() {
     edtScan->setFocus();
     if (code.isEmpty())
         return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    TBillDraft d;
-    d.Lines = TBillLines::FromRows(FType, GridTexts());
-    const TBillEntry::TScanResult r = TBillEntry::ScanGoods(
-        *dm, FType, TRef::FromText(FWarehouse ? FWarehouse->currentText() : QString()), d, code);
-    const QList<QStringList> rows = TBillLines::ToRows(FType, d.Lines);
+    strGrid->CloseCellEditor();
+    const TRef warehouse = TRef::FromText(FWarehouse ? FWarehouse->currentText() : QString());
+    TBillEntry::TScanResult r;
+    FLines->Change([&](TBillDraft &d) {
+        r = TBillEntry::ScanGoods(*dm, FType, warehouse, d, code);
+        return r.Result;
+    });
     if (!r.Result.Ok) {
         // Said beside the box: a message box would take the scans that follow.
         ScanSays(r.Result.Message, true);
@@ -769,15 +650,10 @@ void TfrmBaseBillInput::ScanCode() {
     }
     if (r.Row < 0)
         return;
-    if (strGrid->rowCount() < rows.size())
-        strGrid->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i)
-        SetRow(i, rows[i]);
-    RecalcGrid();
     if (FType.Detail == TDetailLayout::StockTaking && FWarehouse)
         FCountedIn = FWarehouse->currentText();
     // Shown without making it the current cell: that would open its editor and take the focus.
-    strGrid->scrollToItem(strGrid->item(r.Row, 1));
+    strGrid->scrollTo(FLines->index(r.Row, 1));
     ScanSays(r.Done, false);
 }
 
@@ -794,21 +670,22 @@ void TfrmBaseBillInput::ScanSays(const QString &text, bool refused) {
 void TfrmBaseBillInput::PickBill(int row) {
     Tdm *dm = Tdm::Instance();
     const TMoneyBills::TMoneyType *money = TMoneyBills::Find(FType.Table);
-    const QString partner = FPartner ? FPartner->text().trimmed() : QString();
+    const TRef partner = TRef::FromText(FPartner ? FPartner->text() : QString());
     if (!dm || !money)
         return;
-    if (partner.isEmpty()) {
+    if (partner.IsEmpty()) {
         ShowWarning(TMoneyBills::NoPartner);
         return;
     }
-    const QString partnerCode = TextBefore(partner, QStringLiteral(")")).trimmed();
-    const QString code = Pickers.Bill ? Pickers.Bill(this, money->SelectorType, partnerCode).trimmed() : QString();
-    TBillDraft d;
-    d.Lines = TBillLines::FromRows(FType, GridTexts());
+    const QString code =
+        Pickers.Bill ? Pickers.Bill(this, money->SelectorType, partner.Key).trimmed() : QString();
     bool filled = false;
     try {
-        const TResult r = TMoneyBills::FillBill(*dm, FType, d, row, code, partnerCode, &filled);
-        Picked(row, TBillLines::ToRows(FType, d.Lines), r, filled);
+        strGrid->CloseCellEditor();
+        const TResult r = FLines->Change([&](TBillDraft &d) {
+            return TMoneyBills::FillBill(*dm, FType, d, row, code, partner.Key, &filled);
+        });
+        Picked(row, r, filled);
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
     }
@@ -819,29 +696,26 @@ void TfrmBaseBillInput::PickFee(int row) {
     const QString name = Pickers.Fee ? Pickers.Fee(this).trimmed() : QString();
     if (!dm || name.isEmpty())
         return;
-    TBillDraft d;
-    d.Lines = TBillLines::FromRows(FType, GridTexts());
     bool filled = false;
     try {
-        const TResult r = TMoneyBills::FillFee(*dm, FType, d, row, name, &filled);
-        Picked(row, TBillLines::ToRows(FType, d.Lines), r, filled);
+        strGrid->CloseCellEditor();
+        const TResult r = FLines->Change(
+            [&](TBillDraft &d) { return TMoneyBills::FillFee(*dm, FType, d, row, name, &filled); });
+        Picked(row, r, filled);
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
     }
 }
 
-void TfrmBaseBillInput::Picked(int row, const QList<QStringList> &rows, const TResult &r, bool filled) {
+void TfrmBaseBillInput::Picked(int row, const TResult &r, bool filled) {
     if (!r.Ok) {
         ShowResult(r);
         return;
     }
     if (!filled)
         return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    SetRow(row, rows[row]);
-    RecalcGrid();
     // On to the amount, which the operator may change.
-    GoToCell(row, FType.TotalGridColumn);
+    strGrid->GoToCell(row, FType.TotalGridColumn);
 }
 
 void TfrmBaseBillInput::FillAccounts() {
@@ -857,24 +731,23 @@ void TfrmBaseBillInput::FillAccounts() {
 }
 
 void TfrmBaseBillInput::btnSelectSPClick() {
-    PickGoods(strGrid->currentRow());
+    PickGoods(strGrid->CurrentRow());
 }
 
 void TfrmBaseBillInput::mmAddSpClick() {
-    PickGoods(strGrid->currentRow() < 0 ? 0 : strGrid->currentRow());
+    PickGoods(strGrid->CurrentRow() < 0 ? 0 : strGrid->CurrentRow());
 }
 
 void TfrmBaseBillInput::mmDelClick() {
     if (!AskYesNo(TBillTexts::DeleteLineAsk))
         return;
-    const int row = strGrid->currentRow();
+    const int row = strGrid->CurrentRow();
     if (row < 0)
         return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
+    strGrid->CloseCellEditor();
     const QString code = edtCode->text().trimmed();
-    bool numbered = false;
-    const int sh = strGrid->item(row, 0) ? strGrid->item(row, 0)->text().trimmed().toInt(&numbered) : 0;
-    if (numbered && Stored()) {
+    const int sh = FLines->Line(row).SH;
+    if (sh > 0 && Stored()) {
         // The stored line goes at once, whether or not the bill is saved again.
         const TSaveResult r = FStore->DeleteLine(code, sh, FVersion);
         if (!r) {
@@ -887,32 +760,27 @@ void TfrmBaseBillInput::mmDelClick() {
         Changed(code);
     }
     // The lines below move up with their numbers; the grid is one row shorter.
-    strGrid->removeRow(row);
-    RecalcGrid();
+    FLines->RemoveLine(row);
 }
 
 void TfrmBaseBillInput::mmCopyClick() {
-    QApplication::clipboard()->setText(TBillEntry::CopyText(FType, TBillLines::FromRows(FType, GridTexts())));
+    QApplication::clipboard()->setText(TBillEntry::CopyText(FType, FLines->Draft().Lines));
 }
 
 void TfrmBaseBillInput::mmAddRowClick() {
-    const int number = TBillLines::NextLineNumber(TBillLines::FromRows(FType, GridTexts()));
-    const int row = strGrid->rowCount();
-    strGrid->insertRow(row);
-    SetRow(row, {QString::number(number)});
+    FLines->AppendLine();
 }
 
 void TfrmBaseBillInput::mmCleanClick() {
     if (!AskYesNo(TBillTexts::ClearGridAsk))
         return;
-    LoadRows(TBillLines::ToRows(FType, TBillLines::Cleared(strGrid->rowCount())));
-    RecalcGrid();
+    ClearLines(FLines->rowCount());
 }
 
 // ---- Enter ----
 
 bool TfrmBaseBillInput::IsGridWidget(const QWidget *w) const {
-    return w == strGrid || strGrid->isAncestorOf(w);
+    return strGrid->Owns(w);
 }
 
 bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event) {
@@ -922,11 +790,8 @@ bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event) {
         (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    if (event->type() == QEvent::KeyRelease) {
-        if (IsGridWidget(w) && !key->isAutoRepeat() && w != btnSelectSP)
-            RecalcGrid();
+    if (event->type() == QEvent::KeyRelease)
         return false;
-    }
     if ((w == FWarehouse || w == FOutWarehouse || w == FAccount || (w == FDept && !FDept->isEditable())) &&
         IsTyping(key))
         return true; // a warehouse is only ever picked from the list
@@ -937,7 +802,7 @@ bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     if (IsGridWidget(w) && w != btnSelectSP) {
-        GridEnter();
+        strGrid->Enter();
         return true;
     }
     if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view() && combo->view()->isVisible())
@@ -967,40 +832,14 @@ void TfrmBaseBillInput::HeaderEnter(QWidget *box) {
         return;
     }
     if (box == FLastHeaderBox) {
-        GoToCell(0, FType.GridEnterColumns.value(0, 1));
+        strGrid->GoToCell(0, FType.GridEnterColumns.value(0, 1));
         return;
     }
     const qsizetype i = FHeaderOrder.indexOf(box);
     if (i >= 0 && i + 1 < FHeaderOrder.size())
         FHeaderOrder[i + 1]->setFocus();
     else
-        GoToCell(0, FType.GridEnterColumns.value(0, 1));
-}
-
-void TfrmBaseBillInput::GridEnter() {
-    const int row = strGrid->currentRow();
-    const int column = strGrid->currentColumn();
-    if (row < 0 || column < 0)
-        return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    RecalcGrid();
-    const TBillEntry::TEnterStep step = TBillEntry::EnterInColumn(FType, column);
-    switch (step.Action) {
-    case TBillEntry::TEnterStep::Nothing:
-        break;
-    case TBillEntry::TEnterStep::Pick:
-        PickGoods(row);
-        break;
-    case TBillEntry::TEnterStep::MoveTo:
-        GoToCell(row, step.Column);
-        break;
-    case TBillEntry::TEnterStep::NextRow:
-        if (row + 1 < strGrid->rowCount())
-            GoToCell(row + 1, step.Column);
-        else if (ButtonUsable(QStringLiteral("btnSave"))) // the operator's rights hold here too
-            btnSaveClick();
-        break;
-    }
+        strGrid->GoToCell(0, FType.GridEnterColumns.value(0, 1));
 }
 
 // ---- header boxes ----
@@ -1018,23 +857,20 @@ void TfrmBaseBillInput::btnSelectEmpClick() {
 void TfrmBaseBillInput::btnSelectCustomClick() {
     if (!FPartner || FOpt == TOpType::otView)
         return;
-    const QString partner = Pickers.Partner ? Pickers.Partner(this, QString()).trimmed() : QString();
+    const QString picked = Pickers.Partner ? Pickers.Partner(this, QString()).trimmed() : QString();
+    const TRef partner = TRef::FromText(picked);
     // The lines of a payment or receipt settle the bills of its partner only: another partner
     // takes the lines away, or the partner stays.
-    const QString before = FPartner->text().trimmed();
     if (FType.Detail == TDetailLayout::SettlementRows &&
-        TextBefore(partner, QStringLiteral(")")).trimmed() !=
-            TextBefore(before, QStringLiteral(")")).trimmed() &&
-        TMoneyBills::HasLines(Input())) {
+        partner.Key != TRef::FromText(FPartner->text()).Key && TMoneyBills::HasLines(FLines->Draft())) {
         if (!AskYesNo(TMoneyBills::ClearLinesAsk))
             return;
-        LoadRows(TBillLines::ToRows(FType, TBillLines::Cleared(strGrid->rowCount())));
-        RecalcGrid();
+        ClearLines(FLines->rowCount());
     }
     // Closing the picker without a choice empties the box: the check then asks again.
-    FPartner->setText(partner);
+    FPartner->setText(picked);
     FPartner->setCursorPosition(0); // the code and the start of the name, not the name's end
-    SaveCusInfo(TextBefore(partner, QStringLiteral(")")));
+    SaveCusInfo(partner.Key);
     const qsizetype i = FHeaderOrder.indexOf(FPartner);
     if (i >= 0 && i + 1 < FHeaderOrder.size())
         FHeaderOrder[i + 1]->setFocus();
@@ -1055,9 +891,9 @@ void TfrmBaseBillInput::CountedWarehouseChosen() {
     // The system quantities of the lines were read in one warehouse; the audit applies the
     // differences to the warehouse of the header, so the two must stay the same.
     const QString chosen = FWarehouse->currentText();
-    const QList<QStringList> rows = GridTexts();
+    const QList<TBillLine> &lines = FLines->Draft().Lines;
     const bool counted =
-        std::any_of(rows.cbegin(), rows.cend(), [](const QStringList &r) { return !r.value(1).trimmed().isEmpty(); });
+        std::any_of(lines.cbegin(), lines.cend(), [](const TBillLine &l) { return l.HasGoods(); });
     if (!counted || FCountedIn.isEmpty() || chosen == FCountedIn) {
         FCountedIn = counted ? chosen : QString();
         return;
@@ -1111,7 +947,7 @@ TBillDraft TfrmBaseBillInput::Input() const {
     b.Remark = FRemark ? FRemark->text() : QString();
     b.Account = TAccountRef::FromText(FAccount ? FAccount->currentText() : QString());
     b.Version = Stored() ? FVersion : -1;
-    b.Lines = TBillLines::FromRows(FType, GridTexts());
+    b.Lines = FLines->Draft().Lines;
     return b;
 }
 
@@ -1142,9 +978,9 @@ bool TfrmBaseBillInput::NewBill() {
             if (c->isEditable())
                 c->setEditText(QString());
         }
+    ClearLines(FLines->rowCount());
     if (FTotal)
         FTotal->setText(QStringLiteral("0"));
-    LoadRows(TBillLines::ToRows(FType, TBillLines::Cleared(strGrid->rowCount())));
     ScanSays(QString(), false);
     return true;
 }
@@ -1191,9 +1027,8 @@ void TfrmBaseBillInput::TurnTo(TCheckStep step) {
 }
 
 bool TfrmBaseBillInput::CheckBill() {
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    // What is checked and saved is what the window shows, amounts included.
-    RecalcGrid();
+    // What is checked and saved is what the window shows, the open cell included.
+    strGrid->CloseCellEditor();
     const TCheckResult check = FStore->CheckBill(Input(), FOpt);
     if (check)
         return true;
@@ -1249,8 +1084,7 @@ void TfrmBaseBillInput::OfferReload() {
 bool TfrmBaseBillInput::AuditBill() {
     if (FOpt == TOpType::otView)
         return false;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    RecalcGrid();
+    strGrid->CloseCellEditor();
     const TEntryAuditResult r = FStore->AuditEntry(Input());
     if (r.Saved)
         Changed(edtCode->text().trimmed());

@@ -16,8 +16,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QTableWidget;
 class QToolButton;
+class TBillGrid;
+class TBillLineModel;
 
 // The pickers an entry window opens. Each returns the chosen text (a goods code, "code)name", an
 // employee's name) or an empty text for no choice. Windows start with the program-wide ones;
@@ -94,16 +95,14 @@ public:
     void mmCopyClick();
     void mmAddRowClick();
     void mmCleanClick();
-    // The grid recalculation: amounts and the total box.
-    void RecalcGrid();
 
-    // The bill as the window holds it.
+    // The bill as the window holds it: the header boxes and the grid's draft.
     TBillDraft Input() const;
-    QList<QStringList> GridTexts() const;
     // The codes of bills this window has stored or changed, for the register to show them.
     const QStringList &ChangedCodes() const { return FChanged; }
 
-    QTableWidget *Grid() const { return strGrid; }
+    TBillGrid *Grid() const { return strGrid; }
+    TBillLineModel *Lines() const { return FLines; }
     // The scan box and what the last scan said; nullptr for the money bills.
     QLineEdit *ScanBox() const { return edtScan; }
     QLabel *ScanMessage() const { return lblScanMsg; }
@@ -140,19 +139,15 @@ private:
     void ApplyModeControls();
     void ApplyButtons();
     void LoadBill(const TSavedBill &bill);
-    void LoadRows(const QList<QStringList> &rows);
-    void SetRow(int row, const QStringList &cells);
-    void GoToCell(int row, int column);
-    void CurrentCellChanged(int row, int column);
-    void PlaceGoodsButton();
+    // count empty lines numbered 1, 2, 3, ...
+    void ClearLines(int count);
     void PickGoods(int row);
     // The line pick of the money bills: a partner's business bill, a fee item.
     void PickBill(int row);
     void PickFee(int row);
-    // Puts rows[row] into the grid after a pick and goes to the amount.
-    void Picked(int row, const QList<QStringList> &rows, const TResult &r, bool filled);
+    // After a line's pick: the refusal shown, or on to the line's amount.
+    void Picked(int row, const TResult &r, bool filled);
     void FillAccounts();
-    void GridEnter();
     void HeaderEnter(QWidget *box);
     void TurnTo(TCheckStep step);
     // Another workstation changed the bill: offer to read it again.
@@ -198,7 +193,8 @@ private:
     QWidget *FScanArea = nullptr; // the scan box above the grid of the goods bills
     QLineEdit *edtScan = nullptr;
     QLabel *lblScanMsg = nullptr;
-    QTableWidget *strGrid = nullptr;
+    TBillLineModel *FLines = nullptr;
+    TBillGrid *strGrid = nullptr;
     QToolButton *btnSelectSP = nullptr;
     QPushButton *btnAdd = nullptr;
     QPushButton *btnSave = nullptr;
