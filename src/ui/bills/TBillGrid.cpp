@@ -57,7 +57,11 @@ void TBillGrid::GoToCell(int row, int column) {
     if (row < 0 || row >= FLines->rowCount() || column < 0 || column >= FLines->columnCount())
         return;
     setFocus();
-    setCurrentIndex(FLines->index(row, column));
+    const QModelIndex index = FLines->index(row, column);
+    if (currentIndex() != index)
+        setCurrentIndex(index); // the editor opens as the cell becomes current
+    else if ((FLines->flags(index) & Qt::ItemIsEditable) && !Editing() && !FViewOnly)
+        edit(index);
 }
 
 void TBillGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
