@@ -1,10 +1,11 @@
 #pragma once
 
+#include "../catalogue/TBillTypes.h"
 #include "../datastore/TDecimal.h"
 #include "../datastore/TResult.h"
 #include "../stock/TStockLedger.h"
 #include "TBillDraft.h"
-#include "../catalogue/TBillTypes.h"
+#include "TBillRows.h"
 
 #include <QDate>
 #include <QList>
@@ -49,14 +50,6 @@ struct TEntryAuditResult {
 // The stock posting of a bill's stored lines: the type's effect, handed to the ledger.
 TStockPosting BillPosting(const TBillTypeInfo &type, const TBillWarehouses &wh, const QList<TStockLine> &lines,
                           TStockDirection direction, const TStockRules &rules = {});
-
-// A stored bill read back for the entry window: the header, the stored lines (numbers shown as
-// the type shows them), the state and the total.
-struct TSavedBill {
-    TBillDraft Input;
-    bool Audited = false;
-    TDecimal Total;
-};
 
 // Saving, changing, deleting, auditing and un-auditing the bills of one type, for the entry
 // window and the register alike. Every per-type fact comes from the catalogue; every write that
@@ -134,25 +127,7 @@ public:
     static TStockRules Rules();
 
 private:
-    struct TColValue {
-        QString Column;
-        QVariant Value;
-    };
-    struct TLineValues {
-        int SH = 0;
-        QList<TColValue> Values;
-    };
-
-    QList<TColValue> HeaderValues(const TBillDraft &bill, bool isNew, const QString &code,
-                                  const TDecimal &total, const TDecimal &geted) const;
-    QList<TLineValues> LineValues(const TBillDraft &bill) const;
-    // A stored line's values, in the order LineValues gives them.
-    QList<TColValue> StoredValues(const TBillLine &line) const;
-    // The bill for the window (warehouses by their current names, numbers with the patterns,
-    // CompleteLines run), or as stored.
-    std::optional<TSavedBill> Read(const QString &code, bool forWindow) const;
-    QList<TBillLine> StoredLines(const QString &code, bool patterns) const;
-    void InsertLines(const QString &code, const QList<TLineValues> &lines, bool upsert) const;
+    void InsertLines(const QString &code, const QList<TBillRows::TLineValues> &lines, bool upsert) const;
     std::optional<bool> ReadAudited(const QString &code) const;
     std::optional<qint64> ReadVersion(const QString &code) const;
     // Takes the header row for a change of a draft: bumps its version when it is a draft and,
@@ -161,13 +136,11 @@ private:
     // Why LockDraft changed nothing, as the save's refusal.
     TSaveResult Refusal(const QString &code, qint64 version) const;
     bool ChangeState(const QString &code, bool audited) const;
-    // The partner as stored: a department typed by its name is looked up (nothing when no
-    // department has that name). Throws TDbError.
-    std::optional<TRef> ResolvedPartner(const TRef &partner) const;
     // The audit or un-audit itself, inside a running transaction; returns a refusal or success.
     TResult Post(const QString &code, TStockDirection direction) const;
     TResult NotFound() const;
 
     Tdm &FDm;
     const TBillTypeInfo &FType;
+    TBillRows FRows;
 };
