@@ -271,6 +271,13 @@ private slots:
         QCOMPARE(again.Message, TBillTexts::DuplicateLine);
         QCOMPARE(Cell(m, 0, 1), QString());
         QCOMPARE(changes.count(), 0);
+        // A code the goods do not have: nothing shown again, the total box left as it is.
+        QSignalSpy totals(&m, &TBillLineModel::TotalChanged);
+        QVERIFY(m.Change(
+            [&](TBillDraft &d) { return TBillEntry::FillGoods(acc.Dm(), t, "JH", d, 0, "G99", &filled); }));
+        QVERIFY(!filled);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(totals.count(), 0);
 
         // Scans: the first empty line, then one more of the same; a third goods adds a line.
         TBillEntry::TScanResult scanned;

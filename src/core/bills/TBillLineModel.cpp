@@ -18,6 +18,7 @@ TResult TBillLineModel::Change(const std::function<TResult(TBillDraft &)> &edit)
     if (!r.Ok)
         return r;
     const int before = int(FDraft.Lines.size());
+    bool changed = after.Lines.size() > before;
     for (int row = 0; row < before && row < after.Lines.size(); ++row) {
         if (after.Lines[row] == FDraft.Lines[row])
             continue;
@@ -25,6 +26,7 @@ TResult TBillLineModel::Change(const std::function<TResult(TBillDraft &)> &edit)
         TBillLines::Recalc(FType, line);
         FDraft.Lines[row] = line;
         Show(row);
+        changed = true;
     }
     if (after.Lines.size() > before) {
         beginInsertRows({}, before, int(after.Lines.size()) - 1);
@@ -35,7 +37,8 @@ TResult TBillLineModel::Change(const std::function<TResult(TBillDraft &)> &edit)
         }
         endInsertRows();
     }
-    UpdateTotal();
+    if (changed)
+        UpdateTotal();
     return r;
 }
 
