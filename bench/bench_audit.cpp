@@ -23,21 +23,18 @@ namespace {
 TBillDraft Receipt(const TBillTypeInfo &t, int lines) {
     TBillDraft b;
     b.Date = QDate::currentDate();
-    b.Handler = QStringLiteral("张伟");
-    b.Partner = QStringLiteral("C000001)供应商1");
-    b.Warehouse = QStringLiteral("1)主仓库");
-    QList<QStringList> rows;
-    for (int i = 1; i <= lines; ++i)
-        rows << QStringList{QString::number(i),
-                            QStringLiteral("SP%1").arg(i * 7, 7, 10, QLatin1Char('0')),
-                            QStringLiteral("货品%1").arg(i),
-                            QStringLiteral("规格"),
-                            QStringLiteral("个"),
-                            QString::number(i),
-                            QStringLiteral("12.35"),
-                            QString(),
-                            QString()};
-    b.SetGrid(t, TBillStore::GridRows(t, rows));
+    b.Handler = {QString(), QStringLiteral("张伟")};
+    b.Partner = {QStringLiteral("C000001"), QStringLiteral("供应商1")};
+    b.Warehouse = {QStringLiteral("1"), QStringLiteral("主仓库")};
+    for (int i = 1; i <= lines; ++i) {
+        TBillLine l = TBillLines::Empty(i);
+        l.Item = {QStringLiteral("SP%1").arg(i * 7, 7, 10, QLatin1Char('0')), QStringLiteral("货品%1").arg(i),
+                  QStringLiteral("规格"), QStringLiteral("个")};
+        l.Qty = TLineNumber::Plain(TDecimal::FromInt(i));
+        l.Price = TLineNumber::Parse(QStringLiteral("12.35"));
+        b.Lines << l;
+    }
+    b.Lines = TBillLines::Padded(b.Lines);
     b.Recalc(t);
     return b;
 }

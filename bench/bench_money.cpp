@@ -37,16 +37,22 @@ void FillBills(Tdm &dm, const QString &prefix, int count) {
 
 // A payment of the supplier settling the given bills, 1.00 each.
 QString SavePayment(TBillStore &store, const TBillTypeInfo &t, const QString &bankText, const QStringList &bills) {
-    QList<QStringList> rows;
-    for (int i = 0; i < bills.size(); ++i)
-        rows << QStringList{QString::number(i + 1), bills[i], QStringLiteral("采购入库单"), QStringLiteral("100"),
-                            QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("1"), QString()};
+    Q_UNUSED(t);
     TBillDraft b;
     b.Date = QDate(2024, 3, 5);
-    b.Handler = QStringLiteral("张伟");
-    b.Partner = QStringLiteral("GY001)上海精工五金");
-    b.Account = bankText;
-    b.SetGrid(t, TBillStore::GridRows(t, rows));
+    b.Handler = {QString(), QStringLiteral("张伟")};
+    b.Partner = {QStringLiteral("GY001"), QStringLiteral("上海精工五金")};
+    b.Account = TAccountRef::FromText(bankText);
+    for (int i = 0; i < bills.size(); ++i) {
+        TBillLine l = TBillLines::Empty(i + 1);
+        l.Item = {bills[i], QStringLiteral("采购入库单"), QString(), QString()};
+        l.BillAmount = TLineNumber::Plain(TDecimal::FromInt(100));
+        l.BillSettled = TLineNumber::Plain(TDecimal());
+        l.BillOpen = TLineNumber::Plain(TDecimal::FromInt(100));
+        l.Amount = TLineNumber::Plain(TDecimal::FromInt(1));
+        b.Lines << l;
+    }
+    b.Lines = TBillLines::Padded(b.Lines);
     const TSaveResult r = store.SaveNew(b);
     if (!r)
         throw TDbError(r.Result.Message);

@@ -187,19 +187,20 @@ QString TWorkload::Step(const std::function<void(const QString &)> &log) {
         const TBillTypeInfo &t = Receipt();
         TBillDraft b;
         b.Date = QDate(2024, 3, 4);
-        b.Handler = QStringLiteral("李四");
-        b.Partner = QStringLiteral("GY001)上海精工五金");
-        b.Warehouse = FRandom.bounded(2u) ? QStringLiteral("1)主仓库") : QStringLiteral("2)二号仓库");
-        QList<QStringList> lines;
+        b.Handler = {QString(), QStringLiteral("李四")};
+        b.Partner = {QStringLiteral("GY001"), QStringLiteral("上海精工五金")};
+        b.Warehouse = FRandom.bounded(2u) ? TRef{QStringLiteral("1"), QStringLiteral("主仓库")}
+                                          : TRef{QStringLiteral("2"), QStringLiteral("二号仓库")};
         const int n = 1 + int(FRandom.bounded(4u));
         for (int i = 1; i <= n; ++i) {
             const QString goods = QString::fromLatin1(GoodsCodes[FRandom.bounded(6u)]);
-            const QString qty = TDecimal::FromRaw(qint64(1 + FRandom.bounded(200000u))).ToSqlText();
-            const QString price = TDecimal::FromRaw(qint64(100 * (1 + FRandom.bounded(10000u)))).ToSqlText();
-            lines << QStringList{QString::number(i), goods, QStringLiteral("商品") + goods, QStringLiteral("16oz"),
-                                 QStringLiteral("把"), qty, price, QString(), QString()};
+            TBillLine l = TBillLines::Empty(i);
+            l.Item = {goods, QStringLiteral("商品") + goods, QStringLiteral("16oz"), QStringLiteral("把")};
+            l.Qty = TLineNumber::Plain(TDecimal::FromRaw(qint64(1 + FRandom.bounded(200000u))));
+            l.Price = TLineNumber::Plain(TDecimal::FromRaw(qint64(100 * (1 + FRandom.bounded(10000u)))));
+            b.Lines << l;
         }
-        b.SetGrid(t, TBillStore::GridRows(t, lines));
+        b.Lines = TBillLines::Padded(b.Lines);
         b.Recalc(t);
         log(QStringLiteral("B save -"));
         const TSaveResult s = store.SaveNew(b);

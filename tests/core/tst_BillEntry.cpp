@@ -40,8 +40,15 @@ QString Plain(const QString &cell) {
     return n ? n->ToPlainText() : cell;
 }
 
-QList<QStringList> EmptyRows(const QString &table, int n) {
-    return ClearedRows(*FindBillType(table), n);
+// A bill of n empty lines.
+TBillDraft Empty(int n) {
+    TBillDraft b;
+    b.Lines = TBillLines::Cleared(n);
+    return b;
+}
+
+QString Row(const TBillTypeInfo &t, const TBillLine &line) {
+    return TBillLines::ToRow(t, line).join('|');
 }
 
 } // namespace
@@ -128,17 +135,17 @@ private slots:
 
     void gridMenuTexts() {
         const TBillTypeInfo &t = *FindBillType("CKJH");
-        QList<QStringList> rows = EmptyRows("CKJH", 3);
-        QCOMPARE(rows[2][0], QString("3"));
-        QCOMPARE(NextLineNumber(rows), 4);
-        QCOMPARE(NextLineNumber({}), 1);
-        rows[0] = QStringList{"1", " G01 ", "羊角锤", "16oz", "把", "2", "3.5", "7.00", ""};
-        rows[2] = QStringList{"3", "G02", "螺丝刀", "", "把", "1", "2", "2.00", "备用"};
+        QList<TBillLine> rows = TBillLines::Cleared(3);
+        QCOMPARE(TBillLines::ToRow(t, rows[2])[0], QString("3"));
+        QCOMPARE(TBillLines::NextLineNumber(rows), 4);
+        QCOMPARE(TBillLines::NextLineNumber({}), 1);
+        rows[0] = TBillLines::FromRow(t, {"1", " G01 ", "羊角锤", "16oz", "把", "2", "3.5", "7.00", ""});
+        rows[2] = TBillLines::FromRow(t, {"3", "G02", "螺丝刀", "", "把", "1", "2", "2.00", "备用"});
         QStringList titles;
         for (const TGridColumn &c : t.GridColumns)
             titles << c.Title;
         // The title row, then only the rows with a goods code; every cell followed by a tab.
-        const QStringList lines = CopyText(titles, rows).split('\n');
+        const QStringList lines = CopyText(t, rows).split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].startsWith(titles[1] + '\t'));
         QCOMPARE(lines[1], QString("G01\t羊角锤\t16oz\t把\t2\t3.5\t7.00\t\t"));
@@ -176,22 +183,22 @@ private slots:
                          "INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpPrice, SpOutPrice, ClassID) "
                          "VALUES ('G01', ' 羊角锤 ', '16oz', '把', 12.125, 18, 0)");
         const TBillTypeInfo &t = *FindBillType(table);
-        QList<QStringList> rows = ClearedRows(t, 2);
+        TBillDraft bill = Empty(2);
         bool wrote = !filled;
-        const TResult r = FillGoods(acc.Dm(), t, kind, rows, 0, code, &wrote);
+        const TResult r = FillGoods(acc.Dm(), t, kind, bill, 0, code, &wrote);
         QVERIFY2(r.Ok, qPrintable(r.Message));
         QCOMPARE(wrote, filled);
-        QCOMPARE(rows[0].join('|'), row);
-        QCOMPARE(rows[1].join('|'), ClearedRows(t, 2)[1].join('|'));
+        QCOMPARE(Row(t, bill.Lines[0]), row);
+        QCOMPARE(Row(t, bill.Lines[1]), Row(t, Empty(2).Lines[1]));
         if (!filled)
             return;
         // The same goods on another line is refused, whatever its case or blanks.
-        const QList<QStringList> before = rows;
-        const TResult again = FillGoods(acc.Dm(), t, kind, rows, 1, "G01", &wrote);
+        const QList<TBillLine> before = bill.Lines;
+        const TResult again = FillGoods(acc.Dm(), t, kind, bill, 1, "G01", &wrote);
         QVERIFY(!again.Ok);
         QCOMPARE(again.Message, TBillTexts::DuplicateLine);
         QVERIFY(!wrote);
-        QCOMPARE(rows, before);
+        QVERIFY(bill.Lines == before);
     }
 
     // Goods are counted only where they are stocked: the system quantity comes from that
@@ -221,15 +228,15 @@ private slots:
                                 "INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (7, 'G02', 1)"})
             TQuery::ExecText(acc.Dm().ADOCon(), sql);
         const TBillTypeInfo &t = *FindBillType("KCPD");
-        QList<QStringList> rows = ClearedRows(t, 2);
-        rows[0][5] = row.section('|', 5, 5); // the counted quantity typed before the pick
-        rows[1][1] = "G02";
-        const QList<QStringList> before = rows;
+        TBillDraft bill = Empty(2);
+        bill.Lines[0].Counted = TLineNumber::Parse(row.section('|', 5, 5)); // typed before the pick
+        bill.Lines[1].Item.Code = "G02";
+        const QList<TBillLine> before = bill.Lines;
         bool filled = false;
-        const TResult r = FillCountedGoods(acc.Dm(), t, warehouse, rows, 0, code, &filled);
+        const TResult r = FillCountedGoods(acc.Dm(), t, TRef::FromText(warehouse), bill, 0, code, &filled);
         QCOMPARE(r.Message, message);
         QCOMPARE(filled, message.isEmpty());
-        QCOMPARE(rows[0].join('|'), message.isEmpty() ? row : before[0].join('|'));
+        QCOMPARE(Row(t, bill.Lines[0]), message.isEmpty() ? row : Row(t, before[0]));
     }
 
     // A scan: by bar code, then by goods code; a line that holds the goods counts up, the typed
@@ -286,29 +293,31 @@ private slots:
               "INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (3, 'G01', 10.5)"})
             TQuery::ExecText(acc.Dm().ADOCon(), sql);
         const TBillTypeInfo &t = *FindBillType(table);
-        QList<QStringList> rows = ClearedRows(t, 2);
+        TBillDraft bill = Empty(2);
         const QStringList typed = before.split(';', Qt::SkipEmptyParts);
         for (int r = 0; r < typed.size(); ++r)
-            rows[r] = typed[r].split('|');
-        const QList<QStringList> unchanged = rows;
+            bill.Lines[r] = TBillLines::FromRow(t, typed[r].split('|'));
+        const QList<TBillLine> unchanged = bill.Lines;
         TScanResult last;
         for (const QString &code : scans.split(' ', Qt::SkipEmptyParts)) {
-            last = ScanGoods(acc.Dm(), t, warehouse, rows, code);
+            last = ScanGoods(acc.Dm(), t, TRef::FromText(warehouse), bill, code);
             if (!last.Result.Ok)
                 break;
         }
         QCOMPARE(last.Result.Message, message);
         QStringList lines;
-        for (const QStringList &r : rows)
+        for (const TBillLine &l : bill.Lines) {
+            const QStringList r = TBillLines::ToRow(t, l);
             if (!r.value(1).isEmpty())
                 lines << QStringList{r.value(0), r.value(1), Plain(r.value(5)), Plain(r.value(6)), Plain(r.value(7))}
                              .join('|');
+        }
         QCOMPARE(lines.join(';'), after);
         if (!message.isEmpty()) {
             QCOMPARE(last.Row, -1);
-            QCOMPARE(rows, unchanged);
+            QVERIFY(bill.Lines == unchanged);
         } else if (last.Row >= 0) {
-            QVERIFY(last.Done.contains(rows[last.Row][1]));
+            QVERIFY(last.Done.contains(bill.Lines[last.Row].Item.Code));
         }
     }
 

@@ -42,29 +42,27 @@ TBillDraft Bill(const TBillTypeInfo &t, const QList<QStringList> &lines) {
     TBillDraft b;
     b.Code = t.Prefix + "20240305-00001";
     b.Date = QDate(2024, 3, 4);
-    b.Handler = "李四";
-    b.Partner = "GY001)上海精工五金";
+    b.Handler = {QString(), "李四"};
+    b.Partner = {"GY001", "上海精工五金"};
     b.PartnerAddr = "上海市嘉定区";
     b.PartnerPhone = "021-59121234";
     b.PartnerMan = "马志刚";
-    b.Warehouse = "1)主仓库";
+    b.Warehouse = {"1", "主仓库"};
     b.SourceCode = "PO-7";
     b.Note = "月初备货";
-    b.SetGrid(t, TBillStore::GridRows(t, lines));
+    b.Lines = TBillLines::Padded(TBillLines::FromRows(t, lines));
     b.Recalc(t);
     return b;
 }
 
-// Changes one cell or one row of a bill's grid, as typing into the window would.
+// Changes one cell or one row of a bill's lines as text (a text that is no number included).
 void SetCell(const TBillTypeInfo &t, TBillDraft &b, int row, int column, const QString &text) {
-    QList<QStringList> rows = b.Grid(t);
-    rows[row][column] = text;
-    b.SetGrid(t, rows);
+    QStringList cells = TBillLines::ToRow(t, b.Lines[row]);
+    cells[column] = text;
+    b.Lines[row] = TBillLines::FromRow(t, cells);
 }
 void SetRow(const TBillTypeInfo &t, TBillDraft &b, int row, const QStringList &cells) {
-    QList<QStringList> rows = b.Grid(t);
-    rows[row] = cells;
-    b.SetGrid(t, rows);
+    b.Lines[row] = TBillLines::FromRow(t, cells);
 }
 
 // An account set with two warehouses, a fixed clock and an operator.
@@ -192,25 +190,29 @@ private slots:
         ResetSession();
         ActiveSession().sMoneyFormat = pattern;
         const TBillTypeInfo &t = Type("CKJH");
-        QList<QStringList> rows =
-            TBillStore::GridRows(t, {Line(1, "G01", qty, price), Line(2, "G02", "4", "")});
-        rows[1][7] = "99"; // the price was emptied after the amount was computed: no stale amount
-        QCOMPARE(TBillStore::Recalc(t, rows).ToSqlText(), total);
-        QCOMPARE(rows[0][7], amount);
-        QCOMPARE(rows[1][7], QString());
-        QCOMPARE(rows.size(), BillGridRows - 1);
-        QCOMPARE(rows[2][0], QString("3")); // empty rows numbered on
+        TBillDraft b;
+        b.Lines = TBillLines::Padded(
+            TBillLines::FromRows(t, {Line(1, "G01", qty, price), Line(2, "G02", "4", "")}));
+        b.Lines[1].Amount =
+            TLineNumber::Parse("99"); // the price was emptied after the amount was computed: no stale amount
+        b.Recalc(t);
+        QCOMPARE(b.Total(t).ToSqlText(), total);
+        QCOMPARE(b.Lines[0].Amount.Text, amount);
+        QCOMPARE(b.Lines[1].Amount.Text, QString());
+        QCOMPARE(b.Lines.size(), BillGridRows - 1);
+        QCOMPARE(TBillLines::ToRow(t, b.Lines[2])[0], QString("3")); // empty rows numbered on
     }
 
     void stockTakingDifference() {
         ResetGlobals();
         ResetSession();
         const TBillTypeInfo &t = Type("KCPD");
-        QList<QStringList> rows = {{"1", "G01", "羊角锤", "", "把", "8", "10.5", "", ""},
-                                   {"2", "G02", "螺丝刀", "", "把", "", "3", "", ""}};
-        TBillStore::Recalc(t, rows);
-        QCOMPARE(rows[0][7], QString("-2.50"));
-        QCOMPARE(rows[1][7], QString()); // no counted quantity, no difference
+        TBillDraft b;
+        b.Lines = TBillLines::FromRows(t, {{"1", "G01", "羊角锤", "", "把", "8", "10.5", "", ""},
+                                           {"2", "G02", "螺丝刀", "", "把", "", "3", "", ""}});
+        b.Recalc(t);
+        QCOMPARE(TBillLines::ToRow(t, b.Lines[0])[7], QString("-2.50"));
+        QCOMPARE(TBillLines::ToRow(t, b.Lines[1])[7], QString()); // no counted quantity, no difference
     }
 
     // ---- saving ----
@@ -277,22 +279,23 @@ private slots:
         const std::optional<TSavedBill> saved = store.Load(r.Code);
         QVERIFY(saved);
         TBillDraft b = saved->Input;
-        QCOMPARE(b.Partner, QString("GY001)上海精工五金"));
-        QCOMPARE(b.Warehouse, QString("1)主仓库"));
+        QCOMPARE(b.Partner.Text(), QString("GY001)上海精工五金"));
+        QCOMPARE(b.Warehouse.Text(), QString("1)主仓库"));
         QCOMPARE(b.Date, QDate(2024, 3, 4));
         QCOMPARE(saved->Total.ToSqlText(), QString("42.5000")); // the deleted line left the total
         QCOMPARE(Money(f.Header("SXCH", r.Code).value("NotGetMoney")), QString("37.5000"));
-        b.SetGrid(t, TBillStore::GridRows(t, b.Grid(t)));
+        b.Lines = TBillLines::Padded(b.Lines);
         // The patterns are a minimum: 1.25 is not shown as 1.3, or saving again would change it.
-        QCOMPARE(b.Grid(t)[0], QStringList({"1", "G01", "羊角锤", "16oz", "把", "1.25", "10.00", "12.50", ""}));
-        QCOMPARE(b.Grid(t)[1][5], QString("3.0"));
+        QCOMPARE(TBillLines::ToRow(t, b.Lines[0]),
+                 QStringList({"1", "G01", "羊角锤", "16oz", "把", "1.25", "10.00", "12.50", ""}));
+        QCOMPARE(TBillLines::ToRow(t, b.Lines[1])[5], QString("3.0"));
         QVERIFY(store.SameAsSaved(b));
-        QCOMPARE(b.Grid(t)[1][0] + b.Grid(t)[2][0], QString("34"));
+        QCOMPARE(TBillLines::ToRow(t, b.Lines[1])[0] + TBillLines::ToRow(t, b.Lines[2])[0], QString("34"));
 
         TClock::Set([] { return Moment.addDays(1); });
         ActiveSession().sUserName = "王五";
-        b.Handler = "赵六";
-        b.Warehouse = "2)二号仓库";
+        b.Handler = {QString(), "赵六"};
+        b.Warehouse = {"2", "二号仓库"};
         SetCell(t, b, 0, 5, "1.5");
         SetRow(t, b, 2, Line(4, "G04", "1", "0.25"));
         b.Recalc(t);
@@ -547,15 +550,15 @@ private slots:
         if (change == "blank code")
             b.Code = "  ";
         else if (change == "blank handler")
-            b.Handler.clear();
+            b.Handler = {};
         else if (change == "blank partner")
-            b.Partner.clear();
+            b.Partner = {};
         else if (change == "blank warehouse")
-            b.Warehouse.clear();
+            b.Warehouse = {};
         else if (change == "partner and warehouse blank")
-            b.Partner = b.Warehouse = " ";
+            b.Partner = b.Warehouse = {QString(), " "};
         else if (change == "no lines")
-            b.SetGrid(t, TBillStore::GridRows(t, {}));
+            b.Lines = TBillLines::Cleared(BillGridRows - 1);
         else if (change == "line without quantity")
             SetCell(t, b, 1, 5, "");
         else if (change == "line without name")
@@ -675,7 +678,7 @@ private slots:
         SetCell(t, cleared, 1, 1, ""); // a cleared code: the stored line stays and would be audited
         QVERIFY(!store.SameAsSaved(cleared));
         TBillDraft moved = b;
-        moved.Warehouse = "2)二号仓库";
+        moved.Warehouse = {"2", "二号仓库"};
         QVERIFY(!store.SameAsSaved(moved));
 
         QVERIFY(store.Audit(saved.Code, TAuditSource::Entry).Ok);
@@ -1044,7 +1047,7 @@ private slots:
         const TBillTypeInfo &t = Type("LRCH");
         TBillStore store(f.Dm(), t);
         TBillDraft b = Bill(t, {Line(1, "G01", "2", "3")});
-        b.Partner = typed;
+        b.Partner = TRef::FromText(typed); // as the box hands it over
         const TSaveResult r = store.SaveNew(b);
         if (!stored.contains('|')) {
             QVERIFY(!r);
@@ -1055,7 +1058,7 @@ private slots:
         QVERIFY2(r, qPrintable(r.Result.Message));
         const QSqlRecord h = f.Header("LRCH", r.Code);
         QCOMPARE(h.value("DeptID").toString() + "|" + h.value("DeptName").toString(), stored);
-        QCOMPARE(store.Load(r.Code)->Input.Partner, stored.replace('|', ')'));
+        QCOMPARE(store.Load(r.Code)->Input.Partner.Text(), stored.replace('|', ')'));
     }
 
     // The other receipts and issues keep their note and remark in their own columns, both ways.
@@ -1088,11 +1091,11 @@ private slots:
         const TBillTypeInfo &db = Type("CKDB");
         TBillStore transfer(f.Dm(), db);
         TBillDraft b = Bill(db, {{"1", "G01", "羊角锤", "16oz", "把", "4", "整箱"}});
-        b.Warehouse = "2)二号仓库";
-        b.OutWarehouse = "2)二号仓库";
+        b.Warehouse = {"2", "二号仓库"};
+        b.OutWarehouse = {"2", "二号仓库"};
         QCOMPARE(transfer.CheckBill(b, TOpType::otAdd).Result.Message,
                  QString("调出与调入仓库相同，不能执行操作，请重新选择。"));
-        b.OutWarehouse = "1)主仓库";
+        b.OutWarehouse = {"1", "主仓库"};
         QVERIFY(transfer.CheckBill(b, TOpType::otAdd));
         const TSaveResult moved = transfer.SaveNew(b);
         QVERIFY2(moved, qPrintable(moved.Result.Message));

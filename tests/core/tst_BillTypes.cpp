@@ -1,7 +1,8 @@
 // The bill type catalogue: every column it names exists in the schema, every window can be built
 // from it, and the texts that differ from type to type are each type's own.
-#include "catalogue/TFunModuleCatalogue.h"
+#include "bills/TBillDraft.h"
 #include "catalogue/TBillTypes.h"
+#include "catalogue/TFunModuleCatalogue.h"
 #include "catalogue/TSchema.h"
 
 #include <QSet>
@@ -92,6 +93,19 @@ private slots:
             for (int c = 1; c < cols; ++c)
                 faults << Check(!t.GridColumns[c].Editable || t.GridEnterColumns.contains(c), n,
                                 QString("editable column %1 not on the Enter path").arg(c));
+            // Each column shows its own field of the line; number columns a number field.
+            QSet<int> fields;
+            for (int c = 1; c < cols; ++c) {
+                const TGridColumn &g = t.GridColumns[c];
+                const bool number = g.Kind != TCellKind::Text;
+                TBillLine line;
+                faults << Check(g.Line != TLineField::LineNo && !fields.contains(int(g.Line)), n,
+                                QString("line field of column %1").arg(c));
+                faults << Check(number == (line.Number(g.Line) != nullptr) && (number || line.Text(g.Line)),
+                                n, QString("kind of column %1").arg(c));
+                fields.insert(int(g.Line));
+            }
+            faults << Check(t.GridColumns.first().Line == TLineField::LineNo, n, "line number column");
             faults << Check(
                 t.CheckSteps.contains(TCheckStep::Code) && t.CheckSteps.contains(TCheckStep::Handler) &&
                     t.CheckSteps.contains(TCheckStep::Lines),

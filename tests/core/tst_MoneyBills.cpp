@@ -83,32 +83,33 @@ public:
 
     // A payment or receipt whose lines are the bills picked in the selector, in order.
     TBillDraft Settlement(const TBillTypeInfo &t, const QString &partner, const QStringList &codes) {
-        QList<QStringList> rows = TBillStore::GridRows(t, {});
+        TBillDraft b = Header(partner);
+        b.Lines = TBillLines::Cleared(BillGridRows - 1);
         for (int i = 0; i < codes.size(); ++i) {
             bool filled = false;
-            const TResult r = TMoneyBills::FillBill(Dm(), t, rows, i, codes[i], partner.section(QLatin1Char(')'), 0, 0), &filled);
+            const TResult r = TMoneyBills::FillBill(Dm(), t, b, i, codes[i], b.Partner.Key, &filled);
             if (!r.Ok || !filled)
                 qWarning("not filled: %s %s", qPrintable(codes[i]), qPrintable(r.Message));
         }
-        TBillDraft b = Header(partner);
-        b.SetGrid(t, rows);
         return b;
     }
     // An income or expense bill with fee lines {fee, amount}.
     TBillDraft Fees(const TBillTypeInfo &t, const QList<QPair<QString, QString>> &lines) {
-        QList<QStringList> rows = TBillStore::GridRows(t, {});
-        for (int i = 0; i < lines.size(); ++i)
-            rows[i] = QStringList{QString::number(i + 1), lines[i].first, lines[i].second, QString()};
+        Q_UNUSED(t);
         TBillDraft b = Header(QString());
-        b.SetGrid(t, rows);
+        b.Lines = TBillLines::Cleared(BillGridRows - 1);
+        for (int i = 0; i < lines.size(); ++i) {
+            b.Lines[i].Item.Code = lines[i].first;
+            b.Lines[i].Amount = TLineNumber::Parse(lines[i].second);
+        }
         return b;
     }
     TBillDraft Header(const QString &partner) const {
         TBillDraft b;
         b.Date = QDate(2024, 3, 5);
-        b.Handler = QStringLiteral("李四");
-        b.Partner = partner;
-        b.Account = Account();
+        b.Handler = {QString(), QStringLiteral("李四")};
+        b.Partner = TRef::FromText(partner);
+        b.Account = TAccountRef::FromText(Account());
         b.Note = QStringLiteral("三月结算");
         return b;
     }
@@ -175,8 +176,8 @@ private slots:
         f.Business(bill.Table, billCode, code, "100", "30");
         f.Business(ret.Table, returnCode, code, "20");
         const TBillDraft draft = f.Settlement(t, partner, {billCode, returnCode});
-        QCOMPARE(draft.Lines[0].Text(6), QString("70"));
-        QCOMPARE(draft.Lines[1].Text(6), QString("-20"));
+        QCOMPARE(TBillLines::Text(t, draft.Lines[0], 6), QString("70"));
+        QCOMPARE(TBillLines::Text(t, draft.Lines[1], 6), QString("-20"));
         QCOMPARE(draft.Total(t).ToPlainText(), QString("50"));
 
         auto store = TMoneyBills::NewStore(f.Dm(), t);
@@ -196,9 +197,9 @@ private slots:
         // Loaded again, the lines show the bills' current amounts.
         const std::optional<TSavedBill> loaded = store->Load(saved.Code);
         QVERIFY(loaded);
-        QCOMPARE(loaded->Input.Lines[0].Text(4), QString("100"));
-        QCOMPARE(loaded->Input.Lines[0].Text(5), QString("0"));
-        QCOMPARE(loaded->Input.Lines[1].Text(3), QString("-20"));
+        QCOMPARE(TBillLines::Text(t, loaded->Input.Lines[0], 4), QString("100"));
+        QCOMPARE(TBillLines::Text(t, loaded->Input.Lines[0], 5), QString("0"));
+        QCOMPARE(TBillLines::Text(t, loaded->Input.Lines[1], 3), QString("-20"));
 
         QVERIFY(store->UnAudit(saved.Code).Ok);
         QCOMPARE(f.Balances(bill.Table, billCode, ret.Table, returnCode), before);
@@ -260,22 +261,21 @@ private slots:
         if (action == "audit") {
             r = store->Audit(saved.Code, TAuditSource::Register);
         } else if (action == "window audit of a change") {
-            QList<QStringList> rows = draft.Grid(t);
-            rows[0][6] = "50";
-            draft.SetGrid(t, rows);
+            draft.Lines[0].Amount = TLineNumber::Parse("50");
             r = store->AuditEntry(draft).Result;
         } else if (action == "delete line 2") {
             r = store->DeleteLine(saved.Code, 2).Result;
         } else if (action == "load and save") {
             const std::optional<TSavedBill> loaded = store->Load(saved.Code);
             QVERIFY(loaded);
-            QCOMPARE(loaded->Input.Lines[0].Text(2), "采购入库单" + TMoneyBills::VanishedMark);
-            QCOMPARE(loaded->Input.Lines[0].Text(5), QString());
+            QCOMPARE(TBillLines::Text(t, loaded->Input.Lines[0], 2),
+                     "采购入库单" + TMoneyBills::VanishedMark);
+            QCOMPARE(TBillLines::Text(t, loaded->Input.Lines[0], 5), QString());
             r = store->CheckBill(loaded->Input, TOpType::otEdit).Result;
             if (r.Ok)
                 r = store->AuditEntry(loaded->Input).Result;
         } else {
-            draft.Partner = "GY002)GY002";
+            draft.Partner = {"GY002", "GY002"};
             r = store->CheckBill(draft, TOpType::otEdit).Result;
         }
         if (message.isEmpty()) {
@@ -381,21 +381,24 @@ private slots:
         TFixture f(engine);
         QVERIFY2(f.Ok(), qPrintable(f.Error()));
         const TBillTypeInfo &t = Type("SRDJ");
-        QList<QStringList> rows = TBillStore::GridRows(t, {});
+        TBillDraft fees;
+        fees.Lines = TBillLines::Cleared(BillGridRows - 1);
         bool filled = false;
-        QVERIFY(TMoneyBills::FillFee(f.Dm(), t, rows, 0, " 房租 ", &filled).Ok && filled);
-        QCOMPARE(rows[0][1], QString("房租"));
-        QCOMPARE(TMoneyBills::FillFee(f.Dm(), t, rows, 1, "房租", &filled).Message, TBillTexts::DuplicateLine);
-        QVERIFY(TMoneyBills::FillFee(f.Dm(), t, rows, 1, "水电", &filled).Ok && !filled);
-        QCOMPARE(rows[1][1], QString());
+        QVERIFY(TMoneyBills::FillFee(f.Dm(), t, fees, 0, " 房租 ", &filled).Ok && filled);
+        QCOMPARE(TBillLines::Text(t, fees.Lines[0], 1), QString("房租"));
+        QCOMPARE(TMoneyBills::FillFee(f.Dm(), t, fees, 1, "房租", &filled).Message,
+                 TBillTexts::DuplicateLine);
+        QVERIFY(TMoneyBills::FillFee(f.Dm(), t, fees, 1, "水电", &filled).Ok && !filled);
+        QCOMPARE(TBillLines::Text(t, fees.Lines[1], 1), QString());
         // The duplicate pick of a business bill names it.
         f.Business("CKJH", "JH.1", "GY001", "100");
         const TBillTypeInfo &p = Type("JHFK");
-        rows = TBillStore::GridRows(p, {});
-        QVERIFY(TMoneyBills::FillBill(f.Dm(), p, rows, 0, "JH.1", "GY001", &filled).Ok && filled);
-        QCOMPARE(TMoneyBills::FillBill(f.Dm(), p, rows, 1, "JH.1", "GY001", &filled).Message,
+        TBillDraft bills;
+        bills.Lines = TBillLines::Cleared(BillGridRows - 1);
+        QVERIFY(TMoneyBills::FillBill(f.Dm(), p, bills, 0, "JH.1", "GY001", &filled).Ok && filled);
+        QCOMPARE(TMoneyBills::FillBill(f.Dm(), p, bills, 1, "JH.1", "GY001", &filled).Message,
                  QString("本单据【单据编号：JH.1】已经存在于列表中，请重新选择。"));
-        QVERIFY(TMoneyBills::FillBill(f.Dm(), p, rows, 1, "JH.1x", "GY002", &filled).Ok && !filled);
+        QVERIFY(TMoneyBills::FillBill(f.Dm(), p, bills, 1, "JH.1x", "GY002", &filled).Ok && !filled);
     }
 
     // Two workstations audit payments of one supplier from one account at the same moment: both

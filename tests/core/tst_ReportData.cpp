@@ -142,12 +142,13 @@ private slots:
         const TBillTypeInfo &t = *FindBillType("CKJH");
         TBillDraft b;
         b.Date = QDate(2024, 3, 4);
-        b.Handler = "李四";
-        b.Partner = "GY001)上海精工五金";
-        b.Warehouse = "1)主仓库";
-        b.SetGrid(t, TBillStore::GridRows(t, {{"1", "G01", "羊角锤", "16oz", "把", "10", "28.5", "", ""},
-                                              {"2", "G02", "螺丝刀", "", "把", "0.333", "3", "", "急用"},
-                                              {"3", "G03", "钢卷尺", "5m", "个", "2.5", "315.8", "", ""}}));
+        b.Handler = {QString(), "李四"};
+        b.Partner = {"GY001", "上海精工五金"};
+        b.Warehouse = {"1", "主仓库"};
+        b.Lines = TBillLines::Padded(
+            TBillLines::FromRows(t, {{"1", "G01", "羊角锤", "16oz", "把", "10", "28.5", "", ""},
+                                     {"2", "G02", "螺丝刀", "", "把", "0.333", "3", "", "急用"},
+                                     {"3", "G03", "钢卷尺", "5m", "个", "2.5", "315.8", "", ""}}));
         b.Recalc(t);
         const TSaveResult saved = TBillStore(f.Dm(), t).SaveNew(b);
         QVERIFY2(saved, qPrintable(saved.Result.Message));

@@ -53,22 +53,24 @@ QString AuditEveryStockType(Tdm &dm) {
     auto bill = [](const TBillTypeInfo &t, bool second) {
         TBillDraft b;
         b.Date = QDate(2024, 3, 4);
-        b.Handler = "李四";
-        b.Partner = t.PartnerKeyColumn == "DeptID" ? "5)生产部" : "GY001)上海精工五金";
-        b.Warehouse = second ? "2)二号仓库" : "1)主仓库";
-        b.OutWarehouse = "1)主仓库";
-        QList<QStringList> lines;
+        b.Handler = {QString(), "李四"};
+        b.Partner = t.PartnerKeyColumn == "DeptID" ? TRef{"5", "生产部"} : TRef{"GY001", "上海精工五金"};
+        b.Warehouse = second ? TRef{"2", "二号仓库"} : TRef{"1", "主仓库"};
+        b.OutWarehouse = {"1", "主仓库"};
         for (const auto &[code, qty] : {std::pair{"G01", "1.25"}, std::pair{"G02", "0.5"}}) {
-            QStringList row = {QString::number(lines.size() + 1), code, "货品", "", "个", qty};
-            if (t.Detail == TDetailLayout::GoodsWithPrice)
-                row << "2.5" << "" << "";
-            else if (t.Detail == TDetailLayout::StockTaking)
-                row << "4.75" << "" << ""; // counted below the system quantity: a loss
-            else
-                row << "";
-            lines << row;
+            TBillLine l = TBillLines::Empty(int(b.Lines.size()) + 1);
+            l.Item = {code, "货品", "", "个"};
+            if (t.Detail == TDetailLayout::StockTaking) {
+                l.Counted = TLineNumber::Parse(qty);
+                l.System = TLineNumber::Parse("4.75"); // counted below the system quantity: a loss
+            } else {
+                l.Qty = TLineNumber::Parse(qty);
+                if (t.Detail == TDetailLayout::GoodsWithPrice)
+                    l.Price = TLineNumber::Parse("2.5");
+            }
+            b.Lines << l;
         }
-        b.SetGrid(t, TBillStore::GridRows(t, lines));
+        b.Lines = TBillLines::Padded(b.Lines);
         b.Recalc(t);
         return b;
     };
@@ -324,9 +326,12 @@ private slots:
         auto bill = [&](const char *qty) {
             TBillDraft b;
             b.Date = QDate(2024, 3, 4);
-            b.Handler = "李四";
-            b.Warehouse = "1)主仓库";
-            b.SetGrid(t, TBillStore::GridRows(t, {{"1", "G01", "羊角锤", "", "把", qty, ""}}));
+            b.Handler = {QString(), "李四"};
+            b.Warehouse = {"1", "主仓库"};
+            TBillLine l = TBillLines::Empty(1);
+            l.Item = {"G01", "羊角锤", "", "把"};
+            l.Qty = TLineNumber::Parse(qty);
+            b.Lines = TBillLines::Padded({l});
             return b;
         };
         const TSaveResult first = store.SaveNew(bill("2"));

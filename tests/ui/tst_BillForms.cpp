@@ -4,6 +4,8 @@
 #include "TTestAccount.h"
 #include "datastore/TClock.h"
 #include "TUiTest.h"
+#include "bills/TBillGrid.h"
+#include "bills/TBillLineModel.h"
 #include "bills/TfrmBaseDataManager.h"
 #include "bills/TfrmCKJH.h"
 #include "bills/TfrmCKJHBill.h"
@@ -11,11 +13,11 @@
 #include "bills/TfrmSXCHBill.h"
 #include "bills/TfrmSXTHBill.h"
 #include "datastore/Common.h"
+#include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "shell/TFormRegistry.h"
-#include "datastore/TGlobals.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -32,7 +34,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -85,15 +86,31 @@ void WhenEntryShown(const std::function<void(TfrmBaseBillInput *)> &work) {
     QTimer::singleShot(0, [work] {
         auto *w = qobject_cast<TfrmBaseBillInput *>(QApplication::activeModalWidget());
         QVERIFY2(w, "no entry window shown");
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("entry window not active");
         work(w);
         if (w->isVisible())
             w->reject();
     });
 }
 
-// On the round mark: only the mark and the caption take the click.
-void ClickRadio(QRadioButton *b) {
+// On the mark of a radio button or check box: only the mark and the caption take the click.
+void ClickMark(QAbstractButton *b) {
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
+// A line edit's text replaced as the user does: a click into it, everything selected, typed over.
+void TypeInto(QLineEdit *box, const QString &text) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    TUiTest::Type(box, text);
+}
+
+// The current row of a register's list, chosen with a click on its first column.
+void ClickRow(TDBGrid *grid, int row) {
+    ClickCell(grid->View(), row, 0);
 }
 
 int RowOf(TDBGrid *grid, const QString &code) {
@@ -139,23 +156,27 @@ class TestBillForms : public QObject {
         return w;
     }
 
-    // A purchase receipt filled in without the keyboard flow: one line per goods code.
+    // A purchase receipt filled in with the mouse and typed cells: the handler, supplier and
+    // (unless left out) the first warehouse picked, one line per goods code through the goods
+    // button, quantity and price typed.
     std::unique_ptr<TfrmBaseBillInput> Filled(const QStringList &codes,
                                               const QString &qty = QStringLiteral("10"),
-                                              const QString &price = QStringLiteral("5")) {
+                                              const QString &price = QStringLiteral("5"),
+                                              bool warehouse = true) {
         auto w = OpenNew();
-        w->btnSelectEmpClick();
-        w->btnSelectCustomClick();
-        w->FillCKInfo(w->WarehouseBox());
-        w->WarehouseBox()->setCurrentIndex(0);
+        if (!Press(Child<QToolButton>(w.get(), "btnSelectEmp")) ||
+            !Press(Child<QToolButton>(w.get(), "btnSelectCustom")) ||
+            (warehouse && !ChooseItem(w->WarehouseBox(), QString())))
+            qWarning("header not filled");
         FGoods = codes;
+        TBillGrid *g = w->Grid();
         for (int r = 0; r < codes.size(); ++r) {
-            w->Grid()->setCurrentCell(r, 1);
-            w->btnSelectSPClick();
-            w->Grid()->item(r, 5)->setText(qty);
-            w->Grid()->item(r, 6)->setText(price);
+            ClickCell(g, r, 1);
+            if (!Press(w->GoodsButton()))
+                qWarning("goods button not usable");
+            TypeInCell(g, r, 5, qty);
+            TypeInCell(g, r, 6, price);
         }
-        w->RecalcGrid();
         return w;
     }
 
@@ -174,7 +195,8 @@ class TestBillForms : public QObject {
     QString SavedDraft(const QString &qty = QStringLiteral("10")) {
         auto w = Filled({QStringLiteral("SD001")}, qty);
         FMsgs.Answers = {false};
-        w->btnSaveClick();
+        if (!Press(w->Button("btnSave")))
+            qWarning("save not usable");
         return w->CodeBox()->text();
     }
 
@@ -254,31 +276,25 @@ private slots:
             QVERIFY(Press(w->findChild<QToolButton *>("btnSelectEmp")));
             if (auto *partner = w->findChild<QToolButton *>("btnSelectCustom"))
                 QVERIFY(Press(partner));
-            auto choose = [](QComboBox *c, const QString &key) {
-                c->showPopup(); // refilled as it drops down
-                c->hidePopup();
-                for (int i = c->count() - 1; i >= 0; --i)
-                    if (key.isEmpty() || c->itemText(i).startsWith(key + ")"))
-                        c->setCurrentIndex(i);
-            };
+            // The lists are refilled as they drop down.
             if (auto *dept = w->findChild<QComboBox *>("cbbDept"))
-                choose(dept, ""); // the first department
-            choose(w->findChild<QComboBox *>("cbbInStock"), in);
+                QVERIFY(ChooseItem(dept, QString())); // the first department
+            QVERIFY(ChooseItem(w->findChild<QComboBox *>("cbbInStock"), in + ")"));
             if (auto *source = w->findChild<QComboBox *>("cbbOutStock"))
-                choose(source, out);
+                QVERIFY(ChooseItem(source, out + ")"));
             FGoods = {"SD001"};
-            w->Grid()->setCurrentCell(1, 1);
+            TBillGrid *g = w->Grid();
+            ClickCell(g, 1, 1);
             QVERIFY(Press(w->GoodsButton()));
-            QCOMPARE(w->Grid()->item(1, 1)->text(), QString("SD001"));
+            QCOMPARE(CellText(g, 1, 1), QString("SD001"));
             if (t.Detail == TDetailLayout::StockTaking) {
-                w->Grid()->item(1, 5)->setText("7");
-                counted = *TDecimal::Parse("7") - *TDecimal::Parse(w->Grid()->item(1, 6)->text());
+                TypeInCell(g, 1, 5, "7");
+                counted = *TDecimal::Parse("7") - *TDecimal::Parse(CellText(g, 1, 6));
             } else {
-                w->Grid()->item(1, 5)->setText("3");
+                TypeInCell(g, 1, 5, "3");
                 if (t.Detail == TDetailLayout::GoodsWithPrice)
-                    w->Grid()->item(1, 6)->setText("2.5");
+                    TypeInCell(g, 1, 6, "2.5");
             }
-            w->RecalcGrid();
             FMsgs.Shown.clear();
             FMsgs.Answers = {true}; // audit it now
             QVERIFY(Press(w->Button("btnSave")));
@@ -363,24 +379,24 @@ private slots:
         QCOMPARE(w->findChild<QToolButton *>("btnSelectCustom")->text(), partnerButton);
         QVERIFY(w->findChild<QLineEdit *>("edtFpCode")->isHidden());
 
-        QTableWidget *g = w->Grid();
+        TBillGrid *g = w->Grid();
         QCOMPARE(g->objectName(), QString("strGrid"));
-        QCOMPARE(g->columnCount(), 9);
-        QCOMPARE(g->rowCount(), 49);
+        QCOMPARE(g->model()->columnCount(), 9);
+        QCOMPARE(g->model()->rowCount(), 49);
         QStringList titles;
         for (int c = 0; c < 9; ++c)
-            titles << g->horizontalHeaderItem(c)->text();
+            titles << g->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{"序号", "商品编码", "商品名称", "规格型号", "单位", "数量", priceTitle,
                                       "金额", "备注"}));
         const QList<int> widths{40, 74, 133, 118, 60, 64, 76, 86, 159};
         for (int c = 0; c < 9; ++c)
             QCOMPARE(g->columnWidth(c), widths[c]);
         QCOMPARE(g->horizontalHeader()->height(), 30);
-        QCOMPARE(g->item(0, 0)->text(), QString("1"));
-        QCOMPARE(g->item(48, 0)->text(), QString("49"));
+        QCOMPARE(CellText(g, 0, 0), QString("1"));
+        QCOMPARE(CellText(g, 48, 0), QString("49"));
         // Only quantity, price and note take typing.
         for (int c = 0; c < 9; ++c)
-            QCOMPARE(bool(g->item(0, c)->flags() & Qt::ItemIsEditable), c == 5 || c == 6 || c == 8);
+            QCOMPARE(bool(g->model()->index(0, c).flags() & Qt::ItemIsEditable), c == 5 || c == 6 || c == 8);
 
         QStringList buttons;
         for (const char *name : {"btnAdd", "btnSave", "btnPrint", "btnSh", "btnClose"})
@@ -409,44 +425,44 @@ private slots:
         QCOMPARE(w->NoteBox()->objectName(), QString("edtRemark"));
         Type(QStringLiteral("月初备货"));
         Enter();
-        QTableWidget *g = w->Grid();
-        QCOMPARE(g->currentRow(), 0);
-        QCOMPARE(g->currentColumn(), 1);
+        TBillGrid *g = w->Grid();
+        QCOMPARE(g->CurrentRow(), 0);
+        QCOMPARE(g->CurrentColumn(), 1);
         QVERIFY(w->GoodsButton()->isVisible());
         // At the lower right corner of the goods cell, 3 pixels beyond it.
-        const QRect cell = g->visualItemRect(g->item(0, 1));
+        const QRect cell = g->visualRect(g->model()->index(0, 1));
         QCOMPARE(w->GoodsButton()->geometry().right(), cell.right() + 3);
         QCOMPARE(w->GoodsButton()->geometry().bottom(), cell.bottom() + 3);
 
         FGoods = {QStringLiteral("SD001")};
         Enter(); // column 1: pick the goods
         QCOMPARE(FGoodsPicks, 1);
-        QCOMPARE(g->item(0, 1)->text(), QString("SD001"));
-        QCOMPARE(g->item(0, 2)->text(), Text("SELECT SpName FROM ZlSpInfo WHERE SpCode='SD001'"));
-        QCOMPARE(g->currentColumn(), 5);
+        QCOMPARE(CellText(g, 0, 1), QString("SD001"));
+        QCOMPARE(CellText(g, 0, 2), Text("SELECT SpName FROM ZlSpInfo WHERE SpCode='SD001'"));
+        QCOMPARE(g->CurrentColumn(), 5);
         QVERIFY(qobject_cast<QLineEdit *>(Focus())); // the cell editor is open
         QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
         Type("1a-0"); // only digits and the full stop go in
         Enter();
-        QCOMPARE(g->item(0, 5)->text(), QString("10"));
-        QCOMPARE(g->currentColumn(), 6);
+        QCOMPARE(CellText(g, 0, 5), QString("10"));
+        QCOMPARE(g->CurrentColumn(), 6);
         QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
         Type("5");
-        QCOMPARE(g->item(0, 7)->text(), QString("50.00")); // recalculated on key release
+        QCOMPARE(CellText(g, 0, 7), QString("50.00")); // computed as it is typed
         QCOMPARE(w->TotalBox()->text(), QString("50.00"));
         Enter();
-        QCOMPARE(g->currentColumn(), 8);
+        QCOMPARE(g->CurrentColumn(), 8);
         Type(QStringLiteral("加急"));
         Enter();
-        QCOMPARE(g->currentRow(), 1);
-        QCOMPARE(g->currentColumn(), 1);
+        QCOMPARE(g->CurrentRow(), 1);
+        QCOMPARE(g->CurrentColumn(), 1);
         Enter(); // the goods picker, closed without a choice: nothing moves
-        QCOMPARE(g->currentColumn(), 1);
-        QCOMPARE(g->item(1, 1)->text(), QString());
+        QCOMPARE(g->CurrentColumn(), 1);
+        QCOMPARE(CellText(g, 1, 1), QString());
 
         // The boxes the supplier box skipped: the handler picks with Enter, the warehouse from
         // its list, which ignores typing.
-        w->EmployeeBox()->setFocus();
+        QTest::mouseClick(w->EmployeeBox(), Qt::LeftButton);
         Enter();
         QCOMPARE(w->EmployeeBox()->text(), Handler);
         QCOMPARE(Focus(), static_cast<QWidget *>(w->WarehouseBox()));
@@ -464,8 +480,7 @@ private slots:
 
         // Enter in the last column of the last row saves.
         const QString shownCode = w->CodeBox()->text();
-        g->setFocus();
-        g->setCurrentCell(48, 8);
+        ClickCell(g, 48, 8);
         FMsgs.Answers = {false};
         Enter();
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::SavedAsDraft}));
@@ -492,8 +507,8 @@ private slots:
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "'"), QString("1"));
     }
 
-    // The goods pick: quantity 1 and the price of the bill's kind; the amount waits for the
-    // next click or key release; a goods item already on the bill is refused.
+    // The goods pick: quantity 1 and the price of the bill's kind, the amount computed with
+    // them; a goods item already on the bill is refused.
     void pickGoods_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("priceColumn");
@@ -510,29 +525,25 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, priceColumn);
         auto w = OpenNew(table);
-        QTableWidget *g = w->Grid();
+        TBillGrid *g = w->Grid();
         FGoods = {"DD001", "DD001", "DD001"};
-        const QPoint goodsCell = g->visualItemRect(g->item(0, 1)).center();
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, goodsCell);
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, goodsCell);
+        DoubleClickCell(g, 0, 1);
         QCOMPARE(FGoodsPicks, 1);
         const TDecimal price = TDecimal::FromVariant(
             FAcc->Scalar(QStringLiteral("SELECT %1 FROM ZlSpInfo WHERE SpCode='DD001'").arg(priceColumn)));
-        QCOMPARE(g->item(0, 5)->text(), QString("1"));
-        QCOMPARE(TDecimal::Parse(g->item(0, 6)->text()), std::optional<TDecimal>(price));
-        QVERIFY(!g->item(0, 6)->text().contains(','));
-        QCOMPARE(g->item(0, 7)->text(), QString());
-        QCOMPARE(g->currentColumn(), 5);
-        QTest::keyRelease(Focus(), Qt::Key_Shift);
-        QCOMPARE(g->item(0, 7)->text(), TBillEntry::MoneyText(price));
+        QCOMPARE(CellText(g, 0, 5), QString("1"));
+        QCOMPARE(TDecimal::Parse(CellText(g, 0, 6)), std::optional<TDecimal>(price));
+        QVERIFY(!CellText(g, 0, 6).contains(','));
+        QCOMPARE(g->CurrentColumn(), 5);
+        QCOMPARE(CellText(g, 0, 7), TBillEntry::MoneyText(price));
 
         // Again on the next line, and on its own line: refused, nothing changes.
-        const QList<QStringList> before = w->GridTexts();
-        g->setCurrentCell(1, 1);
-        w->btnSelectSPClick();
-        g->setCurrentCell(0, 1);
-        w->mmAddSpClick();
-        QCOMPARE(w->GridTexts(), before);
+        const QList<QStringList> before = GridTexts(g);
+        ClickCell(g, 1, 1);
+        QVERIFY(Press(w->GoodsButton()));
+        ClickCell(g, 0, 1);
+        QVERIFY(Choose(w->GridMenu(), QStringLiteral("增加信息")));
+        QCOMPARE(GridTexts(g), before);
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:" + TBillTexts::DuplicateLine,
                                        "warning:" + TBillTexts::DuplicateLine}));
         QCOMPARE(FMsgs.Shown.first().Caption, QStringLiteral("系统警告"));
@@ -558,23 +569,23 @@ private slots:
         }
         const TDecimal price = TDecimal::FromVariant(FAcc->Scalar("SELECT SpOutPrice FROM ZlSpInfo WHERE SpCode='DD001'"));
         const TDecimal other = TDecimal::FromVariant(FAcc->Scalar("SELECT SpOutPrice FROM ZlSpInfo WHERE SpCode='SD001'"));
-        QTableWidget *g = w->Grid();
-        QCOMPARE(g->item(0, 1)->text(), QString("DD001"));
-        QCOMPARE(g->item(0, 5)->text(), QString("2"));
-        QCOMPARE(TDecimal::Parse(g->item(0, 6)->text()), std::optional<TDecimal>(price));
-        QCOMPARE(g->item(0, 7)->text(), TBillEntry::MoneyText(price * TDecimal::FromInt(2)));
-        QCOMPARE(g->item(1, 1)->text(), QString("SD001"));
-        QCOMPARE(g->item(1, 5)->text(), QString("1"));
-        QCOMPARE(g->item(2, 1)->text(), QString());
+        TBillGrid *g = w->Grid();
+        QCOMPARE(CellText(g, 0, 1), QString("DD001"));
+        QCOMPARE(CellText(g, 0, 5), QString("2"));
+        QCOMPARE(TDecimal::Parse(CellText(g, 0, 6)), std::optional<TDecimal>(price));
+        QCOMPARE(CellText(g, 0, 7), TBillEntry::MoneyText(price * TDecimal::FromInt(2)));
+        QCOMPARE(CellText(g, 1, 1), QString("SD001"));
+        QCOMPARE(CellText(g, 1, 5), QString("1"));
+        QCOMPARE(CellText(g, 2, 1), QString());
         QCOMPARE(w->TotalBox()->text(), TBillEntry::MoneyText(price * TDecimal::FromInt(2) + other));
         QVERIFY(w->ScanMessage()->text().contains("DD001"));
 
-        const QList<QStringList> before = w->GridTexts();
+        const QList<QStringList> before = GridTexts(g);
         QTest::keyClicks(Focus(), "NO-SUCH-1");
         QTest::keyClick(Focus(), Qt::Key_Enter);
         QCOMPARE(w->ScanMessage()->text(), TBillEntry::ScanUnknown.arg("NO-SUCH-1"));
         QVERIFY(w->ScanMessage()->isVisible());
-        QCOMPARE(w->GridTexts(), before);
+        QCOMPARE(GridTexts(g), before);
         QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
         QCOMPARE(Focus(), box);
         QCOMPARE(box->text(), QString());
@@ -592,20 +603,21 @@ private slots:
         QTest::keyClicks(Focus(), "SD001");
         QTest::keyClick(Focus(), Qt::Key_Return);
         QCOMPARE(w.ScanMessage()->text(), QStringLiteral("请选择盘点的仓库。"));
-        QCOMPARE(w.Grid()->item(0, 1)->text(), QString());
-        w.FillCKInfo(w.WarehouseBox());
-        w.WarehouseBox()->setCurrentIndex(0);
+        QCOMPARE(CellText(w.Grid(), 0, 1), QString());
+        QVERIFY(ChooseItem(w.WarehouseBox(), QString()));
+        QTest::mouseClick(w.ScanBox(), Qt::LeftButton);
         const QString stock = Stock("SD001");
         for (int i = 0; i < 2; ++i) {
             QTest::keyClicks(Focus(), "SD001");
             QTest::keyClick(Focus(), Qt::Key_Return);
         }
         QCOMPARE(Focus(), w.ScanBox());
-        QCOMPARE(w.Grid()->item(0, 1)->text(), QString("SD001"));
-        QCOMPARE(w.Grid()->item(0, 5)->text(), QString("2"));
-        const TDecimal system = *TDecimal::Parse(w.Grid()->item(0, 6)->text());
+        QCOMPARE(CellText(w.Grid(), 0, 1), QString("SD001"));
+        QCOMPARE(CellText(w.Grid(), 0, 5), QString("2"));
+        const TDecimal system = *TDecimal::Parse(CellText(w.Grid(), 0, 6));
         QCOMPARE(system, *TDecimal::Parse(stock));
-        QCOMPARE(TDecimal::Parse(w.Grid()->item(0, 7)->text()), std::optional<TDecimal>(TDecimal::FromInt(2) - system));
+        QCOMPARE(TDecimal::Parse(CellText(w.Grid(), 0, 7)),
+                 std::optional<TDecimal>(TDecimal::FromInt(2) - system));
 
         for (const TBillTypeInfo &t : BillTypes())
             QVERIFY2(bool(TfrmBaseBillInput(t.Table).ScanBox()) == !t.GoodsKind.isEmpty(), qPrintable(t.Table));
@@ -622,7 +634,7 @@ private slots:
         const QString stockBefore = Stock("SD001");
         auto w = Filled({"SD001"});
         FMsgs.Answers = {auditNow};
-        w->btnSaveClick();
+        QVERIFY(Press(w->Button("btnSave")));
         const QString code = w->CodeBox()->text();
         const QString audited = "SELECT IsSH FROM CKJH WHERE BillCode='" + code + "'";
         QVERIFY(!w->Button("btnSave")->isEnabled());
@@ -649,7 +661,7 @@ private slots:
         // The add button begins the next bill in the same window.
         QTest::mouseClick(w->Button("btnAdd"), Qt::LeftButton);
         QVERIFY(w->CodeBox()->text() != code);
-        QCOMPARE(w->Grid()->item(0, 1)->text(), QString());
+        QCOMPARE(CellText(w->Grid(), 0, 1), QString());
         QVERIFY(!w->Button("btnAdd")->isEnabled());
         QVERIFY(w->Button("btnSave")->isEnabled());
         QVERIFY(!w->Button("btnSh")->isEnabled());
@@ -661,10 +673,10 @@ private slots:
         const QString stockBefore = Stock("SD001");
         auto w = Filled({"SD001"});
         FMsgs.Answers = {false};
-        w->btnSaveClick();
-        w->Grid()->item(0, 5)->setText("12");
+        QVERIFY(Press(w->Button("btnSave")));
+        TypeInCell(w->Grid(), 0, 5, "12");
         FMsgs.Shown.clear();
-        w->btnShClick();
+        QVERIFY(Press(w->Button("btnSh")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"info:" + TBillTexts::EntryAuditOk}));
         const QString code = w->CodeBox()->text();
         QCOMPARE(Dec("SELECT SpQty FROM CKJH_2 WHERE BillCode='" + code + "'"), QString("12.0000"));
@@ -688,18 +700,17 @@ private slots:
     void checkTurnsToTheBox() {
         QFETCH(QString, missing);
         QFETCH(QString, message);
-        auto w = Filled({"SD001"});
+        // A warehouse never chosen; the pickers closed without a choice empty their boxes.
+        auto w = Filled({"SD001"}, "10", "5", missing != "warehouse");
         FEmployee.clear();
         FPartner.clear();
         if (missing == "handler")
-            w->EmployeeBox()->clear();
+            QVERIFY(Press(Child<QToolButton>(w.get(), "btnSelectEmp")));
         if (missing == "supplier")
-            w->PartnerBox()->clear();
-        if (missing == "warehouse")
-            w->WarehouseBox()->setCurrentIndex(-1);
+            QVERIFY(Press(Child<QToolButton>(w.get(), "btnSelectCustom")));
         if (missing == "lines")
-            w->Grid()->item(0, 5)->setText("");
-        w->btnSaveClick();
+            TypeInCell(w->Grid(), 0, 5, "");
+        QVERIFY(Press(w->Button("btnSave")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:" + message}));
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE BillCode='" + w->CodeBox()->text() + "'"),
                  QString("0"));
@@ -740,11 +751,11 @@ private slots:
         QVERIFY(Press(w->Button("btnAdd")));
         TClock::Set([&] { return day2.addDays(1); });
         FGoods = {"SD003"};
-        w->btnSelectEmpClick();
-        w->btnSelectCustomClick();
-        w->WarehouseBox()->setCurrentIndex(0);
-        w->Grid()->setCurrentCell(0, 1);
-        w->btnSelectSPClick();
+        QVERIFY(Press(Child<QToolButton>(w.get(), "btnSelectEmp")));
+        QVERIFY(Press(Child<QToolButton>(w.get(), "btnSelectCustom")));
+        QVERIFY(ChooseItem(w->WarehouseBox(), QString()));
+        ClickCell(w->Grid(), 0, 1);
+        QVERIFY(Press(w->GoodsButton()));
         QCOMPARE(w->CodeBox()->text(), QString("JH.20260305-00001"));
         FMsgs.Answers = {false};
         QVERIFY(Press(w->Button("btnSave")));
@@ -769,35 +780,36 @@ private slots:
     void gridMenu() {
         auto w = Filled({"SD001", "SD002", "SD003", "SD004", "DD001"});
         FMsgs.Answers = {false};
-        w->btnSaveClick();
+        QVERIFY(Press(w->Button("btnSave")));
         const QString code = w->CodeBox()->text();
-        QTableWidget *g = w->Grid();
+        TBillGrid *g = w->Grid();
+        QMenu *menu = w->GridMenu();
 
         // Deleting line 3 removes the stored line at once; 4 and 5 move up with their numbers.
-        g->setCurrentCell(2, 1);
+        ClickCell(g, 2, 1);
         FMsgs.Shown.clear();
         FMsgs.Answers = {true};
-        w->mmDelClick();
+        QVERIFY(Choose(menu, QStringLiteral("删除选中行")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:" + TBillTexts::DeleteLineAsk}));
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "' AND SH=3"), QString("0"));
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH_2 WHERE BillCode='" + code + "'"), QString("4"));
-        QCOMPARE(g->rowCount(), 48);
-        QCOMPARE(g->item(2, 0)->text(), QString("4"));
-        QCOMPARE(g->item(2, 1)->text(), QString("SD004"));
+        QCOMPARE(g->model()->rowCount(), 48);
+        QCOMPARE(CellText(g, 2, 0), QString("4"));
+        QCOMPARE(CellText(g, 2, 1), QString("SD004"));
         QCOMPARE(w->TotalBox()->text(), QString("200.00"));
         QCOMPARE(Dec("SELECT BillMoney FROM CKJH WHERE BillCode='" + code + "'"), QString("200.0000"));
         // Answered No, nothing goes.
         FMsgs.Answers = {false};
-        w->mmDelClick();
-        QCOMPARE(g->rowCount(), 48);
+        QVERIFY(Choose(menu, QStringLiteral("删除选中行")));
+        QCOMPARE(g->model()->rowCount(), 48);
 
         // A row added at the end continues the numbering.
-        w->mmAddRowClick();
-        QCOMPARE(g->rowCount(), 49);
-        QCOMPARE(g->item(48, 0)->text(), QString("50"));
+        QVERIFY(Choose(menu, QStringLiteral("增加表格行")));
+        QCOMPARE(g->model()->rowCount(), 49);
+        QCOMPARE(CellText(g, 48, 0), QString("50"));
 
         // The lines with goods, the titles first, each cell followed by a tab.
-        w->mmCopyClick();
+        QVERIFY(Choose(menu, QStringLiteral("复制表格信息")));
         const QStringList lines = QApplication::clipboard()->text().split('\n');
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], QStringLiteral("商品编码\t商品名称\t规格型号\t单位\t数量\t单价\t金额\t备注\t"));
@@ -807,24 +819,27 @@ private slots:
         // The stored bill cannot be cleared (its stored lines would stay and be audited); the next
         // new bill of the window can.
         QVERIFY(!w->MenuItem("mmClean")->isEnabled());
-        w->btnAddClick();
+        QVERIFY(!Choose(menu, QStringLiteral("清除表格数据")));
+        QVERIFY(Press(w->Button("btnAdd")));
         QVERIFY(w->MenuItem("mmClean")->isEnabled());
-        w->Grid()->item(0, 1)->setText("SD001");
-        w->mmAddRowClick();
+        FGoods = {"SD001"};
+        ClickCell(g, 0, 1);
+        QVERIFY(Press(w->GoodsButton()));
+        QVERIFY(Choose(menu, QStringLiteral("增加表格行")));
 
         // Clearing asks first and numbers the rows 1, 2, 3, ... again.
         FMsgs.Shown.clear();
         FMsgs.Answers = {true};
-        w->mmCleanClick();
+        QVERIFY(Choose(menu, QStringLiteral("清除表格数据")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"ask:" + TBillTexts::ClearGridAsk}));
-        QCOMPARE(g->item(0, 1)->text(), QString());
-        QCOMPARE(g->item(2, 0)->text(), QString("3"));
-        QCOMPARE(g->item(g->rowCount() - 1, 0)->text(), QString::number(g->rowCount()));
+        QCOMPARE(CellText(g, 0, 1), QString());
+        QCOMPARE(CellText(g, 2, 0), QString("3"));
+        QCOMPARE(CellText(g, g->model()->rowCount() - 1, 0), QString::number(g->model()->rowCount()));
     }
 
     void viewAndPrint() {
         auto w = OpenNew();
-        w->PrintBill();
+        QVERIFY(Press(w->Button("btnPrint")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:" + TBillTexts::PrintNotSaved}));
         w.reset();
 
@@ -842,13 +857,13 @@ private slots:
         QVERIFY(view.MenuItem("mmPrint")->isEnabled());
         QVERIFY(!view.findChild<QToolButton *>("btnSelectEmp")->isEnabled());
         QVERIFY(view.ScanBox()->isVisible() && !view.ScanBox()->isEnabled());
-        QCOMPARE(view.Grid()->item(0, 1)->text(), QString("SD001"));
-        QCOMPARE(view.Grid()->item(0, 7)->text(), QString("50.00"));
+        QCOMPARE(CellText(view.Grid(), 0, 1), QString("SD001"));
+        QCOMPARE(CellText(view.Grid(), 0, 7), QString("50.00"));
         QCOMPARE(view.TotalBox()->text(), QString("50.00"));
-        QCOMPARE(view.Grid()->item(1, 0)->text(), QString("2"));
-        QVERIFY(!(view.Grid()->item(0, 5)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(CellText(view.Grid(), 1, 0), QString("2"));
+        QVERIFY(!(view.Grid()->model()->index(0, 5).flags() & Qt::ItemIsEditable));
         FMsgs.Shown.clear();
-        view.PrintBill(); // a stored bill goes on to the report window
+        QVERIFY(Press(view.Button("btnPrint"))); // a stored bill goes on to the report window
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"error:报表文件不存在，请联系软件开发商。"}));
 
         TfrmCKJHBill edit;
@@ -872,24 +887,28 @@ private slots:
                      .arg(control));
         auto w = Filled({"SD001"});
         QVERIFY(!w->Button("btnSave")->isEnabled());
-        QTableWidget *g = w->Grid();
-        g->setFocus();
-        g->setCurrentCell(48, 8);
+        ClickCell(w->Grid(), 48, 8);
         Enter();
         QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE BillCode='" + w->CodeBox()->text() + "'"),
                  QString("0"));
-        w->btnAddClick();
-        QVERIFY(!w->Button("btnSave")->isEnabled());
         w.reset();
 
         auto page = OpenRegister();
+        // The next new bill, begun from the register, keeps them too.
+        bool begun = false;
+        WhenEntryShown([&](TfrmBaseBillInput *next) {
+            begun = true;
+            QVERIFY(!next->Button("btnSave")->isEnabled());
+        });
+        QVERIFY(Press(page->Button("btnAdd")));
+        QVERIFY(begun);
         QVERIFY(!page->Button("btnSh")->isEnabled());
         QVERIFY(page->Button("btnNoSh")->isEnabled());
         const QString audited = Text("SELECT COUNT(*) FROM CKJH WHERE IsSH=1");
         for (int r = 0; r < page->Grid()->RowCount(); ++r) {
-            page->Grid()->SetCurrentRow(r);
-            page->PopupMenu()->actions().at(14)->trigger(); // 审核当前单据
+            ClickRow(page->Grid(), r);
+            QVERIFY(Choose(page->PopupMenu(), QStringLiteral("审核当前单据")));
         }
         QCOMPARE(Text("SELECT COUNT(*) FROM CKJH WHERE IsSH=1"), audited);
         QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
@@ -935,11 +954,11 @@ private slots:
         QCOMPARE(page->Button("btnSh")->toolTip(), QString("过帐(审核)当前记录"));
 
         // The states.
-        ClickRadio(page->StateButton(TBillState::bsCancel));
+        ClickMark(page->StateButton(TBillState::bsCancel));
         for (int r = 0; r < grid->RowCount(); ++r)
             QVERIFY(!grid->Value(r, "IsSH").toBool());
         const int drafts = grid->RowCount();
-        ClickRadio(page->StateButton(TBillState::bsComfir));
+        ClickMark(page->StateButton(TBillState::bsComfir));
         for (int r = 0; r < grid->RowCount(); ++r)
             QVERIFY(grid->Value(r, "IsSH").toBool());
         QCOMPARE(drafts + grid->RowCount(), Text("SELECT COUNT(*) FROM CKJH WHERE dDate >= '" + first +
@@ -954,7 +973,7 @@ private slots:
         TDBGrid *grid = page->Grid();
         const int row = RowOf(grid, code);
         QVERIFY(row >= 0);
-        grid->SetCurrentRow(row);
+        ClickRow(grid, row);
         FMsgs.Shown.clear();
         QTest::mouseClick(page->Button("btnSh"), Qt::LeftButton);
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"info:单据审核成功。"}));
@@ -964,7 +983,7 @@ private slots:
         QCOMPARE(Stock("SD001"), (TDecimal::Parse(stockBefore).value() + TDecimal::FromInt(10)).ToSqlText());
 
         FMsgs.Shown.clear();
-        page->PopupMenu()->actions().at(14)->trigger(); // 审核当前单据
+        QVERIFY(Choose(page->PopupMenu(), QStringLiteral("审核当前单据")));
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:单据已经处于审核状态，不需再执行此操作。"}));
 
         // Edit and delete wait for the un-audit; nothing opens.
@@ -998,7 +1017,7 @@ private slots:
         auto page = OpenRegister();
         TDBGrid *grid = page->Grid();
         const int rows = grid->RowCount();
-        grid->SetCurrentRow(RowOf(grid, code));
+        ClickRow(grid, RowOf(grid, code));
         FMsgs.Shown.clear();
         FMsgs.Answers = {false};
         QVERIFY(Press(page->Button("btnDel")));
@@ -1020,19 +1039,18 @@ private slots:
         auto page = OpenRegister();
         TDBGrid *grid = page->Grid();
         const int rows = grid->RowCount();
-        grid->SetCurrentRow(0);
+        ClickRow(grid, 0);
         QString saved;
         WhenEntryShown([&](TfrmBaseBillInput *w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("新建采购入库单"));
             FGoods = {"SD002"};
-            w->btnSelectEmpClick();
-            w->btnSelectCustomClick();
-            w->FillCKInfo(w->WarehouseBox());
-            w->WarehouseBox()->setCurrentIndex(0);
-            w->Grid()->setCurrentCell(0, 1);
-            w->btnSelectSPClick();
+            QVERIFY(Press(Child<QToolButton>(w, "btnSelectEmp")));
+            QVERIFY(Press(Child<QToolButton>(w, "btnSelectCustom")));
+            QVERIFY(ChooseItem(w->WarehouseBox(), QString()));
+            ClickCell(w->Grid(), 0, 1);
+            QVERIFY(Press(w->GoodsButton()));
             FMsgs.Answers = {false};
-            w->btnSaveClick();
+            QVERIFY(Press(w->Button("btnSave")));
             saved = w->CodeBox()->text();
         });
         QTest::mouseClick(page->Button("btnAdd"), Qt::LeftButton);
@@ -1043,20 +1061,21 @@ private slots:
         WhenEntryShown([&](TfrmBaseBillInput *w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("编辑采购入库单"));
             QCOMPARE(w->CodeBox()->text(), saved);
-            w->NoteBox()->setText(QStringLiteral("改过的备注"));
+            TypeInto(w->NoteBox(), QStringLiteral("改过的备注"));
             FMsgs.Answers = {false};
-            w->btnSaveClick();
+            QVERIFY(Press(w->Button("btnSave")));
         });
         QVERIFY(Press(page->Button("btnMod")));
         QCOMPARE(page->CurrentCode(), saved);
         QCOMPARE(grid->CurrentValue("JhNote").toString().trimmed(), QStringLiteral("改过的备注"));
 
         bool viewed = false;
-        WhenEntryShown([&](TfrmBaseBillInput *w) {
+        WhenModal<TfrmBaseBillInput>([&](TfrmBaseBillInput *w) {
             viewed = true;
             QCOMPARE(w->Opt(), TOpType::otView);
+            w->reject();
         });
-        grid->View()->doubleClicked(grid->View()->currentIndex());
+        DoubleClickCell(grid->View(), grid->View()->currentIndex().row(), 0);
         QVERIFY(viewed);
     }
 
@@ -1089,9 +1108,12 @@ private slots:
         QVERIFY(page->FieldList()->view()->isVisible());
         page->FieldList()->hidePopup();
 
-        page->FieldList()->setCurrentIndex(page->FieldList()->findText(field));
-        page->KeyBox()->setText(key);
-        page->ExactBox()->setChecked(exact);
+        QVERIFY(ChooseItem(page->FieldList(), field));
+        QCOMPARE(page->FieldList()->currentText(), field);
+        TypeInto(page->KeyBox(), key);
+        if (page->ExactBox()->isChecked() != exact)
+            ClickMark(page->ExactBox());
+        QCOMPARE(page->ExactBox()->isChecked(), exact);
         QTest::mouseClick(page->SearchButton(), Qt::LeftButton);
         const QDate today = QDate::currentDate();
         const QString period = QStringLiteral(" AND dDate >= '%1' AND dDate < '%2'")
@@ -1134,8 +1156,8 @@ private slots:
         // An empty list answers every command with its text.
         QCOMPARE(grid->RowCount(), 0);
         FMsgs.Shown.clear();
-        for (const char *button : {"btnMod", "btnView", "btnDel", "btnSh", "btnNoSh", "btnPrint"})
-            QVERIFY2(Press(page->Button(button)), button);
+        for (const char *command : {"btnMod", "btnView", "btnDel", "btnSh", "btnNoSh", "btnPrint"})
+            QVERIFY2(Press(page->Button(command)), command);
         QCOMPARE(FMsgs.KindsAndTexts(), (QStringList{"warning:当前没有采购入库单记录。", "warning:当前没有采购入库单记录。",
                                        "warning:当前没有采购入库单记录。", "info:当前没有采购入库单据。",
                                        "info:没有采购入库单据。", "warning:没有数据可打印。"}));

@@ -3,12 +3,13 @@
 // registers and their detail pages, and the home page's finance links.
 #include "TTestAccount.h"
 #include "TUiTest.h"
+#include "bills/TBillGrid.h"
+#include "bills/TfrmBaseBillInput.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "money/TMoneyBills.h"
-#include "bills/TfrmBaseBillInput.h"
 #include "money/TfrmSelectBill.h"
 #include "reports/TfrmQueryReport.h"
 #include "shell/TFormRegistry.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -37,16 +37,11 @@ void OpenDropDown(QComboBox *combo) {
     QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 6, combo->height() / 2));
 }
 
-void DoubleClickCell(QTableWidget *grid, int row, int column) {
-    const QRect cell = grid->visualRect(grid->model()->index(row, column));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-QStringList Row(QTableWidget *grid, int row) {
+// The cells of a line from column 1 on, as the grid shows them.
+QStringList Row(const QAbstractItemView *grid, int row) {
     QStringList cells;
-    for (int c = 1; c < grid->columnCount(); ++c)
-        cells << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+    for (int c = 1; c < grid->model()->columnCount(); ++c)
+        cells << CellText(grid, row, c);
     return cells;
 }
 
@@ -149,7 +144,7 @@ private slots:
     void pickBills() {
         FPartner.clear();
         auto w = OpenNew("JHFK");
-        QTableWidget *grid = w->Grid();
+        QAbstractItemView *grid = w->Grid();
         DoubleClickCell(grid, 0, 1);
         QCOMPARE(FMsgs.KindsAndTexts(), QStringList{"warning:请选择往来单位。"});
         QVERIFY(FSelectorAsked.isEmpty());
@@ -160,7 +155,7 @@ private slots:
         DoubleClickCell(grid, 0, 1);
         QCOMPARE(FSelectorAsked, QStringList{"IN GY001"});
         QCOMPARE(Row(grid, 0), QStringList({"JH.1", "采购入库单", "100", "30", "70", "70", ""}));
-        QCOMPARE(grid->currentColumn(), 6);
+        QCOMPARE(grid->currentIndex().column(), 6);
         DoubleClickCell(grid, 1, 1);
         QCOMPARE(FMsgs.LastText(), QString("本单据【单据编号：JH.1】已经存在于列表中，请重新选择。"));
         QCOMPARE(Row(grid, 1).value(0), QString());
@@ -208,7 +203,7 @@ private slots:
         FFees = {"房租", "房租"};
         DoubleClickCell(w->Grid(), 0, 1);
         QCOMPARE(Row(w->Grid(), 0).value(0), QString("房租"));
-        QCOMPARE(w->Grid()->currentColumn(), 2);
+        QCOMPARE(w->Grid()->currentIndex().column(), 2);
         QTest::keyClicks(QApplication::focusWidget(), "300");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(w->TotalBox()->text(), QString("300.00"));

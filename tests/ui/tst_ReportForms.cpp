@@ -6,12 +6,12 @@
 #include "TUiTest.h"
 #include "bills/TReportHandOff.h"
 #include "bills/TfrmCKJHBill.h"
-#include "listing/TGridSource.h"
+#include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
+#include "listing/TGridSource.h"
 #include "printing/TfrmReport.h"
 #include "printing/TfrmReportDesigner.h"
-#include "datastore/TGlobals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,24 +94,31 @@ private slots:
     void printReachesTheWindow() {
         for (const bool fromEntry : {false, true}) {
             bool ran = false;
-            WhenShown<TfrmReport>(
-                [this](TfrmReport *w) {
-                    QCOMPARE(w->windowTitle(), QStringLiteral("报表输出"));
-                    auto *list = w->findChild<QTreeWidget *>("lvReports");
-                    QCOMPARE(list->headerItem()->text(0), QStringLiteral("报表名称"));
-                    QCOMPARE(list->currentItem()->text(0), QStringLiteral("报表模版"));
-                    QVERIFY(w->findChild<QRadioButton *>("rbPreview")->isChecked());
-                    QCOMPARE(w->Job().Input().Master.Rows.size(), 1);
-                    QCOMPARE(w->Job().Input().Detail.Rows.size(), FLines);
-                    const int code = w->Job().Input().Master.ColumnIndex("BillCode");
-                    QCOMPARE(w->Job().Input().Master.Rows[0][code].toString().trimmed(), FCode);
-                },
-                &ran);
+            auto expect = [this, &ran] {
+                WhenShown<TfrmReport>(
+                    [this](TfrmReport *w) {
+                        QCOMPARE(w->windowTitle(), QStringLiteral("报表输出"));
+                        auto *list = w->findChild<QTreeWidget *>("lvReports");
+                        QCOMPARE(list->headerItem()->text(0), QStringLiteral("报表名称"));
+                        QCOMPARE(list->currentItem()->text(0), QStringLiteral("报表模版"));
+                        QVERIFY(w->findChild<QRadioButton *>("rbPreview")->isChecked());
+                        QCOMPARE(w->Job().Input().Master.Rows.size(), 1);
+                        QCOMPARE(w->Job().Input().Detail.Rows.size(), FLines);
+                        const int code = w->Job().Input().Master.ColumnIndex("BillCode");
+                        QCOMPARE(w->Job().Input().Master.Rows[0][code].toString().trimmed(), FCode);
+                    },
+                    &ran);
+            };
             if (fromEntry) {
+                // The entry window's print button, on a bill opened for viewing.
                 TfrmCKJHBill view;
                 QVERIFY(view.BeginView(FCode));
-                view.PrintBill();
+                view.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&view));
+                expect();
+                QVERIFY(TUiTest::Press(view.Button("btnPrint")));
             } else {
+                expect();
                 QVERIFY(ShowBillReport(*FindBillType("CKJH"), FCode));
             }
             QVERIFY(ran);

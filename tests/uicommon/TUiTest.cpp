@@ -1,13 +1,16 @@
 #include "TUiTest.h"
+#include "shell/Tdm.h"
 
 #include "TTestAccount.h"
 #include "datastore/TGlobals.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
-#include "shell/Tdm.h"
 
 namespace TUiTest {
 
@@ -24,6 +27,95 @@ bool Press(QAbstractButton *b) {
     QTest::mouseClick(b, Qt::LeftButton);
     return true;
 }
+
+QString CellText(const QAbstractItemView *grid, int row, int column) {
+    return grid->model()->index(row, column).data().toString();
+}
+
+QList<QStringList> GridTexts(const QAbstractItemView *grid) {
+    QList<QStringList> rows;
+    const QAbstractItemModel *m = grid->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m->columnCount(); ++c)
+            row << CellText(grid, r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+namespace {
+// A click into a window makes it the active one (a closed drop-down list may have left another
+// one active).
+void Activate(QWidget *w) {
+    if (QApplication::activeWindow() == w->window())
+        return;
+    w->window()->activateWindow();
+    if (!QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); }))
+        qWarning("window %s not active", qPrintable(w->window()->objectName()));
+}
+
+QPoint CellCentre(QAbstractItemView *grid, int row, int column) {
+    Activate(grid);
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->scrollTo(index);
+    return grid->visualRect(index).center();
+}
+} // namespace
+
+void ClickCell(QAbstractItemView *grid, int row, int column) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, row, column));
+}
+
+void DoubleClickCell(QAbstractItemView *grid, int row, int column) {
+    const QPoint at = CellCentre(grid, row, column);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+void TypeInCell(QAbstractItemView *grid, int row, int column, const QString &text) {
+    // A cell whose editor is open already is typed into with a click into the editor.
+    Activate(grid);
+    if (QWidget *open = grid->indexWidget(grid->model()->index(row, column))) {
+        if (!open->hasFocus())
+            QTest::mouseClick(open, Qt::LeftButton);
+    } else {
+        ClickCell(grid, row, column);
+    }
+    QWidget *editor = QApplication::focusWidget();
+    if (!qobject_cast<QLineEdit *>(editor) || !grid->isAncestorOf(editor)) {
+        qWarning("no cell editor open at %d, %d", row, column);
+        return;
+    }
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(editor, Qt::Key_Delete);
+    Type(editor, text);
+}
+
+bool ChooseItem(QComboBox *combo, const QString &prefix) {
+    if (!combo || !combo->isVisible() || !combo->isEnabled())
+        return false;
+    // On the arrow: an editable list takes a click in its text for typing.
+    QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 6, combo->height() / 2));
+    QAbstractItemView *list = combo->view();
+    if (!list->isVisible())
+        return false;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (!combo->itemText(i).startsWith(prefix))
+            continue;
+        // The keys of the open list (it takes no click at once after opening): to the first
+        // item, down to the one wanted, Enter.
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int k = 0; k < i; ++k)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        return combo->currentIndex() == i;
+    }
+    combo->hidePopup();
+    return false;
+}
+
 
 namespace {
 

@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
 class QAction;
+class QComboBox;
 class QMenu;
 class TTestAccount;
 
@@ -54,6 +56,21 @@ void Type(QWidget *w, const QString &text);
 // A click on a button the user can press: false (and no click) when it is missing, hidden or
 // disabled, so that a test never presses what the user cannot.
 bool Press(QAbstractButton *b);
+
+// Grids as the user sees and uses them: the text a cell shows, every row's texts, a click or a
+// double click on a cell (scrolled into view first, as the user would), and typing into a cell:
+// a click on it, then what it holds selected and replaced keystroke by keystroke (the cell's
+// editor stays open; Enter or Tab commits it as the window decides).
+QString CellText(const QAbstractItemView *grid, int row, int column);
+QList<QStringList> GridTexts(const QAbstractItemView *grid);
+void ClickCell(QAbstractItemView *grid, int row, int column);
+void DoubleClickCell(QAbstractItemView *grid, int row, int column);
+void TypeInCell(QAbstractItemView *grid, int row, int column, const QString &text);
+
+// The first item of a drop-down list whose text starts with prefix, chosen as the user does: the
+// list dropped down with a click (lists that refill themselves refill) and the item chosen with
+// the keys. False when the list is hidden or disabled, or has no such item.
+bool ChooseItem(QComboBox *combo, const QString &prefix);
 
 // The entry of the menu with this caption (the "&" of a mnemonic ignored); a missing one ends
 // the suite with its caption.

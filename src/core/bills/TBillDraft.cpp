@@ -5,10 +5,6 @@
 
 namespace {
 
-bool IsNumberKind(TCellKind kind) {
-    return kind != TCellKind::Text;
-}
-
 // The cell a line computes from two others: the amount of a priced line, the difference of a
 // stock-taking line.
 struct TComputed {
@@ -19,13 +15,20 @@ struct TComputed {
     bool Valid() const { return A > 0 && B > 0 && Result > 0; }
 };
 
+int ColumnOf(const TBillTypeInfo &t, TLineField field) {
+    for (int i = 1; i < t.GridColumns.size(); ++i)
+        if (t.GridColumns[i].Line == field)
+            return i;
+    return -1;
+}
+
 TComputed ComputedOf(const TBillTypeInfo &t) {
     if (t.Detail == TDetailLayout::GoodsWithPrice)
-        return {t.GridIndexOf(QStringLiteral("SpQty")), t.GridIndexOf(QStringLiteral("SpPrice")),
-                t.GridIndexOf(QStringLiteral("SpMoney")), true};
+        return {ColumnOf(t, TLineField::Qty), ColumnOf(t, TLineField::Price), ColumnOf(t, TLineField::Amount),
+                true};
     if (t.Detail == TDetailLayout::StockTaking)
-        return {t.GridIndexOf(QStringLiteral("SpPDQty")), t.GridIndexOf(QStringLiteral("SpSysQty")),
-                t.GridIndexOf(QStringLiteral("SpQty")), false};
+        return {ColumnOf(t, TLineField::Counted), ColumnOf(t, TLineField::System),
+                ColumnOf(t, TLineField::Qty), false};
     return {};
 }
 
@@ -33,58 +36,111 @@ int MoneyDecimals() {
     return qBound(0, TDecimal::DecimalsOfPattern(ActiveSession().sMoneyFormat), 4);
 }
 
+TLineField FieldOf(const TBillTypeInfo &type, int column) {
+    return column > 0 && column < type.GridColumns.size() ? type.GridColumns[column].Line
+                                                          : TLineField::LineNo;
+}
+
 } // namespace
+
+TLineNumber TLineNumber::Parse(const QString &text) {
+    return {TDecimal::Parse(text), text};
+}
 
 // ---- one line ----
 
-QString TBillLine::Text(int column) const {
-    if (column == 0)
-        return SH > 0 ? QString::number(SH) : QString();
-    return column > 0 && column < Cells.size() ? Cells[column].Text.trimmed() : QString();
+const TLineNumber *TBillLine::Number(TLineField field) const {
+    return const_cast<TBillLine *>(this)->Number(field);
 }
 
-std::optional<TDecimal> TBillLine::Number(int column) const {
-    return column > 0 && column < Cells.size() ? Cells[column].Number : std::nullopt;
+TLineNumber *TBillLine::Number(TLineField field) {
+    switch (field) {
+    case TLineField::Qty:
+        return &Qty;
+    case TLineField::Price:
+        return &Price;
+    case TLineField::Amount:
+        return &Amount;
+    case TLineField::Counted:
+        return &Counted;
+    case TLineField::System:
+        return &System;
+    case TLineField::BillAmount:
+        return &BillAmount;
+    case TLineField::BillSettled:
+        return &BillSettled;
+    case TLineField::BillOpen:
+        return &BillOpen;
+    default:
+        return nullptr;
+    }
 }
 
-bool TBillLine::Invalid(int column) const {
-    return !Blank(column) && !Number(column);
+const QString *TBillLine::Text(TLineField field) const {
+    return const_cast<TBillLine *>(this)->Text(field);
 }
 
-void TBillLine::SetNumber(int column, const std::optional<TDecimal> &value, const QString &text) {
-    if (column <= 0)
-        return;
-    while (Cells.size() <= column)
-        Cells << TBillCell{};
-    Cells[column] = {value ? text : QString(), value};
+QString *TBillLine::Text(TLineField field) {
+    switch (field) {
+    case TLineField::Code:
+        return &Item.Code;
+    case TLineField::Name:
+        return &Item.Name;
+    case TLineField::Model:
+        return &Item.Model;
+    case TLineField::Unit:
+        return &Item.Unit;
+    case TLineField::Note:
+        return &Note;
+    default:
+        return nullptr;
+    }
 }
 
 namespace TBillLines {
 
-TBillLine FromRow(const TBillTypeInfo &type, const QStringList &row) {
-    TBillLine line;
-    bool ok = false;
-    const int sh = row.value(0).trimmed().toInt(&ok);
-    line.SH = ok ? sh : 0;
-    line.Cells.reserve(type.GridColumns.size());
-    line.Cells << TBillCell{};
-    for (int i = 1; i < type.GridColumns.size(); ++i) {
-        const QString text = row.value(i);
-        const QString t = text.trimmed();
-        TBillCell cell{text, std::nullopt};
-        if (IsNumberKind(type.GridColumns[i].Kind) && !t.isEmpty())
-            cell.Number = TDecimal::Parse(t);
-        line.Cells << cell;
-    }
-    return line;
+QString Text(const TBillTypeInfo &type, const TBillLine &line, int column) {
+    if (column == 0)
+        return line.SH > 0 ? QString::number(line.SH) : QString();
+    const TLineField field = FieldOf(type, column);
+    if (const TLineNumber *n = line.Number(field))
+        return n->Text;
+    const QString *t = line.Text(field);
+    return t ? *t : QString();
 }
 
-QStringList ToRow(const TBillTypeInfo &type, const TBillLine &line) {
-    QStringList row;
-    row << (line.SH > 0 ? QString::number(line.SH) : QString());
-    for (int i = 1; i < type.GridColumns.size(); ++i)
-        row << (i < line.Cells.size() ? line.Cells[i].Text : QString());
-    return row;
+const TLineNumber *Number(const TBillTypeInfo &type, const TBillLine &line, int column) {
+    return column > 0 ? line.Number(FieldOf(type, column)) : nullptr;
+}
+
+std::optional<TDecimal> Value(const TBillTypeInfo &type, const TBillLine &line, int column) {
+    const TLineNumber *n = Number(type, line, column);
+    return n ? n->Value : std::nullopt;
+}
+
+bool Invalid(const TBillTypeInfo &type, const TBillLine &line, int column) {
+    const TLineNumber *n = Number(type, line, column);
+    return n && n->Invalid();
+}
+
+bool SetCell(const TBillTypeInfo &type, TBillLine &line, int column, const QString &text) {
+    if (column <= 0 || column >= type.GridColumns.size())
+        return false;
+    const TGridColumn &c = type.GridColumns[column];
+    if (QString *t = line.Text(c.Line)) {
+        *t = text;
+        return true;
+    }
+    TLineNumber *n = line.Number(c.Line);
+    if (!n)
+        return false;
+    if (!TBillEntry::Typable(c, text))
+        return false;
+    const TLineNumber typed = TLineNumber::Parse(text);
+    if (typed.Invalid())
+        return false;
+    *n = typed;
+    return true;
 }
 
 int ComputedColumn(const TBillTypeInfo &type) {
@@ -96,8 +152,8 @@ std::optional<TDecimal> Computed(const TBillTypeInfo &type, const TBillLine &lin
     const TComputed c = ComputedOf(type);
     if (!c.Valid())
         return std::nullopt;
-    const auto a = line.Number(c.A);
-    const auto b = line.Number(c.B);
+    const auto a = Value(type, line, c.A);
+    const auto b = Value(type, line, c.B);
     if (!a || !b)
         return std::nullopt;
     if (c.Product)
@@ -108,46 +164,94 @@ std::optional<TDecimal> Computed(const TBillTypeInfo &type, const TBillLine &lin
 bool Blank(const TBillTypeInfo &type, const TBillLine &line, int column) {
     if (column > 0 && column == ComputedColumn(type))
         return !Computed(type, line);
-    return line.Blank(column);
+    return Text(type, line, column).trimmed().isEmpty();
+}
+
+void Recalc(const TBillTypeInfo &type, TBillLine &line) {
+    const TComputed c = ComputedOf(type);
+    if (!c.Valid() || !line.HasGoods())
+        return;
+    const auto v = Computed(type, line);
+    // The difference is exact; shown with more decimals than the pattern when it has them.
+    QString text;
+    if (v) {
+        text = FormatMoneyText(*v, c.Product ? ActiveSession().sMoneyFormat : ActiveSession().sCountFormat);
+        if (TDecimal::Parse(text) != v)
+            text = v->ToPlainText();
+    }
+    *line.Number(type.GridColumns[c.Result].Line) = {v, text};
+}
+
+TBillLine Empty(int sh) {
+    TBillLine line;
+    line.SH = sh;
+    return line;
+}
+
+QList<TBillLine> Cleared(int count) {
+    return Padded({}, count);
+}
+
+QList<TBillLine> Padded(const QList<TBillLine> &lines, int rowCount) {
+    QList<TBillLine> out = lines.mid(0, rowCount);
+    int last = out.isEmpty() ? 0 : out.last().SH;
+    while (out.size() < rowCount)
+        out << Empty(++last);
+    return out;
+}
+
+int NextLineNumber(const QList<TBillLine> &lines) {
+    if (lines.isEmpty())
+        return 1;
+    return lines.last().SH > 0 ? lines.last().SH + 1 : int(lines.size()) + 1;
+}
+
+TBillLine FromRow(const TBillTypeInfo &type, const QStringList &row) {
+    TBillLine line;
+    bool ok = false;
+    const int sh = row.value(0).trimmed().toInt(&ok);
+    line.SH = ok ? sh : 0;
+    for (int i = 1; i < type.GridColumns.size(); ++i) {
+        const TLineField field = type.GridColumns[i].Line;
+        if (QString *t = line.Text(field))
+            *t = row.value(i);
+        else if (TLineNumber *n = line.Number(field))
+            *n = TLineNumber::Parse(row.value(i));
+    }
+    return line;
+}
+
+QStringList ToRow(const TBillTypeInfo &type, const TBillLine &line) {
+    QStringList row;
+    row.reserve(type.GridColumns.size());
+    for (int i = 0; i < type.GridColumns.size(); ++i)
+        row << Text(type, line, i);
+    return row;
+}
+
+QList<TBillLine> FromRows(const TBillTypeInfo &type, const QList<QStringList> &rows) {
+    QList<TBillLine> lines;
+    lines.reserve(rows.size());
+    for (const QStringList &row : rows)
+        lines << FromRow(type, row);
+    return lines;
+}
+
+QList<QStringList> ToRows(const TBillTypeInfo &type, const QList<TBillLine> &lines) {
+    QList<QStringList> rows;
+    rows.reserve(lines.size());
+    for (const TBillLine &line : lines)
+        rows << ToRow(type, line);
+    return rows;
 }
 
 } // namespace TBillLines
 
 // ---- the bill ----
 
-void TBillDraft::SetGrid(const TBillTypeInfo &type, const QList<QStringList> &rows) {
-    Lines.clear();
-    Lines.reserve(rows.size());
-    for (const QStringList &row : rows)
-        Lines << TBillLines::FromRow(type, row);
-}
-
-QList<QStringList> TBillDraft::Grid(const TBillTypeInfo &type) const {
-    QList<QStringList> rows;
-    rows.reserve(Lines.size());
-    for (const TBillLine &l : Lines)
-        rows << TBillLines::ToRow(type, l);
-    return rows;
-}
-
 void TBillDraft::Recalc(const TBillTypeInfo &type) {
-    const TComputed c = ComputedOf(type);
-    if (!c.Valid())
-        return;
-    const QString pattern = c.Product ? ActiveSession().sMoneyFormat : ActiveSession().sCountFormat;
-    for (TBillLine &line : Lines) {
-        if (!line.HasGoods())
-            continue;
-        const auto v = TBillLines::Computed(type, line);
-        // The difference is exact; shown with more decimals than the pattern when it has them.
-        QString text;
-        if (v) {
-            text = FormatMoneyText(*v, pattern);
-            if (TDecimal::Parse(text) != v)
-                text = v->ToPlainText();
-        }
-        line.SetNumber(c.Result, v, text);
-    }
+    for (TBillLine &line : Lines)
+        TBillLines::Recalc(type, line);
 }
 
 TDecimal TBillDraft::Total(const TBillTypeInfo &type) const {
@@ -164,7 +268,44 @@ TDecimal TBillDraft::Total(const TBillTypeInfo &type) const {
         if (type.TotalGridColumn == computed)
             total += TBillLines::Computed(type, line).value_or(TDecimal());
         else
-            total += line.Number(type.TotalGridColumn).value_or(TDecimal());
+            total += TBillLines::Value(type, line, type.TotalGridColumn).value_or(TDecimal());
     }
     return total;
 }
+
+namespace TBillEntry {
+
+bool KeyAccepted(TKeyFilter filter, QChar c) {
+    switch (filter) {
+    case TKeyFilter::Any:
+        return true;
+    case TKeyFilter::Signed:
+        if (c == QLatin1Char('-'))
+            return true;
+        [[fallthrough]];
+    case TKeyFilter::Unsigned:
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+    }
+    return false;
+}
+
+bool Typable(const TGridColumn &column, const QString &text) {
+    for (QChar c : text)
+        if (!KeyAccepted(column.Keys, c))
+            return false;
+    if (column.Kind == TCellKind::Text)
+        return true;
+    int stops = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('-') && i == 0)
+            continue;
+        if (c == QLatin1Char('.') && ++stops == 1)
+            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace TBillEntry

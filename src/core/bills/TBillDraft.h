@@ -1,7 +1,8 @@
 #pragma once
 
-#include "../datastore/TDecimal.h"
 #include "../catalogue/TBillTypes.h"
+#include "../datastore/TDecimal.h"
+#include "TRef.h"
 
 #include <QDate>
 #include <QList>
@@ -9,71 +10,139 @@
 #include <QStringList>
 #include <optional>
 
-// One cell of a bill line: the text as entered or shown, and for number columns the exact
-// number it holds (nothing when the text is blank or not a number).
-struct TBillCell {
+// A number of a bill line: the exact value, and the text the grid shows for it (as typed, or as
+// the settings' pattern shows a loaded or computed value). Blank text is no value. A text that is
+// no number has no value; only text input (the command line, tests) can hold one, and the checks
+// refuse it naming the cell.
+struct TLineNumber {
+    std::optional<TDecimal> Value;
     QString Text;
-    std::optional<TDecimal> Number;
+
+    bool Blank() const { return Text.trimmed().isEmpty(); }
+    bool Invalid() const { return !Blank() && !Value; }
+    // A value shown as a plain number: "12.5", "-3".
+    static TLineNumber Plain(const TDecimal &value) { return {value, value.ToPlainText()}; }
+    // A text as typed or read; its value when it is a number.
+    static TLineNumber Parse(const QString &text);
+
+    bool operator==(const TLineNumber &) const = default;
 };
 
-// One row of a bill's line grid, typed: the line number and one cell per grid column (column 0
-// is the line number itself). A row without goods (column 1 blank) is an empty grid row.
+// What a line is about: goods (code, name, model, unit); for a settlement line the settled bill
+// (its code and type text); for an income or expense line the fee item (its name as the code).
+struct TLineItem {
+    QString Code;
+    QString Name;
+    QString Model;
+    QString Unit;
+
+    bool operator==(const TLineItem &) const = default;
+};
+
+// One line of a bill, typed. The grid's columns show its fields as the catalogue maps them
+// (TGridColumn::Line); a line without an item (blank code) is an empty grid row.
 struct TBillLine {
     int SH = 0;
-    QList<TBillCell> Cells;
+    TLineItem Item;
+    TLineNumber Qty; // a stock-taking line's difference
+    TLineNumber Price;
+    TLineNumber Amount; // a goods line's amount; what a money line pays, receives or books
+    TLineNumber Counted;
+    TLineNumber System;
+    TLineNumber BillAmount; // a settlement line: the settled bill's amounts as shown
+    TLineNumber BillSettled;
+    TLineNumber BillOpen;
+    QString Note;
 
-    QString Text(int column) const;
-    bool Blank(int column) const { return Text(column).isEmpty(); }
-    // The number in a number column; nothing when blank or not a number.
-    std::optional<TDecimal> Number(int column) const;
-    // Blank, or a number: a cell whose text is not a number is invalid.
-    bool Invalid(int column) const;
-    bool HasGoods() const { return !Blank(1); }
-    void SetNumber(int column, const std::optional<TDecimal> &value, const QString &text);
+    bool HasGoods() const { return !Item.Code.trimmed().isEmpty(); }
+    // The number field, or nullptr for a text field.
+    const TLineNumber *Number(TLineField field) const;
+    TLineNumber *Number(TLineField field);
+    // The text field, or nullptr for a number field and the line number.
+    const QString *Text(TLineField field) const;
+    QString *Text(TLineField field);
+
+    bool operator==(const TBillLine &) const = default;
 };
 
 // A bill as the entry window edits it and the store checks, saves and compares it: the header
-// boxes by what they hold and the typed lines. Boxes a bill type does not have stay empty.
+// by what it holds and the typed lines. What a bill type does not have stays empty.
 struct TBillDraft {
     QString Code;
     QDate Date;
-    QString Handler;
-    QString Partner; // "code)name"; a department "id)name"
+    TRef Handler; // the employee; the stored column keeps the name
+    TRef Partner; // the department of the department layouts
     QString PartnerAddr;
     QString PartnerPhone;
     QString PartnerMan;
-    QString Warehouse;    // "id)name"; the destination of a transfer
-    QString OutWarehouse; // "id)name"; the source of a transfer
-    QString SourceCode;   // 原始单号
+    TRef Warehouse;     // the destination of a transfer
+    TRef OutWarehouse;  // the source of a transfer
+    QString SourceCode; // 原始单号
     QString Note;
     QString Remark;
-    QString Account; // "id)bank)card"
+    TAccountRef Account;
     // The stored version the window read or saved last; -1 for a bill not stored by this window.
     // A save or window audit over a bill another workstation changed since is refused.
     qint64 Version = -1;
     QList<TBillLine> Lines; // every grid row, in grid order
 
-    // The grid's cell texts (rows from column 0) into typed lines: numbers parsed once.
-    void SetGrid(const TBillTypeInfo &type, const QList<QStringList> &rows);
-    QList<QStringList> Grid(const TBillTypeInfo &type) const;
-
-    // Recomputes the computed cells: a priced line's amount is quantity x price rounded to the
-    // money pattern's decimals (what the grid shows is what is stored), blank when either is
-    // blank; a stock-taking line's difference is counted minus system quantity, exact.
+    // Recomputes the computed cell of every line (TBillLines::Recalc).
     void Recalc(const TBillTypeInfo &type);
     // The exact sum of the line amounts (as Recalc computes them) of the lines that count.
     TDecimal Total(const TBillTypeInfo &type) const;
 };
 
+// The lines as the grid's columns show them: column c of a type is the line field
+// type.GridColumns[c].Line (column 0 the line number).
 namespace TBillLines {
-// Parses a grid row of the type into a typed line.
-TBillLine FromRow(const TBillTypeInfo &type, const QStringList &row);
-QStringList ToRow(const TBillTypeInfo &type, const TBillLine &line);
-// The computed value of a line (amount or difference); nothing when an operand is missing.
+
+// The text a cell shows.
+QString Text(const TBillTypeInfo &type, const TBillLine &line, int column);
+// The number field a column shows, or nullptr for a text column.
+const TLineNumber *Number(const TBillTypeInfo &type, const TBillLine &line, int column);
+std::optional<TDecimal> Value(const TBillTypeInfo &type, const TBillLine &line, int column);
+// A cell of a number column whose text is no number.
+bool Invalid(const TBillTypeInfo &type, const TBillLine &line, int column);
+
+// Puts a typed text into a cell: a number column takes a number or a blank, as the column's key
+// filter allows it; anything else is refused (false) and the line stays as it was.
+bool SetCell(const TBillTypeInfo &type, TBillLine &line, int column, const QString &text);
+
+// The computed value of a line (a priced line's amount, quantity x price rounded to the money
+// pattern's decimals; a stock-taking line's difference, counted minus system, exact); nothing
+// when an operand is missing.
 std::optional<TDecimal> Computed(const TBillTypeInfo &type, const TBillLine &line);
 // The grid column Recalc fills, or -1.
 int ComputedColumn(const TBillTypeInfo &type);
 // Whether a cell of the line counts as blank; the computed cell is blank when it cannot be
 // computed, whatever text it still shows.
 bool Blank(const TBillTypeInfo &type, const TBillLine &line, int column);
+// Recomputes the computed cell of a line with goods, shown with the settings' pattern (more
+// decimals when the exact difference has them); blank when it cannot be computed.
+void Recalc(const TBillTypeInfo &type, TBillLine &line);
+
+// An empty line, and count empty lines numbered 1, 2, 3, ... (a new bill, a cleared grid).
+TBillLine Empty(int sh);
+QList<TBillLine> Cleared(int count);
+// A loaded bill's lines, then empty lines numbered on from the last, up to rowCount.
+QList<TBillLine> Padded(const QList<TBillLine> &lines, int rowCount = BillGridRows - 1);
+// The number of a line added at the end.
+int NextLineNumber(const QList<TBillLine> &lines);
+
+// Text rows (the cells from column 0 on) for input that comes as text, and the rows a grid
+// shows: the command line's bills, tests, the copy of the grid.
+TBillLine FromRow(const TBillTypeInfo &type, const QStringList &row);
+QStringList ToRow(const TBillTypeInfo &type, const TBillLine &line);
+QList<TBillLine> FromRows(const TBillTypeInfo &type, const QList<QStringList> &rows);
+QList<QStringList> ToRows(const TBillTypeInfo &type, const QList<TBillLine> &lines);
+
 } // namespace TBillLines
+
+namespace TBillEntry {
+// Whether a typed character may go into a cell with the filter (editing keys are always allowed).
+bool KeyAccepted(TKeyFilter filter, QChar c);
+// Whether a text may stand in a cell while it is typed: every character one the column's key
+// filter takes and, in a number column, a number or the start of one ("-", ".", "1."): a
+// minus sign only first, one full stop at most.
+bool Typable(const TGridColumn &column, const QString &text);
+} // namespace TBillEntry

@@ -11,35 +11,32 @@ namespace TBillEntry {
 
 namespace {
 
-QString Cell(const QStringList &row, int i) {
-    return i >= 0 && i < row.size() ? row[i].trimmed() : QString();
-}
-
-void Put(QStringList &row, int column, const QString &text) {
-    if (column < 0)
-        return;
-    while (row.size() <= column)
-        row << QString();
-    row[column] = text;
-}
-
-// What both goods fills begin with: nothing to do for an empty code or a row outside the grid,
+// What both goods fills begin with: nothing to do for an empty code or a line outside the bill,
 // and a code on any line already refused (its stock row would otherwise be moved twice).
-std::optional<TResult> BeforeFill(const QList<QStringList> &rows, int row, const QString &code, bool *filled) {
+std::optional<TResult> BeforeFill(const TBillDraft &bill, int row, const QString &code, bool *filled) {
     if (filled)
         *filled = false;
-    if (code.isEmpty() || row < 0 || row >= rows.size())
+    if (code.isEmpty() || row < 0 || row >= bill.Lines.size())
         return TResult::Success();
-    for (const QStringList &r : rows)
-        if (Cell(r, 1) == code)
+    for (const TBillLine &l : bill.Lines)
+        if (l.Item.Code.trimmed() == code)
             return TResult::Warn(TBillTexts::DuplicateLine);
     return std::nullopt;
 }
 
-// The goods columns of a line from a row that reads SpCode, SpName, SpKg and SpDw.
-void PutGoods(QStringList &r, const TBillTypeInfo &type, const TQuery &q) {
-    for (const char *field : {"SpCode", "SpName", "SpKg", "SpDw"})
-        Put(r, type.GridIndexOf(QString::fromLatin1(field)), q.Text(QString::fromLatin1(field)).trimmed());
+bool Shows(const TBillTypeInfo &type, TLineField field) {
+    for (const TGridColumn &c : type.GridColumns)
+        if (c.Line == field)
+            return true;
+    return false;
+}
+
+// The goods of a line from a row that reads SpCode, SpName, SpKg and SpDw.
+void PutGoods(TBillLine &line, const TQuery &q) {
+    line.Item.Code = q.Text(QStringLiteral("SpCode")).trimmed();
+    line.Item.Name = q.Text(QStringLiteral("SpName")).trimmed();
+    line.Item.Model = q.Text(QStringLiteral("SpKg")).trimmed();
+    line.Item.Unit = q.Text(QStringLiteral("SpDw")).trimmed();
 }
 
 } // namespace
@@ -56,24 +53,10 @@ TEnterStep EnterInColumn(const TBillTypeInfo &type, int column) {
     return {TEnterStep::MoveTo, seq[i + 1]};
 }
 
-bool KeyAccepted(TKeyFilter filter, QChar c) {
-    switch (filter) {
-    case TKeyFilter::Any:
-        return true;
-    case TKeyFilter::Signed:
-        if (c == QLatin1Char('-'))
-            return true;
-        [[fallthrough]];
-    case TKeyFilter::Unsigned:
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
-    }
-    return false;
-}
-
-TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, QList<QStringList> &rows,
-                  int row, const QString &code, bool *filled) {
+TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, TBillDraft &bill, int row,
+                  const QString &code, bool *filled) {
     const QString c = code.trimmed();
-    if (const std::optional<TResult> done = BeforeFill(rows, row, c, filled))
+    if (const std::optional<TResult> done = BeforeFill(bill, row, c, filled))
         return *done;
 
     const QString kind = goodsKind.trimmed().toUpper();
@@ -93,11 +76,12 @@ TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, 
         q.Bind(QStringLiteral("sCode"), c).Exec();
         if (!q.Next())
             return TResult::Success();
-        QStringList &r = rows[row];
-        PutGoods(r, type, q);
-        Put(r, type.GridIndexOf(QStringLiteral("SpQty")), QStringLiteral("1"));
-        if (!priceColumn.isEmpty())
-            Put(r, type.GridIndexOf(QStringLiteral("SpPrice")), q.Dec(priceColumn).ToPlainText());
+        TBillLine &line = bill.Lines[row];
+        PutGoods(line, q);
+        if (Shows(type, TLineField::Qty))
+            line.Qty = TLineNumber::Plain(TDecimal::FromInt(1));
+        if (!priceColumn.isEmpty() && Shows(type, TLineField::Price))
+            line.Price = TLineNumber::Plain(q.Dec(priceColumn));
         if (filled)
             *filled = true;
         return TResult::Success();
@@ -106,13 +90,13 @@ TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, 
     }
 }
 
-TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
-                         int row, const QString &code, bool *filled) {
+TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehouse, TBillDraft &bill, int row,
+                         const QString &code, bool *filled) {
     const QString c = code.trimmed();
-    if (const std::optional<TResult> done = BeforeFill(rows, row, c, filled))
+    if (const std::optional<TResult> done = BeforeFill(bill, row, c, filled))
         return *done;
     bool numeric = false;
-    const int warehouseId = TextBefore(warehouse, QStringLiteral(")")).trimmed().toInt(&numeric);
+    const int warehouseId = warehouse.Key.trimmed().toInt(&numeric);
     if (!numeric)
         return TResult::Warn(type.Msg.NoWarehouse);
     try {
@@ -122,9 +106,9 @@ TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &ware
         q.Bind(QStringLiteral("sCode"), c).Bind(QStringLiteral("iID"), warehouseId).Exec();
         if (!q.Next())
             return TResult::Warn(TBillTexts::NoStockRow);
-        QStringList &r = rows[row];
-        PutGoods(r, type, q);
-        Put(r, type.GridIndexOf(QStringLiteral("SpSysQty")), q.Dec(QStringLiteral("SpCount")).ToPlainText());
+        TBillLine &line = bill.Lines[row];
+        PutGoods(line, q);
+        line.System = TLineNumber::Plain(q.Dec(QStringLiteral("SpCount")));
         if (filled)
             *filled = true;
         return TResult::Success();
@@ -138,15 +122,15 @@ bool TakesScans(const TBillTypeInfo &type) {
            type.Detail == TDetailLayout::StockTaking;
 }
 
-TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
+TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehouse, TBillDraft &bill,
                       const QString &code) {
     TScanResult out;
     const QString c = code.trimmed();
     if (c.isEmpty() || !TakesScans(type))
         return out;
     const bool counting = type.Detail == TDetailLayout::StockTaking;
-    const int qty = type.GridIndexOf(counting ? QStringLiteral("SpPDQty") : QStringLiteral("SpQty"));
-    if (qty < 0)
+    const TLineField qty = counting ? TLineField::Counted : TLineField::Qty;
+    if (!Shows(type, qty))
         return out;
 
     // The bar code first: a goods code that is also another goods' bar code means the latter.
@@ -172,24 +156,21 @@ TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehou
         return out;
     }
 
-    QList<QStringList> after = rows;
+    TBillDraft after = bill;
     int row = -1;
-    for (int r = 0; r < after.size() && row < 0; ++r)
-        if (Cell(after[r], 1) == goods)
+    for (int r = 0; r < after.Lines.size() && row < 0; ++r)
+        if (after.Lines[r].Item.Code.trimmed() == goods)
             row = r;
     if (row >= 0) {
-        const TBillLine line = TBillLines::FromRow(type, after[row]);
-        Put(after[row], qty, (line.Number(qty).value_or(TDecimal()) + TDecimal::FromInt(1)).ToPlainText());
+        TLineNumber &n = *after.Lines[row].Number(qty);
+        n = TLineNumber::Plain(n.Value.value_or(TDecimal()) + TDecimal::FromInt(1));
     } else {
-        for (int r = 0; r < after.size() && row < 0; ++r)
-            if (Cell(after[r], 1).isEmpty())
+        for (int r = 0; r < after.Lines.size() && row < 0; ++r)
+            if (!after.Lines[r].HasGoods())
                 row = r;
         if (row < 0) {
-            QStringList added{QString::number(NextLineNumber(after))};
-            while (added.size() < type.GridColumns.size())
-                added << QString();
-            after << added;
-            row = int(after.size()) - 1;
+            after.Lines << TBillLines::Empty(TBillLines::NextLineNumber(after.Lines));
+            row = int(after.Lines.size()) - 1;
         }
         bool filled = false;
         const TResult r = counting ? FillCountedGoods(dm, type, warehouse, after, row, goods, &filled)
@@ -199,35 +180,48 @@ TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehou
             return out;
         }
         if (counting)
-            Put(after[row], qty, QStringLiteral("1"));
+            after.Lines[row].Counted = TLineNumber::Plain(TDecimal::FromInt(1));
     }
-    TBillStore::Recalc(type, after);
-    rows = after;
+    TBillLines::Recalc(type, after.Lines[row]);
+    bill.Lines = after.Lines;
     out.Row = row;
-    out.Done = ScanAdded.arg(goods, name, type.GridColumns[qty].Title, Cell(rows[row], qty));
+    const int column = [&] {
+        for (int i = 1; i < type.GridColumns.size(); ++i)
+            if (type.GridColumns[i].Line == qty)
+                return i;
+        return 0;
+    }();
+    out.Done = ScanAdded.arg(goods, name, type.GridColumns[column].Title, bill.Lines[row].Number(qty)->Text);
     return out;
 }
 
-// Every row of a key-and-name statement as "key)name". A failure leaves the list as far as it
-// was read: the bill's check asks for a choice when none is made.
-static QStringList KeyNameItems(Tdm &dm, const QString &sql) {
-    QStringList items;
+// Every row of a key-and-name statement. A failure leaves the list as far as it was read: the
+// bill's check asks for a choice when none is made.
+static QList<TRef> KeyNames(Tdm &dm, const QString &sql) {
+    QList<TRef> items;
     try {
         TQuery q(dm.ADOCon(), sql);
         q.Exec();
         while (q.Next())
-            items << q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed();
+            items.append({q.Value(0).toString().trimmed(), q.Value(1).toString().trimmed()});
     } catch (const TDbError &) {
     }
     return items;
 }
 
-QStringList WarehouseItems(Tdm &dm) {
-    return KeyNameItems(dm, QStringLiteral("SELECT ID, CKName FROM ZlCKInfo"));
+QList<TRef> Warehouses(Tdm &dm) {
+    return KeyNames(dm, QStringLiteral("SELECT ID, CKName FROM ZlCKInfo"));
 }
 
-QStringList DepartmentItems(Tdm &dm) {
-    return KeyNameItems(dm, QStringLiteral("SELECT MainID, ClassName FROM ZlEmployeeClass ORDER BY MainID"));
+QStringList WarehouseItems(Tdm &dm) {
+    QStringList items;
+    for (const TRef &r : Warehouses(dm))
+        items << r.Text();
+    return items;
+}
+
+QList<TRef> Departments(Tdm &dm) {
+    return KeyNames(dm, QStringLiteral("SELECT MainID, ClassName FROM ZlEmployeeClass ORDER BY MainID"));
 }
 
 std::optional<TPartnerInfo> PartnerInfo(Tdm &dm, const QString &code) {
@@ -250,32 +244,21 @@ QString MoneyText(const TDecimal &amount) {
     return FormatMoneyText(amount, ActiveSession().sMoneyFormat);
 }
 
-QString CopyText(const QStringList &titles, const QList<QStringList> &rows) {
-    QStringList lines;
-    auto add = [&lines](const QStringList &row) {
-        if (Cell(row, 1).isEmpty())
-            return;
+QString CopyText(const TBillTypeInfo &type, const QList<TBillLine> &lines) {
+    QStringList out;
+    QString titles;
+    for (int i = 1; i < type.GridColumns.size(); ++i)
+        titles += type.GridColumns[i].Title.trimmed() + QLatin1Char('\t');
+    out << titles;
+    for (const TBillLine &l : lines) {
+        if (!l.HasGoods())
+            continue;
         QString line;
-        for (int i = 1; i < row.size(); ++i)
-            line += row[i].trimmed() + QLatin1Char('\t');
-        lines << line;
-    };
-    add(titles);
-    for (const QStringList &r : rows)
-        add(r);
-    return lines.join(QLatin1Char('\n'));
-}
-
-int NextLineNumber(const QList<QStringList> &rows) {
-    if (rows.isEmpty())
-        return 1;
-    bool ok = false;
-    const int last = Cell(rows.last(), 0).toInt(&ok);
-    return ok ? last + 1 : int(rows.size()) + 1;
-}
-
-QList<QStringList> ClearedRows(const TBillTypeInfo &type, int count) {
-    return TBillStore::GridRows(type, {}, count);
+        for (int i = 1; i < type.GridColumns.size(); ++i)
+            line += TBillLines::Text(type, l, i).trimmed() + QLatin1Char('\t');
+        out << line;
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 QString WindowTitle(const TBillTypeInfo &type, TOpType opt) {

@@ -13,10 +13,10 @@
 
 class Tdm;
 
-// What the entry window decides besides saving and auditing: the goods fill of a grid row, where
-// Enter leads in the grid, the header's pick lists, the grid menu's texts and line numbers, and
-// which buttons and menu items are usable. Grid rows are the rows below the title row, each the
-// cell texts from column 0 (the line number) on.
+// What the entry window decides besides saving and auditing: the goods fill of a line, where
+// Enter leads in the grid, the header's pick lists, the grid menu's texts, and which buttons and
+// menu items are usable. The fills take and change the window's draft; a row is an index into
+// its lines, which are the grid's rows.
 namespace TBillEntry {
 
 // What Enter in a grid column does.
@@ -32,49 +32,51 @@ struct TEnterStep {
 };
 TEnterStep EnterInColumn(const TBillTypeInfo &type, int column);
 
-// Whether a typed character may go into a cell with the filter (editing keys are always allowed).
-bool KeyAccepted(TKeyFilter filter, QChar c);
+// KeyAccepted and Typable (what a cell takes while it is typed) are declared with the draft,
+// which parses what a cell commits.
 
-// FillSpToGrid: puts the goods item into rows[row]: code, name, model (规格), unit, the quantity
-// "1" and, for the priced kinds ("JH", "TH": purchase price; "SX", "ST": sale price), the price as
+// FillSpToGrid: puts the goods item into line row: code, name, model (规格), unit, the quantity
+// 1 and, for the priced kinds ("JH", "TH": purchase price; "SX", "ST": sale price), the price as
 // a plain number; "RK", "CK" and "DB" fill no price. A code that is on any line already is
 // refused with TBillTexts::DuplicateLine and nothing changes. A code the goods table does not
-// know, and any other kind, change nothing either; filled tells whether the row was written.
-TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &kind, QList<QStringList> &rows, int row,
+// know, and any other kind, change nothing either; filled tells whether the line was written.
+// The amount is left to the recalculation.
+TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &kind, TBillDraft &bill, int row,
                   const QString &code, bool *filled = nullptr);
 
-// The stock-taking fill: the goods must have a stock row in the counted warehouse (the key of
-// warehouse); columns 1 to 4 and the system quantity come from it, the counted quantity stays.
-// Refused with TBillTexts::DuplicateLine or TBillTexts::NoStockRow, nothing changed.
-TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
-                         int row, const QString &code, bool *filled = nullptr);
+// The stock-taking fill: the goods must have a stock row in the counted warehouse; the goods
+// and the system quantity come from it, the counted quantity stays. Refused with
+// TBillTexts::DuplicateLine or TBillTexts::NoStockRow, nothing changed.
+TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehouse, TBillDraft &bill, int row,
+                         const QString &code, bool *filled = nullptr);
 
 // A scanned code: a barcode scanner types the code and Enter into the window's scan box.
 inline const QString ScanUnknown = QStringLiteral("没有条形码或商品编码为“%1”的商品。");
 inline const QString ScanAdded = QStringLiteral("已扫入 %1 %2，%3 %4");
 struct TScanResult {
-    TResult Result;    // a refusal or failure: the rows are unchanged
-    int Row = -1;      // the row added or counted up
+    TResult Result;    // a refusal or failure: the lines are unchanged
+    int Row = -1;      // the line added or counted up
     QString Done;      // what the window shows after a scan that went in: the goods and their quantity
 };
 // ScanGoods: the goods whose bar code (SpSN) is the code, else those whose goods code it is. A
-// row that holds the goods already gets 1 more in its quantity (the counted quantity of a
-// stock-taking); otherwise the first empty row, or a row added at the end, is filled as the
+// line that holds the goods already gets 1 more in its quantity (the counted quantity of a
+// stock-taking); otherwise the first empty line, or a line added at the end, is filled as the
 // goods fill does (quantity 1 and the type's price; a stock-taking's system quantity from the
-// warehouse, counted 1) with its refusals. The amounts and differences are computed again. The
-// money bills, whose lines are not goods, take no scans (nothing changes).
-TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const QString &warehouse, QList<QStringList> &rows,
+// warehouse, counted 1) with its refusals. The line's amount or difference is computed again.
+// The money bills, whose lines are not goods, take no scans (nothing changes).
+TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehouse, TBillDraft &bill,
                       const QString &code);
 // Whether the bill type's lines are goods, and so take scans.
 bool TakesScans(const TBillTypeInfo &type);
 
-// FillCKInfo: every warehouse as "ID)CKName", in the order the database gives them. A failure
-// leaves the list as far as it was read.
+// FillCKInfo: every warehouse (ID, CKName), in the order the database gives them. A failure
+// leaves the list as far as it was read. The texts are the refs as a list shows them: "ID)CKName".
+QList<TRef> Warehouses(Tdm &dm);
 QStringList WarehouseItems(Tdm &dm);
 
-// The department list: every department (a class of the employee tree) as "MainID)ClassName".
+// The department list: every department (a class of the employee tree: MainID, ClassName).
 // A failure leaves the list as far as it was read.
-QStringList DepartmentItems(Tdm &dm);
+QList<TRef> Departments(Tdm &dm);
 
 // SaveCusInfo: what the bill keeps of the chosen partner; nothing when the code is unknown.
 struct TPartnerInfo {
@@ -88,13 +90,9 @@ std::optional<TPartnerInfo> PartnerInfo(Tdm &dm, const QString &code);
 // The total box and the amounts, with the money pattern of the settings.
 QString MoneyText(const TDecimal &amount);
 
-// "复制表格信息": one line per row (the title row included) whose column 1 is not blank: the
-// trimmed cells from column 1 on, each followed by a tab.
-QString CopyText(const QStringList &titles, const QList<QStringList> &rows);
-// "增加表格行": the line number of a row added at the end.
-int NextLineNumber(const QList<QStringList> &rows);
-// "清除表格数据" and a new bill: count empty rows numbered 1, 2, 3, ...
-QList<QStringList> ClearedRows(const TBillTypeInfo &type, int count);
+// "复制表格信息": the column titles, then one line per line with an item: the trimmed cells
+// from column 1 on as the grid shows them, each followed by a tab.
+QString CopyText(const TBillTypeInfo &type, const QList<TBillLine> &lines);
 
 QString WindowTitle(const TBillTypeInfo &type, TOpType opt);
 

@@ -11,17 +11,29 @@ namespace TBillJson {
 
 namespace {
 
+// The header keys that are plain texts, and those that are references (given as "key)name" or
+// by the key alone).
 struct THeaderKey {
     const char *Key;
     QString TBillDraft::*Field;
 };
 const THeaderKey HeaderKeys[] = {
-    {"handler", &TBillDraft::Handler},           {"partner", &TBillDraft::Partner},
-    {"partnerAddr", &TBillDraft::PartnerAddr},   {"partnerPhone", &TBillDraft::PartnerPhone},
-    {"partnerMan", &TBillDraft::PartnerMan},     {"warehouse", &TBillDraft::Warehouse},
-    {"outWarehouse", &TBillDraft::OutWarehouse}, {"sourceCode", &TBillDraft::SourceCode},
-    {"note", &TBillDraft::Note},                 {"remark", &TBillDraft::Remark},
-    {"account", &TBillDraft::Account},
+    {"partnerAddr", &TBillDraft::PartnerAddr},
+    {"partnerPhone", &TBillDraft::PartnerPhone},
+    {"partnerMan", &TBillDraft::PartnerMan},
+    {"sourceCode", &TBillDraft::SourceCode},
+    {"note", &TBillDraft::Note},
+    {"remark", &TBillDraft::Remark},
+};
+struct TRefKey {
+    const char *Key;
+    TRef TBillDraft::*Field;
+};
+const TRefKey RefKeys[] = {
+    {"handler", &TBillDraft::Handler},
+    {"partner", &TBillDraft::Partner},
+    {"warehouse", &TBillDraft::Warehouse},
+    {"outWarehouse", &TBillDraft::OutWarehouse},
 };
 
 QString Scalar(const QJsonValue &v) {
@@ -32,26 +44,29 @@ QString Scalar(const QJsonValue &v) {
     return v.toString();
 }
 
-// "GY001" -> "GY001)华东五金"; a text that already has its name is kept.
-QString PartnerText(Tdm &dm, const TBillTypeInfo &type, const QString &given) {
+// "GY001" -> GY001 with its name 华东五金 (a department or a warehouse by its id); a text that
+// has its name already is taken as it is. A key nothing has stays a key without a name.
+TRef Named(Tdm &dm, const QString &sql, const QString &given, bool numeric) {
     if (given.isEmpty() || given.contains(QLatin1Char(')')))
-        return given;
-    if (type.Header == THeaderLayout::Department) {
-        const QString t = dm.GetZlClassCodeAndName(QStringLiteral("ZlEmployeeClass"), given.toInt());
-        return t.isEmpty() ? given : t;
-    }
-    TQuery q(dm.ADOCon(), QStringLiteral("SELECT CusName FROM ZlCustom WHERE CusCode=:c"));
-    q.Bind("c", given).Exec();
-    return q.Next() ? given + QLatin1Char(')') + q.Value(0).toString().trimmed() : given;
+        return TRef::FromText(given);
+    bool ok = true;
+    const int id = numeric ? given.toInt(&ok) : 0;
+    if (!ok)
+        return {given, QString()};
+    TQuery q(dm.ADOCon(), sql);
+    q.Bind(QStringLiteral("k"), numeric ? QVariant(id) : QVariant(given)).Exec();
+    return {given, q.Next() ? q.Value(0).toString().trimmed() : QString()};
 }
 
-QString WarehouseText(Tdm &dm, const QString &given) {
-    if (given.isEmpty() || given.contains(QLatin1Char(')')))
-        return given;
-    bool ok = false;
-    const int id = given.toInt(&ok);
-    const QString t = ok ? dm.GetCKInfo(id) : QString();
-    return t.isEmpty() ? given : t;
+TRef PartnerRef(Tdm &dm, const TBillTypeInfo &type, const QString &given) {
+    if (type.Header == THeaderLayout::Department)
+        return Named(dm, QStringLiteral("SELECT ClassName FROM ZlEmployeeClass WHERE MainID=:k"), given,
+                     true);
+    return Named(dm, QStringLiteral("SELECT CusName FROM ZlCustom WHERE CusCode=:k"), given, false);
+}
+
+TRef WarehouseRef(Tdm &dm, const QString &given) {
+    return Named(dm, QStringLiteral("SELECT CKName FROM ZlCKInfo WHERE ID=:k"), given, true);
 }
 
 int ColumnOf(const TBillTypeInfo &type, const QString &key) {
@@ -90,11 +105,14 @@ TResult ToDraft(Tdm &dm, const TBillTypeInfo &type, const QJsonObject &bill, TBi
             return TResult::Fail(QStringLiteral("日期“%1”无效，应写作 yyyy-mm-dd。").arg(date));
         for (const THeaderKey &k : HeaderKeys)
             draft.*k.Field = Scalar(bill.value(QLatin1String(k.Key))).trimmed();
-        draft.Partner = PartnerText(dm, type, draft.Partner);
-        draft.Warehouse = WarehouseText(dm, draft.Warehouse);
-        draft.OutWarehouse = WarehouseText(dm, draft.OutWarehouse);
-        if (type.Header != THeaderLayout::Department && !draft.Partner.isEmpty()) {
-            if (const auto info = TBillEntry::PartnerInfo(dm, draft.Partner.section(QLatin1Char(')'), 0, 0))) {
+        auto given = [&bill](const char *key) { return Scalar(bill.value(QLatin1String(key))).trimmed(); };
+        draft.Handler = TRef::FromText(given("handler"));
+        draft.Partner = PartnerRef(dm, type, given("partner"));
+        draft.Warehouse = WarehouseRef(dm, given("warehouse"));
+        draft.OutWarehouse = WarehouseRef(dm, given("outWarehouse"));
+        draft.Account = TAccountRef::FromText(given("account"));
+        if (type.Header != THeaderLayout::Department && !draft.Partner.IsEmpty()) {
+            if (const auto info = TBillEntry::PartnerInfo(dm, draft.Partner.Key)) {
                 if (draft.PartnerAddr.isEmpty())
                     draft.PartnerAddr = info->Addr;
                 if (draft.PartnerPhone.isEmpty())
@@ -105,7 +123,7 @@ TResult ToDraft(Tdm &dm, const TBillTypeInfo &type, const QJsonObject &bill, TBi
         }
 
         const QJsonArray lines = bill.value(QLatin1String("lines")).toArray();
-        QList<QStringList> rows = TBillEntry::ClearedRows(type, int(qMax<qsizetype>(lines.size(), 1)));
+        draft.Lines = TBillLines::Cleared(int(qMax<qsizetype>(lines.size(), 1)));
         for (int i = 0; i < lines.size(); ++i) {
             const QJsonObject line = lines[i].toObject();
             const int codeColumn = ColumnOf(type, QStringLiteral("SpCode"));
@@ -115,7 +133,7 @@ TResult ToDraft(Tdm &dm, const TBillTypeInfo &type, const QJsonObject &bill, TBi
                     code = Scalar(it.value()).trimmed();
             if (codeColumn > 0) {
                 bool filled = false;
-                const TResult r = TBillEntry::FillGoods(dm, type, type.GoodsKind, rows, i, code, &filled);
+                const TResult r = TBillEntry::FillGoods(dm, type, type.GoodsKind, draft, i, code, &filled);
                 if (!r)
                     return TResult::Fail(QStringLiteral("第 %1 行：%2").arg(i + 1).arg(r.Message));
                 if (!filled)
@@ -125,11 +143,17 @@ TResult ToDraft(Tdm &dm, const TBillTypeInfo &type, const QJsonObject &bill, TBi
                 const int column = ColumnOf(type, it.key());
                 if (column < 0)
                     return TResult::Fail(QStringLiteral("第 %1 行：%2单据没有“%3”列。").arg(i + 1).arg(type.Name, it.key()));
-                if (column != codeColumn)
-                    rows[i][column] = Scalar(it.value());
+                if (column == codeColumn)
+                    continue;
+                // Taken as given; a text that is no number is refused by the save's check.
+                TBillLine &l = draft.Lines[i];
+                const TLineField field = type.GridColumns[column].Line;
+                if (QString *text = l.Text(field))
+                    *text = Scalar(it.value());
+                else if (TLineNumber *number = l.Number(field))
+                    *number = TLineNumber::Parse(Scalar(it.value()));
             }
         }
-        draft.SetGrid(type, rows);
         draft.Recalc(type);
     } catch (const TDbError &e) {
         return TResult::Fail(QStringLiteral("错误：") + e.Text());
@@ -148,15 +172,24 @@ QJsonObject FromSaved(const TBillTypeInfo &type, const QString &code, const TSav
     for (const THeaderKey &k : HeaderKeys)
         if (!(saved.Input.*k.Field).isEmpty())
             o.insert(QLatin1String(k.Key), saved.Input.*k.Field);
+    for (const TRefKey &k : RefKeys)
+        if (!(saved.Input.*k.Field).IsEmpty())
+            o.insert(QLatin1String(k.Key), (saved.Input.*k.Field).Text());
+    if (!saved.Input.Account.IsEmpty())
+        o.insert(QStringLiteral("account"), saved.Input.Account.Text());
     QJsonArray lines;
     for (const TBillLine &line : saved.Input.Lines) {
         if (!line.HasGoods())
             continue;
         QJsonObject l;
         l.insert(QStringLiteral("SH"), line.SH);
-        for (int c = 1; c < type.GridColumns.size(); ++c)
-            if (!type.GridColumns[c].Field.isEmpty())
-                l.insert(type.GridColumns[c].Field, line.Number(c) ? line.Number(c)->ToSqlText() : line.Text(c));
+        for (int c = 1; c < type.GridColumns.size(); ++c) {
+            if (type.GridColumns[c].Field.isEmpty())
+                continue;
+            const std::optional<TDecimal> n = TBillLines::Value(type, line, c);
+            l.insert(type.GridColumns[c].Field,
+                     n ? n->ToSqlText() : TBillLines::Text(type, line, c).trimmed());
+        }
         lines.append(l);
     }
     o.insert(QStringLiteral("lines"), lines);

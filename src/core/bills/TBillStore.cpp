@@ -1,89 +1,16 @@
 #include "TBillStore.h"
 
-#include "../datastore/Common.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
 
 #include <QRandomGenerator>
-#include <QSet>
-#include "../datastore/TClock.h"
 
 namespace {
 
 // How often a save takes the next code when other workstations keep taking the one it drew.
 constexpr int SaveAttempts = 5;
-
-// "3)主仓库": the key before the first ")" and the name after it.
-QString KeyOf(const QString &text) {
-    return TextBefore(text, QStringLiteral(")")).trimmed();
-}
-QString NameOf(const QString &text) {
-    return TextAfter(text, QStringLiteral(")")).trimmed();
-}
-
-QString PatternOf(const TSession &g, TCellKind kind) {
-    switch (kind) {
-    case TCellKind::Count:
-        return g.sCountFormat;
-    case TCellKind::Price:
-        return g.sPriceFormat;
-    default:
-        return g.sMoneyFormat;
-    }
-}
-
-// A stored number for the grid. The pattern's decimals are a minimum: a value it would round is
-// shown with the decimals it has, so that saving the bill again never changes it.
-QString Display(const TSession &session, const TDecimal &d, TCellKind kind, bool patterns) {
-    if (!patterns)
-        return d.ToPlainText();
-    const QString pattern = PatternOf(session, kind);
-    int decimals = TDecimal::DecimalsOfPattern(pattern);
-    while (decimals < 4 && d.Round(decimals) != d)
-        ++decimals;
-    return FormatMoneyText(d, QStringLiteral("0.") + QString(decimals, QLatin1Char('0')),
-                           pattern.contains(QLatin1Char(',')));
-}
-
-bool IsNumeric(TColType t) {
-    return t == TColType::Money || t == TColType::Double;
-}
-bool IsInteger(TColType t) {
-    return t == TColType::Integer || t == TColType::Counter;
-}
-
-QVariant NullText() {
-    return QVariant(QMetaType::fromType<QString>());
-}
-QVariant NullInt() {
-    return QVariant(QMetaType::fromType<int>());
-}
-
-// A key of a pick-list text into its column: a number for integer columns (NULL when the text
-// carries none), the text otherwise.
-QVariant KeyValue(const TColumnDef &c, const QString &key) {
-    if (!IsInteger(c.Type))
-        return key;
-    bool ok = false;
-    const int id = key.toInt(&ok);
-    return ok ? QVariant(id) : NullInt();
-}
-
-QString NotANumber(const TBillTypeInfo &type, const TBillLine &line, int column) {
-    return QStringLiteral("表格第%1行“%2”的内容“%3”不是有效的数字。")
-        .arg(line.SH)
-        .arg(type.GridColumns[column].Title, line.Text(column));
-}
-
-// The first cell of a goods line that holds text where a number belongs.
-int InvalidNumberColumn(const TBillTypeInfo &type, const TBillLine &line) {
-    for (int i = 1; i < type.GridColumns.size(); ++i)
-        if (type.GridColumns[i].Kind != TCellKind::Text && line.Invalid(i))
-            return i;
-    return -1;
-}
 
 // Runs the work once more when the engine gave up on a deadlock or a serialization failure,
 // but only when this call owns the transaction: part of a larger unit cannot be replayed alone.
@@ -105,27 +32,6 @@ QString ErrorText(const TDbError &e) {
     return e.Retryable() ? TBillTexts::StockBusy : e.Text();
 }
 
-// Stored and entered values compared as the column's kind holds them.
-bool SameValue(TColType type, const QVariant &stored, const QVariant &entered) {
-    switch (type) {
-    case TColType::Money:
-    case TColType::Double:
-        return TDecimal::FromVariant(stored) == TDecimal::FromVariant(entered);
-    case TColType::Integer:
-    case TColType::Counter:
-        if (stored.isNull() || entered.isNull())
-            return stored.isNull() == entered.isNull();
-        return stored.toLongLong() == entered.toLongLong();
-    case TColType::YesNo:
-        return stored.toBool() == entered.toBool();
-    case TColType::DateTime:
-        return TDialect::ToDateTime(stored).date() == TDialect::ToDateTime(entered).date();
-    case TColType::Text:
-        break;
-    }
-    return stored.toString().trimmed() == entered.toString().trimmed();
-}
-
 // A refusal; with no text of the type's own the window stops silently.
 TResult Refuse(const QString &text) {
     return text.isEmpty() ? TResult{false, QString(), TMsgKind::None} : TResult::Warn(text);
@@ -140,7 +46,7 @@ QString Placeholders(int n) {
 
 } // namespace
 
-TBillStore::TBillStore(Tdm &dm, const TBillTypeInfo &type) : FDm(dm), FType(type) {
+TBillStore::TBillStore(Tdm &dm, const TBillTypeInfo &type) : FDm(dm), FType(type), FRows(dm, type) {
     NextCode = [this] { return FDm.GetBillCode(FType.Table, QStringLiteral("BillCode"), FType.Prefix); };
 }
 
@@ -166,46 +72,6 @@ TStockPosting BillPosting(const TBillTypeInfo &type, const TBillWarehouses &wh, 
     return p;
 }
 
-// ---- grid arithmetic ----
-
-TDecimal TBillStore::Recalc(const TBillTypeInfo &type, QList<QStringList> &rows) {
-    TBillDraft d;
-    d.SetGrid(type, rows);
-    d.Recalc(type);
-    const int computed = TBillLines::ComputedColumn(type);
-    for (int r = 0; r < rows.size(); ++r) {
-        QStringList &row = rows[r];
-        while (row.size() < type.GridColumns.size())
-            row << QString();
-        if (computed > 0 && d.Lines[r].HasGoods())
-            row[computed] = d.Lines[r].Cells[computed].Text;
-    }
-    return d.Total(type);
-}
-
-QList<QStringList> TBillStore::GridRows(const TBillTypeInfo &type, const QList<QStringList> &lines,
-                                        int rowCount) {
-    QList<QStringList> rows;
-    int last = 0;
-    for (const QStringList &l : lines) {
-        if (rows.size() >= rowCount)
-            break;
-        QStringList row = l;
-        while (row.size() < type.GridColumns.size())
-            row << QString();
-        last = row[0].trimmed().toInt();
-        rows << row;
-    }
-    while (rows.size() < rowCount) {
-        QStringList row;
-        for (int i = 0; i < type.GridColumns.size(); ++i)
-            row << QString();
-        row[0] = QString::number(++last);
-        rows << row;
-    }
-    return rows;
-}
-
 // ---- checks ----
 
 TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
@@ -219,33 +85,33 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
                 return fail(step, TBillTexts::BlankCode);
             break;
         case TCheckStep::Handler:
-            if (bill.Handler.trimmed().isEmpty())
+            if (bill.Handler.IsEmpty())
                 return fail(step, TBillTexts::NoHandler);
             break;
         case TCheckStep::Partner:
-            if (bill.Partner.trimmed().isEmpty())
+            if (bill.Partner.IsEmpty())
                 return fail(step, m.NoPartner);
             try {
-                if (PartnerText(bill.Partner).isEmpty())
-                    return fail(step, TBillTexts::UnknownDepartment.arg(bill.Partner.trimmed()));
+                if (!FRows.ResolvedPartner(bill.Partner))
+                    return fail(step, TBillTexts::UnknownDepartment.arg(bill.Partner.Name.trimmed()));
             } catch (const TDbError &e) {
                 return fail(step, e.Text());
             }
             break;
         case TCheckStep::Warehouse:
-            if (bill.Warehouse.trimmed().isEmpty())
+            if (bill.Warehouse.IsEmpty())
                 return fail(step, m.NoWarehouse);
             break;
         case TCheckStep::OutWarehouse:
-            if (bill.OutWarehouse.trimmed().isEmpty())
+            if (bill.OutWarehouse.IsEmpty())
                 return fail(step, m.NoOutWarehouse);
             break;
         case TCheckStep::SameWarehouse:
-            if (KeyOf(bill.Warehouse) == KeyOf(bill.OutWarehouse))
+            if (bill.Warehouse.Key.trimmed() == bill.OutWarehouse.Key.trimmed())
                 return fail(step, m.SameWarehouse);
             break;
         case TCheckStep::Account:
-            if (bill.Account.trimmed().isEmpty())
+            if (bill.Account.IsEmpty())
                 return fail(step, m.NoAccount);
             break;
         case TCheckStep::PositiveTotal:
@@ -267,9 +133,9 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
                 if (!line.HasGoods())
                     continue;
                 any = true;
-                const int bad = InvalidNumberColumn(FType, line);
+                const int bad = TBillRows::InvalidNumberColumn(FType, line);
                 if (bad > 0)
-                    return fail(step, NotANumber(FType, line, bad));
+                    return fail(step, TBillRows::NotANumber(FType, line, bad));
                 for (int c : FType.RequiredCells)
                     if (TBillLines::Blank(FType, line, c))
                         return fail(step, m.LinesIncomplete);
@@ -283,7 +149,7 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
     // Texts the columns cannot hold (a NUL, too many characters) are refused naming their box,
     // before the database would refuse them in its own words.
     const QList<QPair<THeaderBox, QPair<QString, QString>>> texts = {
-        {THeaderBox::Handler, {FType.HandlerColumn, bill.Handler}},
+        {THeaderBox::Handler, {FType.HandlerColumn, bill.Handler.Name}},
         {THeaderBox::SourceCode, {FType.SourceCodeColumn, bill.SourceCode}},
         {THeaderBox::Note, {FType.NoteColumn, bill.Note}},
         {THeaderBox::Remark, {FType.RemarkColumn, bill.Remark}}};
@@ -298,13 +164,13 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
         const TBillLine &line = bill.Lines[i];
         if (!line.HasGoods())
             continue;
-        for (int c = 1; c < FType.GridColumns.size() && c < line.Cells.size(); ++c) {
+        for (int c = 1; c < FType.GridColumns.size(); ++c) {
             const TGridColumn &col = FType.GridColumns[c];
-            if (col.Field.isEmpty() || line.Cells[c].Number)
+            if (col.Field.isEmpty() || TBillLines::Value(FType, line, c))
                 continue;
             const TResult r = TSchema::CheckText(FType.DetailTable(), col.Field,
                                                  QStringLiteral("表格第%1行“%2”").arg(i + 1).arg(col.Title),
-                                                 line.Cells[c].Text.trimmed());
+                                                 TBillLines::Text(FType, line, c).trimmed());
             if (!r.Ok)
                 return {r, TCheckStep::Lines};
         }
@@ -312,140 +178,13 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
     return {TResult::Success(), TCheckStep::Code};
 }
 
-QString TBillStore::PartnerText(const QString &text) const {
-    const QString typed = text.trimmed();
-    if (FType.PartnerKeyColumn.compare(QLatin1String("DeptID"), Qt::CaseInsensitive) != 0 || typed.isEmpty() ||
-        typed.contains(QLatin1Char(')')))
-        return text;
-    // A department typed by name: the department of that name, or nothing.
-    TQuery q(FDm.ADOCon(),
-             QStringLiteral("SELECT MainID, ClassName FROM ZlEmployeeClass WHERE ClassName=:n ORDER BY MainID"));
-    q.Bind(QStringLiteral("n"), typed).Exec();
-    if (!q.Next())
-        return QString();
-    return q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed();
-}
-
-// ---- what a save writes ----
-
-QList<TBillStore::TColValue> TBillStore::HeaderValues(const TBillDraft &bill, bool isNew, const QString &code,
-                                                      const TDecimal &total, const TDecimal &geted) const {
-    const TTableDef *table = TSchema::FindTable(FType.Table);
-    QList<TColValue> v;
-    auto column = [table](const QString &name) { return name.isEmpty() ? nullptr : table->Column(name); };
-    auto put = [&](const QString &name, const QVariant &value) {
-        if (const TColumnDef *c = column(name))
-            v.append({c->Name, value});
-    };
-    auto putText = [&](const QString &name, const QString &text) { put(name, text.trimmed()); };
-    auto putKey = [&](const QString &name, const QString &key) {
-        if (const TColumnDef *c = column(name))
-            v.append({c->Name, KeyValue(*c, key)});
-    };
-
-    const QDateTime now = TClock::Now();
-    const QDate day = bill.Date.isValid() ? bill.Date : now.date();
-    const TDialect &d = FDm.Dialect();
-    if (isNew)
-        put(QStringLiteral("BillCode"), code);
-    // The business date is a day; the time of the picker is not part of it.
-    put(QStringLiteral("dDate"), d.DateTimeValue(QDateTime(day, QTime(0, 0))));
-    putText(FType.HandlerColumn, bill.Handler);
-    const QString partner = PartnerText(bill.Partner);
-    // A department typed by a name no department has is never stored as no department.
-    if (partner.isEmpty() && !bill.Partner.trimmed().isEmpty())
-        throw TDbError(TBillTexts::UnknownDepartment.arg(bill.Partner.trimmed()));
-    putKey(FType.PartnerKeyColumn, KeyOf(partner));
-    putText(FType.PartnerNameColumn, NameOf(partner));
-    putText(QStringLiteral("UnitAddr"), bill.PartnerAddr);
-    putText(QStringLiteral("UnitPhone"), bill.PartnerPhone);
-    putText(QStringLiteral("UnitMan"), bill.PartnerMan);
-    putKey(FType.WarehouseColumn, KeyOf(bill.Warehouse));
-    putText(FType.WarehouseNameColumn, NameOf(bill.Warehouse));
-    putKey(FType.OutWarehouseColumn, KeyOf(bill.OutWarehouse));
-    putText(FType.OutWarehouseNameColumn, NameOf(bill.OutWarehouse));
-    putText(FType.SourceCodeColumn, bill.SourceCode);
-    putText(FType.NoteColumn, bill.Note);
-    putText(FType.RemarkColumn, bill.Remark);
-    if (column(QStringLiteral("BankID"))) {
-        bool ok = false;
-        const int id = KeyOf(bill.Account).toInt(&ok);
-        put(QStringLiteral("BankID"), ok ? id : -1);
-        put(QStringLiteral("BankName"), GetPairMiddle(bill.Account).trimmed());
-        put(QStringLiteral("BankCode"), GetPairLast(bill.Account).trimmed());
-    }
-    put(FType.TotalColumn, total.ToSqlText());
-    const bool settledAmount =
-        FType.TotalColumn.compare(QLatin1String("GetedMoney"), Qt::CaseInsensitive) != 0;
-    if (isNew && settledAmount)
-        put(QStringLiteral("GetedMoney"), TDecimal().ToSqlText());
-    // The open amount follows the total on every save, not only the first.
-    put(QStringLiteral("NotGetMoney"), (total - geted).ToSqlText());
-    // The invoice box is never shown, so it is always saved empty.
-    put(QStringLiteral("IsFp"), false);
-    put(QStringLiteral("FpCode"), QString());
-    put(QStringLiteral("OperMan"), FDm.Session().sUserName.trimmed());
-    if (isNew)
-        put(QStringLiteral("InputDate"), d.DateTimeValue(now));
-    put(QStringLiteral("LastDate"), d.DateTimeValue(now));
-    if (isNew) {
-        put(QStringLiteral("IsSH"), false);
-        put(QStringLiteral("IsOver"), false);
-        put(QStringLiteral("IsPrint"), false);
-    }
-    return v;
-}
-
-QList<TBillStore::TLineValues> TBillStore::LineValues(const TBillDraft &bill) const {
-    const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
-    const int computed = TBillLines::ComputedColumn(FType);
-    QList<TLineValues> lines;
-    QSet<int> numbers;
-    for (const TBillLine &line : bill.Lines) {
-        if (FType.LineKeyColumn < 0 || !line.HasGoods())
-            continue;
-        if (const int bad = InvalidNumberColumn(FType, line); bad > 0)
-            throw TDbError(NotANumber(FType, line, bad));
-        if (TBillLines::Blank(FType, line, FType.LineKeyColumn))
-            continue;
-        const int sh = line.SH;
-        if (sh <= 0)
-            throw TDbError(QStringLiteral("表格中的序号“%1”不是有效的行号。").arg(line.Text(0)));
-        if (numbers.contains(sh))
-            throw TDbError(QStringLiteral("表格中的序号 %1 重复。").arg(sh));
-        numbers.insert(sh);
-        TLineValues values{sh, {}};
-        for (int i = 1; i < FType.GridColumns.size(); ++i) {
-            const TGridColumn &g = FType.GridColumns[i];
-            const TColumnDef *c = g.Field.isEmpty() ? nullptr : detail->Column(g.Field);
-            if (!c)
-                continue;
-            QVariant value;
-            if (i == computed) {
-                // What the grid shows is what is stored: computed again from the typed operands.
-                const auto v = TBillLines::Computed(FType, line);
-                value = v ? QVariant(v->ToSqlText()) : NullText();
-            } else if (IsNumeric(c->Type)) {
-                const auto v = line.Number(i);
-                value = v ? QVariant(v->ToSqlText()) : NullText();
-            } else if (IsInteger(c->Type)) {
-                value = KeyValue(*c, line.Text(i));
-            } else {
-                value = line.Text(i);
-            }
-            values.Values.append({c->Name, value});
-        }
-        lines << values;
-    }
-    return lines;
-}
-
-void TBillStore::InsertLines(const QString &code, const QList<TLineValues> &lines, bool upsert) const {
+void TBillStore::InsertLines(const QString &code, const QList<TBillRows::TLineValues> &lines,
+                             bool upsert) const {
     if (lines.isEmpty())
         return;
     QStringList columns{QStringLiteral("BillCode"), QStringLiteral("SH")};
     QStringList updates;
-    for (const TColValue &cv : lines.first().Values) {
+    for (const TBillRows::TColValue &cv : lines.first().Values) {
         columns << cv.Column;
         updates << cv.Column + QStringLiteral(" = excluded.") + cv.Column;
     }
@@ -456,7 +195,7 @@ void TBillStore::InsertLines(const QString &code, const QList<TLineValues> &line
         sql +=
             QStringLiteral(" ON CONFLICT (BillCode, SH) DO UPDATE SET ") + updates.join(QStringLiteral(", "));
     TQuery q(FDm.ADOCon(), sql);
-    for (const TLineValues &line : lines) {
+    for (const TBillRows::TLineValues &line : lines) {
         q.Bind(QStringLiteral("v0"), code).Bind(QStringLiteral("v1"), line.SH);
         for (int i = 0; i < line.Values.size(); ++i)
             q.Bind(QStringLiteral("v%1").arg(i + 2), line.Values[i].Value);
@@ -469,7 +208,7 @@ void TBillStore::InsertLines(const QString &code, const QList<TLineValues> &line
 TSaveResult TBillStore::SaveNew(const TBillDraft &bill) {
     const TBillMessages &m = FType.Msg;
     try {
-        const QList<TLineValues> lines = LineValues(bill);
+        const QList<TBillRows::TLineValues> lines = FRows.LineValues(bill);
         const TDecimal total = bill.Total(FType);
         return Retrying(FDm, [&]() -> TSaveResult {
             for (int attempt = 0; attempt < SaveAttempts; ++attempt) {
@@ -484,13 +223,13 @@ TSaveResult TBillStore::SaveNew(const TBillDraft &bill) {
                 }
                 if (code.isEmpty())
                     throw TDbError(QStringLiteral("不能生成单据编号。"));
-                QList<TColValue> head = HeaderValues(bill, true, code, total, TDecimal());
+                QList<TBillRows::TColValue> head = FRows.HeaderValues(bill, true, code, total, TDecimal());
                 // A new bill's versions start anywhere: a code used again after its bill was
                 // deleted must not let a window still holding the old bill change the new one.
                 const qint64 firstVersion = QRandomGenerator::global()->bounded(1, 1 << 30);
                 head.append({QStringLiteral("BillVersion"), firstVersion});
                 QStringList columns;
-                for (const TColValue &cv : head)
+                for (const TBillRows::TColValue &cv : head)
                     columns << cv.Column;
                 // Another workstation may have stored the same code since it was drawn: then
                 // nothing is inserted and the next code is tried.
@@ -548,7 +287,7 @@ TSaveResult TBillStore::SaveEdit(const TBillDraft &bill) {
     if (code.isEmpty())
         return {TResult::Warn(TBillTexts::BlankCode), code};
     try {
-        const QList<TLineValues> lines = LineValues(bill);
+        const QList<TBillRows::TLineValues> lines = FRows.LineValues(bill);
         const TDecimal total = bill.Total(FType);
         TTransactionGuard guard(FDm);
         if (!LockDraft(code, bill.Version))
@@ -562,7 +301,7 @@ TSaveResult TBillStore::SaveEdit(const TBillDraft &bill) {
             if (g.Next())
                 geted = TDecimal::FromVariant(g.Value(0));
         }
-        const QList<TColValue> head = HeaderValues(bill, false, code, total, geted);
+        const QList<TBillRows::TColValue> head = FRows.HeaderValues(bill, false, code, total, geted);
         QStringList sets;
         for (int i = 0; i < head.size(); ++i)
             sets << QStringLiteral("%1=:v%2").arg(head[i].Column).arg(i);
@@ -618,7 +357,7 @@ TSaveResult TBillStore::DeleteLine(const QString &code, int sh, qint64 version) 
             TBillTypeInfo stored = FType;
             stored.TotalRequires = {1, FType.TotalGridColumn};
             TBillDraft lines;
-            lines.SetGrid(stored, StoredRows(c, false));
+            lines.Lines = FRows.StoredLines(c, false);
             const TDecimal total = lines.Total(stored);
             const bool open =
                 TSchema::FindTable(FType.Table)->Column(QStringLiteral("NotGetMoney")) != nullptr;
@@ -643,118 +382,15 @@ TSaveResult TBillStore::DeleteLine(const QString &code, int sh, qint64 version) 
 // ---- reading back ----
 
 std::optional<TSavedBill> TBillStore::Load(const QString &code) const {
-    const QString c = code.trimmed();
-    TQuery h(FDm.ADOCon(),
-             FDm.Dialect().FirstRow(QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c").arg(FType.Table)));
-    h.Bind(QStringLiteral("c"), c).Exec();
-    if (!h.Next())
-        return std::nullopt;
-    const TTableDef *table = TSchema::FindTable(FType.Table);
-    auto text = [&](const QString &column) {
-        return column.isEmpty() || !table->Column(column) ? QString() : h.Text(column).trimmed();
-    };
-    auto pair = [&](const QString &key, const QString &name) {
-        const QString k = text(key);
-        const QString n = text(name);
-        return k.isEmpty() && n.isEmpty() ? QString() : k + QLatin1Char(')') + n;
-    };
-    auto warehouse = [&](const QString &column) {
-        if (column.isEmpty() || !table->Column(column) || h.Value(column).isNull())
-            return QString();
-        return FDm.GetCKInfo(h.Value(column).toInt());
-    };
-
-    TSavedBill saved;
-    TBillDraft &b = saved.Input;
-    b.Code = h.Text(QStringLiteral("BillCode")).trimmed();
-    b.Date = TDialect::ToDateTime(h.Value(QStringLiteral("dDate"))).date();
-    b.Handler = text(FType.HandlerColumn);
-    b.Partner = pair(FType.PartnerKeyColumn, FType.PartnerNameColumn);
-    b.PartnerAddr = text(QStringLiteral("UnitAddr"));
-    b.PartnerPhone = text(QStringLiteral("UnitPhone"));
-    b.PartnerMan = text(QStringLiteral("UnitMan"));
-    b.Warehouse = warehouse(FType.WarehouseColumn);
-    b.OutWarehouse = warehouse(FType.OutWarehouseColumn);
-    b.SourceCode = text(FType.SourceCodeColumn);
-    b.Note = text(FType.NoteColumn);
-    b.Remark = text(FType.RemarkColumn);
-    if (table->Column(QStringLiteral("BankID")))
-        b.Account = text(QStringLiteral("BankID")) + QLatin1Char(')') + text(QStringLiteral("BankName")) +
-                    QLatin1Char(')') + text(QStringLiteral("BankCode"));
-    saved.Audited = h.Value(QStringLiteral("IsSH")).toBool();
-    if (!FType.TotalColumn.isEmpty())
-        saved.Total = h.Dec(FType.TotalColumn);
-
-    b.Version = h.Value(QStringLiteral("BillVersion")).toLongLong();
-    b.SetGrid(FType, StoredRows(c, FType.LoadWithPatterns));
-    if (CompleteLines)
-        CompleteLines(FDm, b);
+    std::optional<TSavedBill> saved = FRows.Read(code, true);
+    if (saved && CompleteLines)
+        CompleteLines(FDm, saved->Input);
     return saved;
 }
 
-QList<QStringList> TBillStore::StoredRows(const QString &code, bool patterns) const {
-    QList<QStringList> rows;
-    TQuery l(FDm.ADOCon(),
-             QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c ORDER BY SH ASC").arg(FType.DetailTable()));
-    l.Bind(QStringLiteral("c"), code).Exec();
-    while (l.Next()) {
-        QStringList row;
-        row << QString::number(l.Value(QStringLiteral("SH")).toInt());
-        for (int i = 1; i < FType.GridColumns.size(); ++i) {
-            const TGridColumn &g = FType.GridColumns[i];
-            if (g.Field.isEmpty()) {
-                row << QString();
-                continue;
-            }
-            const QVariant v = l.Value(g.Field);
-            if (g.Kind == TCellKind::Text || v.isNull())
-                row << v.toString().trimmed();
-            else
-                row << Display(FDm.Session(), TDecimal::FromVariant(v), g.Kind, patterns);
-        }
-        rows << row;
-    }
-    return rows;
-}
-
 bool TBillStore::SameAsSaved(const TBillDraft &bill) const {
-    const QString code = bill.Code.trimmed();
     try {
-        const TTableDef *table = TSchema::FindTable(FType.Table);
-        const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
-        TQuery h(FDm.ADOCon(), FDm.Dialect().FirstRow(
-                                   QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c").arg(FType.Table)));
-        h.Bind(QStringLiteral("c"), code).Exec();
-        if (!h.Next())
-            return false;
-        // What a save would rewrite anyway whatever the window holds is left out.
-        static const QStringList bookkeeping = {"OperMan", "LastDate", "NotGetMoney", "IsFp", "FpCode"};
-        const TDecimal total = bill.Total(FType);
-        for (const TColValue &cv : HeaderValues(bill, false, code, total, TDecimal())) {
-            if (bookkeeping.contains(cv.Column, Qt::CaseInsensitive))
-                continue;
-            if (!SameValue(table->Column(cv.Column)->Type, h.Value(cv.Column), cv.Value))
-                return false;
-        }
-        const QList<TLineValues> lines = LineValues(bill);
-        TQuery l(FDm.ADOCon(), QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c").arg(FType.DetailTable()));
-        l.Bind(QStringLiteral("c"), code).Exec();
-        int stored = 0;
-        while (l.Next()) {
-            ++stored;
-            const int sh = l.Value(QStringLiteral("SH")).toInt();
-            const TLineValues *line = nullptr;
-            for (const TLineValues &x : lines)
-                if (x.SH == sh)
-                    line = &x;
-            // A stored line the window would not save (its code was cleared) would still be audited.
-            if (!line)
-                return false;
-            for (const TColValue &cv : line->Values)
-                if (!SameValue(detail->Column(cv.Column)->Type, l.Value(cv.Column), cv.Value))
-                    return false;
-        }
-        return stored == lines.size();
+        return FRows.SameAsStored(bill);
     } catch (const TDbError &) {
         return false;
     }

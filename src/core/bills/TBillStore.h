@@ -1,10 +1,11 @@
 #pragma once
 
+#include "../catalogue/TBillTypes.h"
 #include "../datastore/TDecimal.h"
 #include "../datastore/TResult.h"
 #include "../stock/TStockLedger.h"
 #include "TBillDraft.h"
-#include "../catalogue/TBillTypes.h"
+#include "TBillRows.h"
 
 #include <QDate>
 #include <QList>
@@ -50,14 +51,6 @@ struct TEntryAuditResult {
 TStockPosting BillPosting(const TBillTypeInfo &type, const TBillWarehouses &wh, const QList<TStockLine> &lines,
                           TStockDirection direction, const TStockRules &rules = {});
 
-// A stored bill read back for the entry window: header boxes, the stored lines as grid rows
-// (cells formatted as the type shows them), the state and the total.
-struct TSavedBill {
-    TBillDraft Input;
-    bool Audited = false;
-    TDecimal Total;
-};
-
 // Saving, changing, deleting, auditing and un-auditing the bills of one type, for the entry
 // window and the register alike. Every per-type fact comes from the catalogue; every write that
 // belongs together is one transaction; every state change is conditional in the database, so
@@ -85,13 +78,6 @@ public:
 
     // ---- the entry window ----
 
-    // The grid's recalculation (TBillDraft::Recalc over grid texts): rewrites the computed cells
-    // and returns the bill's total.
-    static TDecimal Recalc(const TBillTypeInfo &type, QList<QStringList> &rows);
-    // The grid of a loaded bill: its lines, then empty rows numbered on from the last line.
-    static QList<QStringList> GridRows(const TBillTypeInfo &type, const QList<QStringList> &lines,
-                                       int rowCount = BillGridRows - 1);
-
     // The checks before a save, in the type's order. A new bill's code is not checked: it is
     // drawn at save.
     TCheckResult CheckBill(const TBillDraft &bill, TOpType opt) const;
@@ -108,7 +94,8 @@ public:
     TSaveResult DeleteLine(const QString &code, int sh, qint64 version = -1);
     // The stored bill; nothing when there is none. Throws TDbError.
     std::optional<TSavedBill> Load(const QString &code) const;
-    // True when saving the window's bill would change nothing stored: the window may audit it
+    // True when saving the window's bill would change nothing stored (the bill read back as
+    // stored, compared with the window's draft by what a save writes): the window may audit it
     // as it is. Otherwise it saves first, or refuses with TBillTexts::UnsavedChanges.
     bool SameAsSaved(const TBillDraft &bill) const;
 
@@ -140,20 +127,7 @@ public:
     TStockRules Rules() const;
 
 private:
-    struct TColValue {
-        QString Column;
-        QVariant Value;
-    };
-    struct TLineValues {
-        int SH = 0;
-        QList<TColValue> Values;
-    };
-
-    QList<TColValue> HeaderValues(const TBillDraft &bill, bool isNew, const QString &code,
-                                  const TDecimal &total, const TDecimal &geted) const;
-    QList<TLineValues> LineValues(const TBillDraft &bill) const;
-    QList<QStringList> StoredRows(const QString &code, bool patterns) const;
-    void InsertLines(const QString &code, const QList<TLineValues> &lines, bool upsert) const;
+    void InsertLines(const QString &code, const QList<TBillRows::TLineValues> &lines, bool upsert) const;
     std::optional<bool> ReadAudited(const QString &code) const;
     std::optional<qint64> ReadVersion(const QString &code) const;
     // Takes the header row for a change of a draft: bumps its version when it is a draft and,
@@ -162,13 +136,11 @@ private:
     // Why LockDraft changed nothing, as the save's refusal.
     TSaveResult Refusal(const QString &code, qint64 version) const;
     bool ChangeState(const QString &code, bool audited) const;
-    // The partner box's text as "key)name": a department typed by its name is looked up
-    // (empty when no department has that name). Throws TDbError.
-    QString PartnerText(const QString &text) const;
     // The audit or un-audit itself, inside a running transaction; returns a refusal or success.
     TResult Post(const QString &code, TStockDirection direction) const;
     TResult NotFound() const;
 
     Tdm &FDm;
     const TBillTypeInfo &FType;
+    TBillRows FRows;
 };

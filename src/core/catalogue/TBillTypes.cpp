@@ -27,6 +27,7 @@ using D = TDetailLayout;
 using S = TStockEffect;
 using B = THeaderBox;
 using C = TCheckStep;
+using L = TLineField;
 
 TBillTypeInfo Row(const char *table, const char *prefix, const char *name, const char *newTitle, H header,
                   D detail, const char *handler, const char *note, const char *remark, const char *settle,
@@ -69,24 +70,24 @@ TRegisterColumn Hidden(const QString &field, const QString &title = QString()) {
 
 QList<TGridColumn> PricedGrid(const QString &priceTitle) {
     return {{"序号", 40},
-            {"商品编码", 74, "SpCode"},
-            {"商品名称", 133, "SpName"},
-            {"规格型号", 118, "SpKg"},
-            {"单位", 60, "SpDw"},
-            {"数量", 64, "SpQty", TCellKind::Count, true, TKeyFilter::Unsigned},
-            {priceTitle, 76, "SpPrice", TCellKind::Price, true, TKeyFilter::Unsigned},
-            {"金额", 86, "SpMoney", TCellKind::Money},
-            {"备注", 159, "SpNote", TCellKind::Text, true}};
+            {"商品编码", 74, "SpCode", TCellKind::Text, false, TKeyFilter::Any, L::Code},
+            {"商品名称", 133, "SpName", TCellKind::Text, false, TKeyFilter::Any, L::Name},
+            {"规格型号", 118, "SpKg", TCellKind::Text, false, TKeyFilter::Any, L::Model},
+            {"单位", 60, "SpDw", TCellKind::Text, false, TKeyFilter::Any, L::Unit},
+            {"数量", 64, "SpQty", TCellKind::Count, true, TKeyFilter::Unsigned, L::Qty},
+            {priceTitle, 76, "SpPrice", TCellKind::Price, true, TKeyFilter::Unsigned, L::Price},
+            {"金额", 86, "SpMoney", TCellKind::Money, false, TKeyFilter::Any, L::Amount},
+            {"备注", 159, "SpNote", TCellKind::Text, true, TKeyFilter::Any, L::Note}};
 }
 
 QList<TGridColumn> QuantityGrid() {
     return {{"序号", 40},
-            {"商品编码", 74, "SpCode"},
-            {"商品名称", 133, "SpName"},
-            {"规格型号", 118, "SpKg"},
-            {"单位", 60, "SpDw"},
-            {"数量", 76, "SpQty", TCellKind::Count, true, TKeyFilter::Unsigned},
-            {"备注", 245, "SpNote", TCellKind::Text, true}};
+            {"商品编码", 74, "SpCode", TCellKind::Text, false, TKeyFilter::Any, L::Code},
+            {"商品名称", 133, "SpName", TCellKind::Text, false, TKeyFilter::Any, L::Name},
+            {"规格型号", 118, "SpKg", TCellKind::Text, false, TKeyFilter::Any, L::Model},
+            {"单位", 60, "SpDw", TCellKind::Text, false, TKeyFilter::Any, L::Unit},
+            {"数量", 76, "SpQty", TCellKind::Count, true, TKeyFilter::Unsigned, L::Qty},
+            {"备注", 245, "SpNote", TCellKind::Text, true, TKeyFilter::Any, L::Note}};
 }
 
 // ---- purchase and sales ----
@@ -673,14 +674,14 @@ void StockTaking(TBillTypeInfo &t) {
     t.HeaderLabels = {{B::Code, "单据编号"},      {B::Date, "业务日期"}, {B::Handler, "经手人"},
                       {B::Warehouse, "盘点仓库"}, {B::Note, "盘点说明"}, {B::Remark, "盘点备注"}};
     t.GridColumns = {{"序号", 40},
-                     {"商品编码", 74, "SpCode"},
-                     {"商品名称", 133, "SpName"},
-                     {"规格型号", 118, "SpKg"},
-                     {"单位", 60, "SpDw"},
-                     {"实际库存", 70, "SpPDQty", TCellKind::Count, true, TKeyFilter::Signed},
-                     {"系统库存", 70, "SpSysQty", TCellKind::Count},
-                     {"损溢数量", 70, "SpQty", TCellKind::Count},
-                     {"备注", 159, "SpNote", TCellKind::Text, true}};
+                     {"商品编码", 74, "SpCode", TCellKind::Text, false, TKeyFilter::Any, L::Code},
+                     {"商品名称", 133, "SpName", TCellKind::Text, false, TKeyFilter::Any, L::Name},
+                     {"规格型号", 118, "SpKg", TCellKind::Text, false, TKeyFilter::Any, L::Model},
+                     {"单位", 60, "SpDw", TCellKind::Text, false, TKeyFilter::Any, L::Unit},
+                     {"实际库存", 70, "SpPDQty", TCellKind::Count, true, TKeyFilter::Signed, L::Counted},
+                     {"系统库存", 70, "SpSysQty", TCellKind::Count, false, TKeyFilter::Any, L::System},
+                     {"损溢数量", 70, "SpQty", TCellKind::Count, false, TKeyFilter::Any, L::Qty},
+                     {"备注", 159, "SpNote", TCellKind::Text, true, TKeyFilter::Any, L::Note}};
     t.GridEnterColumns = {1, 5, 8};
     t.CheckSteps = {C::Code, C::Handler, C::Warehouse, C::Lines};
     t.RequiredCells = {2, 5, 6, 7};
@@ -719,16 +720,17 @@ void Settlement(TBillTypeInfo &t, bool payment) {
                       {B::Partner, payment ? "供 应  商" : "销售客户"},
                       {B::Note, payment ? "付款备注" : "收款备注"},
                       {B::Total, payment ? "付款金额" : "本次收款"}};
-    t.GridColumns = {{"序号", 40},
-                     {"业务单号", 126, "BusBillCode"},
-                     {"单据类型", 102, "BillType"},
-                     // The settled bill's amounts as the window showed them when saving: the
-                     // printed bill reads them; a loaded bill shows the current ones.
-                     {"应" + verb + "金额", 95, "BillMoney", TCellKind::Money},
-                     {"已" + verb + "金额", 87, "GetedMoney", TCellKind::Money},
-                     {"未" + verb + "金额", 93, "NotGetMoney", TCellKind::Money},
-                     {verb + "款金额", 84, "ThisGet", TCellKind::Money, true, TKeyFilter::Signed},
-                     {"备注", 177, "GetNote", TCellKind::Text, true}};
+    t.GridColumns = {
+        {"序号", 40},
+        {"业务单号", 126, "BusBillCode", TCellKind::Text, false, TKeyFilter::Any, L::Code},
+        {"单据类型", 102, "BillType", TCellKind::Text, false, TKeyFilter::Any, L::Name},
+        // The settled bill's amounts as the window showed them when saving: the
+        // printed bill reads them; a loaded bill shows the current ones.
+        {"应" + verb + "金额", 95, "BillMoney", TCellKind::Money, false, TKeyFilter::Any, L::BillAmount},
+        {"已" + verb + "金额", 87, "GetedMoney", TCellKind::Money, false, TKeyFilter::Any, L::BillSettled},
+        {"未" + verb + "金额", 93, "NotGetMoney", TCellKind::Money, false, TKeyFilter::Any, L::BillOpen},
+        {verb + "款金额", 84, "ThisGet", TCellKind::Money, true, TKeyFilter::Signed, L::Amount},
+        {"备注", 177, "GetNote", TCellKind::Text, true, TKeyFilter::Any, L::Note}};
     t.GridEnterColumns = {1, 6, 7};
     t.CheckSteps = {C::Code, C::Handler, C::Account, C::Partner, C::Lines};
     t.RequiredCells = {2, 3, 4, 5, 6};
@@ -796,9 +798,10 @@ void IncomeExpense(TBillTypeInfo &t, bool income) {
                       {B::Total, "单据金额"}};
     t.GridColumns = {
         {"序号", 40},
-        {"费用项目(名称)", income ? 437 : 406, "FeeName"},
-        {kind + "金额", income ? 104 : 111, "FeeMoney", TCellKind::Money, true, TKeyFilter::Signed},
-        {"备注", income ? 285 : 292, "FeeNote", TCellKind::Text, true}};
+        {"费用项目(名称)", income ? 437 : 406, "FeeName", TCellKind::Text, false, TKeyFilter::Any, L::Code},
+        {kind + "金额", income ? 104 : 111, "FeeMoney", TCellKind::Money, true, TKeyFilter::Signed,
+         L::Amount},
+        {"备注", income ? 285 : 292, "FeeNote", TCellKind::Text, true, TKeyFilter::Any, L::Note}};
     t.GridEnterColumns = {1, 2, 3};
     t.CheckSteps = {C::Code, C::Handler, C::Account, C::PositiveTotal, C::Lines};
     t.RequiredCells = {2};

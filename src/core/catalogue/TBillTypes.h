@@ -20,6 +20,26 @@ enum class TKeyFilter {
     Signed    // the same and "-"
 };
 
+// What a grid column shows of a bill line (the fields of TBillLine). A goods line's item is its
+// goods; a settlement line's item is the settled bill (code, type text), an income or expense
+// line's the fee item (its name as the code).
+enum class TLineField {
+    LineNo,
+    Code,
+    Name,
+    Model,
+    Unit,
+    Qty, // also the difference of a stock-taking line
+    Price,
+    Amount,  // also what a money line pays, receives or books
+    Counted, // stock-taking
+    System,
+    BillAmount, // settlement: the settled bill's amount, settled and open amounts as shown
+    BillSettled,
+    BillOpen,
+    Note
+};
+
 // One column of the entry window's line grid. Column 0 is always the line number.
 struct TGridColumn {
     QString Title;
@@ -28,6 +48,7 @@ struct TGridColumn {
     TCellKind Kind = TCellKind::Text;
     bool Editable = false;
     TKeyFilter Keys = TKeyFilter::Any;
+    TLineField Line = TLineField::LineNo; // every column after the line number names its field
 };
 
 // One column of a register's list grid.

@@ -35,13 +35,24 @@ QString BalanceSql() {
         "FROM ZlBank");
 }
 
-QStringList AccountTexts(Tdm &dm) {
+QList<TAccountRef> Accounts(Tdm &dm) {
     TQuery q(dm.ADOCon(), QStringLiteral("SELECT iID, BankName, BankCode FROM ZlBank"));
     q.Exec();
+    QList<TAccountRef> accounts;
+    while (q.Next()) {
+        TAccountRef a;
+        a.Key = q.Value(0).toString().trimmed();
+        a.Name = q.Value(1).toString().trimmed();
+        a.Card = q.Value(2).toString().trimmed();
+        accounts << a;
+    }
+    return accounts;
+}
+
+QStringList AccountTexts(Tdm &dm) {
     QStringList texts;
-    while (q.Next())
-        texts << q.Value(0).toString().trimmed() + QLatin1Char(')') + q.Value(1).toString().trimmed() +
-                     QLatin1Char(')') + q.Value(2).toString().trimmed();
+    for (const TAccountRef &a : Accounts(dm))
+        texts << a.Text();
     return texts;
 }
 

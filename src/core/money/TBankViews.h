@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../bills/TRef.h"
 #include "../datastore/TDecimal.h"
 
 #include <QDate>
@@ -29,7 +30,9 @@ QString BalanceSql();
 
 // ---- Account reference texts ----
 
-// "3)工商银行)1234" for every account in the order the database returns them. Throws TDbError.
+// Every account (iID, bank name, card number) in the order the database returns them; the texts
+// as a list shows them: "3)工商银行)1234". Throws TDbError.
+QList<TAccountRef> Accounts(Tdm &dm);
 QStringList AccountTexts(Tdm &dm);
 
 // ---- Movements ----

@@ -29,10 +29,6 @@ const QList<TMoneyType> &Types() {
     return types;
 }
 
-QString KeyOf(const QString &text) {
-    return TextBefore(text, QStringLiteral(")")).trimmed();
-}
-
 QString Amount(const TDecimal &d) {
     return FormatMoneyText(d, QStringLiteral("0.00"));
 }
@@ -158,62 +154,59 @@ QList<TOpenBill> OpenBills(Tdm &dm, const TMoneyType &type, const QString &partn
 
 // ---- the grid ----
 
-TResult FillBill(Tdm &dm, const TBillTypeInfo &type, QList<QStringList> &rows, int row, const QString &code,
+TResult FillBill(Tdm &dm, const TBillTypeInfo &type, TBillDraft &bill, int row, const QString &code,
                  const QString &partnerCode, bool *filled) {
     if (filled)
         *filled = false;
     const QString c = code.trimmed();
-    for (const QStringList &r : rows)
-        if (!c.isEmpty() && r.value(1).trimmed().compare(c, Qt::CaseInsensitive) == 0)
+    for (const TBillLine &l : bill.Lines)
+        if (!c.isEmpty() && l.Item.Code.trimmed().compare(c, Qt::CaseInsensitive) == 0)
             return TResult::Warn(DuplicateBill(c));
     const TMoneyType *money = Find(type.Table);
     const TSettledKind *kind = money ? KindOfCode(*money, c) : nullptr;
-    if (c.isEmpty() || !kind || row < 0 || row >= rows.size())
+    if (c.isEmpty() || !kind || row < 0 || row >= bill.Lines.size())
         return TResult::Success();
-    const std::optional<TBusBill> bill = ReadBusBill(dm, *kind, c);
-    if (!bill || bill->Partner != partnerCode.trimmed() || !bill->Audited)
+    const std::optional<TBusBill> b = ReadBusBill(dm, *kind, c);
+    if (!b || b->Partner != partnerCode.trimmed() || !b->Audited)
         return TResult::Success();
-    QStringList &r = rows[row];
-    while (r.size() < type.GridColumns.size())
-        r << QString();
+    TBillLine &line = bill.Lines[row];
     const TDecimal sign = TDecimal::FromInt(kind->Sign);
-    const TDecimal open = (bill->Amount - bill->Settled) * sign;
-    r[1] = c;
-    r[2] = kind->Name;
-    r[3] = (bill->Amount * sign).ToPlainText();
-    r[4] = (bill->Settled * sign).ToPlainText();
-    r[5] = open.ToPlainText();
-    r[6] = open.ToPlainText(); // the whole open amount is proposed
+    const TDecimal open = (b->Amount - b->Settled) * sign;
+    line.Item.Code = c;
+    line.Item.Name = kind->Name;
+    line.BillAmount = TLineNumber::Plain(b->Amount * sign);
+    line.BillSettled = TLineNumber::Plain(b->Settled * sign);
+    line.BillOpen = TLineNumber::Plain(open);
+    line.Amount = TLineNumber::Plain(open); // the whole open amount is proposed
     if (filled)
         *filled = true;
     return TResult::Success();
 }
 
-TResult FillFee(Tdm &dm, const TBillTypeInfo &type, QList<QStringList> &rows, int row, const QString &name,
+TResult FillFee(Tdm &dm, const TBillTypeInfo &type, TBillDraft &bill, int row, const QString &name,
                 bool *filled) {
+    Q_UNUSED(type);
     if (filled)
         *filled = false;
     const QString n = name.trimmed();
-    if (n.isEmpty() || row < 0 || row >= rows.size())
+    if (n.isEmpty() || row < 0 || row >= bill.Lines.size())
         return TResult::Success();
-    for (const QStringList &r : rows)
-        if (r.value(1).trimmed() == n)
+    for (const TBillLine &l : bill.Lines)
+        if (l.Item.Code.trimmed() == n)
             return TResult::Warn(TBillTexts::DuplicateLine);
     TQuery q(dm.ADOCon(), dm.Dialect().FirstRow(QStringLiteral("SELECT FeeName FROM ZlFeeClass WHERE FeeName=:n")));
     q.Bind(QStringLiteral("n"), n).Exec();
     if (!q.Next())
         return TResult::Success();
-    QStringList &r = rows[row];
-    while (r.size() < type.GridColumns.size())
-        r << QString();
-    r[1] = q.Value(0).toString().trimmed();
+    bill.Lines[row].Item.Code = q.Value(0).toString().trimmed();
     if (filled)
         *filled = true;
     return TResult::Success();
 }
 
-bool HasLines(const QList<QStringList> &rows) {
-    return std::any_of(rows.cbegin(), rows.cend(), [](const QStringList &r) { return !r.value(1).trimmed().isEmpty(); });
+bool HasLines(const TBillDraft &bill) {
+    return std::any_of(bill.Lines.cbegin(), bill.Lines.cend(),
+                       [](const TBillLine &l) { return l.HasGoods(); });
 }
 
 // ---- what the store calls ----
@@ -225,23 +218,20 @@ void CompleteLines(Tdm &dm, const TBillTypeInfo &type, TBillDraft &bill) {
     for (TBillLine &line : bill.Lines) {
         if (!line.HasGoods())
             continue;
-        const QString code = line.Text(1);
+        const QString code = line.Item.Code.trimmed();
         const TSettledKind *kind = KindOfCode(*money, code);
         const std::optional<TBusBill> b = kind ? ReadBusBill(dm, *kind, code) : std::nullopt;
-        while (line.Cells.size() < type.GridColumns.size())
-            line.Cells << TBillCell{};
         if (!b) {
             // Kept and flagged: the operator sees the line and removes it before saving.
-            if (!line.Cells[2].Text.endsWith(VanishedMark))
-                line.Cells[2].Text = line.Text(2) + VanishedMark;
-            for (int c : {3, 4, 5})
-                line.SetNumber(c, std::nullopt, QString());
+            if (!line.Item.Name.endsWith(VanishedMark))
+                line.Item.Name = line.Item.Name.trimmed() + VanishedMark;
+            line.BillAmount = line.BillSettled = line.BillOpen = {};
             continue;
         }
         const TDecimal sign = TDecimal::FromInt(kind->Sign);
-        const TDecimal values[] = {b->Amount * sign, b->Settled * sign, (b->Amount - b->Settled) * sign};
-        for (int i = 0; i < 3; ++i)
-            line.SetNumber(3 + i, values[i], values[i].ToPlainText());
+        line.BillAmount = TLineNumber::Plain(b->Amount * sign);
+        line.BillSettled = TLineNumber::Plain(b->Settled * sign);
+        line.BillOpen = TLineNumber::Plain((b->Amount - b->Settled) * sign);
     }
 }
 
@@ -249,12 +239,12 @@ TResult CheckLines(Tdm &dm, const TBillTypeInfo &type, const TBillDraft &bill) {
     const TMoneyType *money = Find(type.Table);
     if (!money || !money->Settles())
         return TResult::Success();
-    const QString partner = KeyOf(bill.Partner);
+    const QString partner = bill.Partner.Key.trimmed();
     QSet<QString> seen;
     for (const TBillLine &line : bill.Lines) {
         if (!line.HasGoods())
             continue;
-        const QString code = line.Text(1);
+        const QString code = line.Item.Code.trimmed();
         if (seen.contains(code.toUpper()))
             return TResult::Warn(DuplicateBill(code));
         seen.insert(code.toUpper());

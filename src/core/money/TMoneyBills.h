@@ -84,18 +84,18 @@ QList<TOpenBill> OpenBills(Tdm &dm, const TMoneyType &type, const QString &partn
 
 // ---- the grid ----
 
-// Puts the chosen business bill into rows[row]: code, type text, amount, settled and open
+// Puts the chosen business bill into line row: code, type text, amount, settled and open
 // amount (signed for returns, plain decimals), and proposes the whole open amount as this
 // bill's amount. A code on another line already is refused naming it; a code that is not the
 // partner's audited bill of a kind the type settles changes nothing.
-TResult FillBill(Tdm &dm, const TBillTypeInfo &type, QList<QStringList> &rows, int row, const QString &code,
+TResult FillBill(Tdm &dm, const TBillTypeInfo &type, TBillDraft &bill, int row, const QString &code,
                  const QString &partnerCode, bool *filled = nullptr);
-// Puts the fee item into column 1 of rows[row]; a fee item on another line is refused with
+// Puts the fee item into line row; a fee item on another line is refused with
 // TBillTexts::DuplicateLine; a name the fee items do not know changes nothing.
-TResult FillFee(Tdm &dm, const TBillTypeInfo &type, QList<QStringList> &rows, int row, const QString &name,
+TResult FillFee(Tdm &dm, const TBillTypeInfo &type, TBillDraft &bill, int row, const QString &name,
                 bool *filled = nullptr);
-// Whether the grid holds settlement lines a change of partner would orphan.
-bool HasLines(const QList<QStringList> &rows);
+// Whether the bill holds settlement lines a change of partner would orphan.
+bool HasLines(const TBillDraft &bill);
 
 // ---- what the store calls ----
 

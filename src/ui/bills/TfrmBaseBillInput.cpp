@@ -1,18 +1,20 @@
 #include "TfrmBaseBillInput.h"
 
+#include "TBillCommands.h"
 #include "TBillGrid.h"
-#include "grid/TRefillCombo.h"
+#include "TBillHeader.h"
+#include "TBillScanBox.h"
 #include "TReportHandOff.h"
 #include "admin/TRights.h"
 #include "admin/TRightsUi.h"
 #include "basedata/TfrmSelectCustom.h"
 #include "basedata/TfrmSelectEmp.h"
 #include "basedata/TfrmSelectSp.h"
-#include "datastore/Common.h"
+#include "bills/TBillLineModel.h"
+#include "datastore/TGlobals.h"
+#include "datastore/TClock.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
-#include "datastore/TGlobals.h"
-#include "money/TBankViews.h"
 #include "money/TMoneyBills.h"
 #include "shell/Tdm.h"
 
@@ -22,17 +24,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -40,18 +36,9 @@
 
 namespace {
 
-constexpr int HeaderBoxesPerRow = 4;
-
 // A typed character, as opposed to an editing or moving key.
 bool IsTyping(const QKeyEvent *key) {
     return !key->text().isEmpty() && key->text().at(0).isPrint();
-}
-
-void Grey(QLineEdit *box) {
-    box->setReadOnly(true);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, box->palette().color(QPalette::Window));
-    box->setPalette(p);
 }
 
 } // namespace
@@ -73,32 +60,36 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
                    Qt::WindowMaximizeButtonHint);
     FStore = TMoneyBills::NewStore(*Tdm::Instance(), FType);
 
-    BuildHeader();
-    BuildGrid();
-    BuildScan();
-    BuildButtons();
-    BuildMenu();
+    FHeader = new TBillHeader(FType, this);
+    if (TBillEntry::TakesScans(FType))
+        FScan = new TBillScanBox(this);
+    FLines = new TBillLineModel(FType, this);
+    strGrid = new TBillGrid(FLines, this);
+    FCommands = new TBillCommands(this);
+    ConnectCommands();
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(10, 10, 10, 10);
     main->setSpacing(8);
-    main->addWidget(FHeaderArea);
-    if (FScanArea)
-        main->addWidget(FScanArea);
+    main->addWidget(FHeader);
+    if (FScan)
+        main->addWidget(FScan);
     main->addWidget(strGrid, 1);
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(8);
-    bottom->addWidget(FTotalArea);
+    bottom->addWidget(FHeader->TotalArea());
     bottom->addStretch();
-    for (QPushButton *b : {btnAdd, btnSave, btnPrint, btnSh, btnClose})
+    for (QPushButton *b : FCommands->Buttons())
         bottom->addWidget(b);
     main->addLayout(bottom);
 
     // Tab order: the header boxes as they read, the grid, then the buttons.
-    QList<QWidget *> chain = FHeaderOrder;
-    if (edtScan)
-        chain << edtScan;
-    chain << strGrid << btnAdd << btnSave << btnPrint << btnSh << btnClose;
+    QList<QWidget *> chain = FHeader->Order();
+    if (FScan)
+        chain << FScan->Box();
+    chain << strGrid;
+    for (QPushButton *b : FCommands->Buttons())
+        chain << b;
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -108,8 +99,10 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
     resize(qMax(900, gridWidth + 60), 580);
 
     SetMode(TOpType::otAdd);
-    dDate->setDate(TClock::Today());
+    FHeader->DateBox()->setDate(TClock::Today());
     InitGrid();
+    if (QLineEdit *total = FHeader->TotalBox())
+        total->setText(QStringLiteral("0"));
     // Just created: nothing to add again, nothing saved to audit.
     FButtons = TBillEntry::Created(FOpt);
     ApplyButtons();
@@ -119,290 +112,37 @@ TfrmBaseBillInput::~TfrmBaseBillInput() = default;
 
 // ---- building the window ----
 
-void TfrmBaseBillInput::BuildHeader() {
-    FHeaderArea = new QWidget(this);
-    FHeaderArea->setObjectName(QStringLiteral("pnlHeader"));
-    auto *grid = new QGridLayout(FHeaderArea);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(8);
+void TfrmBaseBillInput::ConnectCommands() {
+    FCommands->OnButton("btnAdd", [this] { btnAddClick(); });
+    FCommands->OnButton("btnSave", [this] { btnSaveClick(); });
+    FCommands->OnButton("btnPrint", [this] { PrintBill(); });
+    FCommands->OnButton("btnSh", [this] { btnShClick(); });
+    FCommands->OnButton("btnClose", [this] { reject(); });
+    FCommands->OnMenuItem("mmAddSp", [this] { mmAddSpClick(); });
+    FCommands->OnMenuItem("mmPrint", [this] { PrintBill(); });
+    FCommands->OnMenuItem("mmDel", [this] { mmDelClick(); });
+    FCommands->OnMenuItem("N2", [this] { mmCopyClick(); });
+    FCommands->OnMenuItem("mmAddRow", [this] { mmAddRowClick(); });
+    FCommands->OnMenuItem("mmClean", [this] { mmCleanClick(); });
 
-    FTotalArea = new QWidget(this);
-    auto *totalRow = new QHBoxLayout(FTotalArea);
-    totalRow->setContentsMargins(0, 0, 0, 0);
+    connect(FHeader->EmployeeButton(), &QToolButton::clicked, this, &TfrmBaseBillInput::btnSelectEmpClick);
+    if (QToolButton *partner = FHeader->PartnerButton())
+        connect(partner, &QToolButton::clicked, this, &TfrmBaseBillInput::btnSelectCustomClick);
+    if (FType.Detail == TDetailLayout::StockTaking && FHeader->WarehouseBox())
+        connect(FHeader->WarehouseBox(), &QComboBox::activated, this,
+                &TfrmBaseBillInput::CountedWarehouseChosen);
 
-    const bool hasRemark = !FType.HeaderLabel(THeaderBox::Remark).isEmpty();
-    auto lineEdit = [this](const QString &name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
-        return e;
-    };
-    auto pickButton = [this](const QString &name, const QString &caption) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setText(caption);
-        // The box before it takes Enter; the button is for the mouse.
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
-    auto withButton = [this](QWidget *box, QToolButton *button) {
-        auto *w = new QWidget(this);
-        auto *row = new QHBoxLayout(w);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(2);
-        row->addWidget(box, 1);
-        row->addWidget(button);
-        return w;
-    };
-    auto warehouseList = [this](const QString &name) {
-        auto *c = new TRefillCombo(this);
-        c->setObjectName(name);
-        c->setEditable(false);
-        c->setMinimumContentsLength(10);
-        c->BeforePopup = [this, c] { FillCKInfo(c); };
-        return static_cast<QComboBox *>(c);
-    };
-
-    int placed = 0;
-    const int boxes = int(std::count_if(FType.HeaderLabels.cbegin(), FType.HeaderLabels.cend(),
-                                        [](const THeaderLabel &l) { return l.Box != THeaderBox::Total; }));
-    for (const THeaderLabel &l : FType.HeaderLabels) {
-        QWidget *box = nullptr;   // what takes the input
-        QWidget *field = nullptr; // what is laid out: the box, or the box with its button
-        switch (l.Box) {
-        case THeaderBox::Code:
-            box = field = edtCode = lineEdit(QStringLiteral("edtCode"));
-            Grey(edtCode);
-            edtCode->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("JH.20240101-00001")) +
-                                     16);
-            break;
-        case THeaderBox::Date:
-            box = field = dDate = new QDateEdit(this);
-            dDate->setObjectName(QStringLiteral("dDate"));
-            dDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            dDate->setCalendarPopup(true);
-            break;
-        case THeaderBox::Handler:
-            box = edtEmp = lineEdit(QStringLiteral("edtEmp"));
-            edtEmp->setReadOnly(true);
-            btnSelectEmp = pickButton(QStringLiteral("btnSelectEmp"), QStringLiteral(">>"));
-            field = withButton(edtEmp, btnSelectEmp);
-            connect(btnSelectEmp, &QToolButton::clicked, this, &TfrmBaseBillInput::btnSelectEmpClick);
-            break;
-        case THeaderBox::Partner:
-            box = FPartner = lineEdit(QStringLiteral("edtCustomName"));
-            FPartner->setReadOnly(true);
-            // A partner's full name is long: room for a dozen characters.
-            FPartner->setMinimumWidth(fontMetrics().horizontalAdvance(QString(16, QChar(0x4E2D))) + 12);
-            FPartnerButton = pickButton(QStringLiteral("btnSelectCustom"), FType.PartnerButton);
-            field = withButton(FPartner, FPartnerButton);
-            connect(FPartnerButton, &QToolButton::clicked, this, &TfrmBaseBillInput::btnSelectCustomClick);
-            break;
-        case THeaderBox::Warehouse:
-            box = field = FWarehouse = warehouseList(QStringLiteral("cbbInStock"));
-            if (FType.Detail == TDetailLayout::StockTaking)
-                connect(FWarehouse, &QComboBox::activated, this, &TfrmBaseBillInput::CountedWarehouseChosen);
-            break;
-        case THeaderBox::OutWarehouse:
-            box = field = FOutWarehouse = warehouseList(QStringLiteral("cbbOutStock"));
-            break;
-        case THeaderBox::Account: {
-            // Only listed accounts can be chosen; the list is read anew at each drop-down.
-            auto *c = new TRefillCombo(this);
-            c->setObjectName(QStringLiteral("cbbBank"));
-            c->setEditable(false);
-            c->setMinimumContentsLength(16);
-            c->BeforePopup = [this] { FillAccounts(); };
-            box = field = FAccount = c;
-            break;
-        }
-        case THeaderBox::Department: {
-            auto *c = new TRefillCombo(this);
-            c->setObjectName(QStringLiteral("cbbDept"));
-            c->setEditable(FType.DepartmentTyping);
-            if (c->lineEdit())
-                c->setInsertPolicy(QComboBox::NoInsert);
-            c->setMinimumContentsLength(10);
-            c->BeforePopup = [this] { FillDepartments(); };
-            box = field = FDept = c;
-            break;
-        }
-        case THeaderBox::SourceCode:
-            box = field = FSourceCode = lineEdit(QStringLiteral("edtOldBillCode"));
-            break;
-        case THeaderBox::Note:
-            // A layout with a second remark keeps its note in edtNote; otherwise the note is
-            // the window's remark box.
-            box = field = FNote = lineEdit(!hasRemark ? QStringLiteral("edtRemark")
-                                           : FType.Header == THeaderLayout::IncomeExpense
-                                               ? QStringLiteral("edt") + FType.NoteColumn // edtSRNote
-                                               : QStringLiteral("edtNote"));
-            if (!hasRemark)
-                edtRemark = FNote;
-            break;
-        case THeaderBox::Remark:
-            box = field = FRemark = edtRemark = lineEdit(QStringLiteral("edtRemark"));
-            break;
-        case THeaderBox::Total:
-            FTotal = lineEdit(QStringLiteral("edtMoney"));
-            Grey(FTotal);
-            FTotal->setText(QStringLiteral("0"));
-            FTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            FTotal->setMinimumWidth(140);
-            FTotal->setFocusPolicy(Qt::ClickFocus);
-            {
-                auto *label = new QLabel(l.Caption, FTotalArea);
-                label->setBuddy(FTotal);
-                totalRow->addWidget(label);
-                totalRow->addWidget(FTotal);
-            }
-            continue;
-        case THeaderBox::Grid:
-            continue;
-        }
-        auto *label = new QLabel(l.Caption, FHeaderArea);
-        label->setBuddy(box);
-        const int row = placed / HeaderBoxesPerRow;
-        const int col = (placed % HeaderBoxesPerRow) * 2;
-        // The last box of a line takes the rest of it.
-        const bool lastOfLine = (placed + 1) % HeaderBoxesPerRow == 0 || placed + 1 == boxes;
-        const int span = lastOfLine ? HeaderBoxesPerRow * 2 - col - 1 : 1;
-        grid->addWidget(label, row, col, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(field, row, col + 1, 1, span);
-        FHeaderOrder << box;
-        ++placed;
-    }
-    for (int c = 0; c < HeaderBoxesPerRow; ++c)
-        grid->setColumnStretch(c * 2 + 1, 1);
-    if (!FTotal)
-        FTotalArea->hide();
-
-    // Boxes with a last text box that leads into the grid: the one just before it in reading
-    // order that takes typing.
-    for (QWidget *w : FHeaderOrder)
-        if (w == FNote || w == FRemark || w == FSourceCode)
-            FLastHeaderBox = w;
-
-    // Never shown, so always saved empty.
-    edtFpCode = lineEdit(QStringLiteral("edtFpCode"));
-    edtFpCode->hide();
-    if (!edtRemark) {
-        edtRemark = lineEdit(QStringLiteral("edtRemark"));
-        edtRemark->hide();
-    }
-}
-
-void TfrmBaseBillInput::BuildGrid() {
-    auto *grid = new TStringGrid(this);
-    strGrid = grid;
-    strGrid->setObjectName(QStringLiteral("strGrid"));
-    strGrid->setAccessibleName(QStringLiteral("单据明细"));
-    strGrid->setItemDelegate(new TGridDelegate(FType, strGrid));
-    strGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    strGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    strGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    strGrid->setTabKeyNavigation(true);
-    strGrid->verticalHeader()->hide();
-    strGrid->verticalHeader()->setDefaultSectionSize(qMax(22, fontMetrics().height() + 8));
-    QHeaderView *h = strGrid->horizontalHeader();
-    h->setFixedHeight(30);
-    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    h->setHighlightSections(false);
-    h->setSectionsClickable(false);
-    strGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    btnSelectSP = new QToolButton(strGrid->viewport());
-    btnSelectSP->setObjectName(QStringLiteral("btnSelectSP"));
-    btnSelectSP->setText(QStringLiteral(">>"));
-    btnSelectSP->setFocusPolicy(Qt::NoFocus);
-    btnSelectSP->hide();
-
-    connect(strGrid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column, int, int) { CurrentCellChanged(row, column); });
-    connect(strGrid, &QTableWidget::cellClicked, this, [this](int, int) { RecalcGrid(); });
-    connect(strGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column == 1 && FOpt != TOpType::otView)
-            PickGoods(row);
+    connect(FLines, &TBillLineModel::TotalChanged, this, [this] {
+        if (QLineEdit *total = FHeader->TotalBox())
+            total->setText(TBillEntry::MoneyText(FLines->Total()));
     });
-    connect(btnSelectSP, &QToolButton::clicked, this, &TfrmBaseBillInput::btnSelectSPClick);
-    connect(strGrid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceGoodsButton(); });
-    connect(strGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceGoodsButton(); });
-    connect(h, &QHeaderView::sectionResized, this, [this] { PlaceGoodsButton(); });
-}
-
-void TfrmBaseBillInput::BuildScan() {
-    if (!TBillEntry::TakesScans(FType))
-        return;
-    FScanArea = new QWidget(this);
-    FScanArea->setObjectName(QStringLiteral("pnlScan"));
-    auto *row = new QHBoxLayout(FScanArea);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    edtScan = new QLineEdit(FScanArea);
-    edtScan->setObjectName(QStringLiteral("edtScan"));
-    edtScan->setPlaceholderText(QStringLiteral("条形码或商品编码，回车"));
-    edtScan->setClearButtonEnabled(true);
-    // An EAN-13 or a long goods code with room to spare.
-    edtScan->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("条形码或商品编码，回车")) + 48);
-    auto *label = new QLabel(QStringLiteral("扫描条码"), FScanArea);
-    label->setBuddy(edtScan);
-    lblScanMsg = new QLabel(FScanArea);
-    lblScanMsg->setObjectName(QStringLiteral("lblScanMsg"));
-    lblScanMsg->setTextInteractionFlags(Qt::NoTextInteraction);
-    row->addWidget(label);
-    row->addWidget(edtScan);
-    row->addSpacing(6);
-    row->addWidget(lblScanMsg, 1);
-}
-
-void TfrmBaseBillInput::BuildButtons() {
-    auto make = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false); // Enter follows the bill's own order; it presses only a focused button
-        b->setMinimumWidth(88);
-        return b;
-    };
-    btnAdd = make("btnAdd", QStringLiteral("新增(&A)"));
-    btnSave = make("btnSave", QStringLiteral("保存(&S)"));
-    btnPrint = make("btnPrint", QStringLiteral("打印(&P)"));
-    btnSh = make("btnSh", QStringLiteral("审核(&Y)"));
-    btnClose = make("btnClose", QStringLiteral("关闭(&C)"));
-    connect(btnAdd, &QPushButton::clicked, this, &TfrmBaseBillInput::btnAddClick);
-    connect(btnSave, &QPushButton::clicked, this, &TfrmBaseBillInput::btnSaveClick);
-    connect(btnPrint, &QPushButton::clicked, this, &TfrmBaseBillInput::PrintBill);
-    connect(btnSh, &QPushButton::clicked, this, &TfrmBaseBillInput::btnShClick);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TfrmBaseBillInput::BuildMenu() {
-    pMenu = new QMenu(this);
-    pMenu->setObjectName(QStringLiteral("pMenu"));
-    auto add = [this](const char *name, const QString &caption, void (TfrmBaseBillInput::*slot)()) {
-        QAction *a = pMenu->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-    };
-    add("mmAddSp", QStringLiteral("增加信息"), &TfrmBaseBillInput::mmAddSpClick);
-    add("mmPrint", QStringLiteral("打印单据"), &TfrmBaseBillInput::PrintBill);
-    add("mmDel", QStringLiteral("删除选中行"), &TfrmBaseBillInput::mmDelClick);
-    add("N2", QStringLiteral("复制表格信息"), &TfrmBaseBillInput::mmCopyClick);
-    pMenu->addSeparator();
-    add("mmAddRow", QStringLiteral("增加表格行"), &TfrmBaseBillInput::mmAddRowClick);
-    add("mmClean", QStringLiteral("清除表格数据"), &TfrmBaseBillInput::mmCleanClick);
+    connect(strGrid, &TBillGrid::PickAsked, this, &TfrmBaseBillInput::PickGoods);
+    connect(strGrid, &TBillGrid::SaveAsked, this, [this] {
+        if (FCommands->Usable(QStringLiteral("btnSave"))) // the operator's rights hold here too
+            btnSaveClick();
+    });
     connect(strGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { pMenu->popup(strGrid->viewport()->mapToGlobal(pos)); });
-}
-
-QPushButton *TfrmBaseBillInput::Button(const QString &name) const {
-    return findChild<QPushButton *>(name);
-}
-
-QAction *TfrmBaseBillInput::MenuItem(const QString &name) const {
-    for (QAction *a : pMenu->actions())
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
+            [this](const QPoint &pos) { GridMenu()->popup(strGrid->viewport()->mapToGlobal(pos)); });
 }
 
 // ---- modes and states ----
@@ -413,57 +153,29 @@ void TfrmBaseBillInput::SetMode(TOpType opt) {
     FButtons = TBillEntry::Created(opt);
     ApplyModeControls();
     // Cells follow the mode: editable columns only while the bill may change.
-    const QList<QStringList> rows = GridTexts();
-    for (int r = 0; r < rows.size(); ++r)
-        SetRow(r, rows[r]);
+    strGrid->SetViewOnly(opt == TOpType::otView);
 }
 
 void TfrmBaseBillInput::ApplyModeControls() {
     const bool view = FOpt == TOpType::otView;
     // A bill opened for viewing takes no input; printing and closing stay.
-    for (QToolButton *b : {btnSelectEmp, FPartnerButton})
-        if (b)
-            b->setEnabled(!view && !FDenied.contains(b->objectName()));
-    for (QComboBox *c : {FWarehouse, FOutWarehouse, FAccount, FDept})
-        if (c)
-            c->setEnabled(!view && !FDenied.contains(c->objectName()));
-    for (QLineEdit *e : {FSourceCode, FNote, FRemark})
-        if (e)
-            e->setReadOnly(view);
-    dDate->setReadOnly(view);
-    btnSelectSP->setEnabled(!view && !FDenied.contains(btnSelectSP->objectName()));
-    if (edtScan)
-        edtScan->setEnabled(!view && !FDenied.contains(edtScan->objectName()));
-    if (view)
-        btnSelectSP->hide();
+    FHeader->SetViewOnly(view, FDenied);
+    GoodsButton()->setEnabled(!view && !FDenied.contains(GoodsButton()->objectName()));
+    if (FScan)
+        FScan->Box()->setEnabled(!view && !FDenied.contains(FScan->Box()->objectName()));
     ApplyMenu();
 }
 
 bool TfrmBaseBillInput::Stored() const {
-    return TBillEntry::IsStored(FOpt, FChanged, edtCode->text());
+    return TBillEntry::IsStored(FOpt, FChanged, CodeBox()->text());
 }
 
 void TfrmBaseBillInput::ApplyMenu() {
-    const QStringList off = TBillEntry::DisabledMenuItems(FOpt, Stored());
-    for (QAction *a : pMenu->actions())
-        if (!a->isSeparator())
-            a->setEnabled(!off.contains(a->objectName()) && !FDenied.contains(a->objectName()));
+    FCommands->ApplyMenu(TBillEntry::DisabledMenuItems(FOpt, Stored()), FDenied);
 }
 
 void TfrmBaseBillInput::ApplyButtons() {
-    auto set = [this](QPushButton *b, bool enabled, bool shown) {
-        b->setHidden(!shown);
-        b->setEnabled(enabled && !FDenied.contains(b->objectName()));
-    };
-    set(btnAdd, FButtons.Add, FButtons.Shown);
-    set(btnSave, FButtons.Save, FButtons.Shown);
-    set(btnSh, FButtons.Audit, FButtons.Shown);
-    set(btnPrint, true, true);
-}
-
-bool TfrmBaseBillInput::ButtonUsable(const QString &name) const {
-    const QPushButton *b = Button(name);
-    return b && b->isEnabled() && !b->isHidden();
+    FCommands->ApplyButtons(FButtons, FDenied);
 }
 
 void TfrmBaseBillInput::showEvent(QShowEvent *event) {
@@ -482,21 +194,12 @@ void TfrmBaseBillInput::showEvent(QShowEvent *event) {
     }
     ApplyModeControls();
     ApplyButtons();
-    if (FOpt != TOpType::otView) {
-        QWidget *first = nullptr;
-        switch (FType.FirstFocus) {
-        case THeaderBox::Partner:
-            first = FPartner;
-            break;
-        case THeaderBox::Handler:
-            first = edtEmp;
-            break;
-        default:
-            break;
-        }
-        if (first)
-            first->setFocus();
-    }
+    if (FOpt == TOpType::otView)
+        return;
+    if (FType.FirstFocus == THeaderBox::Partner && PartnerBox())
+        PartnerBox()->setFocus();
+    else if (FType.FirstFocus == THeaderBox::Handler)
+        EmployeeBox()->setFocus();
 }
 
 // ---- opening ----
@@ -547,261 +250,117 @@ bool TfrmBaseBillInput::BeginView(const QString &ABillCode) {
 void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
     const TBillDraft &b = bill.Input;
     FVersion = b.Version;
-    edtCode->setText(b.Code);
-    if (b.Date.isValid())
-        dDate->setDate(b.Date);
-    edtEmp->setText(b.Handler);
-    if (FPartner) {
-        FPartner->setText(b.Partner);
-        FPartner->setCursorPosition(0);
-    }
-    if (FDept) {
-        FillDepartments();
-        int i = FDept->findText(b.Partner);
-        if (i < 0 && !b.Partner.isEmpty()) {
-            FDept->addItem(b.Partner);
-            i = FDept->count() - 1;
-        }
-        FDept->setCurrentIndex(i);
-    }
-    FCusAddr = b.PartnerAddr;
-    FCusPhone = b.PartnerPhone;
-    FCusMan = b.PartnerMan;
-    auto choose = [this](QComboBox *c, const QString &text) {
-        if (!c)
-            return;
-        FillCKInfo(c);
-        int i = c->findText(text);
-        if (i < 0 && !text.isEmpty()) {
-            c->addItem(text);
-            i = c->count() - 1;
-        }
-        c->setCurrentIndex(i);
-    };
-    choose(FWarehouse, b.Warehouse);
+    FHeader->Show(b);
     FCountedIn = b.Warehouse;
-    choose(FOutWarehouse, b.OutWarehouse);
-    if (FAccount) {
-        if (FAccount->findText(b.Account) < 0 && !b.Account.isEmpty())
-            FAccount->addItem(b.Account);
-        FAccount->setCurrentIndex(FAccount->findText(b.Account));
-    }
-    if (FSourceCode)
-        FSourceCode->setText(b.SourceCode);
-    if (FNote)
-        FNote->setText(b.Note);
-    if (FRemark)
-        FRemark->setText(b.Remark);
-    if (FTotal)
-        FTotal->setText(TBillEntry::MoneyText(bill.Total));
-    const int rows = qMax(BillGridRows - 1, int(b.Lines.size()));
-    LoadRows(TBillStore::GridRows(FType, b.Grid(FType), rows));
+    strGrid->CloseCellEditor();
+    FLines->SetLines(TBillLines::Padded(b.Lines, qMax(BillGridRows - 1, int(b.Lines.size()))));
+    // The stored total, as the bill keeps it.
+    if (QLineEdit *total = FHeader->TotalBox())
+        total->setText(TBillEntry::MoneyText(bill.Total));
 }
 
 // ---- the grid ----
 
 void TfrmBaseBillInput::InitGrid() {
-    strGrid->setColumnCount(int(FType.GridColumns.size()));
-    QStringList titles;
-    for (const TGridColumn &c : FType.GridColumns)
-        titles << c.Title;
-    strGrid->setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < FType.GridColumns.size(); ++i)
-        strGrid->setColumnWidth(i, FType.GridColumns[i].Width);
-    LoadRows(TBillEntry::ClearedRows(FType, BillGridRows - 1));
+    ClearLines(BillGridRows - 1);
 }
 
-void TfrmBaseBillInput::LoadRows(const QList<QStringList> &rows) {
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    strGrid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        SetRow(r, rows[r]);
-}
-
-void TfrmBaseBillInput::SetRow(int row, const QStringList &cells) {
-    for (int c = 0; c < strGrid->columnCount(); ++c) {
-        QTableWidgetItem *item = strGrid->item(row, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            strGrid->setItem(row, c, item);
-        }
-        Qt::ItemFlags flags = Qt::ItemIsEnabled;
-        if (c > 0) {
-            flags |= Qt::ItemIsSelectable;
-            if (FType.GridColumns.value(c).Editable && FOpt != TOpType::otView)
-                flags |= Qt::ItemIsEditable;
-        }
-        item->setFlags(flags);
-        const QString text = cells.value(c);
-        if (item->text() != text)
-            item->setText(text);
-    }
-}
-
-QList<QStringList> TfrmBaseBillInput::GridTexts() const {
-    QList<QStringList> rows;
-    for (int r = 0; r < strGrid->rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < strGrid->columnCount(); ++c) {
-            const QTableWidgetItem *item = strGrid->item(r, c);
-            row << (item ? item->text() : QString());
-        }
-        rows << row;
-    }
-    return rows;
-}
-
-void TfrmBaseBillInput::RecalcGrid() {
-    QList<QStringList> rows = GridTexts();
-    const TDecimal total = TBillStore::Recalc(FType, rows);
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size() && c < strGrid->columnCount(); ++c)
-            if (QTableWidgetItem *item = strGrid->item(r, c); item && item->text() != rows[r][c])
-                item->setText(rows[r][c]);
-    if (FTotal)
-        FTotal->setText(TBillEntry::MoneyText(total));
-}
-
-void TfrmBaseBillInput::GoToCell(int row, int column) {
-    if (row < 0 || row >= strGrid->rowCount() || column < 0 || column >= strGrid->columnCount())
-        return;
-    strGrid->setFocus();
-    strGrid->setCurrentCell(row, column);
-    CurrentCellChanged(row, column);
-}
-
-void TfrmBaseBillInput::CurrentCellChanged(int row, int column) {
-    PlaceGoodsButton();
-    if (row < 0 || column < 0 || FOpt == TOpType::otView)
-        return;
-    // The cell editor is always open on a cell that can be typed into.
-    QTableWidgetItem *item = strGrid->item(row, column);
-    if (item && (item->flags() & Qt::ItemIsEditable) && !static_cast<TStringGrid *>(strGrid)->Editing())
-        strGrid->editItem(item);
-}
-
-void TfrmBaseBillInput::PlaceGoodsButton() {
-    const int row = strGrid->currentRow();
-    if (FOpt == TOpType::otView || row < 0 || strGrid->currentColumn() != 1) {
-        btnSelectSP->hide();
-        return;
-    }
-    const QRect cell = strGrid->visualRect(strGrid->model()->index(row, 1));
-    const int h = cell.height();
-    const int w = qMax(22, h);
-    // At the lower right corner of the cell, reaching 3 pixels beyond it.
-    btnSelectSP->setGeometry(cell.right() + 3 - w + 1, cell.bottom() + 3 - h + 1, w, h);
-    btnSelectSP->show();
-    btnSelectSP->raise();
+void TfrmBaseBillInput::ClearLines(int count) {
+    strGrid->CloseCellEditor();
+    FLines->SetLines(TBillLines::Cleared(count));
 }
 
 void TfrmBaseBillInput::PickGoods(int row) {
-    if (row < 0 || row >= strGrid->rowCount() || FOpt == TOpType::otView)
+    if (row < 0 || row >= FLines->rowCount() || FOpt == TOpType::otView)
         return;
     if (FType.Detail == TDetailLayout::SettlementRows)
         return PickBill(row);
     if (FType.Detail == TDetailLayout::FeeRows)
         return PickFee(row);
     // Goods are counted in a warehouse: it comes first.
-    if (FType.Detail == TDetailLayout::StockTaking && FWarehouse && FWarehouse->currentText().trimmed().isEmpty()) {
+    if (FType.Detail == TDetailLayout::StockTaking && WarehouseBox() && FHeader->Warehouse().IsEmpty()) {
         ShowWarning(FType.Msg.NoWarehouse);
-        FWarehouse->setFocus();
-        FWarehouse->showPopup();
+        WarehouseBox()->setFocus();
+        WarehouseBox()->showPopup();
         return;
     }
     const QString code = Pickers.Goods ? Pickers.Goods(this, QString()).trimmed() : QString();
     if (code.isEmpty())
         return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    strGrid->setCurrentCell(row, 1);
+    strGrid->CloseCellEditor();
+    strGrid->setCurrentIndex(FLines->index(row, 1));
     FillSpToGrid(code, FType.GoodsKind);
-    const TBillEntry::TEnterStep step = TBillEntry::EnterInColumn(FType, 1);
-    GoToCell(row, step.Action == TBillEntry::TEnterStep::Pick ? step.Column : 1);
+    const TBillLineModel::TEnterTarget to = FLines->EnterFrom(row, 1);
+    strGrid->GoToCell(row, to.Action == TBillLineModel::TEnterTarget::Pick ? to.Column : 1);
 }
 
 void TfrmBaseBillInput::FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType) {
     Tdm *dm = Tdm::Instance();
-    const int row = strGrid->currentRow() < 0 ? 0 : strGrid->currentRow();
-    if (!dm || row >= strGrid->rowCount())
+    const int row = strGrid->CurrentRow() < 0 ? 0 : strGrid->CurrentRow();
+    if (!dm || row >= FLines->rowCount())
         return;
-    QList<QStringList> rows = GridTexts();
     bool filled = false;
-    const TResult r =
-        FType.Detail == TDetailLayout::StockTaking
-            ? TBillEntry::FillCountedGoods(*dm, FType, FWarehouse ? FWarehouse->currentText() : QString(), rows, row,
-                                           AstrSpCode, &filled)
-            : TBillEntry::FillGoods(*dm, FType, AstrBillType, rows, row, AstrSpCode, &filled);
+    const TRef warehouse = FHeader->Warehouse();
+    const TResult r = FLines->Change([&](TBillDraft &d) {
+        return FType.Detail == TDetailLayout::StockTaking
+                   ? TBillEntry::FillCountedGoods(*dm, FType, warehouse, d, row, AstrSpCode, &filled)
+                   : TBillEntry::FillGoods(*dm, FType, AstrBillType, d, row, AstrSpCode, &filled);
+    });
     if (!r.Ok) {
         ShowResult(r);
         return;
     }
-    if (filled) {
-        SetRow(row, rows[row]);
-        if (FType.Detail == TDetailLayout::StockTaking && FWarehouse)
-            FCountedIn = FWarehouse->currentText();
-    }
+    if (filled && FType.Detail == TDetailLayout::StockTaking)
+        FCountedIn = warehouse;
 }
 
 void TfrmBaseBillInput::ScanCode() {
     Tdm *dm = Tdm::Instance();
-    if (!edtScan || !dm || FOpt == TOpType::otView)
+    if (!FScan || !dm || FOpt == TOpType::otView)
         return;
-    const QString code = edtScan->text().trimmed();
-    edtScan->clear(); // whatever comes of it, the next scan starts in an empty box
-    edtScan->setFocus();
+    const QString code = FScan->Take();
     if (code.isEmpty())
         return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    QList<QStringList> rows = GridTexts();
-    const TBillEntry::TScanResult r = TBillEntry::ScanGoods(
-        *dm, FType, FWarehouse ? FWarehouse->currentText() : QString(), rows, code);
+    strGrid->CloseCellEditor();
+    const TRef warehouse = FHeader->Warehouse();
+    TBillEntry::TScanResult r;
+    FLines->Change([&](TBillDraft &d) {
+        r = TBillEntry::ScanGoods(*dm, FType, warehouse, d, code);
+        return r.Result;
+    });
     if (!r.Result.Ok) {
-        // Said beside the box: a message box would take the scans that follow.
-        ScanSays(r.Result.Message, true);
+        FScan->Says(r.Result.Message, true);
         QApplication::beep();
         return;
     }
     if (r.Row < 0)
         return;
-    if (strGrid->rowCount() < rows.size())
-        strGrid->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i)
-        SetRow(i, rows[i]);
-    RecalcGrid();
-    if (FType.Detail == TDetailLayout::StockTaking && FWarehouse)
-        FCountedIn = FWarehouse->currentText();
+    if (FType.Detail == TDetailLayout::StockTaking)
+        FCountedIn = warehouse;
     // Shown without making it the current cell: that would open its editor and take the focus.
-    strGrid->scrollToItem(strGrid->item(r.Row, 1));
-    ScanSays(r.Done, false);
-}
-
-void TfrmBaseBillInput::ScanSays(const QString &text, bool refused) {
-    if (!lblScanMsg)
-        return;
-    lblScanMsg->setText(text);
-    QPalette p = palette();
-    if (refused)
-        p.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
-    lblScanMsg->setPalette(p);
+    strGrid->scrollTo(FLines->index(r.Row, 1));
+    FScan->Says(r.Done, false);
 }
 
 void TfrmBaseBillInput::PickBill(int row) {
     Tdm *dm = Tdm::Instance();
     const TMoneyBills::TMoneyType *money = TMoneyBills::Find(FType.Table);
-    const QString partner = FPartner ? FPartner->text().trimmed() : QString();
+    const TRef partner = FHeader->Partner();
     if (!dm || !money)
         return;
-    if (partner.isEmpty()) {
+    if (partner.IsEmpty()) {
         ShowWarning(TMoneyBills::NoPartner);
         return;
     }
-    const QString partnerCode = TextBefore(partner, QStringLiteral(")")).trimmed();
-    const QString code = Pickers.Bill ? Pickers.Bill(this, money->SelectorType, partnerCode).trimmed() : QString();
-    QList<QStringList> rows = GridTexts();
+    const QString code =
+        Pickers.Bill ? Pickers.Bill(this, money->SelectorType, partner.Key).trimmed() : QString();
     bool filled = false;
     try {
-        const TResult r = TMoneyBills::FillBill(*dm, FType, rows, row, code, partnerCode, &filled);
-        Picked(row, rows, r, filled);
+        strGrid->CloseCellEditor();
+        const TResult r = FLines->Change([&](TBillDraft &d) {
+            return TMoneyBills::FillBill(*dm, FType, d, row, code, partner.Key, &filled);
+        });
+        Picked(row, r, filled);
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
     }
@@ -812,61 +371,44 @@ void TfrmBaseBillInput::PickFee(int row) {
     const QString name = Pickers.Fee ? Pickers.Fee(this).trimmed() : QString();
     if (!dm || name.isEmpty())
         return;
-    QList<QStringList> rows = GridTexts();
     bool filled = false;
     try {
-        const TResult r = TMoneyBills::FillFee(*dm, FType, rows, row, name, &filled);
-        Picked(row, rows, r, filled);
+        strGrid->CloseCellEditor();
+        const TResult r = FLines->Change(
+            [&](TBillDraft &d) { return TMoneyBills::FillFee(*dm, FType, d, row, name, &filled); });
+        Picked(row, r, filled);
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
     }
 }
 
-void TfrmBaseBillInput::Picked(int row, const QList<QStringList> &rows, const TResult &r, bool filled) {
+void TfrmBaseBillInput::Picked(int row, const TResult &r, bool filled) {
     if (!r.Ok) {
         ShowResult(r);
         return;
     }
     if (!filled)
         return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    SetRow(row, rows[row]);
-    RecalcGrid();
     // On to the amount, which the operator may change.
-    GoToCell(row, FType.TotalGridColumn);
+    strGrid->GoToCell(row, FType.TotalGridColumn);
 }
 
-void TfrmBaseBillInput::FillAccounts() {
-    Tdm *dm = Tdm::Instance();
-    if (!FAccount || !dm)
-        return;
-    const QString current = FAccount->currentText();
-    const QStringList accounts = TBankViews::AccountTexts(*dm);
-    const QSignalBlocker block(FAccount);
-    FAccount->clear();
-    FAccount->addItems(accounts);
-    FAccount->setCurrentIndex(FAccount->findText(current));
-}
-
-void TfrmBaseBillInput::btnSelectSPClick() {
-    PickGoods(strGrid->currentRow());
-}
+// ---- the grid's menu ----
 
 void TfrmBaseBillInput::mmAddSpClick() {
-    PickGoods(strGrid->currentRow() < 0 ? 0 : strGrid->currentRow());
+    PickGoods(strGrid->CurrentRow() < 0 ? 0 : strGrid->CurrentRow());
 }
 
 void TfrmBaseBillInput::mmDelClick() {
     if (!AskYesNo(TBillTexts::DeleteLineAsk))
         return;
-    const int row = strGrid->currentRow();
+    const int row = strGrid->CurrentRow();
     if (row < 0)
         return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    const QString code = edtCode->text().trimmed();
-    bool numbered = false;
-    const int sh = strGrid->item(row, 0) ? strGrid->item(row, 0)->text().trimmed().toInt(&numbered) : 0;
-    if (numbered && Stored()) {
+    strGrid->CloseCellEditor();
+    const QString code = CodeBox()->text().trimmed();
+    const int sh = FLines->Line(row).SH;
+    if (sh > 0 && Stored()) {
         // The stored line goes at once, whether or not the bill is saved again.
         const TSaveResult r = FStore->DeleteLine(code, sh, FVersion);
         if (!r) {
@@ -879,69 +421,51 @@ void TfrmBaseBillInput::mmDelClick() {
         Changed(code);
     }
     // The lines below move up with their numbers; the grid is one row shorter.
-    strGrid->removeRow(row);
-    RecalcGrid();
+    FLines->RemoveLine(row);
 }
 
 void TfrmBaseBillInput::mmCopyClick() {
-    QStringList titles;
-    for (const TGridColumn &c : FType.GridColumns)
-        titles << c.Title;
-    QApplication::clipboard()->setText(TBillEntry::CopyText(titles, GridTexts()));
+    QApplication::clipboard()->setText(TBillEntry::CopyText(FType, FLines->Draft().Lines));
 }
 
 void TfrmBaseBillInput::mmAddRowClick() {
-    const int number = TBillEntry::NextLineNumber(GridTexts());
-    const int row = strGrid->rowCount();
-    strGrid->insertRow(row);
-    SetRow(row, {QString::number(number)});
+    FLines->AppendLine();
 }
 
 void TfrmBaseBillInput::mmCleanClick() {
     if (!AskYesNo(TBillTexts::ClearGridAsk))
         return;
-    LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
-    RecalcGrid();
+    ClearLines(FLines->rowCount());
 }
 
 // ---- Enter ----
 
-bool TfrmBaseBillInput::IsGridWidget(const QWidget *w) const {
-    return w == strGrid || strGrid->isAncestorOf(w);
-}
-
 bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event) {
     // TfrmBase turns Enter into Tab for the whole application; this window has its own order.
     auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != this ||
-        (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+    if (!w || w->window() != this || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    if (event->type() == QEvent::KeyRelease) {
-        if (IsGridWidget(w) && !key->isAutoRepeat() && w != btnSelectSP)
-            RecalcGrid();
-        return false;
-    }
-    if ((w == FWarehouse || w == FOutWarehouse || w == FAccount || (w == FDept && !FDept->isEditable())) &&
-        IsTyping(key))
+    if (FHeader->IsChoiceList(w) && IsTyping(key))
         return true; // a warehouse is only ever picked from the list
     if (!IsPlainEnter(key))
         return false;
-    if (w == edtScan) {
+    if (FScan && w == FScan->Box()) {
         ScanCode();
         return true;
     }
-    if (IsGridWidget(w) && w != btnSelectSP) {
-        GridEnter();
+    if (strGrid->Owns(w) && w != GoodsButton()) {
+        strGrid->Enter();
         return true;
     }
     if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view() && combo->view()->isVisible())
         return false;
-    if (FHeaderOrder.contains(w)) {
+    const QList<QWidget *> &order = FHeader->Order();
+    if (order.contains(w)) {
         HeaderEnter(w);
         return true;
     }
-    if (w->parentWidget() && FHeaderOrder.contains(w->parentWidget())) { // the date editor's line
+    if (w->parentWidget() && order.contains(w->parentWidget())) { // the date editor's line
         HeaderEnter(w->parentWidget());
         return true;
     }
@@ -953,158 +477,77 @@ bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfrmBaseBillInput::HeaderEnter(QWidget *box) {
-    if (box == edtEmp) {
+    if (box == EmployeeBox()) {
         btnSelectEmpClick();
         return;
     }
-    if (box == FPartner) {
+    if (box == PartnerBox()) {
         btnSelectCustomClick();
         return;
     }
-    if (box == FLastHeaderBox) {
-        GoToCell(0, FType.GridEnterColumns.value(0, 1));
-        return;
-    }
-    const qsizetype i = FHeaderOrder.indexOf(box);
-    if (i >= 0 && i + 1 < FHeaderOrder.size())
-        FHeaderOrder[i + 1]->setFocus();
+    const QList<QWidget *> &order = FHeader->Order();
+    const qsizetype i = order.indexOf(box);
+    if (box != FHeader->LastBox() && i >= 0 && i + 1 < order.size())
+        order[i + 1]->setFocus();
     else
-        GoToCell(0, FType.GridEnterColumns.value(0, 1));
+        strGrid->GoToCell(0, FType.GridEnterColumns.value(0, 1));
 }
 
-void TfrmBaseBillInput::GridEnter() {
-    const int row = strGrid->currentRow();
-    const int column = strGrid->currentColumn();
-    if (row < 0 || column < 0)
-        return;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    RecalcGrid();
-    const TBillEntry::TEnterStep step = TBillEntry::EnterInColumn(FType, column);
-    switch (step.Action) {
-    case TBillEntry::TEnterStep::Nothing:
-        break;
-    case TBillEntry::TEnterStep::Pick:
-        PickGoods(row);
-        break;
-    case TBillEntry::TEnterStep::MoveTo:
-        GoToCell(row, step.Column);
-        break;
-    case TBillEntry::TEnterStep::NextRow:
-        if (row + 1 < strGrid->rowCount())
-            GoToCell(row + 1, step.Column);
-        else if (ButtonUsable(QStringLiteral("btnSave"))) // the operator's rights hold here too
-            btnSaveClick();
-        break;
-    }
+void TfrmBaseBillInput::FocusAfter(QWidget *box) {
+    const QList<QWidget *> &order = FHeader->Order();
+    const qsizetype i = order.indexOf(box);
+    if (i >= 0 && i + 1 < order.size())
+        order[i + 1]->setFocus();
 }
 
-// ---- header boxes ----
+// ---- the header's pickers ----
 
 void TfrmBaseBillInput::btnSelectEmpClick() {
-    if (!edtEmp || FOpt == TOpType::otView)
+    if (FOpt == TOpType::otView)
         return;
-    const QString name = Pickers.Employee ? Pickers.Employee(this, QString()).trimmed() : QString();
-    edtEmp->setText(name);
-    const qsizetype i = FHeaderOrder.indexOf(edtEmp);
-    if (i >= 0 && i + 1 < FHeaderOrder.size())
-        FHeaderOrder[i + 1]->setFocus();
+    FHeader->SetHandler(Pickers.Employee ? Pickers.Employee(this, QString()).trimmed() : QString());
+    FocusAfter(EmployeeBox());
 }
 
 void TfrmBaseBillInput::btnSelectCustomClick() {
-    if (!FPartner || FOpt == TOpType::otView)
+    if (!PartnerBox() || FOpt == TOpType::otView)
         return;
-    const QString partner = Pickers.Partner ? Pickers.Partner(this, QString()).trimmed() : QString();
+    // The picker's "code)name" is what the box shows; the bill keeps the reference.
+    const TRef partner = TRef::FromText(Pickers.Partner ? Pickers.Partner(this, QString()) : QString());
     // The lines of a payment or receipt settle the bills of its partner only: another partner
     // takes the lines away, or the partner stays.
-    const QString before = FPartner->text().trimmed();
-    if (FType.Detail == TDetailLayout::SettlementRows &&
-        TextBefore(partner, QStringLiteral(")")).trimmed() != TextBefore(before, QStringLiteral(")")).trimmed() &&
-        TMoneyBills::HasLines(GridTexts())) {
+    if (FType.Detail == TDetailLayout::SettlementRows && partner.Key != FHeader->Partner().Key &&
+        TMoneyBills::HasLines(FLines->Draft())) {
         if (!AskYesNo(TMoneyBills::ClearLinesAsk))
             return;
-        LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
-        RecalcGrid();
+        ClearLines(FLines->rowCount());
     }
     // Closing the picker without a choice empties the box: the check then asks again.
-    FPartner->setText(partner);
-    FPartner->setCursorPosition(0); // the code and the start of the name, not the name's end
-    SaveCusInfo(TextBefore(partner, QStringLiteral(")")));
-    const qsizetype i = FHeaderOrder.indexOf(FPartner);
-    if (i >= 0 && i + 1 < FHeaderOrder.size())
-        FHeaderOrder[i + 1]->setFocus();
-}
-
-void TfrmBaseBillInput::FillCKInfo(QComboBox *cbbControl) {
-    Tdm *dm = Tdm::Instance();
-    if (!cbbControl || !dm)
-        return;
-    const QString current = cbbControl->currentText();
-    const QSignalBlocker block(cbbControl);
-    cbbControl->clear();
-    cbbControl->addItems(TBillEntry::WarehouseItems(*dm));
-    cbbControl->setCurrentIndex(cbbControl->findText(current));
+    FHeader->SetPartner(partner);
+    FocusAfter(PartnerBox());
 }
 
 void TfrmBaseBillInput::CountedWarehouseChosen() {
     // The system quantities of the lines were read in one warehouse; the audit applies the
     // differences to the warehouse of the header, so the two must stay the same.
-    const QString chosen = FWarehouse->currentText();
-    const QList<QStringList> rows = GridTexts();
+    const TRef chosen = FHeader->Warehouse();
+    const QList<TBillLine> &lines = FLines->Draft().Lines;
     const bool counted =
-        std::any_of(rows.cbegin(), rows.cend(), [](const QStringList &r) { return !r.value(1).trimmed().isEmpty(); });
-    if (!counted || FCountedIn.isEmpty() || chosen == FCountedIn) {
-        FCountedIn = counted ? chosen : QString();
+        std::any_of(lines.cbegin(), lines.cend(), [](const TBillLine &l) { return l.HasGoods(); });
+    if (!counted || FCountedIn.IsEmpty() || chosen.Key == FCountedIn.Key) {
+        FCountedIn = counted ? chosen : TRef();
         return;
     }
     ShowWarning(TBillTexts::CountedElsewhere);
-    FWarehouse->setCurrentIndex(FWarehouse->findText(FCountedIn));
-}
-
-void TfrmBaseBillInput::FillDepartments() {
-    Tdm *dm = Tdm::Instance();
-    if (!FDept || !dm)
-        return;
-    const QString current = FDept->currentText();
-    const QSignalBlocker block(FDept);
-    FDept->clear();
-    FDept->addItems(TBillEntry::DepartmentItems(*dm));
-    const int i = FDept->findText(current);
-    FDept->setCurrentIndex(i);
-    if (i < 0 && FDept->isEditable())
-        FDept->setEditText(current); // a typed name stays
-}
-
-void TfrmBaseBillInput::SaveCusInfo(const QString &CusCode) {
-    Tdm *dm = Tdm::Instance();
-    if (!dm)
-        return;
-    if (const auto info = TBillEntry::PartnerInfo(*dm, CusCode)) {
-        FCusAddr = info->Addr;
-        FCusPhone = info->Phone;
-        FCusMan = info->Man;
-        FJK = info->PriceRatio.ToDouble();
-    }
+    FHeader->SetWarehouse(FCountedIn);
 }
 
 // ---- the bill ----
 
 TBillDraft TfrmBaseBillInput::Input() const {
-    TBillDraft b;
-    b.Code = edtCode->text();
-    b.Date = dDate->date();
-    b.Handler = edtEmp ? edtEmp->text() : QString();
-    b.Partner = FPartner ? FPartner->text() : FDept ? FDept->currentText() : QString();
-    b.PartnerAddr = FCusAddr;
-    b.PartnerPhone = FCusPhone;
-    b.PartnerMan = FCusMan;
-    b.Warehouse = FWarehouse ? FWarehouse->currentText() : QString();
-    b.OutWarehouse = FOutWarehouse ? FOutWarehouse->currentText() : QString();
-    b.SourceCode = FSourceCode ? FSourceCode->text() : QString();
-    b.Note = FNote ? FNote->text() : QString();
-    b.Remark = FRemark ? FRemark->text() : QString();
-    b.Account = FAccount ? FAccount->currentText() : QString();
+    TBillDraft b = FLines->Draft();
+    FHeader->Read(b);
     b.Version = Stored() ? FVersion : -1;
-    b.SetGrid(FType, GridTexts());
     return b;
 }
 
@@ -1118,64 +561,46 @@ bool TfrmBaseBillInput::NewBill() {
         return false;
     }
     // Only a proposal: the bill is numbered when it is saved.
-    edtCode->setText(code);
+    FHeader->Clear(code, TClock::Today());
     FVersion = -1;
-    FCountedIn.clear();
-    FJK = 1;
-    FCusAddr.clear();
-    FCusPhone.clear();
-    FCusMan.clear();
-    dDate->setDate(TClock::Today());
-    for (QLineEdit *e : {edtEmp, FPartner, FSourceCode, FNote, FRemark, edtFpCode})
-        if (e)
-            e->clear();
-    for (QComboBox *c : {FWarehouse, FOutWarehouse, FAccount, FDept})
-        if (c) {
-            c->setCurrentIndex(-1);
-            if (c->isEditable())
-                c->setEditText(QString());
-        }
-    if (FTotal)
-        FTotal->setText(QStringLiteral("0"));
-    LoadRows(TBillEntry::ClearedRows(FType, strGrid->rowCount()));
-    ScanSays(QString(), false);
+    FCountedIn = {};
+    ClearLines(FLines->rowCount());
+    if (QLineEdit *total = FHeader->TotalBox())
+        total->setText(QStringLiteral("0"));
+    if (FScan)
+        FScan->Says(QString(), false);
     return true;
 }
 
 void TfrmBaseBillInput::TurnTo(TCheckStep step) {
+    auto drop = [](QComboBox *list) {
+        if (!list)
+            return;
+        list->setFocus();
+        list->showPopup();
+    };
     switch (step) {
     case TCheckStep::Code:
-        edtCode->setFocus();
+        CodeBox()->setFocus();
         break;
     case TCheckStep::Handler:
         btnSelectEmpClick();
         break;
     case TCheckStep::Partner:
-        if (FDept) {
-            FDept->setFocus();
-            FDept->showPopup();
-        } else {
+        if (FHeader->DepartmentBox())
+            drop(FHeader->DepartmentBox());
+        else
             btnSelectCustomClick();
-        }
         break;
     case TCheckStep::Warehouse:
     case TCheckStep::SameWarehouse:
-        if (FWarehouse) {
-            FWarehouse->setFocus();
-            FWarehouse->showPopup();
-        }
+        drop(FHeader->WarehouseBox());
         break;
     case TCheckStep::OutWarehouse:
-        if (FOutWarehouse) {
-            FOutWarehouse->setFocus();
-            FOutWarehouse->showPopup();
-        }
+        drop(FHeader->OutWarehouseBox());
         break;
     case TCheckStep::Account:
-        if (FAccount) {
-            FAccount->setFocus();
-            FAccount->showPopup();
-        }
+        drop(FHeader->AccountBox());
         break;
     case TCheckStep::PositiveTotal:
     case TCheckStep::Lines:
@@ -1184,9 +609,8 @@ void TfrmBaseBillInput::TurnTo(TCheckStep step) {
 }
 
 bool TfrmBaseBillInput::CheckBill() {
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    // What is checked and saved is what the window shows, amounts included.
-    RecalcGrid();
+    // What is checked and saved is what the window shows, the open cell included.
+    strGrid->CloseCellEditor();
     const TCheckResult check = FStore->CheckBill(Input(), FOpt);
     if (check)
         return true;
@@ -1202,7 +626,7 @@ bool TfrmBaseBillInput::SaveNewBill() {
         return false;
     }
     // The bill may have been stored under a later code than the one shown.
-    edtCode->setText(r.Code);
+    CodeBox()->setText(r.Code);
     FVersion = r.Version;
     Changed(r.Code);
     return true;
@@ -1217,7 +641,7 @@ bool TfrmBaseBillInput::SaveEditedBill() {
         return false;
     }
     FVersion = r.Version;
-    Changed(edtCode->text().trimmed());
+    Changed(CodeBox()->text().trimmed());
     return true;
 }
 
@@ -1226,7 +650,7 @@ void TfrmBaseBillInput::OfferReload() {
         return;
     std::optional<TSavedBill> bill;
     try {
-        bill = FStore->Load(edtCode->text().trimmed());
+        bill = FStore->Load(CodeBox()->text().trimmed());
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
         return;
@@ -1242,11 +666,10 @@ void TfrmBaseBillInput::OfferReload() {
 bool TfrmBaseBillInput::AuditBill() {
     if (FOpt == TOpType::otView)
         return false;
-    static_cast<TStringGrid *>(strGrid)->CloseCellEditor();
-    RecalcGrid();
+    strGrid->CloseCellEditor();
     const TEntryAuditResult r = FStore->AuditEntry(Input());
     if (r.Saved)
-        Changed(edtCode->text().trimmed());
+        Changed(CodeBox()->text().trimmed());
     if (!r) {
         ShowResult(r.Result);
         if (r.FailedCheck)
@@ -1257,7 +680,7 @@ bool TfrmBaseBillInput::AuditBill() {
     }
     FButtons = TBillEntry::AfterAudit(FButtons, FOpt);
     ApplyButtons();
-    Changed(edtCode->text().trimmed());
+    Changed(CodeBox()->text().trimmed());
     return true;
 }
 
@@ -1267,7 +690,7 @@ void TfrmBaseBillInput::PrintBill() {
         ShowWarning(TBillTexts::PrintNotSaved);
         return;
     }
-    ShowBillReport(FType, edtCode->text().trimmed());
+    ShowBillReport(FType, CodeBox()->text().trimmed());
 }
 
 void TfrmBaseBillInput::btnAddClick() {
@@ -1275,10 +698,10 @@ void TfrmBaseBillInput::btnAddClick() {
     FButtons = TBillEntry::AfterNewBill(FButtons);
     ApplyButtons();
     ApplyMenu();
-    if (FType.FirstFocus == THeaderBox::Partner && FPartner)
-        FPartner->setFocus();
-    else if (edtEmp)
-        edtEmp->setFocus();
+    if (FType.FirstFocus == THeaderBox::Partner && PartnerBox())
+        PartnerBox()->setFocus();
+    else
+        EmployeeBox()->setFocus();
 }
 
 void TfrmBaseBillInput::btnSaveClick() {

@@ -1,23 +1,18 @@
 #pragma once
 
+#include "TBillCommands.h"
+#include "TBillGrid.h"
+#include "TBillHeader.h"
+#include "TBillScanBox.h"
 #include "bills/TBillEntry.h"
 #include "bills/TBillStore.h"
 #include "shell/TfrmBase.h"
 
-#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-class QAction;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QTableWidget;
-class QToolButton;
+class TBillLineModel;
 
 // The pickers an entry window opens. Each returns the chosen text (a goods code, "code)name", an
 // employee's name) or an empty text for no choice. Windows start with the program-wide ones;
@@ -27,15 +22,18 @@ struct TBillPickers {
     std::function<QString(QWidget *parent, const QString &initialText)> Partner;
     std::function<QString(QWidget *parent, const QString &initialText)> Employee;
     // Payments and receipts: a bill of the partner ("IN" purchase bills, "OUT" sales bills).
-    std::function<QString(QWidget *parent, const QString &selectorType, const QString &partnerCode)> Bill;
+    std::function<QString(QWidget *parent, const QString &selectorType, const QString &partnerCode)> Bill =
+        {};
     // Income and expense: a fee item's name.
-    std::function<QString(QWidget *parent)> Fee;
+    std::function<QString(QWidget *parent)> Fee = {};
 };
 
-// The entry window of every bill type: the header boxes of the type's layout, the line grid
-// strGrid, the buttons and the grid's menu, all from the type's catalogue row. The window
-// gathers what the operator enters and asks TBillStore to check, save and audit it. Enter does
-// not move on as in other windows: the header boxes and the grid follow the type's Enter order.
+// The entry window of every bill type, from the type's catalogue row: the header boxes
+// (TBillHeader), the scan box of the goods bills, the line grid strGrid over the window's draft
+// (TBillGrid, TBillLineModel), the buttons and the grid's menu (TBillCommands). The window gathers
+// what the operator enters into a draft and asks TBillStore to check, save and audit it. Enter
+// does not move on as in other windows: the header boxes and the grid follow the type's Enter
+// order.
 class TfrmBaseBillInput : public TfrmBase {
     Q_OBJECT
 public:
@@ -58,152 +56,101 @@ public:
     bool BeginEdit(const QString &ABillCode);
     bool BeginView(const QString &ABillCode);
 
-    virtual void InitGrid();
-    virtual bool AuditBill();
-    virtual bool SaveNewBill();
-    virtual bool SaveEditedBill();
-    virtual void PrintBill();
-    virtual bool CheckBill();
-    virtual bool NewBill();
-    virtual void FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType);
-    // The code in the scan box (a barcode scanner types it and Enter): a line more, or one more
-    // of goods on the bill; the box is emptied for the next scan and keeps the focus.
-    void ScanCode();
-
-    // The warehouse list: "ID)name" of every warehouse, the current choice kept when still listed.
-    void FillCKInfo(QComboBox *cbbControl);
-    // The department list anew, keeping the chosen or typed department.
-    void FillDepartments();
-    // Stock-taking: a warehouse chosen while lines counted in another are on the bill is refused.
-    void CountedWarehouseChosen();
-    // Keeps the chosen partner's address, phone, contact and price ratio.
-    void SaveCusInfo(const QString &CusCode);
-
-    // What the buttons, the pickers and the grid menu do.
-    void btnAddClick();
-    void btnSaveClick();
-    void btnShClick();
-    void btnSelectEmpClick();
-    void btnSelectCustomClick();
-    void btnSelectSPClick();
-    void mmAddSpClick();
-    void mmDelClick();
-    // The bill in the window is stored (see TBillEntry::IsStored).
-    bool Stored() const;
-    void ApplyMenu();
-    void mmCopyClick();
-    void mmAddRowClick();
-    void mmCleanClick();
-    // The grid recalculation: amounts and the total box.
-    void RecalcGrid();
-
-    // The bill as the window holds it.
+    // The bill as the window holds it: the header boxes and the grid's draft.
     TBillDraft Input() const;
-    QList<QStringList> GridTexts() const;
     // The codes of bills this window has stored or changed, for the register to show them.
     const QStringList &ChangedCodes() const { return FChanged; }
 
-    QTableWidget *Grid() const { return strGrid; }
+    TBillGrid *Grid() const { return strGrid; }
+    TBillLineModel *Lines() const { return FLines; }
     // The scan box and what the last scan said; nullptr for the money bills.
-    QLineEdit *ScanBox() const { return edtScan; }
-    QLabel *ScanMessage() const { return lblScanMsg; }
-    QLineEdit *CodeBox() const { return edtCode; }
-    QLineEdit *EmployeeBox() const { return edtEmp; }
-    QLineEdit *PartnerBox() const { return FPartner; }
-    QComboBox *WarehouseBox() const { return FWarehouse; }
-    QComboBox *AccountBox() const { return FAccount; }
-    QLineEdit *SourceCodeBox() const { return FSourceCode; }
-    QLineEdit *NoteBox() const { return FNote; }
-    QLineEdit *TotalBox() const { return FTotal; }
-    QDateEdit *DateBox() const { return dDate; }
-    QPushButton *Button(const QString &name) const;
-    QToolButton *GoodsButton() const { return btnSelectSP; }
-    QMenu *GridMenu() const { return pMenu; }
-    QAction *MenuItem(const QString &name) const;
+    QLineEdit *ScanBox() const { return FScan ? FScan->Box() : nullptr; }
+    QLabel *ScanMessage() const { return FScan ? FScan->Message() : nullptr; }
+    QLineEdit *CodeBox() const { return FHeader->CodeBox(); }
+    QLineEdit *EmployeeBox() const { return FHeader->EmployeeBox(); }
+    QLineEdit *PartnerBox() const { return FHeader->PartnerBox(); }
+    QComboBox *WarehouseBox() const { return FHeader->WarehouseBox(); }
+    QComboBox *AccountBox() const { return FHeader->AccountBox(); }
+    QLineEdit *SourceCodeBox() const { return FHeader->SourceCodeBox(); }
+    QLineEdit *NoteBox() const { return FHeader->NoteBox(); }
+    QLineEdit *TotalBox() const { return FHeader->TotalBox(); }
+    QDateEdit *DateBox() const { return FHeader->DateBox(); }
+    QPushButton *Button(const QString &name) const { return FCommands->Button(name); }
+    QToolButton *GoodsButton() const { return strGrid->GoodsButton(); }
+    QMenu *GridMenu() const { return FCommands->Menu(); }
+    QAction *MenuItem(const QString &name) const { return FCommands->MenuItem(name); }
 
 signals:
     // A bill was stored, changed, audited or lost a line.
     void BillChanged(const QString &code);
 
 protected:
+    // What a bill type may do its own way.
+    virtual void InitGrid();
+    virtual bool NewBill();
+    virtual bool CheckBill();
+    virtual bool SaveNewBill();
+    virtual bool SaveEditedBill();
+    virtual bool AuditBill();
+    virtual void PrintBill();
+    virtual void FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void BuildHeader();
-    void BuildGrid();
-    void BuildScan();
-    void ScanSays(const QString &text, bool refused);
-    void BuildButtons();
-    void BuildMenu();
+    // What the buttons, the pickers, the scan box and the grid's menu do.
+    void btnAddClick();
+    void btnSaveClick();
+    void btnShClick();
+    void btnSelectEmpClick();
+    void btnSelectCustomClick();
+    void mmAddSpClick();
+    void mmDelClick();
+    void mmCopyClick();
+    void mmAddRowClick();
+    void mmCleanClick();
+    void ScanCode();
+    // Stock-taking: a warehouse chosen while lines counted in another are on the bill is refused.
+    void CountedWarehouseChosen();
+
+    void ConnectCommands();
     void SetMode(TOpType opt);
     void ApplyModeControls();
     void ApplyButtons();
+    void ApplyMenu();
+    // The bill in the window is stored (see TBillEntry::IsStored).
+    bool Stored() const;
     void LoadBill(const TSavedBill &bill);
-    void LoadRows(const QList<QStringList> &rows);
-    void SetRow(int row, const QStringList &cells);
-    void GoToCell(int row, int column);
-    void CurrentCellChanged(int row, int column);
-    void PlaceGoodsButton();
+    // count empty lines numbered 1, 2, 3, ...
+    void ClearLines(int count);
     void PickGoods(int row);
     // The line pick of the money bills: a partner's business bill, a fee item.
     void PickBill(int row);
     void PickFee(int row);
-    // Puts rows[row] into the grid after a pick and goes to the amount.
-    void Picked(int row, const QList<QStringList> &rows, const TResult &r, bool filled);
-    void FillAccounts();
-    void GridEnter();
+    // After a line's pick: the refusal shown, or on to the line's amount.
+    void Picked(int row, const TResult &r, bool filled);
     void HeaderEnter(QWidget *box);
+    // The header box after box in reading order gets the focus.
+    void FocusAfter(QWidget *box);
     void TurnTo(TCheckStep step);
     // Another workstation changed the bill: offer to read it again.
     void OfferReload();
     void Changed(const QString &code);
-    bool ButtonUsable(const QString &name) const;
-    bool IsGridWidget(const QWidget *w) const;
 
     const TBillTypeInfo &FType;
     std::unique_ptr<TBillStore> FStore;
     TOpType FOpt = TOpType::otAdd;
     qint64 FVersion = -1; // the stored version this window read or saved last
-    QString FCountedIn;   // stock-taking: the warehouse the lines' system quantities were read in
-    double FJK = 1;
-    QString FCusAddr;
-    QString FCusPhone;
-    QString FCusMan;
+    TRef FCountedIn;      // stock-taking: the warehouse the lines' system quantities were read in
     TBillEntry::TEntryButtons FButtons;
     QStringList FDenied; // controls the operator's rights keep disabled
     QStringList FChanged;
     bool FShown = false;
 
-    QLineEdit *edtCode = nullptr;
-    QDateEdit *dDate = nullptr;
-    QLineEdit *edtEmp = nullptr;
-    QToolButton *btnSelectEmp = nullptr;
-    QLineEdit *edtRemark = nullptr;
-    QLineEdit *edtFpCode = nullptr;
-    QLineEdit *FPartner = nullptr;
-    QToolButton *FPartnerButton = nullptr;
-    QComboBox *FWarehouse = nullptr;
-    QComboBox *FOutWarehouse = nullptr;
-    QComboBox *FAccount = nullptr;
-    QComboBox *FDept = nullptr; // cbbDept of the department layouts
-    QLineEdit *FSourceCode = nullptr;
-    QLineEdit *FNote = nullptr;
-    QLineEdit *FRemark = nullptr;
-    QLineEdit *FTotal = nullptr;
-    QWidget *FLastHeaderBox = nullptr; // Enter here goes into the grid
-    QList<QWidget *> FHeaderOrder;
-    QWidget *FHeaderArea = nullptr;
-    QWidget *FTotalArea = nullptr;
-    QWidget *FScanArea = nullptr; // the scan box above the grid of the goods bills
-    QLineEdit *edtScan = nullptr;
-    QLabel *lblScanMsg = nullptr;
-    QTableWidget *strGrid = nullptr;
-    QToolButton *btnSelectSP = nullptr;
-    QPushButton *btnAdd = nullptr;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnPrint = nullptr;
-    QPushButton *btnSh = nullptr;
-    QPushButton *btnClose = nullptr;
-    QMenu *pMenu = nullptr;
+    TBillHeader *FHeader = nullptr;
+    TBillLineModel *FLines = nullptr;
+    TBillGrid *strGrid = nullptr;
+    TBillCommands *FCommands = nullptr;
+    TBillScanBox *FScan = nullptr; // the goods bills'
 };

@@ -1,0 +1,57 @@
+#include "TBillCellDelegate.h"
+
+#include "bills/TBillEntry.h"
+
+#include <QColor>
+#include <QLineEdit>
+#include <QValidator>
+
+namespace {
+
+const QColor OddRowColour(249, 249, 249);
+
+// Refuses a change that would leave text the column does not take: the key is dropped.
+class TCellValidator : public QValidator {
+public:
+    TCellValidator(const TGridColumn &column, QObject *parent) : QValidator(parent), FColumn(column) {}
+    State validate(QString &input, int &) const override {
+        return TBillEntry::Typable(FColumn, input) ? Acceptable : Invalid;
+    }
+
+private:
+    const TGridColumn &FColumn;
+};
+
+} // namespace
+
+QWidget *TBillCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                         const QModelIndex &index) const {
+    auto *editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    if (index.column() > 0 && index.column() < FType.GridColumns.size())
+        editor->setValidator(new TCellValidator(FType.GridColumns[index.column()], editor));
+    connect(editor, &QLineEdit::textEdited, this,
+            [this, editor] { emit const_cast<TBillCellDelegate *>(this)->commitData(editor); });
+    return editor;
+}
+
+void TBillCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
+    auto *e = qobject_cast<QLineEdit *>(editor);
+    const QString text = index.data(Qt::EditRole).toString();
+    // A change written back while typing must not move the cursor.
+    if (e && e->text() != text)
+        e->setText(text);
+}
+
+void TBillCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                     const QModelIndex &index) const {
+    if (auto *e = qobject_cast<QLineEdit *>(editor))
+        model->setData(index, e->text(), Qt::EditRole);
+}
+
+void TBillCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // Index row 0 is line 1: the odd lines are tinted.
+    if (index.row() % 2 == 0)
+        option->backgroundBrush = OddRowColour;
+}
