@@ -17,7 +17,7 @@ namespace {
 // line); 49 lines as the window has them.
 std::unique_ptr<TBillLineModel> Model(const QString &table) {
     const TBillTypeInfo &t = *FindBillType(table);
-    auto m = std::make_unique<TBillLineModel>(t);
+    auto m = std::make_unique<TBillLineModel>(t, TNumberPatterns());
     QList<TBillLine> lines = TBillLines::Cleared(BillGridRows - 1);
     TBillLine &l = lines[0];
     l.Item = {"G01", "羊角锤", "16oz", "把"};
@@ -41,7 +41,7 @@ std::unique_ptr<TBillLineModel> Model(const QString &table) {
         l.Amount = TLineNumber::Parse("100");
         break;
     }
-    TBillLines::Recalc(t, l);
+    TBillLines::Recalc(t, l, TNumberPatterns());
     m->SetLines(lines);
     return m;
 }
@@ -250,7 +250,7 @@ private slots:
               "0)"})
             TQuery::ExecText(acc.Dm().ADOCon(), sql);
         const TBillTypeInfo &t = *FindBillType("CKJH");
-        TBillLineModel m(t);
+        TBillLineModel m(t, TNumberPatterns());
         m.SetLines(TBillLines::Cleared(2));
         QSignalSpy changes(&m, &QAbstractItemModel::dataChanged);
         QSignalSpy added(&m, &QAbstractItemModel::rowsInserted);

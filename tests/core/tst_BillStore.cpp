@@ -186,11 +186,9 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, amount);
         QFETCH(QString, total);
-        ResetGlobals();
-        ResetSession();
-        ActiveSession().sMoneyFormat = pattern;
         const TBillTypeInfo &t = Type("CKJH");
         TBillDraft b;
+        b.Patterns.Money = pattern;
         b.Lines = TBillLines::Padded(
             TBillLines::FromRows(t, {Line(1, "G01", qty, price), Line(2, "G02", "4", "")}));
         b.Lines[1].Amount =

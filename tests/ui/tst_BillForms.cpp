@@ -535,7 +535,7 @@ private slots:
         QCOMPARE(TDecimal::Parse(CellText(g, 0, 6)), std::optional<TDecimal>(price));
         QVERIFY(!CellText(g, 0, 6).contains(','));
         QCOMPARE(g->CurrentColumn(), 5);
-        QCOMPARE(CellText(g, 0, 7), TBillEntry::MoneyText(price));
+        QCOMPARE(CellText(g, 0, 7), TBillEntry::MoneyText(price, ActiveSession().Patterns()));
 
         // Again on the next line, and on its own line: refused, nothing changes.
         const QList<QStringList> before = GridTexts(g);
@@ -573,11 +573,11 @@ private slots:
         QCOMPARE(CellText(g, 0, 1), QString("DD001"));
         QCOMPARE(CellText(g, 0, 5), QString("2"));
         QCOMPARE(TDecimal::Parse(CellText(g, 0, 6)), std::optional<TDecimal>(price));
-        QCOMPARE(CellText(g, 0, 7), TBillEntry::MoneyText(price * TDecimal::FromInt(2)));
+        QCOMPARE(CellText(g, 0, 7), TBillEntry::MoneyText(price * TDecimal::FromInt(2), ActiveSession().Patterns()));
         QCOMPARE(CellText(g, 1, 1), QString("SD001"));
         QCOMPARE(CellText(g, 1, 5), QString("1"));
         QCOMPARE(CellText(g, 2, 1), QString());
-        QCOMPARE(w->TotalBox()->text(), TBillEntry::MoneyText(price * TDecimal::FromInt(2) + other));
+        QCOMPARE(w->TotalBox()->text(), TBillEntry::MoneyText(price * TDecimal::FromInt(2) + other, ActiveSession().Patterns()));
         QVERIFY(w->ScanMessage()->text().contains("DD001"));
 
         const QList<QStringList> before = GridTexts(g);
@@ -937,7 +937,7 @@ private slots:
         TDecimal sum;
         for (int r = 0; r < grid->RowCount(); ++r)
             sum += TDecimal::FromVariant(grid->Value(r, "BillMoney"));
-        QCOMPARE(grid->FooterText(money), TBillEntry::MoneyText(sum));
+        QCOMPARE(grid->FooterText(money), TBillEntry::MoneyText(sum, ActiveSession().Patterns()));
         QCOMPARE(grid->FooterText(grid->Source()->FieldIndex("BillCode")), QString("合计"));
         QCOMPARE(page->YearList()->currentItem()->text(), QString("今年"));
         QCOMPARE(page->MonthList()->currentItem()->text(), TBillSearch::MonthItem(today));

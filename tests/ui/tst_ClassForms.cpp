@@ -151,7 +151,7 @@ private slots:
 
         // 退出 closes the page and its tab.
         const int tabs = main.Tabs()->count();
-        page->findChild<QAction *>("btnClose")->trigger();
+        QVERIFY(Choose(page->findChild<QAction *>("btnClose")));
         QCOMPARE(main.Tabs()->count(), tabs - 1);
         QVERIFY(FMsgs.Shown.isEmpty());
     }
@@ -242,7 +242,7 @@ private slots:
         QAction *action =
             trigger.startsWith("btn") ? page.findChild<QAction *>(trigger) : PopupItem(page, trigger);
         QVERIFY(action);
-        action->trigger();
+        QVERIFY(Choose(action));
         QCOMPARE(Shown(FMsgs), shown);
         QCOMPARE(Dump(tv), tree);
         // A reload selects the root; without one the selection stays.
@@ -275,7 +275,7 @@ private slots:
 
         btnMod->setEnabled(true);
         QVERIFY(modItem->isEnabled());
-        modItem->trigger();
+        QVERIFY(Choose(modItem));
         QCOMPARE(Dump(tv), QStringLiteral("所有类别[X]"));
     }
 

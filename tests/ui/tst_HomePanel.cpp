@@ -106,7 +106,7 @@ private slots:
 
         // Another page in front, a sale meanwhile, then back to the home page's tab.
         Sale(FAcc->Dm(), "S2", "G2", "5", "7.5");
-        main.Entry("mmCKJH")->trigger();
+        QVERIFY(TUiTest::Choose(main.Entry("mmCKJH")));
         QVERIFY(main.ActivePage() != home);
         QTest::mouseClick(main.Tabs(), Qt::LeftButton, {}, main.Tabs()->tabRect(0).center());
         QVERIFY(main.ActivePage() == home);

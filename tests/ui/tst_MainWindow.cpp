@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 
@@ -55,6 +56,7 @@ private slots:
     void init() {
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
+        TUiTest::InstallHomePages(*FAcc);
         ActiveSession().sUserCode = QStringLiteral("admin");
         ActiveSession().sUserName = QStringLiteral("超级管理员");
         FMsgs.Shown.clear();
@@ -89,7 +91,7 @@ private slots:
             if (a->text() == caption && a->isVisible() && a->isEnabled())
                 action = a;
         QVERIFY2(action, qPrintable(caption));
-        action->trigger();
+        QVERIFY(TUiTest::Choose(action));
         QString opened;
         TUiTest::WhenModal<QDialog>([&](QDialog *dialog) {
             TUiTest::WhenModal<QDialog>([&](QDialog *shown) {
@@ -148,24 +150,29 @@ private slots:
 
     void homePageLinksCheckRights() {
         TfrmMain main;
+        main.show();
+        QTextBrowser *home = main.HomePage()->Browser();
+        const auto homeTab = [&] { QTest::mouseClick(main.Tabs(), Qt::LeftButton, {}, main.Tabs()->tabRect(0).center()); };
         main.Entry("mmCKJH")->setEnabled(false);
-        main.HomePage()->LinkClicked(QUrl("file:///nav/$ckjh$"));
+        QVERIFY(TUiTest::ClickLink(home, "$ckjh$"));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限。"));
         QCOMPARE(FMsgs.Shown.last().Caption, QStringLiteral("系统警告"));
         main.Entry("mmCustomClass")->setEnabled(false);
-        main.HomePage()->LinkClicked(QUrl("$zlcustomclass$"));
+        QVERIFY(TUiTest::ClickLink(home, "$zlcustomclass$"));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限"));
-        main.HomePage()->LinkClicked(QUrl("$srdj$")); // shown entry under the hidden heading: runs
+        QVERIFY(TUiTest::ClickLink(home, "$srdj$")); // shown entry under the hidden heading: runs
         QCOMPARE(FMsgs.Shown.size(), 2);
         QCOMPARE(main.Tabs()->count(), 2);
         // An entry kept out of the menu runs from the home page by its rights.
-        main.HomePage()->LinkClicked(QUrl("$zlbank$"));
+        homeTab();
+        QVERIFY(TUiTest::ClickLink(home, "$zlbank$"));
         QVERIFY2(FMsgs.Shown.size() == 2, qPrintable(FMsgs.LastText()));
         QCOMPARE(main.Tabs()->count(), 3);
         TQuery(FAcc->Dm().ADOCon(),
                "UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='admin' AND ModuleEnName='mmFeeClass'")
             .Exec();
-        main.HomePage()->LinkClicked(QUrl("$zlfeeclass$"));
+        homeTab();
+        QVERIFY(TUiTest::ClickLink(home, "$zlfeeclass$"));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限。"));
         QCOMPARE(main.Tabs()->count(), 3);
         QVERIFY(!main.HomePage()->close());
@@ -180,19 +187,20 @@ private slots:
         TfrmMain main;
         main.show();
         const QString nav = QStringLiteral(WMS_SOURCE_DIR "/programdir/nav/");
-        QStringList links;
+        QList<QPair<QString, QString>> links; // page, href
         for (const char *page : {"index.html", "help.html"}) {
             QFile f(nav + QLatin1String(page));
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QString html = QString::fromUtf8(f.readAll());
             for (const QRegularExpressionMatch &m :
                  QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).globalMatch(html))
-                links << m.captured(1);
+                links << qMakePair(QString::fromLatin1(page), m.captured(1));
         }
+        QTextBrowser *home = main.HomePage()->Browser();
         QVERIFY(links.size() > 60);
         const TFormRegistry &forms = TFormRegistry::Instance();
         QStringList dead; // every link that opens nothing, reported together
-        for (const QString &href : links) {
+        for (const auto &[page, href] : links) {
             const THomeTarget t = HomeTarget(href);
             bool opens = true;
             switch (t.Action) {
@@ -209,8 +217,11 @@ private slots:
             case THomeAction::Feedback:
                 if (forms.HasPage(t.Entry)) {
                     const qsizetype shown = FMsgs.Shown.size();
-                    main.HomePage()->LinkClicked(QUrl(href));
-                    opens = FMsgs.Shown.size() == shown && main.Tabs()->count() == 2 &&
+                    // The page the link is on, shown in the home page's browser.
+                    if (home->source().fileName() != page)
+                        home->setSource(QUrl::fromLocalFile(nav + page));
+                    opens = TUiTest::ClickLink(home, href) && FMsgs.Shown.size() == shown &&
+                            main.Tabs()->count() == 2 &&
                             main.ActivePage() != main.HomePage();
                     main.CloseAllPages();
                 } else {
@@ -232,11 +243,13 @@ private slots:
     void companionReportPages() {
         TfrmMain main;
         main.show();
-        main.HomePage()->LinkClicked(QUrl("$qtrkdetail$"));
+        QTextBrowser *home = main.HomePage()->Browser();
+        QVERIFY(TUiTest::ClickLink(home, "$qtrkdetail$"));
         QCOMPARE(main.Tabs()->count(), 2);
         QCOMPARE(main.Tabs()->tabText(1), QStringLiteral("其它入库明细报表"));
         main.Entry("mmKCPD")->setEnabled(false);
-        main.HomePage()->LinkClicked(QUrl("$kcpddetail$"));
+        QTest::mouseClick(main.Tabs(), Qt::LeftButton, {}, main.Tabs()->tabRect(0).center());
+        QVERIFY(TUiTest::ClickLink(home, "$kcpddetail$"));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("没有分配此权限。"));
         QCOMPARE(main.Tabs()->count(), 2);
         QVERIFY(Choose(main.Entry("mmCKDJ")));

@@ -145,13 +145,13 @@ private slots:
     void helpEntryOpensTheIndex() {
         TTestAccount acc(QStringLiteral("sqlite"));
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        TUiTest::InstallHomePages(acc);
         ActiveSession().sUserCode = QStringLiteral("admin");
         Glob().sHelpFile = HelpDir + "index.html";
         TfrmMain main;
         main.show();
         QAction *entry = main.Entry("N40");
-        QVERIFY(entry && entry->isVisible() && entry->isEnabled());
-        entry->trigger();
+        QVERIFY(TUiTest::Choose(entry));
         QCOMPARE(main.Tabs()->count(), 2);
         QCOMPARE(main.Tabs()->tabText(1), QStringLiteral("系统帮助手册"));
         auto *help = qobject_cast<TfrmHelp *>(main.ActivePage());
@@ -170,11 +170,12 @@ private slots:
         QVERIFY(TUiTest::Press(back));
         QCOMPARE(browser->source(), QUrl::fromLocalFile(HelpDir + "index.html"));
 
-        main.HomePage()->LinkClicked(QUrl("file:///nav/$help$"));
+        main.Tabs()->setCurrentIndex(0);
+        QVERIFY(TUiTest::ClickLink(main.HomePage()->Browser(), "$help$"));
         QCOMPARE(main.Tabs()->count(), 2);
         QVERIFY(main.ActivePage() == help);
         main.Tabs()->setCurrentIndex(0);
-        main.HomePage()->LinkClicked(QUrl("$help$"));
+        QVERIFY(TUiTest::ClickLink(main.HomePage()->Browser(), "$help$"));
         QVERIFY(main.ActivePage() == help);
         QVERIFY(FMsgs.Shown.isEmpty());
         main.CloseAllPages();

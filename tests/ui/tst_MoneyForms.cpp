@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 
@@ -282,6 +283,7 @@ private slots:
 
     // The finance entries hidden in the menu and the detail pages run from the home page.
     void homePageLinks() {
+        InstallHomePages(*FAcc);
         TfrmMain main;
         main.show();
         const QList<QPair<QString, QString>> links = {
@@ -289,7 +291,8 @@ private slots:
             {"$zcdj$", "日常支出管理"},         {"$sxskdetail$", "销售收款单明细"}, {"$srdjdetail$", "收入单据明细报表"},
             {"$zcdjdetail$", "支出单据明细报表"}, {"$bankview$", "银行帐户余额查询"},  {"$bankdetail$", "银行帐户收支明细"}};
         for (int i = 0; i < links.size(); ++i) {
-            main.HomePage()->LinkClicked(QUrl(links[i].first));
+            QTest::mouseClick(main.Tabs(), Qt::LeftButton, {}, main.Tabs()->tabRect(0).center());
+            QVERIFY(ClickLink(main.HomePage()->Browser(), links[i].first));
             QCOMPARE(main.Tabs()->count(), i + 2);
             QCOMPARE(main.Tabs()->tabText(i + 1), links[i].second);
         }

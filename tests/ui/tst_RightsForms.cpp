@@ -288,7 +288,7 @@ void TestRightsForms::pageAddsOperatorAndSavesRights() {
         dlg->findChild<QPlainTextEdit *>("mmNote")->setPlainText(QStringLiteral("仓库管理员"));
         dlg->findChild<QPushButton *>("btnSave")->click();
     });
-    page.findChild<QAction *>("btnAdd")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnAdd")));
     QCOMPARE(FMsgs.LastText(), QStringLiteral("添加用户成功，请返回用户帐户管理界面赋予该用户权限。"));
     QCOMPARE(grid->rowCount(), 2);
     QCOMPARE(page.SelectedCode(), QStringLiteral("bob"));
@@ -309,11 +309,11 @@ void TestRightsForms::pageAddsOperatorAndSavesRights() {
 
     // Saving asks first; No keeps the database as it was.
     FMsgs.Answers = {false};
-    page.findChild<QAction *>("btnSave")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnSave")));
     QCOMPARE(FMsgs.LastText(), QStringLiteral("确定要更改用户：老王 的权限吗？"));
     QCOMPARE(FAcc->Scalar("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='bob' AND CanPop=1").toInt(), 0);
     FMsgs.Answers = {true};
-    page.findChild<QAction *>("btnSave")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnSave")));
     QCOMPARE(FMsgs.Shown.last().Kind, QStringLiteral("info"));
     QCOMPARE(FMsgs.LastText(),
              QStringLiteral("操作员权限已分配成功，该操作员在下次登陆系统后设置方可生效。"));
@@ -327,13 +327,13 @@ void TestRightsForms::pageAddsOperatorAndSavesRights() {
     QCOMPARE(NodeOf(tree, KeyOf("mmCKJH", 1))->checkState(0), Qt::Checked);
 
     // 全选 then 保存权限 gives bob everything.
-    page.findChild<QAction *>("btnSelAll")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnSelAll")));
     QCOMPARE(CheckedCount(tree), catalogue);
     FMsgs.Answers = {true};
-    page.findChild<QAction *>("btnSave")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnSave")));
     QCOMPARE(FAcc->Scalar("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='bob' AND CanPop=1").toInt(),
              catalogue);
-    page.findChild<QAction *>("btnClearAll")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnClearAll")));
     QCOMPARE(CheckedCount(tree), 0);
 }
 
@@ -348,12 +348,12 @@ void TestRightsForms::pageRefusesForAdminAndOthers() {
     // admin's own rights cannot be cleared or saved.
     grid->setCurrentCell(RowOf(grid, "admin"), 0);
     const int catalogue = int(FunModuleCatalogue().size());
-    page.findChild<QAction *>("btnClearAll")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnClearAll")));
     QCOMPARE(FMsgs.LastText(), QStringLiteral("系经内置的管理员帐号，不能修改权限。"));
     QCOMPARE(FMsgs.Shown.last().Caption, QStringLiteral("系统警告"));
     QCOMPARE(CheckedCount(tree), catalogue);
     tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
-    page.findChild<QAction *>("btnSave")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnSave")));
     QCOMPARE(FMsgs.LastText(), QStringLiteral("当前选中的为系统管理员，不能更改权限。"));
     QCOMPARE(FAcc->Scalar("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='admin' AND CanPop=0").toInt(),
              0);
@@ -361,20 +361,20 @@ void TestRightsForms::pageRefusesForAdminAndOthers() {
     // bob, logged in, may change himself but not amy.
     ActiveSession().sUserCode = "bob";
     grid->setCurrentCell(RowOf(grid, "amy"), 0);
-    page.findChild<QAction *>("btnSelAll")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnSelAll")));
     QCOMPARE(FMsgs.LastText(),
              QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。"));
     QCOMPARE(CheckedCount(tree), 0);
-    page.findChild<QAction *>("btnMod")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnMod")));
     QCOMPARE(FMsgs.LastText(), QStringLiteral("您不是系统管理员，不能修改其它操作员信息。"));
-    page.findChild<QAction *>("btnDel")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnDel")));
     QCOMPARE(FMsgs.LastText(), QStringLiteral("不是系统管理员，不能删除操作员，请用系统管理员登陆再操作。"));
 
     grid->setCurrentCell(RowOf(grid, "bob"), 0);
-    page.findChild<QAction *>("btnSelAll")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnSelAll")));
     QCOMPARE(CheckedCount(tree), catalogue);
     FMsgs.Answers = {true};
-    page.findChild<QAction *>("btnSave")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnSave")));
     QCOMPARE(FMsgs.LastText(),
              QStringLiteral("操作员权限已分配成功，该操作员在下次登陆系统后设置方可生效。"));
     QCOMPARE(FAcc->Scalar("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='bob' AND CanPop=1").toInt(),
@@ -404,8 +404,8 @@ void TestRightsForms::pageFollowsItsOwnRights() {
     QCOMPARE(offList,
              (QStringList{QStringLiteral("新建用户"), QStringLiteral("删除用户"), QStringLiteral("全选"),
                           QStringLiteral("全清"), QStringLiteral("保存权限")}));
-    // A disabled entry of the menu does nothing.
-    popup->actions().constLast()->trigger();
+    // A disabled entry of the menu cannot be chosen.
+    QVERIFY(!Choose(MenuEntry(popup, QStringLiteral("保存权限"))));
     QVERIFY(FMsgs.Shown.isEmpty());
 }
 
@@ -416,16 +416,16 @@ void TestRightsForms::pageDeletesOperator() {
     auto *grid = page.findChild<QTableWidget *>("DBGridMain");
     grid->setCurrentCell(RowOf(grid, "bob"), 0);
     FMsgs.Answers = {false};
-    page.findChild<QAction *>("btnDel")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnDel")));
     QCOMPARE(FMsgs.LastText(), QStringLiteral("确定要从系统中删除操作员：老王 吗？"));
     QCOMPARE(grid->rowCount(), 2);
     FMsgs.Answers = {true};
-    page.findChild<QAction *>("btnDel")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnDel")));
     QCOMPARE(FMsgs.LastText(), QStringLiteral("已成功删除该操作员。"));
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(page.SelectedCode(), QStringLiteral("admin"));
     QCOMPARE(FAcc->Scalar("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='bob'").toInt(), 0);
-    page.findChild<QAction *>("btnDel")->trigger();
+    QVERIFY(Choose(page.findChild<QAction *>("btnDel")));
     QCOMPARE(FMsgs.LastText(), QStringLiteral("系统内置的管理员帐号不能删除。"));
 }
 

@@ -8,9 +8,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 namespace TUiTest {
 
@@ -65,6 +70,33 @@ QPoint CellCentre(QAbstractItemView *grid, int row, int column) {
 
 void ClickCell(QAbstractItemView *grid, int row, int column) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, row, column));
+}
+
+bool ClickLink(QTextBrowser *browser, const QString &href) {
+    if (!browser || !browser->isVisible())
+        return false;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().isAnchor() || f.charFormat().anchorHref() != href)
+                continue;
+            QTextCursor c(browser->document());
+            c.setPosition(f.position() + f.length() / 2);
+            QRect r = browser->cursorRect(c);
+            QScrollBar *bar = browser->verticalScrollBar();
+            if (!browser->viewport()->rect().contains(r.center())) {
+                bar->setValue(bar->value() + r.center().y() - browser->viewport()->height() / 2);
+                r = browser->cursorRect(c);
+            }
+            const QPoint at = r.center();
+            if (browser->anchorAt(at) != href)
+                return false;
+            Activate(browser);
+            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+            return true;
+        }
+    }
+    return false;
 }
 
 void DoubleClickCell(QAbstractItemView *grid, int row, int column) {
@@ -146,6 +178,10 @@ bool Choose(QAction *entry) {
 
 bool Choose(QMenu *menu, const QString &caption) {
     return Choose(FindEntry(menu, caption));
+}
+
+void InstallHomePages(const TTestAccount &acc) {
+    QFile::link(QStringLiteral(WMS_SOURCE_DIR "/programdir/nav"), acc.AppPath() + QStringLiteral("nav"));
 }
 
 void SignInAdmin(TTestAccount &acc) {

@@ -17,6 +17,7 @@ class QAbstractItemView;
 class QAction;
 class QComboBox;
 class QMenu;
+class QTextBrowser;
 class TTestAccount;
 
 namespace TUiTest {
@@ -81,6 +82,15 @@ QAction *MenuEntry(QMenu *menu, const QString &caption);
 bool Choose(QAction *entry);
 // The same for the entry of the menu with this caption.
 bool Choose(QMenu *menu, const QString &caption);
+
+// Clicks the link with this href on the page a browser shows, as a user does: the page scrolled
+// until the link is in view, then a mouse click on it. False when the page shows no such link
+// or the browser is hidden.
+bool ClickLink(QTextBrowser *browser, const QString &href);
+
+// The home page's files of an installed program (the nav folder) in the test account's program
+// folder, so that the home page shows its links.
+void InstallHomePages(const TTestAccount &acc);
 
 // The operator of the widget suites: admin signed in, the layout folder present.
 void SignInAdmin(TTestAccount &acc);

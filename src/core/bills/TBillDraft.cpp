@@ -1,7 +1,6 @@
 #include "TBillDraft.h"
 
 #include "../datastore/Common.h"
-#include "../shell/Tdm.h"
 
 namespace {
 
@@ -32,8 +31,8 @@ TComputed ComputedOf(const TBillTypeInfo &t) {
     return {};
 }
 
-int MoneyDecimals() {
-    return qBound(0, TDecimal::DecimalsOfPattern(ActiveSession().sMoneyFormat), 4);
+int MoneyDecimals(const TNumberPatterns &patterns) {
+    return qBound(0, TDecimal::DecimalsOfPattern(patterns.Money), 4);
 }
 
 TLineField FieldOf(const TBillTypeInfo &type, int column) {
@@ -148,7 +147,8 @@ int ComputedColumn(const TBillTypeInfo &type) {
     return c.Valid() ? c.Result : -1;
 }
 
-std::optional<TDecimal> Computed(const TBillTypeInfo &type, const TBillLine &line) {
+std::optional<TDecimal> Computed(const TBillTypeInfo &type, const TBillLine &line,
+                                 const TNumberPatterns &patterns) {
     const TComputed c = ComputedOf(type);
     if (!c.Valid())
         return std::nullopt;
@@ -157,25 +157,25 @@ std::optional<TDecimal> Computed(const TBillTypeInfo &type, const TBillLine &lin
     if (!a || !b)
         return std::nullopt;
     if (c.Product)
-        return (*a * *b).Round(MoneyDecimals());
+        return (*a * *b).Round(MoneyDecimals(patterns));
     return *a - *b;
 }
 
-bool Blank(const TBillTypeInfo &type, const TBillLine &line, int column) {
+bool Blank(const TBillTypeInfo &type, const TBillLine &line, int column, const TNumberPatterns &patterns) {
     if (column > 0 && column == ComputedColumn(type))
-        return !Computed(type, line);
+        return !Computed(type, line, patterns);
     return Text(type, line, column).trimmed().isEmpty();
 }
 
-void Recalc(const TBillTypeInfo &type, TBillLine &line) {
+void Recalc(const TBillTypeInfo &type, TBillLine &line, const TNumberPatterns &patterns) {
     const TComputed c = ComputedOf(type);
     if (!c.Valid() || !line.HasGoods())
         return;
-    const auto v = Computed(type, line);
+    const auto v = Computed(type, line, patterns);
     // The difference is exact; shown with more decimals than the pattern when it has them.
     QString text;
     if (v) {
-        text = FormatMoneyText(*v, c.Product ? ActiveSession().sMoneyFormat : ActiveSession().sCountFormat);
+        text = FormatMoneyText(*v, c.Product ? patterns.Money : patterns.Count);
         if (TDecimal::Parse(text) != v)
             text = v->ToPlainText();
     }
@@ -251,7 +251,7 @@ QList<QStringList> ToRows(const TBillTypeInfo &type, const QList<TBillLine> &lin
 
 void TBillDraft::Recalc(const TBillTypeInfo &type) {
     for (TBillLine &line : Lines)
-        TBillLines::Recalc(type, line);
+        TBillLines::Recalc(type, line, Patterns);
 }
 
 TDecimal TBillDraft::Total(const TBillTypeInfo &type) const {
@@ -262,11 +262,11 @@ TDecimal TBillDraft::Total(const TBillTypeInfo &type) const {
     for (const TBillLine &line : Lines) {
         bool counts = true;
         for (int c : type.TotalRequires)
-            counts = counts && !TBillLines::Blank(type, line, c);
+            counts = counts && !TBillLines::Blank(type, line, c, Patterns);
         if (!counts)
             continue;
         if (type.TotalGridColumn == computed)
-            total += TBillLines::Computed(type, line).value_or(TDecimal());
+            total += TBillLines::Computed(type, line, Patterns).value_or(TDecimal());
         else
             total += TBillLines::Value(type, line, type.TotalGridColumn).value_or(TDecimal());
     }

@@ -2,6 +2,7 @@
 
 #include "../catalogue/TBillTypes.h"
 #include "../datastore/TDecimal.h"
+#include "../datastore/TNumberPatterns.h"
 #include "TRef.h"
 
 #include <QDate>
@@ -85,6 +86,9 @@ struct TBillDraft {
     // A save or window audit over a bill another workstation changed since is refused.
     qint64 Version = -1;
     QList<TBillLine> Lines; // every grid row, in grid order
+    // The settings' patterns a line's amount is rounded to and its computed cell shown with;
+    // whoever makes the draft (the window, the store's load, the command line) sets them.
+    TNumberPatterns Patterns;
 
     // Recomputes the computed cell of every line (TBillLines::Recalc).
     void Recalc(const TBillTypeInfo &type);
@@ -111,15 +115,16 @@ bool SetCell(const TBillTypeInfo &type, TBillLine &line, int column, const QStri
 // The computed value of a line (a priced line's amount, quantity x price rounded to the money
 // pattern's decimals; a stock-taking line's difference, counted minus system, exact); nothing
 // when an operand is missing.
-std::optional<TDecimal> Computed(const TBillTypeInfo &type, const TBillLine &line);
+std::optional<TDecimal> Computed(const TBillTypeInfo &type, const TBillLine &line,
+                                 const TNumberPatterns &patterns);
 // The grid column Recalc fills, or -1.
 int ComputedColumn(const TBillTypeInfo &type);
 // Whether a cell of the line counts as blank; the computed cell is blank when it cannot be
 // computed, whatever text it still shows.
-bool Blank(const TBillTypeInfo &type, const TBillLine &line, int column);
+bool Blank(const TBillTypeInfo &type, const TBillLine &line, int column, const TNumberPatterns &patterns);
 // Recomputes the computed cell of a line with goods, shown with the settings' pattern (more
 // decimals when the exact difference has them); blank when it cannot be computed.
-void Recalc(const TBillTypeInfo &type, TBillLine &line);
+void Recalc(const TBillTypeInfo &type, TBillLine &line, const TNumberPatterns &patterns);
 
 // An empty line, and count empty lines numbered 1, 2, 3, ... (a new bill, a cleared grid).
 TBillLine Empty(int sh);

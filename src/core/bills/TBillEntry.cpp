@@ -182,7 +182,7 @@ TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehouse,
         if (counting)
             after.Lines[row].Counted = TLineNumber::Plain(TDecimal::FromInt(1));
     }
-    TBillLines::Recalc(type, after.Lines[row]);
+    TBillLines::Recalc(type, after.Lines[row], after.Patterns);
     bill.Lines = after.Lines;
     out.Row = row;
     const int column = [&] {
@@ -240,8 +240,8 @@ std::optional<TPartnerInfo> PartnerInfo(Tdm &dm, const QString &code) {
     }
 }
 
-QString MoneyText(const TDecimal &amount) {
-    return FormatMoneyText(amount, ActiveSession().sMoneyFormat);
+QString MoneyText(const TDecimal &amount, const TNumberPatterns &patterns) {
+    return FormatMoneyText(amount, patterns.Money);
 }
 
 QString CopyText(const TBillTypeInfo &type, const QList<TBillLine> &lines) {

@@ -88,7 +88,7 @@ struct TPartnerInfo {
 std::optional<TPartnerInfo> PartnerInfo(Tdm &dm, const QString &code);
 
 // The total box and the amounts, with the money pattern of the settings.
-QString MoneyText(const TDecimal &amount);
+QString MoneyText(const TDecimal &amount, const TNumberPatterns &patterns);
 
 // "复制表格信息": the column titles, then one line per line with an item: the trimmed cells
 // from column 1 on as the grid shows them, each followed by a tab.

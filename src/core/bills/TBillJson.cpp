@@ -100,6 +100,7 @@ TResult ToDraft(Tdm &dm, const TBillTypeInfo &type, const QJsonObject &bill, TBi
     draft = {};
     try {
         const QString date = bill.value(QLatin1String("date")).toString();
+        draft.Patterns = dm.Session().Patterns();
         draft.Date = date.isEmpty() ? TClock::Now().date() : QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
         if (!draft.Date.isValid())
             return TResult::Fail(QStringLiteral("日期“%1”无效，应写作 yyyy-mm-dd。").arg(date));

@@ -2,8 +2,10 @@
 
 #include "TBillEntry.h"
 
-TBillLineModel::TBillLineModel(const TBillTypeInfo &type, QObject *parent)
-    : QAbstractTableModel(parent), FType(type) {}
+TBillLineModel::TBillLineModel(const TBillTypeInfo &type, const TNumberPatterns &patterns, QObject *parent)
+    : QAbstractTableModel(parent), FType(type) {
+    FDraft.Patterns = patterns;
+}
 
 void TBillLineModel::SetLines(const QList<TBillLine> &lines) {
     beginResetModel();
@@ -23,7 +25,7 @@ TResult TBillLineModel::Change(const std::function<TResult(TBillDraft &)> &edit)
         if (after.Lines[row] == FDraft.Lines[row])
             continue;
         TBillLine line = after.Lines[row];
-        TBillLines::Recalc(FType, line);
+        TBillLines::Recalc(FType, line, FDraft.Patterns);
         FDraft.Lines[row] = line;
         Show(row);
         changed = true;
@@ -32,7 +34,7 @@ TResult TBillLineModel::Change(const std::function<TResult(TBillDraft &)> &edit)
         beginInsertRows({}, before, int(after.Lines.size()) - 1);
         for (int row = before; row < after.Lines.size(); ++row) {
             TBillLine line = after.Lines[row];
-            TBillLines::Recalc(FType, line);
+            TBillLines::Recalc(FType, line, FDraft.Patterns);
             FDraft.Lines << line;
         }
         endInsertRows();
@@ -128,7 +130,7 @@ bool TBillLineModel::setData(const QModelIndex &index, const QVariant &value, in
         return false;
     if (line == FDraft.Lines[index.row()])
         return true;
-    TBillLines::Recalc(FType, line);
+    TBillLines::Recalc(FType, line, FDraft.Patterns);
     FDraft.Lines[index.row()] = line;
     Show(index.row());
     UpdateTotal();

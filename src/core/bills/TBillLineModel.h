@@ -14,7 +14,8 @@
 class TBillLineModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit TBillLineModel(const TBillTypeInfo &type, QObject *parent = nullptr);
+    // patterns: the settings' number patterns the computed cells are rounded and shown with.
+    TBillLineModel(const TBillTypeInfo &type, const TNumberPatterns &patterns, QObject *parent = nullptr);
 
     const TBillTypeInfo &Type() const { return FType; }
     // The window's draft: its lines (the header is the window's boxes).

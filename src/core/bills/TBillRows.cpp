@@ -3,7 +3,6 @@
 #include "../catalogue/TSchema.h"
 #include "../datastore/Common.h"
 #include "../datastore/TClock.h"
-#include "../shell/Tdm.h"
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
 
@@ -11,24 +10,23 @@
 
 namespace {
 
-QString PatternOf(TCellKind kind) {
-    const TSession &g = ActiveSession();
+QString PatternOf(TCellKind kind, const TNumberPatterns &p) {
     switch (kind) {
     case TCellKind::Count:
-        return g.sCountFormat;
+        return p.Count;
     case TCellKind::Price:
-        return g.sPriceFormat;
+        return p.Price;
     default:
-        return g.sMoneyFormat;
+        return p.Money;
     }
 }
 
 // A stored number for the grid. The pattern's decimals are a minimum: a value it would round is
 // shown with the decimals it has, so that saving the bill again never changes it.
-QString Display(const TDecimal &d, TCellKind kind, bool patterns) {
+QString Display(const TDecimal &d, TCellKind kind, const TNumberPatterns *patterns) {
     if (!patterns)
         return d.ToPlainText();
-    const QString pattern = PatternOf(kind);
+    const QString pattern = PatternOf(kind, *patterns);
     int decimals = TDecimal::DecimalsOfPattern(pattern);
     while (decimals < 4 && d.Round(decimals) != d)
         ++decimals;
@@ -194,7 +192,7 @@ QList<TBillRows::TLineValues> TBillRows::LineValues(const TBillDraft &bill) cons
             continue;
         if (const int bad = InvalidNumberColumn(FType, line); bad > 0)
             throw TDbError(NotANumber(FType, line, bad));
-        if (TBillLines::Blank(FType, line, FType.LineKeyColumn))
+        if (TBillLines::Blank(FType, line, FType.LineKeyColumn, bill.Patterns))
             continue;
         const int sh = line.SH;
         if (sh <= 0)
@@ -212,7 +210,7 @@ QList<TBillRows::TLineValues> TBillRows::LineValues(const TBillDraft &bill) cons
             QVariant value;
             if (i == computed) {
                 // What the grid shows is what is stored: computed again from the typed operands.
-                const auto v = TBillLines::Computed(FType, line);
+                const auto v = TBillLines::Computed(FType, line, bill.Patterns);
                 value = v ? QVariant(v->ToSqlText()) : NullText();
             } else if (IsNumeric(c->Type)) {
                 const auto v = TBillLines::Value(FType, line, i);
@@ -278,12 +276,14 @@ std::optional<TSavedBill> TBillRows::Read(const QString &code, bool forWindow) c
         saved.Total = h.Dec(FType.TotalColumn);
 
     b.Version = h.Value(QStringLiteral("BillVersion")).toLongLong();
+    b.Patterns = FDm.Session().Patterns();
     b.Lines = StoredLines(c, forWindow && FType.LoadWithPatterns);
     return saved;
 }
 
 QList<TBillLine> TBillRows::StoredLines(const QString &code, bool patterns) const {
     QList<TBillLine> lines;
+    const TNumberPatterns shown = FDm.Session().Patterns();
     TQuery l(FDm.ADOCon(),
              QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c ORDER BY SH ASC").arg(FType.DetailTable()));
     l.Bind(QStringLiteral("c"), code).Exec();
@@ -299,7 +299,7 @@ QList<TBillLine> TBillRows::StoredLines(const QString &code, bool patterns) cons
                 *t = v.toString().trimmed();
             } else if (TLineNumber *n = line.Number(g.Line); n && !v.isNull()) {
                 const TDecimal d = TDecimal::FromVariant(v);
-                *n = {d, Display(d, g.Kind, patterns)};
+                *n = {d, Display(d, g.Kind, patterns ? &shown : nullptr)};
             }
         }
         lines << line;

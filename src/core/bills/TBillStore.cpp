@@ -137,7 +137,7 @@ TCheckResult TBillStore::CheckBill(const TBillDraft &bill, TOpType opt) const {
                 if (bad > 0)
                     return fail(step, TBillRows::NotANumber(FType, line, bad));
                 for (int c : FType.RequiredCells)
-                    if (TBillLines::Blank(FType, line, c))
+                    if (TBillLines::Blank(FType, line, c, bill.Patterns))
                         return fail(step, m.LinesIncomplete);
             }
             if (!any)

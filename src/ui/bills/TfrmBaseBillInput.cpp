@@ -11,13 +11,14 @@
 #include "basedata/TfrmSelectEmp.h"
 #include "basedata/TfrmSelectSp.h"
 #include "bills/TBillLineModel.h"
-#include "datastore/TGlobals.h"
 #include "datastore/TClock.h"
+#include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "datastore/TQuery.h"
 #include "money/TMoneyBills.h"
 #include "shell/Tdm.h"
 
+#include "datastore/TClock.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include "datastore/TClock.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
     FHeader = new TBillHeader(FType, this);
     if (TBillEntry::TakesScans(FType))
         FScan = new TBillScanBox(this);
-    FLines = new TBillLineModel(FType, this);
+    FLines = new TBillLineModel(FType, ActiveSession().Patterns(), this);
     strGrid = new TBillGrid(FLines, this);
     FCommands = new TBillCommands(this);
     ConnectCommands();
@@ -134,7 +134,7 @@ void TfrmBaseBillInput::ConnectCommands() {
 
     connect(FLines, &TBillLineModel::TotalChanged, this, [this] {
         if (QLineEdit *total = FHeader->TotalBox())
-            total->setText(TBillEntry::MoneyText(FLines->Total()));
+            total->setText(TBillEntry::MoneyText(FLines->Total(), FLines->Draft().Patterns));
     });
     connect(strGrid, &TBillGrid::PickAsked, this, &TfrmBaseBillInput::PickGoods);
     connect(strGrid, &TBillGrid::SaveAsked, this, [this] {
@@ -256,7 +256,7 @@ void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
     FLines->SetLines(TBillLines::Padded(b.Lines, qMax(BillGridRows - 1, int(b.Lines.size()))));
     // The stored total, as the bill keeps it.
     if (QLineEdit *total = FHeader->TotalBox())
-        total->setText(TBillEntry::MoneyText(bill.Total));
+        total->setText(TBillEntry::MoneyText(bill.Total, FLines->Draft().Patterns));
 }
 
 // ---- the grid ----
