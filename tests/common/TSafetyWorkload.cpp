@@ -184,24 +184,8 @@ QString TWorkload::Step(const std::function<void(const QString &)> &log) {
     QString op, code, detail;
     if ((roll < 35 && bills.size() < MaxBills) || bills.isEmpty()) {
         op = QStringLiteral("save");
-        const TBillTypeInfo &t = Receipt();
-        TBillDraft b;
-        b.Date = QDate(2024, 3, 4);
-        b.Handler = {QString(), QStringLiteral("李四")};
-        b.Partner = {QStringLiteral("GY001"), QStringLiteral("上海精工五金")};
-        b.Warehouse = FRandom.bounded(2u) ? TRef{QStringLiteral("1"), QStringLiteral("主仓库")}
-                                          : TRef{QStringLiteral("2"), QStringLiteral("二号仓库")};
-        const int n = 1 + int(FRandom.bounded(4u));
-        for (int i = 1; i <= n; ++i) {
-            const QString goods = QString::fromLatin1(GoodsCodes[FRandom.bounded(6u)]);
-            TBillLine l = TBillLines::Empty(i);
-            l.Item = {goods, QStringLiteral("商品") + goods, QStringLiteral("16oz"), QStringLiteral("把")};
-            l.Qty = TLineNumber::Plain(TDecimal::FromRaw(qint64(1 + FRandom.bounded(200000u))));
-            l.Price = TLineNumber::Plain(TDecimal::FromRaw(qint64(100 * (1 + FRandom.bounded(10000u)))));
-            b.Lines << l;
-        }
-        b.Lines = TBillLines::Padded(b.Lines);
-        b.Recalc(t);
+        int n = 0;
+        const TBillDraft b = RandomReceipt(FRandom, &n);
         log(QStringLiteral("B save -"));
         const TSaveResult s = store.SaveNew(b);
         r = s.Result;
@@ -252,6 +236,29 @@ QString TWorkload::Step(const std::function<void(const QString &)> &log) {
     message.replace(QLatin1Char('\n'), QLatin1Char(' '));
     log(QStringLiteral("R ") + op + QLatin1Char(' ') + code + QLatin1Char(' ') + message);
     return r.Message.isEmpty() ? QStringLiteral("(refused without a message)") : r.Message;
+}
+
+TBillDraft RandomReceipt(QRandomGenerator &random, int *lineCount) {
+    TBillDraft b;
+    b.Date = QDate(2024, 3, 4);
+    b.Handler = {QString(), QStringLiteral("李四")};
+    b.Partner = {QStringLiteral("GY001"), QStringLiteral("上海精工五金")};
+    b.Warehouse = random.bounded(2u) ? TRef{QStringLiteral("1"), QStringLiteral("主仓库")}
+                                     : TRef{QStringLiteral("2"), QStringLiteral("二号仓库")};
+    const int n = 1 + int(random.bounded(4u));
+    for (int i = 1; i <= n; ++i) {
+        const QString goods = QString::fromLatin1(GoodsCodes[random.bounded(6u)]);
+        TBillLine l = TBillLines::Empty(i);
+        l.Item = {goods, QStringLiteral("商品") + goods, QStringLiteral("16oz"), QStringLiteral("把")};
+        l.Qty = TLineNumber::Plain(TDecimal::FromRaw(qint64(1 + random.bounded(200000u))));
+        l.Price = TLineNumber::Plain(TDecimal::FromRaw(qint64(100 * (1 + random.bounded(10000u)))));
+        b.Lines << l;
+    }
+    b.Lines = TBillLines::Padded(b.Lines);
+    b.Recalc(Receipt());
+    if (lineCount)
+        *lineCount = n;
+    return b;
 }
 
 QStringList CompareWithLog(const TBills &before, const QStringList &log, const TBills &now) {

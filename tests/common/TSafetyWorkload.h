@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bills/TBillDraft.h"
 #include "shell/Tdm.h"
 
 #include <QMap>
@@ -51,6 +52,10 @@ private:
     Tdm &FDm;
     QRandomGenerator FRandom;
 };
+
+// A new purchase receipt of one to four lines of the prepared goods, priced and computed;
+// lineCount gets its number of lines.
+TBillDraft RandomReceipt(QRandomGenerator &random, int *lineCount = nullptr);
 
 // Whether the account set now is what the log of one run says it must be, starting from the
 // bills read before the run: every acknowledged operation is there; only the last operation

@@ -11,6 +11,7 @@
 #include "shell/TLogin.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TLoginField)
@@ -327,8 +328,8 @@ private slots:
         QCOMPARE(login.OperatorText(), QStringLiteral(")"));
     }
 
-    // An account set an older version wrote: passwords and answers as text, the server's
-    // narrow length checks, no columns counting wrong passwords. The first open hashes and widens
+    // An account set an older version wrote: passwords and answers as text, the narrow length
+    // checks (the file's in its stored table statement), no columns counting wrong passwords. The first open hashes and widens
     // it in one go, the operators log in as before, and a second open changes nothing.
     void olderPlainSecretsHashedOnOpen() {
         QFETCH_GLOBAL(QString, engine);
@@ -346,6 +347,23 @@ private slots:
             QVERIFY(q.Next());
             TQuery::ExecText(db, "ALTER TABLE ZlUserInfo DROP CONSTRAINT " + q.Value(0).toString());
             TQuery::ExecText(db, "ALTER TABLE ZlUserInfo ADD CHECK (char_length(UserPassWord)<=20)");
+        } else {
+            // The file's checks as an older version wrote them: room for 20 characters only.
+            TQuery q(db, "SELECT sql FROM sqlite_master WHERE type='table' AND name='ZlUserInfo'");
+            q.Exec();
+            QVERIFY(q.Next());
+            QString sql = q.Value(0).toString();
+            for (const QString c : {QStringLiteral("UserPassWord"), QStringLiteral("UserDaan")}) {
+                const QRegularExpressionMatch m =
+                    QRegularExpression("length\\(" + c + "\\)<=(\\d+)").match(sql);
+                QVERIFY2(m.hasMatch(), qPrintable(sql));
+                sql.replace(m.capturedStart(1), m.capturedLength(1), "20");
+            }
+            const int version = acc.Scalar("PRAGMA schema_version").toInt();
+            TQuery::ExecText(db, "PRAGMA writable_schema=ON");
+            TQuery(db, "UPDATE sqlite_master SET sql=:s WHERE type='table' AND name='ZlUserInfo'").Bind("s", sql).Exec();
+            TQuery::ExecText(db, "PRAGMA schema_version=" + QString::number(version + 1));
+            TQuery::ExecText(db, "PRAGMA writable_schema=OFF");
         }
         TQuery::ExecText(db, "INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UseState, UserWenTi, UserDaan) "
                              "VALUES ('u1', 'Zhang', 'Secret', 1, 'q', 'Mayday')");

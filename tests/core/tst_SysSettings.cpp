@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSqlDatabase>
 #include <QTest>
 
 namespace {
@@ -271,6 +272,18 @@ private slots:
         QTest::newRow("port too big") << "db"
                                       << "65536"
                                       << "sa" << badPort << "edtPort";
+        QTest::newRow("empty second server") << "db1, "
+                                             << "5432"
+                                             << "sa"
+                                             << QStringLiteral("服务器地址“db1,”中有空的一项，多个地址请用逗号分开，例如：192.168.1.10,192.168.1.11。")
+                                             << "edtIP";
+        QTest::newRow("bad second port") << "db1,db2"
+                                         << "5432,x"
+                                         << "sa" << badPort << "edtPort";
+        QTest::newRow("three ports, two servers")
+            << "db1,db2"
+            << "5432,5433,5434"
+            << "sa" << QStringLiteral("服务器地址有2个，端口号请填一个（各服务器相同）或2个（用逗号分开）。") << "edtPort";
         QTest::newRow("no user") << "db"
                                  << "5432"
                                  << "  " << QStringLiteral("数据库用户名不能为空。默认为：wms") << "edtName";
@@ -315,6 +328,41 @@ private slots:
         QCOMPARE(TSysSetIni::ReadServerCfg(App()).ServerPort, QStringLiteral("6543"));
         QVERIFY(TSysSettings::SaveServer(App(), {true, "127.0.0.1", "5432", "sa", "", "prefer", ""}).Ok);
         QCOMPARE(TIniFile(Ini()).ReadString("Servercfg", "LinkFlag", ""), QStringLiteral("1"));
+    }
+
+    // A primary and its standby: written as typed; the connection gets libpq's host list, the
+    // ports (one for both, or one each) and the choice of the server that takes writes.
+    void twoServers_data() {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("driverPort");
+        QTest::addColumn<QString>("options");
+        QTest::newRow("one server") << "db" << "6543" << "db" << 6543 << "";
+        QTest::newRow("one port for both") << "db1, db2" << "6543" << "db1,db2" << 6543
+                                           << ";target_session_attrs=read-write";
+        QTest::newRow("a port each") << "10.0.0.1,10.0.0.2" << "5432, 5433" << "10.0.0.1,10.0.0.2" << -1
+                                     << ";port=5432,5433;target_session_attrs=read-write";
+    }
+    void twoServers() {
+        QFETCH(QString, ip);
+        QFETCH(QString, port);
+        QFETCH(QString, host);
+        QFETCH(int, driverPort);
+        QFETCH(QString, options);
+        TSysSetIni::CreateIfMissing(App());
+        QVERIFY(TSysSettings::SaveServer(App(), {false, ip, port, "wms", "pw", "prefer", ""}).Ok);
+        const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(App());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("two"));
+            QVERIFY(cfg.ApplyTo(db, QStringLiteral("wms"), App()).Ok);
+            QCOMPARE(db.hostName(), host);
+            QCOMPARE(db.port(), driverPort);
+            // The options before them (the encryption's) stay whole.
+            QVERIFY2(db.connectOptions().endsWith(QStringLiteral("sslmode=prefer") + options), qPrintable(db.connectOptions()));
+            QCOMPARE(db.connectOptions().contains(QStringLiteral("target_session_attrs")), !options.isEmpty());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("two"));
     }
 
     // The encryption settings: written as the connection reads them, or refused by name with

@@ -9,13 +9,21 @@
 //   wms_safetydriver race <program folder> <account set> <seconds> <seed>
 //     The server account set named in the folder's SysSet.ini. Prints "RAW <text>" for every
 //     failure text that is the engine's rather than the program's.
+//   wms_safetydriver failover <program folder> <account set> <seconds> <seed>
+//     The server account set of the folder's SysSet.ini (a primary and its standby): new purchase
+//     receipts saved and audited one after the other, through the server's loss and the
+//     standby's promotion. Prints "SAVED <ms> <code>" when a save was acknowledged, "OK <ms> <code>"
+//     when its audit was too, "NO <ms> <message>" for a refusal (ms: since the epoch).
 #include "TSafetyWorkload.h"
 #include "datastore/TGlobals.h"
 #include "shell/Tdm.h"
 #include "datastore/TQuery.h"
+#include "bills/TBillStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QTextStream>
 
@@ -179,6 +187,51 @@ int main(int argc, char **argv) {
                 out << "RAW " << QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
         }
         out << "DONE " << steps << ' ' << refused << Qt::endl;
+        return 0;
+    }
+    if (mode == QLatin1String("failover") && a.size() >= 6) {
+        Glob().iDBType = DBTypeServer;
+        Tdm dm(appPath);
+        const TResult r = dm.DataModuleCreate();
+        if (!r)
+            return Fail(QStringLiteral("open: ") + r.Message);
+        TSafety::Adopt(dm);
+        QRandomGenerator random(a[5].toUInt());
+        const TBillTypeInfo &type = *FindBillType(QStringLiteral("CKJH"));
+        QTextStream out(stdout);
+        const auto say = [&out](const char *what, const QString &text) {
+            out << what << ' ' << QDateTime::currentMSecsSinceEpoch() << ' '
+                << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < qint64(a[4].toDouble() * 1000)) {
+            TBillStore store(dm, type);
+            TSaveResult saved;
+            try {
+                saved = store.SaveNew(TSafety::RandomReceipt(random));
+            } catch (const TDbError &e) {
+                say("THROW", e.Text()); // the window would meet it unhandled: the suite fails
+                continue;
+            }
+            if (!saved.Result) {
+                say("NO", saved.Result.Message);
+                QThread::msleep(50); // a workstation whose server is away is not hammered
+                continue;
+            }
+            say("SAVED", saved.Code);
+            TResult audited;
+            try {
+                audited = store.Audit(saved.Code, TAuditSource::Register);
+            } catch (const TDbError &e) {
+                say("THROW", e.Text());
+                continue;
+            }
+            if (audited)
+                say("OK", saved.Code);
+            else
+                say("NO", audited.Message);
+        }
         return 0;
     }
     return Fail(QStringLiteral("unknown mode or too few arguments"));

@@ -190,16 +190,11 @@ TResult SaveServer(const QString &appPath, const TServer &server, QString *focus
     const QString ip = server.ServerIP.trimmed();
     const QString port = server.ServerPort.trimmed();
     const QString user = server.LoginNetName.trimmed();
-    if (ip.isEmpty())
-        return refuse(QStringLiteral("服务器名或IP地址不能为空。"), "edtIP");
-    if (port.isEmpty())
-        return refuse(QStringLiteral("请输入服务器端口号。"), "edtPort");
-    // The connection falls back to the standard port on anything else, which would reach
-    // another server than the one typed.
-    bool ok = false;
-    const int portNo = port.toInt(&ok, 10);
-    if (!ok || portNo < 1 || portNo > 65535)
-        return refuse(QStringLiteral("服务器端口号必须是1到65535之间的数字。"), "edtPort");
+    // The connection falls back to the standard port on a bad one, which would reach another
+    // server than the one typed.
+    bool inHosts = false;
+    if (const QString problem = TServerAddress::Problem(ip, port, &inHosts); !problem.isEmpty())
+        return refuse(problem, inHosts ? "edtIP" : "edtPort");
     if (user.isEmpty())
         return refuse(QStringLiteral("数据库用户名不能为空。默认为：") + TSysSetIni::DefaultLoginName, "edtName");
     const QString mode = TServerTls::KnownMode(server.SSLMode);

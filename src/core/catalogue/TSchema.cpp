@@ -11,6 +11,7 @@
 #include "../search/TSearchIndex.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <functional>
 
@@ -441,6 +442,47 @@ void WidenServerChecks(const QSqlDatabase &db, const QString &table, const QStri
         TQuery::ExecText(db, QStringLiteral("ALTER TABLE %1 ADD CHECK (char_length(%2)<=%3)").arg(table, c).arg(width));
 }
 
+// The file's stored statement of a table with its length checks on the columns widened to
+// width; empty when none is narrower.
+QString WidenedFileTable(const QSqlDatabase &db, const QString &table, const QStringList &columns, int width) {
+    TQuery q(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=:t COLLATE NOCASE"));
+    q.Bind("t", table).Exec();
+    if (!q.Next())
+        return {};
+    const QString before = q.Value(0).toString();
+    QString sql = before;
+    for (const QString &c : columns) {
+        const QRegularExpression check(
+            QStringLiteral("(length\\(\\s*\"?%1\"?\\s*\\)\\s*<=\\s*)(\\d+)").arg(QRegularExpression::escape(c)),
+            QRegularExpression::CaseInsensitiveOption);
+        QRegularExpressionMatch m = check.match(sql);
+        while (m.hasMatch()) {
+            if (m.captured(2).toInt() < width)
+                sql.replace(m.capturedStart(2), m.capturedLength(2), QString::number(width));
+            m = check.match(sql, m.capturedStart(2) + 1);
+        }
+    }
+    return sql == before ? QString() : sql;
+}
+
+// SQLite's own way of loosening a CHECK, which no ALTER TABLE does: the stored statement
+// rewritten and the schema's version moved on, so that every connection reads it anew. Every
+// stored row meets the wider check, so nothing else changes. Inside the caller's transaction.
+void WidenFileChecks(const QSqlDatabase &db, const QString &table, const QString &sql) {
+    if (sql.isEmpty())
+        return;
+    TQuery version(db, QStringLiteral("PRAGMA schema_version"));
+    version.Exec();
+    const qint64 next = version.Next() ? version.Value(0).toLongLong() + 1 : 1;
+    TQuery::ExecText(db, QStringLiteral("PRAGMA writable_schema=ON"));
+    TQuery(db, QStringLiteral("UPDATE sqlite_master SET sql=:s WHERE type='table' AND name=:t COLLATE NOCASE"))
+        .Bind("s", sql)
+        .Bind("t", table)
+        .Exec();
+    TQuery::ExecText(db, QStringLiteral("PRAGMA schema_version=%1").arg(next));
+    TQuery::ExecText(db, QStringLiteral("PRAGMA writable_schema=OFF"));
+}
+
 // The operators' secrets of an account set an older version wrote: the server's length checks
 // made room for a hash, the columns that count wrong passwords added, and every password and
 // answer still kept as text hashed, all in one transaction. A value is hashed only while it is
@@ -451,6 +493,8 @@ void UpgradeSecrets(const QSqlDatabase &db, const TDialect &d) {
     const QStringList secrets{QStringLiteral("UserPassWord"), QStringLiteral("UserDaan")};
     const QStringList narrow =
         d.IsServer() ? NarrowServerChecks(db, users->Name, secrets, TPasswordHash::StoredWidth) : QStringList();
+    const QString fileTable =
+        d.IsServer() ? QString() : WidenedFileTable(db, users->Name, secrets, TPasswordHash::StoredWidth);
     QList<const TColumnDef *> missing;
     for (const char *name : {"LoginFails", "LastLoginFail"})
         if (!columns.contains(QString::fromLatin1(name).toLower()))
@@ -472,10 +516,11 @@ void UpgradeSecrets(const QSqlDatabase &db, const TDialect &d) {
                 plain.append({q.Text("UserCode"), s, v.toString()});
             }
     }
-    if (narrow.isEmpty() && missing.isEmpty() && plain.isEmpty())
+    if (narrow.isEmpty() && fileTable.isEmpty() && missing.isEmpty() && plain.isEmpty())
         return;
     InOneTransaction(db, [&] {
         WidenServerChecks(db, users->Name, narrow, secrets, TPasswordHash::StoredWidth);
+        WidenFileChecks(db, users->Name, fileTable);
         for (const TColumnDef *c : missing)
             TQuery::ExecText(db, QStringLiteral("ALTER TABLE ZlUserInfo ADD COLUMN %1").arg(ColumnDDL(*c, d)));
         for (const TPlain &p : plain)
@@ -492,6 +537,8 @@ void UpgradeRegistry(const QSqlDatabase &db, const TDialect &d) {
     const QStringList narrow = d.IsServer() ? NarrowServerChecks(db, RegistryTable().Name, secret,
                                                                  TPasswordHash::StoredWidth)
                                             : QStringList();
+    const QString fileTable =
+        d.IsServer() ? QString() : WidenedFileTable(db, RegistryTable().Name, secret, TPasswordHash::StoredWidth);
     QList<QPair<QString, QString>> plain;
     {
         TQuery q(db, QStringLiteral("SELECT DBName, DBPwd FROM MultiDBTable"));
@@ -500,10 +547,11 @@ void UpgradeRegistry(const QSqlDatabase &db, const TDialect &d) {
             if (!TPasswordHash::IsHash(q.Text("DBPwd")))
                 plain.append({q.Text("DBName"), q.Text("DBPwd")});
     }
-    if (narrow.isEmpty() && plain.isEmpty())
+    if (narrow.isEmpty() && fileTable.isEmpty() && plain.isEmpty())
         return;
     InOneTransaction(db, [&] {
         WidenServerChecks(db, RegistryTable().Name, narrow, secret, TPasswordHash::StoredWidth);
+        WidenFileChecks(db, RegistryTable().Name, fileTable);
         for (const auto &p : plain)
             TQuery(db, QStringLiteral("UPDATE MultiDBTable SET DBPwd=:h WHERE DBName=:n AND COALESCE(DBPwd, '')=:old"))
                 .Bind("h", TPasswordHash::Make(p.second.trimmed()))

@@ -87,14 +87,8 @@ QString CountSetForSettingsForm(const QString &appPath) {
     return TIniFile(PathIn(appPath)).ReadString(SecFloat, "CountSet", "0.");
 }
 
-QString TServerCfg::Host() const {
-    return ServerIP.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : ServerIP.trimmed();
-}
-
-int TServerCfg::Port() const {
-    bool ok = false;
-    const int port = ServerPort.trimmed().toInt(&ok);
-    return ok && port > 0 && port <= 65535 ? port : 5432;
+TServerAddress TServerCfg::Address() const {
+    return TServerAddress::FromSettings(ServerIP, ServerPort);
 }
 
 TServerTls TServerCfg::Tls(const QString &appPath) const {
@@ -110,12 +104,12 @@ TResult TServerCfg::ApplyTo(QSqlDatabase &db, const QString &dbName, const QStri
     const TServerTls tls = Tls(appPath);
     if (const QString problem = tls.Problem(); !problem.isEmpty())
         return TResult::Fail(problem);
-    db.setHostName(Host());
-    db.setPort(Port());
+    const TServerAddress address = Address();
+    address.ApplyTo(db);
     db.setUserName(LoginNetName);
     db.setPassword(PWD);
     db.setDatabaseName(dbName);
-    db.setConnectOptions(TDialect::ServerConnectOptions(tls));
+    db.setConnectOptions(TDialect::ServerConnectOptions(tls) + address.ConnectOptions());
     return TResult::Success();
 }
 

@@ -6,6 +6,7 @@ class QSqlDatabase;
 
 #include "../datastore/TIniFile.h"
 #include "../datastore/TResult.h"
+#include "../datastore/TServerAddress.h"
 #include "../datastore/TServerTls.h"
 
 #include <QString>
@@ -53,10 +54,9 @@ struct TServerCfg {
     QString SSLMode = TServerTls::DefaultMode;
     QString SSLRootCert;
 
-    // Where to connect: an empty address is this machine, a port that is not 1..65535 the
-    // server's usual 5432.
-    QString Host() const;
-    int Port() const;
+    // Where to connect: ServerIP and ServerPort as TServerAddress reads them (an empty address
+    // is this machine; a primary and its standby separated by a comma).
+    TServerAddress Address() const;
     // The encryption settings with the CA file's full path.
     TServerTls Tls(const QString &appPath) const;
     // Sets a server connection (not yet opened) to these settings and the database named.

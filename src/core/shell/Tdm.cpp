@@ -194,11 +194,16 @@ TResult Tdm::OpenAccountFile(const QString &fileName) {
 TResult Tdm::ConnToMSSQL2000() {
     const TSysSetIni::TServerCfg cfg = TSysSetIni::ReadServerCfg(FAppPath);
     TBusyScope busy(TSysSetIni::ServerBusyText);
-    return OpenServerDatabase(cfg.Host(), cfg.Port(), cfg.LoginNetName, cfg.PWD, FSession.sDBName.trimmed(),
+    return OpenServerDatabase(cfg.Address(), cfg.LoginNetName, cfg.PWD, FSession.sDBName.trimmed(),
                               cfg.Tls(FAppPath));
 }
 
 TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &user, const QString &password,
+                                const QString &dbName, const TServerTls &tls) {
+    return OpenServerDatabase(TServerAddress::One(host, port), user, password, dbName, tls);
+}
+
+TResult Tdm::OpenServerDatabase(const TServerAddress &address, const QString &user, const QString &password,
                                 const QString &dbName, const TServerTls &tls) {
     if (const QString problem = tls.Problem(); !problem.isEmpty()) {
         Close();
@@ -208,12 +213,11 @@ TResult Tdm::OpenServerDatabase(const QString &host, int port, const QString &us
     TResult r = OpenWith(
         FDialect.DriverName(),
         [&](QSqlDatabase &db) {
-            db.setHostName(host);
-            db.setPort(port);
+            address.ApplyTo(db);
             db.setUserName(user);
             db.setPassword(password);
             db.setDatabaseName(dbName);
-            db.setConnectOptions(TDialect::ServerConnectOptions(tls));
+            db.setConnectOptions(TDialect::ServerConnectOptions(tls) + address.ConnectOptions());
         },
         TSysSetIni::ServerConnectFailed);
     // The server may restart while the program runs: the connection is taken up again.

@@ -4,6 +4,7 @@
 #include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
 #include "../datastore/TResult.h"
+#include "../datastore/TServerAddress.h"
 #include "TSession.h"
 
 #include <QDateTime>
@@ -36,6 +37,9 @@ public:
     // encryption of the server connection; settings that cannot be used are refused.
     TResult OpenAccountFile(const QString &fileName);
     TResult OpenServerDatabase(const QString &host, int port, const QString &user, const QString &password,
+                               const QString &dbName, const TServerTls &tls = {});
+    // The same on a primary and its standby: the one that takes writes.
+    TResult OpenServerDatabase(const TServerAddress &address, const QString &user, const QString &password,
                                const QString &dbName, const TServerTls &tls = {});
     // Settings read of start-up: company values, SysSet.ini (created when missing), switches.
     void StartupSettingsRead();
