@@ -192,6 +192,11 @@ constexpr TMenuDef Menu[] = {
     {2, "mmSpLRDetail", "货品领用退回入库明细表"},
     {2, "mmSpLrCKDetail", "货品领用出库明细表"},
     {1, "mmInOutDetail", "货品出入库明细报表"},
+    {1, "mmMLReport", "毛利分析"},
+    {2, "mmMLSp", "按货品毛利分析"},
+    {2, "mmMLKh", "按客户毛利分析"},
+    {2, "mmMLMan", "按经手人毛利分析"},
+    {2, "mmMLMonth", "按月份毛利分析"},
 
     {0, "N57", "【系统帮助】"},
     {1, "N40", "系统帮助手册"},
