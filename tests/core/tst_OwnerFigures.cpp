@@ -2,6 +2,8 @@
 // gross profit with returns, a cost that changes between two audits, an un-audit and re-audit and
 // a draft left out; and an older account set whose audited sales lines get an estimated cost.
 #include "TOwnerFixture.h"
+#include "bills/TBillEntry.h"
+#include "bills/TPriceProposal.h"
 #include "catalogue/TSalesCost.h"
 #include "catalogue/TSchema.h"
 #include "datastore/TQuery.h"
@@ -159,6 +161,55 @@ private slots:
         TSchema::UpgradeAccountSet(db, f.Dm().Dialect());
         QVERIFY(f.Audit("SXCH", draft));
         QCOMPARE(cost("SXCH", draft), (QStringList{"6.5", "6.5", "kept"}));
+    }
+
+    // Picking goods in a bill proposes the partner's last audited price of the bill's kind,
+    // else the goods' own price; with the setting off always the goods' price.
+    void lastPriceProposal_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("sale, last of the customer") << "SXCH" << "K1" << "G1" << true << "8.5";
+        QTest::newRow("sale, another customer's") << "SXCH" << "K2" << "G1" << true << "9.9";
+        QTest::newRow("sale, never sold to the customer") << "SXCH" << "K1" << "G2" << true << "130";
+        QTest::newRow("sale, setting off") << "SXCH" << "K1" << "G1" << false << "9";
+        QTest::newRow("sale, no customer chosen") << "SXCH" << "" << "G1" << true << "9";
+        QTest::newRow("purchase, last of the supplier") << "CKJH" << "S1" << "G1" << true << "4.8";
+        QTest::newRow("purchase, setting off") << "CKJH" << "S1" << "G1" << false << "5";
+        QTest::newRow("sales return keeps the goods' price") << "SXTH" << "K1" << "G1" << true << "9";
+    }
+    void lastPriceProposal() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, table);
+        QFETCH(QString, partner);
+        QFETCH(QString, goods);
+        QFETCH(bool, setting);
+        QFETCH(QString, price);
+        TOwnerFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        auto line = [](const char *qty, const char *price) {
+            return QStringLiteral("[{\"SpCode\":\"G1\",\"SpQty\":\"%1\",\"SpPrice\":\"%2\"}]")
+                .arg(QLatin1String(qty), QLatin1String(price));
+        };
+        // K1 paid 8 and later 8.5 (a later draft at 7 does not count); K2 paid 9.9.
+        QVERIFY2(!f.Bill("SXCH", "2026-03-01", "K1", line("1", "8")).isEmpty(), qPrintable(f.Error()));
+        QVERIFY(!f.Bill("SXCH", "2026-03-05", "K1", line("1", "8.5")).isEmpty());
+        QVERIFY(!f.Bill("SXCH", "2026-03-09", "K1", line("1", "7"), false).isEmpty());
+        QVERIFY(!f.Bill("SXCH", "2026-03-02", "K2", line("1", "9.9")).isEmpty());
+        QVERIFY(!f.Bill("CKJH", "2026-03-01", "S1", line("5", "4.8")).isEmpty());
+        f.Dm().Session().iLastPrice = setting ? 1 : 0;
+
+        // As the entry window fills a picked line.
+        const TBillTypeInfo &type = *FindBillType(table);
+        TBillDraft bill;
+        bill.Partner.Key = partner;
+        bill.Lines = TBillLines::Cleared(2);
+        bool filled = false;
+        QVERIFY(TBillEntry::FillGoods(f.Dm(), type, type.GoodsKind, bill, 0, goods, &filled));
+        QVERIFY(filled);
+        QCOMPARE(bill.Lines[0].Price.Value.value_or(TDecimal::FromInt(-1)), f.D(price));
     }
 };
 

@@ -161,6 +161,7 @@ TSwitches ReadSwitches(const QString &appPath) {
     s.StartWarning = on("StartWarning");
     s.IfLogin = on("IfLogin");
     s.AutoBackup = on("AutoBackup");
+    s.LastPrice = ini.ReadInteger(TSysSetIni::SecSys, QStringLiteral("LastPrice"), 1) != 0;
     return s;
 }
 
@@ -171,7 +172,8 @@ TResult SaveSwitches(const QString &appPath, const TSwitches &s) {
                       {QStringLiteral("NoOutStock"), Flag(s.NoOutStock)},
                       {QStringLiteral("StartWarning"), Flag(s.StartWarning)},
                       {QStringLiteral("IfLogin"), Flag(s.IfLogin)},
-                      {QStringLiteral("AutoBackup"), Flag(s.AutoBackup)}},
+                      {QStringLiteral("AutoBackup"), Flag(s.AutoBackup)},
+                      {QStringLiteral("LastPrice"), Flag(s.LastPrice)}},
                      QStringLiteral("保存成功"));
 }
 
