@@ -163,6 +163,53 @@ private slots:
         QCOMPARE(cost("SXCH", draft), (QStringList{"6.5", "6.5", "kept"}));
     }
 
+    // The stock value by warehouse and by goods class (a class with the classes below it) against
+    // every stock row's count times its goods' cost, as Tdm::GetCosPrice gives it.
+    void stockValueByWarehouseAndClass() {
+        QFETCH_GLOBAL(QString, engine);
+        TOwnerFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        auto line = [](const char *code, const char *qty, const char *price) {
+            return QStringLiteral("[{\"SpCode\":\"%1\",\"SpQty\":\"%2\",\"SpPrice\":\"%3\"}]")
+                .arg(QLatin1String(code), QLatin1String(qty), QLatin1String(price));
+        };
+        QVERIFY2(!f.Bill("CKJH", "2026-03-01", "S1", line("G1", "3", "5")).isEmpty(), qPrintable(f.Error()));
+        QVERIFY(!f.Bill("CKJH", "2026-03-01", "S1", line("G1", "3", "6"), true, 2).isEmpty()); // cost 5.5
+        QVERIFY(!f.Bill("CKJH", "2026-03-01", "S1", line("G2", "2", "100.01")).isEmpty());
+        QVERIFY(!f.Bill("SXCH", "2026-03-02", "K1", line("G1", "1", "9")).isEmpty());
+        QVERIFY(!f.Bill("CKJH", "2026-03-01", "S1", line("G3", "4", "2.5"), true, 2).isEmpty());
+
+        QHash<int, TDecimal> byWarehouse;
+        TDecimal total;
+        QList<QVariantList> rows;
+        TQuery q(f.Dm().ADOCon(), "SELECT StockID, SpCode, SpCount FROM StockInfo");
+        q.Exec();
+        while (q.Next())
+            rows.append({q.Value(0), q.Value(1), q.Value(2)});
+        for (const QVariantList &r : rows) {
+            const TDecimal v = (Dec(r[2]) * f.Dm().GetCosPrice(r[1].toString())).Round(4);
+            byWarehouse[r[0].toInt()] += v;
+            total += v;
+        }
+        const auto ck = RunPage(f.Dm(), "TfrmStockMoneyCK", QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QCOMPARE(ck.size(), 2);
+        QCOMPARE(Dec(ck.value("1")[3]), byWarehouse[1]);
+        QCOMPARE(Dec(ck.value("2")[3]), byWarehouse[2]);
+        QCOMPARE(byWarehouse[1], D("211.02")); // 2 × 5.5 + 2 × 100.01
+        QCOMPARE(byWarehouse[2], D("26.5"));   // 3 × 5.5 + 4 × 2.5
+
+        const auto cls = RunPage(f.Dm(), "TfrmStockMoneyClass", QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QCOMPARE(cls.size(), 3);
+        QCOMPARE(Dec(cls.value("2")[5]), D("27.5"));  // 工具: G1
+        QCOMPARE(Dec(cls.value("1")[5]), D("37.5"));  // 五金 with 工具: G3 and G1
+        QCOMPARE(Dec(cls.value("1")[3]), D("10"));    // 五金's own: G3
+        QCOMPARE(Dec(cls.value("3")[5]), D("200.02"));
+        TDecimal own;
+        for (const QVariantList &row : cls)
+            own += Dec(row[3]);
+        QCOMPARE(own, total);
+    }
+
     // Picking goods in a bill proposes the partner's last audited price of the bill's kind,
     // else the goods' own price; with the setting off always the goods' price.
     void lastPriceProposal_data() {

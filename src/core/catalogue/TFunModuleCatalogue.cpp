@@ -147,6 +147,8 @@ constexpr TMenuDef Menu[] = {
     {1, "mmKCPD", "仓库盘点单据管理", TGuard::Bill},
     {1, "mmStockWarning", "库存报警明细表"},
     {1, "mmViewStock", "查看商品库存", TGuard::StockView},
+    {1, "mmStockMoneyCK", "库存金额汇总(按仓库)"},
+    {1, "mmStockMoneyClass", "库存金额汇总(按货品分类)"},
 
     {0, "N6", "【财务管理】"},
     {1, "mmSRDJ", "日常收入管理", TGuard::Bill},

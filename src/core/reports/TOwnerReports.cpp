@@ -72,6 +72,68 @@ void AddGrossProfit(QList<TReportMember> &out) {
     }
 }
 
+// The goods' unit cost (TStockValue: the average purchase cost over every warehouse) per code.
+const QString UnitCosts = QStringLiteral(
+    "SELECT SpCode, CASE WHEN SUM(SpCosQty)>0 THEN ROUND(SUM(SpMoney)*1.0/SUM(SpCosQty), 4) ELSE 0 END AS UnitCost "
+    "FROM StockInfo GROUP BY SpCode");
+
+QString ValueByWarehouse(const TDialect &) {
+    return QStringLiteral("SELECT b.StockID, c.CKName, SUM(b.SpCount) AS SpCount, SUM(ROUND(b.SpCount*p.UnitCost, 4)) "
+                          "AS StockMoney FROM StockInfo b LEFT JOIN ZlCKInfo c ON c.ID=b.StockID LEFT JOIN (%1) p ON "
+                          "p.SpCode=b.SpCode")
+        .arg(UnitCosts);
+}
+
+// Every class with the value of its own goods and of its own with every class below it.
+QString ValueByClass(const TDialect &) {
+    return QStringLiteral(
+               "WITH RECURSIVE below(ID, TopID) AS (SELECT MainID, MainID FROM ZlSpClass UNION ALL SELECT k.MainID, "
+               "w.TopID FROM ZlSpClass k JOIN below w ON k.ParentID=w.ID), goods AS (SELECT a.ClassID, "
+               "SUM(ROUND(b.SpCount*p.UnitCost, 4)) AS Own, SUM(b.SpCount) AS Cnt FROM StockInfo b JOIN ZlSpInfo a ON "
+               "a.SpCode=b.SpCode LEFT JOIN (%1) p ON p.SpCode=b.SpCode GROUP BY a.ClassID) "
+               "SELECT t.MainID AS ClassID, t.ClassName, u.ClassName AS ParentName, "
+               "SUM(CASE WHEN w.ID=w.TopID THEN g.Own ELSE 0 END) AS OwnMoney, SUM(g.Cnt) AS SpCount, "
+               "SUM(g.Own) AS StockMoney FROM ZlSpClass t JOIN below w ON w.TopID=t.MainID LEFT JOIN goods g ON "
+               "g.ClassID=w.ID LEFT JOIN ZlSpClass u ON u.MainID=t.ParentID")
+        .arg(UnitCosts);
+}
+
+void AddStockValue(QList<TReportMember> &out) {
+    TReportMember m;
+    m.FormName = QStringLiteral("TfrmStockMoneyCK");
+    m.Caption = QStringLiteral("库存金额汇总(按仓库)");
+    m.MenuEntries = {QStringLiteral("mmStockMoneyCK")};
+    m.SelectFor = ValueByWarehouse;
+    m.Shape.StateColumn.clear();
+    m.Shape.PeriodInside = true; // the stock as it stands: the period does not filter
+    m.Shape.GroupBy = QStringLiteral(" GROUP BY b.StockID, c.CKName");
+    m.Columns = {{QStringLiteral("仓库编号"), QStringLiteral("StockID"), K::Integer},
+                 {QStringLiteral("仓库名称"), QStringLiteral("CKName")},
+                 {QStringLiteral("库存数量"), QStringLiteral("SpCount"), K::Count},
+                 {QStringLiteral("库存金额"), QStringLiteral("StockMoney"), K::Money}};
+    m.FooterSums = QStringLiteral("库存数量,库存金额");
+    m.OrderColumn = QStringLiteral("StockID");
+    m.ErrorText = QStringLiteral("生成库存金额汇总表出错：");
+    m.PrintKind = QStringLiteral("btStockMoney");
+    out << m;
+
+    m.FormName = QStringLiteral("TfrmStockMoneyClass");
+    m.Caption = QStringLiteral("库存金额汇总(按货品分类)");
+    m.MenuEntries = {QStringLiteral("mmStockMoneyClass")};
+    m.SelectFor = ValueByClass;
+    m.Shape.GroupBy = QStringLiteral(" GROUP BY t.MainID, t.ClassName, u.ClassName");
+    // A class's figure holds its sub-classes': only the classes' own amounts add up to the whole.
+    m.Columns = {{QStringLiteral("分类编号"), QStringLiteral("ClassID"), K::Integer},
+                 {QStringLiteral("分类名称"), QStringLiteral("ClassName")},
+                 {QStringLiteral("上级分类"), QStringLiteral("ParentName")},
+                 {QStringLiteral("本类金额"), QStringLiteral("OwnMoney"), K::Money},
+                 {QStringLiteral("含下级数量"), QStringLiteral("SpCount"), K::Count},
+                 {QStringLiteral("含下级金额"), QStringLiteral("StockMoney"), K::Money}};
+    m.FooterSums = QStringLiteral("本类金额");
+    m.OrderColumn = QStringLiteral("ClassID");
+    out << m;
+}
+
 } // namespace
 
 namespace TOwnerReports {
@@ -90,6 +152,9 @@ QString SalesLinesSql(const TDialect &d) {
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
-void AddPages(QList<TReportMember> &out) { AddGrossProfit(out); }
+void AddPages(QList<TReportMember> &out) {
+    AddGrossProfit(out);
+    AddStockValue(out);
+}
 
 } // namespace TOwnerReports

@@ -92,6 +92,7 @@ QList<TReportKind> Build() {
         {"btMLKh", "毛利分析", {}},
         {"btMLMan", "毛利分析", {}},
         {"btMLMonth", "毛利分析", {}},
+        {"btStockMoney", "库存金额汇总", {}},
         {"btFKDetail", "", {}},
         {"btSKDetail", "收款单明细", {}},
         {"btSpCos", "", {}},

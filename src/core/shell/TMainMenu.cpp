@@ -126,6 +126,8 @@ const TToken Tokens[] = {
     {"$mlkh$", "mmMLKh"},
     {"$mlman$", "mmMLMan"},
     {"$mlmonth$", "mmMLMonth"},
+    {"$stockmoneyck$", "mmStockMoneyCK"},
+    {"$stockmoneyclass$", "mmStockMoneyClass"},
     // The maker's own pages.
     {"$homepage$", "N24", THomeAction::MakerSite},
     {"$shop$", "N9", THomeAction::MakerSite},
