@@ -386,7 +386,7 @@ private slots:
             else if (inReports && !item.HasChildren)
                 entries.insert(item.Name);
         }
-        QCOMPARE(entries.size(), 29);
+        QCOMPARE(entries.size(), 33); // with the four gross profit pages
         for (const QString &e : entries)
             QVERIFY2(TReportMembers::OfEntry(e), qPrintable(e));
         QCOMPARE(TReportMembers::OfEntry("mmSPSXDetail"), TReportMembers::OfEntry("mmKhSXDetail"));

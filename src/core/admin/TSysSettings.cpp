@@ -161,18 +161,22 @@ TSwitches ReadSwitches(const QString &appPath) {
     s.StartWarning = on("StartWarning");
     s.IfLogin = on("IfLogin");
     s.AutoBackup = on("AutoBackup");
+    s.LastPrice = ini.ReadInteger(TSysSetIni::SecSys, QStringLiteral("LastPrice"), 1) != 0;
     return s;
 }
 
 TResult SaveSwitches(const QString &appPath, const TSwitches &s) {
-    return WriteKeys(appPath, TSysSetIni::SecSys,
-                     {{QStringLiteral("OutIfTip"), Flag(s.OutIfTip)},
-                      {QStringLiteral("IfZeroStock"), Flag(s.IfZeroStock)},
-                      {QStringLiteral("NoOutStock"), Flag(s.NoOutStock)},
-                      {QStringLiteral("StartWarning"), Flag(s.StartWarning)},
-                      {QStringLiteral("IfLogin"), Flag(s.IfLogin)},
-                      {QStringLiteral("AutoBackup"), Flag(s.AutoBackup)}},
-                     QStringLiteral("保存成功"));
+    QList<QPair<QString, QString>> keys = {{QStringLiteral("OutIfTip"), Flag(s.OutIfTip)},
+                                           {QStringLiteral("IfZeroStock"), Flag(s.IfZeroStock)},
+                                           {QStringLiteral("NoOutStock"), Flag(s.NoOutStock)},
+                                           {QStringLiteral("StartWarning"), Flag(s.StartWarning)},
+                                           {QStringLiteral("IfLogin"), Flag(s.IfLogin)},
+                                           {QStringLiteral("AutoBackup"), Flag(s.AutoBackup)}};
+    // On by default: the key is written once it is turned off, and kept up to date from then on.
+    const QString lastPrice = QStringLiteral("LastPrice");
+    if (!s.LastPrice || TIniFile(TSysSetIni::PathIn(appPath)).ValueExists(TSysSetIni::SecSys, lastPrice))
+        keys.append({lastPrice, Flag(s.LastPrice)});
+    return WriteKeys(appPath, TSysSetIni::SecSys, keys, QStringLiteral("保存成功"));
 }
 
 TServer ReadServer(const QString &appPath) {

@@ -55,6 +55,7 @@ struct TSwitches {
     bool StartWarning = false;
     bool IfLogin = false;
     bool AutoBackup = false;
+    bool LastPrice = true; // picking goods proposes the partner's last price
 };
 TSwitches ReadSwitches(const QString &appPath);
 TResult SaveSwitches(const QString &appPath, const TSwitches &switches);

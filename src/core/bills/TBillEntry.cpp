@@ -1,3 +1,4 @@
+#include "TPriceProposal.h"
 #include "TBillEntry.h"
 
 #include "../datastore/Common.h"
@@ -81,7 +82,8 @@ TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, 
         if (Shows(type, TLineField::Qty))
             line.Qty = TLineNumber::Plain(TDecimal::FromInt(1));
         if (!priceColumn.isEmpty() && Shows(type, TLineField::Price))
-            line.Price = TLineNumber::Plain(q.Dec(priceColumn));
+            line.Price = TLineNumber::Plain(
+                TPriceProposal::Proposed(dm, kind, bill.Partner.Key, line.Item.Code, q.Dec(priceColumn)));
         if (filled)
             *filled = true;
         return TResult::Success();

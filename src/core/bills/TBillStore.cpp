@@ -4,6 +4,7 @@
 #include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
+#include "TSaleCostRecord.h"
 
 #include <QRandomGenerator>
 
@@ -473,6 +474,7 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
         const TPostOutcome outcome = TStockLedger::Post(FDm, BillPosting(FType, wh, lines, direction, Rules()));
         if (!outcome.Ok())
             return TResult::Warn(outcome.Refusal);
+        TSaleCostRecord::Record(FDm, FType.Table, code, direction);
     }
     if (ExtraEffect) {
         const TResult r = ExtraEffect(FDm, code, direction);

@@ -147,6 +147,8 @@ constexpr TMenuDef Menu[] = {
     {1, "mmKCPD", "仓库盘点单据管理", TGuard::Bill},
     {1, "mmStockWarning", "库存报警明细表"},
     {1, "mmViewStock", "查看商品库存", TGuard::StockView},
+    {1, "mmStockMoneyCK", "库存金额汇总(按仓库)"},
+    {1, "mmStockMoneyClass", "库存金额汇总(按货品分类)"},
 
     {0, "N6", "【财务管理】"},
     {1, "mmSRDJ", "日常收入管理", TGuard::Bill},
@@ -192,6 +194,11 @@ constexpr TMenuDef Menu[] = {
     {2, "mmSpLRDetail", "货品领用退回入库明细表"},
     {2, "mmSpLrCKDetail", "货品领用出库明细表"},
     {1, "mmInOutDetail", "货品出入库明细报表"},
+    {1, "mmMLReport", "毛利分析"},
+    {2, "mmMLSp", "按货品毛利分析"},
+    {2, "mmMLKh", "按客户毛利分析"},
+    {2, "mmMLMan", "按经手人毛利分析"},
+    {2, "mmMLMonth", "按月份毛利分析"},
 
     {0, "N57", "【系统帮助】"},
     {1, "N40", "系统帮助手册"},

@@ -3,6 +3,7 @@
 #include "../datastore/TPasswordHash.h"
 
 #include "TFunModuleCatalogue.h"
+#include "TSalesCost.h"
 #include "TBillTypes.h"
 #include "../datastore/Common.h"
 #include "../datastore/TDbCatalogue.h"
@@ -157,6 +158,8 @@ TTableDef BillDetail(const TBillTypeInfo &b) {
         c << Money("SpQty") << Money("SpPrice") << Money("SpMoney") << Txt("SpNote", 255);
         if (b.Header == THeaderLayout::Trade)
             c << Money("JK") << Money("JKPrice");
+        if (TSalesCost::Kept(b.Table))
+            c << Money(TSalesCost::PriceColumn) << Money(TSalesCost::MoneyColumn) << YesNo(TSalesCost::GuessColumn);
         t.Indexes = {{"SpCode"}};
         break;
     case TDetailLayout::GoodsWithoutPrice:
@@ -565,6 +568,14 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
     const QStringList have = ExistingTables(db, d);
     if (have.contains(QStringLiteral("zluserinfo")))
         UpgradeSecrets(db, d);
+    // Sales lines from before they kept their cost get it estimated, with the columns, at once.
+    QStringList withoutCost;
+    for (const QString &t : TSalesCost::Tables()) {
+        const QString lines = t + QStringLiteral("_2");
+        if (have.contains(lines.toLower()) && !ExistingColumns(db, d, lines).contains(TSalesCost::PriceColumn.toLower()))
+            withoutCost << lines;
+    }
+    TSalesCost::UpgradeOlder(db, d, withoutCost);
     for (const TTableDef &t : AccountTables()) {
         if (!have.contains(t.Name.toLower()))
             continue;
@@ -602,7 +613,7 @@ QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {
 
 bool UpgradeAddsColumn(const QString &column) {
     // Columns later versions introduced, with a default that suits the rows already there.
-    for (const char *added : {"BillVersion", "LoginFails", "LastLoginFail"})
+    for (const char *added : {"BillVersion", "LoginFails", "LastLoginFail", "CosPrice", "CosMoney", "CosGuess"})
         if (column.compare(QLatin1String(added), Qt::CaseInsensitive) == 0)
             return true;
     return false;

@@ -87,6 +87,12 @@ QList<TReportKind> Build() {
         {"btCustomReport", "", {}},
         {"btInOutReport", "商品出入库明细报表", {}},
         {"btStockView", "库存报表", {}},
+        // The owner's figures.
+        {"btMLSp", "毛利分析", {}},
+        {"btMLKh", "毛利分析", {}},
+        {"btMLMan", "毛利分析", {}},
+        {"btMLMonth", "毛利分析", {}},
+        {"btStockMoney", "库存金额汇总", {}},
         {"btFKDetail", "", {}},
         {"btSKDetail", "收款单明细", {}},
         {"btSpCos", "", {}},

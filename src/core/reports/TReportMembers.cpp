@@ -2,6 +2,7 @@
 
 #include "../catalogue/TBillTypes.h"
 #include "../stock/TStockLedger.h"
+#include "TOwnerReports.h"
 
 namespace {
 
@@ -406,6 +407,7 @@ QList<TReportMember> Build() {
     };
     AddStockPages(out);
     AddMoneyPages(out);
+    TOwnerReports::AddPages(out);
     member("TfrmKHSTSum").WholeYear = true;
     member("TfrmGYTHSum").StateRuns = true;
     member("TfrmGYGHSum").StateRuns = true;
@@ -416,11 +418,6 @@ QList<TReportMember> Build() {
 }
 
 } // namespace
-
-QString TReportMember::BaseSql(const TDialect &dialect) const {
-    const QString select = SelectFor ? SelectFor(dialect) : Select;
-    return Shape.GroupBy.isEmpty() ? select : select + QStringLiteral(" WHERE 1=1") + Shape.GroupBy;
-}
 
 namespace TReportMembers {
 

@@ -121,6 +121,13 @@ const TToken Tokens[] = {
     {"$khstsum$", "mmKHSTSum"},
     {"$spstsum$", "mmSPSTSum"},
     {"$spscrksum$", "mmSpSCSum"},
+    // The owner's figures.
+    {"$mlsp$", "mmMLSp"},
+    {"$mlkh$", "mmMLKh"},
+    {"$mlman$", "mmMLMan"},
+    {"$mlmonth$", "mmMLMonth"},
+    {"$stockmoneyck$", "mmStockMoneyCK"},
+    {"$stockmoneyclass$", "mmStockMoneyClass"},
     // The maker's own pages.
     {"$homepage$", "N24", THomeAction::MakerSite},
     {"$shop$", "N9", THomeAction::MakerSite},

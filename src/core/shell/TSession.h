@@ -35,6 +35,7 @@ struct TSession {
     int iStartWarning = 0;
     int iIfZeroStock = 0;
     int iNoOutStock = 0;
+    int iLastPrice = 1; // picking goods proposes the partner's last price (TPriceProposal)
     int iFirstRun = 0;
     int iHelpTip = 0;
     QString sLastLoginUser = QStringLiteral("admin");

@@ -74,6 +74,7 @@ void ReadSettings(const QString &appPath, TSession &g) {
     g.iOutIfTip = ini.ReadInteger(SecSys, "OutIfTip", 0);
     g.iIfZeroStock = ini.ReadInteger(SecSys, "IfZeroStock", 0);
     g.iNoOutStock = ini.ReadInteger(SecSys, "NoOutStock", 0);
+    g.iLastPrice = ini.ReadInteger(SecSys, "LastPrice", 1);
     g.iStartWarning = ini.ReadInteger(SecSys, "StartWarning", 0);
     g.iIfLogin = ini.ReadInteger(SecSys, "IfLogin", 0);
     g.iAutoBackup = ini.ReadInteger(SecSys, "AutoBackup", 0);

@@ -81,6 +81,7 @@ TfrmSysSet::TfrmSysSet(Tdm &dm, QWidget *parent) : TfrmBase(parent), FDm(dm) {
     StartWarning = AddCheck(system, "StartWarning", QStringLiteral("启动商品库存警报"));
     IfZeroStock = AddCheck(system, "IfZeroStock", QStringLiteral("不允许负库存"));
     IfZeroStock->hide();
+    LastPrice = AddCheck(system, "LastPrice", QStringLiteral("选择商品时按该往来单位上次的成交价报价"));
     system->addStretch(1);
 
     MainPage->addTab(FPageCompany, QStringLiteral("企业信息设置"));
@@ -190,6 +191,7 @@ void TfrmSysSet::LoadPage() {
         StartWarning->setChecked(s.StartWarning);
         IfLogin->setChecked(s.IfLogin);
         AutoBackup->setChecked(s.AutoBackup);
+        LastPrice->setChecked(s.LastPrice);
     }
 }
 
@@ -216,6 +218,10 @@ void TfrmSysSet::btnSaveClick() {
         s.StartWarning = StartWarning->isChecked();
         s.IfLogin = IfLogin->isChecked();
         s.AutoBackup = AutoBackup->isChecked();
-        ShowOutcome(TSysSettings::SaveSwitches(appPath, s));
+        s.LastPrice = LastPrice->isChecked();
+        const TResult r = TSysSettings::SaveSwitches(appPath, s);
+        if (r)
+            FDm.Session().iLastPrice = s.LastPrice ? 1 : 0; // the next goods picked already follow it
+        ShowOutcome(r);
     }
 }

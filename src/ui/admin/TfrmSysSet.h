@@ -53,6 +53,7 @@ private:
     QCheckBox *AutoBackup = nullptr;
     QCheckBox *StartWarning = nullptr;
     QCheckBox *IfZeroStock = nullptr;
+    QCheckBox *LastPrice = nullptr;
 
     QPushButton *btnSave = nullptr;
     QPushButton *btnClose = nullptr;
