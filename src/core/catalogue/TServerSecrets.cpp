@@ -10,7 +10,7 @@ const QString Path = QStringLiteral(" SET search_path = pg_catalog, pg_temp ");
 
 // PBKDF2-HMAC-SHA256 with the server's own sha256(), no extension needed: the key's inner and
 // outer blocks are made once, each round is two hashes. 210,000 rounds take about half a second.
-const QString Pbkdf2Sql = QStringLiteral(R"(
+const QString Pbkdf2Ddl = QStringLiteral(R"(
 CREATE OR REPLACE FUNCTION wms_secrets.pbkdf2_sha256(secret bytea, salt bytea, rounds integer) RETURNS bytea
 LANGUAGE plpgsql IMMUTABLE STRICT%1AS $f$
 DECLARE
@@ -45,7 +45,7 @@ $f$)");
 
 // TPasswordHash::Verify: "pbkdf2-sha256$<rounds>$<salt>$<hash>" is verified, any other value is
 // older plain text compared exactly after trimming; NULL never matches.
-const QString MatchesSql = QStringLiteral(R"(
+const QString MatchesDdl = QStringLiteral(R"(
 CREATE OR REPLACE FUNCTION wms_secrets.matches(stored text, typed text) RETURNS boolean
 LANGUAGE plpgsql IMMUTABLE%1AS $f$
 DECLARE
@@ -75,14 +75,14 @@ END
 $f$)");
 
 // Codes and questions compare as citext does (lowered), passwords and answers exactly.
-const QString CheckPasswordSql = QStringLiteral(R"(
+const QString CheckPasswordDdl = QStringLiteral(R"(
 CREATE OR REPLACE FUNCTION wms_secrets.check_password(code text, password text) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER%1AS $f$
   SELECT COALESCE(bool_or(wms_secrets.matches(u.userpassword::text, password)), false)
   FROM public.zluserinfo u WHERE lower(u.usercode::text) = lower(code)
 $f$)");
 
-const QString SetPasswordSql = QStringLiteral(R"(
+const QString SetPasswordDdl = QStringLiteral(R"(
 CREATE OR REPLACE FUNCTION wms_secrets.set_password(code text, old_password text, new_hash text) RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER%1AS $f$
 DECLARE
@@ -101,7 +101,7 @@ BEGIN
 END
 $f$)");
 
-const QString RecoverPasswordSql = QStringLiteral(R"(
+const QString RecoverPasswordDdl = QStringLiteral(R"(
 CREATE OR REPLACE FUNCTION wms_secrets.recover_password(code text, question text, answer text, new_hash text)
 RETURNS boolean
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER%1AS $f$
@@ -118,7 +118,7 @@ BEGIN
 END
 $f$)");
 
-const QString ChangeQuestionSql = QStringLiteral(R"(
+const QString ChangeQuestionDdl = QStringLiteral(R"(
 CREATE OR REPLACE FUNCTION wms_secrets.change_question(code text, password text, old_question text, old_answer text,
                                                        new_question text, new_answer text) RETURNS boolean
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER%1AS $f$
@@ -181,8 +181,8 @@ QString NotUpgradedText(const QString &accountSet) {
 
 void CreateFunctions(const QSqlDatabase &db) {
     TQuery::ExecText(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS wms_secrets"));
-    for (const QString &sql : {Pbkdf2Sql, MatchesSql, CheckPasswordSql, SetPasswordSql, RecoverPasswordSql,
-                               ChangeQuestionSql})
+    for (const QString &sql : {Pbkdf2Ddl, MatchesDdl, CheckPasswordDdl, SetPasswordDdl, RecoverPasswordDdl,
+                               ChangeQuestionDdl})
         TQuery::ExecText(db, sql.arg(Path));
     for (const QString &f : Functions)
         TQuery::ExecText(db, QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(f));
