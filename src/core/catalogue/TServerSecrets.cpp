@@ -148,20 +148,6 @@ const QStringList Functions = {
 };
 constexpr int HelperCount = 2;
 
-void EnsureKeeper(const QSqlDatabase &db) {
-    TQuery q(db, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = :r"));
-    q.Bind("r", TServerSecrets::Keeper).Exec();
-    if (q.Next())
-        return;
-    try {
-        TQuery::ExecFormatted(db, QStringLiteral("CREATE ROLE %I NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT"),
-                              TServerSecrets::Keeper);
-    } catch (const TDbError &e) {
-        if (e.Code() != QLatin1String("42710")) // made meanwhile by another preparation
-            throw;
-    }
-}
-
 } // namespace
 
 namespace TServerSecrets {
@@ -188,8 +174,22 @@ void CreateFunctions(const QSqlDatabase &db) {
         TQuery::ExecText(db, QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(f));
 }
 
+void EnsureKeeper(const QSqlDatabase &db) {
+    TQuery q(db, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = :r"));
+    q.Bind("r", Keeper).Exec();
+    if (q.Next())
+        return;
+    try {
+        TQuery::ExecFormatted(db, QStringLiteral("CREATE ROLE %I NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT"),
+                              Keeper);
+    } catch (const TDbError &e) {
+        // made meanwhile by another preparation
+        if (e.Code() != QLatin1String("42710") && e.Code() != QLatin1String("23505"))
+            throw;
+    }
+}
+
 void Secure(const QSqlDatabase &db, const QStringList &stationRoles) {
-    EnsureKeeper(db);
     CreateFunctions(db);
     TQuery::ExecFormatted(db, QStringLiteral("ALTER SCHEMA wms_secrets OWNER TO %I"), Keeper);
     TQuery::ExecText(db, QStringLiteral("REVOKE ALL ON SCHEMA wms_secrets FROM PUBLIC"));

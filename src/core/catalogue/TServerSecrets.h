@@ -42,7 +42,10 @@ QString NotUpgradedText(const QString &accountSet);
 // The schema and its functions (CREATE OR REPLACE), owned by the login that runs it until Secure
 // hands them to Keeper. Throws TDbError.
 void CreateFunctions(const QSqlDatabase &db);
-// Run by the administrator (a superuser) on an account-set database: Keeper made, ZlUserInfo and
+// Makes Keeper unless it is there (a superuser's work, outside a transaction: a preparation
+// running beside this one may make it first). Throws TDbError.
+void EnsureKeeper(const QSqlDatabase &db);
+// Run by the administrator (a superuser) on an account-set database, after EnsureKeeper: ZlUserInfo and
 // the functions given to it, and each workstation login allowed to read the table's other
 // columns, to write it and to call the functions. Throws TDbError.
 void Secure(const QSqlDatabase &db, const QStringList &stationRoles);

@@ -308,6 +308,7 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
                                      .arg(QuoteIdent(account)));
         if (!role.isEmpty())
             SetUpRole(db, role, options.RolePassword, roleExists);
+        TServerSecrets::EnsureKeeper(db);
     });
     if (!r)
         return r;
