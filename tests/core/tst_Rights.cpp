@@ -65,6 +65,13 @@ void FailUpdatesOf(TTestAccount &acc, int mainKey) {
     }
 }
 
+// The stored hash in that column of an operator (bob unless named), read by the suite's own login.
+QString StoredSecret(TTestAccount &acc, const char *column, const QString &code = QStringLiteral("bob")) {
+    TQuery q(acc.Dm().ADOCon(), QStringLiteral("SELECT %1 FROM ZlUserInfo WHERE UserCode=:c").arg(QLatin1String(column)));
+    q.Bind("c", code).Exec();
+    return q.Next() ? q.Value(0).toString() : QString();
+}
+
 } // namespace
 
 class TestRights : public QObject {
@@ -167,10 +174,10 @@ void TestRights::newOperatorHasEveryCatalogueRowNotAllowed() {
     QVERIFY(bob);
     QCOMPARE(bob->Code, QStringLiteral("bob"));
     QCOMPARE(bob->Name, QStringLiteral("老王"));
-    QVERIFY(TPasswordHash::Verify(bob->Password, QStringLiteral("pw1")));
+    QVERIFY(TPasswordHash::Verify(StoredSecret(acc, "UserPassWord"), QStringLiteral("pw1")));
     QCOMPARE(bob->UseState, 0);
     QCOMPARE(bob->WenTi, TUsers::RecoveryQuestions().first());
-    QVERIFY(TPasswordHash::Verify(bob->Daan, QStringLiteral("答案")));
+    QVERIFY(TPasswordHash::Verify(StoredSecret(acc, "UserDaan"), QStringLiteral("答案")));
     QCOMPARE(bob->Note, QStringLiteral("仓库"));
 
     const int catalogue = int(FunModuleCatalogue().size());
@@ -583,9 +590,9 @@ void TestRights::changeKeepsStoredValuesWhenLeftEmpty() {
     QCOMPARE(bob->Name, QStringLiteral("王师傅"));
     QCOMPARE(bob->Note, QStringLiteral("新备注"));
     QCOMPARE(bob->UseState, 0);
-    QVERIFY(TPasswordHash::Verify(bob->Password, QStringLiteral("pw1")));
+    QVERIFY(TPasswordHash::Verify(StoredSecret(acc, "UserPassWord"), QStringLiteral("pw1")));
     QCOMPARE(bob->WenTi, TUsers::RecoveryQuestions().first());
-    QVERIFY(TPasswordHash::Verify(bob->Daan, QStringLiteral("答案")));
+    QVERIFY(TPasswordHash::Verify(StoredSecret(acc, "UserDaan"), QStringLiteral("答案")));
 
     in.Password1 = in.Password2 = QStringLiteral("new.pw");
     in.WenTi = QStringLiteral("自己的问题");
@@ -593,9 +600,9 @@ void TestRights::changeKeepsStoredValuesWhenLeftEmpty() {
     in.State = TUsers::StateInUse;
     QVERIFY(TUsers::Change(acc.Dm(), in).Ok);
     bob = TUsers::Find(acc.Dm(), QStringLiteral("bob"));
-    QVERIFY(TPasswordHash::Verify(bob->Password, QStringLiteral("new.pw")));
+    QVERIFY(TPasswordHash::Verify(StoredSecret(acc, "UserPassWord"), QStringLiteral("new.pw")));
     QCOMPARE(bob->WenTi, QStringLiteral("自己的问题"));
-    QVERIFY(TPasswordHash::Verify(bob->Daan, QStringLiteral("新答案")));
+    QVERIFY(TPasswordHash::Verify(StoredSecret(acc, "UserDaan"), QStringLiteral("新答案")));
     QCOMPARE(bob->UseState, 1);
 
     // Bob changing his own row: his name on bills and the password change follow at once.
@@ -715,8 +722,8 @@ void TestRights::passwordChange() {
     QCOMPARE(r.Message, message);
     QCOMPARE(r.Kind, focus == int(TPasswordField::None) ? TMsgKind::Info : TMsgKind::Warning);
     QCOMPARE(int(field), focus);
-    QVERIFY(TPasswordHash::Verify(TUsers::Find(acc.Dm(), "bob")->Password, stored));
-    QVERIFY(TPasswordHash::Verify(TUsers::Find(acc.Dm(), "admin")->Password, QString()));
+    QVERIFY(TPasswordHash::Verify(StoredSecret(acc, "UserPassWord"), stored));
+    QVERIFY(TPasswordHash::Verify(StoredSecret(acc, "UserPassWord", "admin"), QString()));
 }
 
 void TestRights::passwordChangeTwiceInOneRun() {
@@ -732,7 +739,7 @@ void TestRights::passwordChangeTwiceInOneRun() {
     QCOMPARE(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw1", "pw3", "pw3").Message,
              QStringLiteral("旧密码不正确。"));
     QVERIFY(TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw2", "pw3", "pw3").Ok);
-    QVERIFY(TPasswordHash::Verify(TUsers::Find(acc.Dm(), "bob")->Password, QStringLiteral("pw3")));
+    QVERIFY(TPasswordHash::Verify(StoredSecret(acc, "UserPassWord"), QStringLiteral("pw3")));
     // An operator that is gone on the database.
     TQuery(acc.Dm().ADOCon(), "DELETE FROM ZlUserInfo WHERE UserCode='bob'").Exec();
     const TResult gone = TUsers::ChangeCurrentPassword(acc.Dm(), "bob", ActiveSession().sUserPwd, "pw3", "x", "x");

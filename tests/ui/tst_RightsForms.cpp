@@ -294,7 +294,7 @@ void TestRightsForms::pageAddsOperatorAndSavesRights() {
     QCOMPARE(page.SelectedCode(), QStringLiteral("bob"));
     QCOMPARE(page.SelectedName(), QStringLiteral("老王"));
     QCOMPARE(TUsers::Find(FAcc->Dm(), "bob")->WenTi, TUsers::RecoveryQuestions().at(2));
-    QVERIFY(TPasswordHash::Verify(TUsers::Find(FAcc->Dm(), "bob")->Password, QStringLiteral("a.b")));
+    QVERIFY(TPasswordHash::Verify(FAcc->Scalar("SELECT UserPassWord FROM ZlUserInfo WHERE UserCode='bob'").toString(), QStringLiteral("a.b")));
 
     // A new operator starts with nothing allowed; the boxes are independent of each other.
     QCOMPARE(CheckedCount(tree), 0);
@@ -567,7 +567,7 @@ void TestRightsForms::passwordDialog() {
     save->click();
     QCOMPARE(FMsgs.LastText(), QStringLiteral("已成功修改当前用户密码，请您记住新密码。"));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QVERIFY(TPasswordHash::Verify(TUsers::Find(FAcc->Dm(), "bob")->Password, QStringLiteral("n1")));
+    QVERIFY(TPasswordHash::Verify(FAcc->Scalar("SELECT UserPassWord FROM ZlUserInfo WHERE UserCode='bob'").toString(), QStringLiteral("n1")));
     QCOMPARE(ActiveSession().sUserPwd, QStringLiteral("n1"));
 }
 

@@ -3,7 +3,9 @@
 #include "../datastore/Common.h"
 #include "../datastore/TPasswordHash.h"
 
+#include "../catalogue/TServerSecrets.h"
 #include "../shell/TLogin.h"
+#include "../shell/TPasswordRule.h"
 
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
@@ -21,15 +23,16 @@ bool IsAsciiLetterOrDigit(QChar c) {
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
+// Never the password or the answer: a server's workstation login cannot read them.
+const QString RowColumns = QStringLiteral("UserCode, UserName, UserNote, UseState, UserWenTi");
+
 TUserRow ReadRow(const TQuery &q) {
     TUserRow r;
     r.Code = q.Text("UserCode").trimmed();
     r.Name = q.Text("UserName").trimmed();
-    r.Password = q.Text("UserPassWord").trimmed();
     r.Note = q.Text("UserNote").trimmed();
     r.UseState = q.Value("UseState").toInt();
     r.WenTi = q.Text("UserWenTi").trimmed();
-    r.Daan = q.Text("UserDaan").trimmed();
     return r;
 }
 
@@ -66,12 +69,10 @@ bool IsCodeChar(QChar c) {
     return IsAsciiLetterOrDigit(c);
 }
 
-bool IsPasswordChar(QChar c) {
-    return IsAsciiLetterOrDigit(c) || c == u'!' || c == u'.' || c == u'_' || c == u'~';
-}
+bool IsPasswordChar(QChar c) { return TPasswordRule::IsChar(c); }
 
 QList<TUserRow> List(Tdm &dm) {
-    TQuery q(dm.ADOCon(), QStringLiteral("SELECT * FROM ZlUserInfo ORDER BY UserCode"));
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT %1 FROM ZlUserInfo ORDER BY UserCode").arg(RowColumns));
     q.Exec();
     QList<TUserRow> rows;
     while (q.Next())
@@ -80,7 +81,7 @@ QList<TUserRow> List(Tdm &dm) {
 }
 
 std::optional<TUserRow> Find(Tdm &dm, const QString &code) {
-    TQuery q(dm.ADOCon(), QStringLiteral("SELECT * FROM ZlUserInfo WHERE UserCode=:sCode"));
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT %1 FROM ZlUserInfo WHERE UserCode=:sCode").arg(RowColumns));
     q.Bind("sCode", code.trimmed()).Exec();
     if (!q.Next())
         return std::nullopt;
@@ -221,15 +222,19 @@ TResult Change(Tdm &dm, const TUserInput &input, TUserField *focus) {
         const std::optional<TUserRow> stored = Find(dm, in.Code);
         if (!stored) // deleted meanwhile on another workstation
             return failed;
-        TQuery q(dm.ADOCon(),
-                 QStringLiteral("UPDATE ZlUserInfo SET UserName=:n, UserPassWord=:p, UseState=:s, "
-                                "UserWenTi=:w, UserDaan=:d, UserNote=:note WHERE UserCode=:c"));
         // Blank password or answer: the stored ones stay (the dialog cannot show them).
+        TQuery q(dm.ADOCon(),
+                 QStringLiteral("UPDATE ZlUserInfo SET UserName=:n, %1UseState=:s, UserWenTi=:w, %2UserNote=:note "
+                                "WHERE UserCode=:c")
+                     .arg(in.Password1.isEmpty() ? QString() : QStringLiteral("UserPassWord=:p, "),
+                          in.Daan.isEmpty() ? QString() : QStringLiteral("UserDaan=:d, ")));
+        if (!in.Password1.isEmpty())
+            q.Bind("p", TPasswordHash::Make(in.Password1));
+        if (!in.Daan.isEmpty())
+            q.Bind("d", TPasswordHash::Make(in.Daan));
         q.Bind("n", in.Name)
-            .Bind("p", in.Password1.isEmpty() ? stored->Password : TPasswordHash::Make(in.Password1))
             .Bind("s", UseStateOf(in.State))
             .Bind("w", in.WenTi.isEmpty() ? stored->WenTi : in.WenTi)
-            .Bind("d", in.Daan.isEmpty() ? stored->Daan : TPasswordHash::Make(in.Daan))
             .Bind("note", in.Note)
             .Bind("c", in.Code)
             .Exec();
@@ -290,12 +295,27 @@ TResult ChangeCurrentPassword(Tdm &dm, const QString &code, const QString &login
     if (password != newPassword2.trimmed())
         return refuse("两次输入的新密码不一致，请重新输入。", TPasswordField::NewPassword2);
     const QString failPrefix = QStringLiteral("修改失败，错误信息：");
+    const TResult gone = TResult::Fail(failPrefix + QStringLiteral("没有此用户信息。"));
     try {
-        TQuery q(dm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET UserPassWord=:p WHERE UserCode=:sCode"));
-        q.Bind("p", TPasswordHash::Make(password)).Bind("sCode", c).Exec();
-        if (q.NumRowsAffected() == 0)
-            return TResult::Fail(failPrefix + QStringLiteral("没有此用户信息。"));
+        if (dm.Dialect().IsServer()) {
+            // The server checks the old password against the stored one: the workstations'
+            // login cannot read it.
+            TQuery q(dm.ADOCon(), TServerSecrets::SetPasswordSql);
+            q.Bind("c", c).Bind("old", oldPassword.trimmed()).Bind("h", TPasswordHash::Make(password)).Exec();
+            const int outcome = q.Next() ? q.Value(0).toInt() : 0;
+            if (outcome == 2)
+                return refuse("旧密码不正确。", TPasswordField::OldPassword);
+            if (outcome != 1)
+                return gone;
+        } else {
+            TQuery q(dm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET UserPassWord=:p WHERE UserCode=:sCode"));
+            q.Bind("p", TPasswordHash::Make(password)).Bind("sCode", c).Exec();
+            if (q.NumRowsAffected() == 0)
+                return gone;
+        }
     } catch (const TDbError &e) {
+        if (dm.Dialect().IsServer() && TServerSecrets::IsMissing(e.Code()))
+            return TResult::Fail(TServerSecrets::NotUpgradedText(dm.Session().sDBName));
         return TResult::Fail(failPrefix + e.Text());
     }
     // The operator now knows this password: a second change in the same run asks for it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../datastore/TResult.h"
+#include "../shell/TPasswordRule.h"
 
 #include <QList>
 #include <QString>
@@ -13,11 +14,9 @@ class Tdm;
 struct TUserRow {
     QString Code;
     QString Name;
-    QString Password;
     QString Note;
     int UseState = 1;
-    QString WenTi;
-    QString Daan;
+    QString WenTi; // the answer and the password stay with the database: only their hashes are kept
 };
 
 // What the operator edit dialog holds when 保存 is pressed.
@@ -44,7 +43,7 @@ inline const QString StateInUse = QStringLiteral("使用");
 inline const QString StateStopped = QStringLiteral("停用");
 inline constexpr int CodeMaxLength = 10;
 inline constexpr int NameMaxLength = 20;
-inline constexpr int PasswordMaxLength = 20;
+inline constexpr int PasswordMaxLength = TPasswordRule::MaxLength;
 inline constexpr int NoteMaxLength = 255;
 inline constexpr int WenTiMaxLength = 50;
 inline constexpr int DaanMaxLength = 50;
@@ -60,7 +59,7 @@ bool IsCodeChar(QChar c);
 bool IsPasswordChar(QChar c);
 // The same as patterns of whole texts, for the edits' validators (pasted text obeys them too).
 inline const QString CodePattern = QStringLiteral("[A-Za-z0-9]*");
-inline const QString PasswordPattern = QStringLiteral("[A-Za-z0-9!._~]*");
+inline const QString &PasswordPattern = TPasswordRule::Pattern;
 inline const QString IllegalCodeText = QStringLiteral("非法的用户编号。");
 inline const QString IllegalPasswordText = QStringLiteral("非法的密码字符。");
 

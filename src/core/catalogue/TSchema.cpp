@@ -5,6 +5,7 @@
 #include "TFunModuleCatalogue.h"
 #include "TSalesCost.h"
 #include "TBillTypes.h"
+#include "TServerSecrets.h"
 #include "../datastore/Common.h"
 #include "../datastore/TDbCatalogue.h"
 #include "../datastore/TMessages.h"
@@ -321,6 +322,8 @@ void CreateAccountSet(const QSqlDatabase &db, const TDialect &d) {
             TQuery::ExecText(db, sql);
         SeedAccountSet(db, d);
         TSearchIndex::Add(db, d);
+        if (d.IsServer())
+            TServerSecrets::CreateFunctions(db);
     });
 }
 
@@ -506,7 +509,9 @@ void UpgradeSecrets(const QSqlDatabase &db, const TDialect &d) {
         QString Code, Column, Text;
     };
     QList<TPlain> plain;
-    {
+    // A workstation's login on a secured server account set cannot read them; the administrator's
+    // upgrade that secured it hashed them first.
+    if (TServerSecrets::HashesReadable(db)) {
         TQuery q(db, QStringLiteral("SELECT UserCode, UserPassWord, UserDaan FROM ZlUserInfo"));
         q.Exec();
         while (q.Next())

@@ -54,6 +54,10 @@ void CreateRegistry(const QSqlDatabase &db, const TDialect &dialect);
 // A registry an older version wrote: room for hashed passwords on the server, and the passwords
 // it kept as text hashed, in one transaction.
 void UpgradeRegistry(const QSqlDatabase &db, const TDialect &dialect);
+// The operators' secrets of an account set an older version wrote (room for a hash, the columns
+// counting wrong passwords, text passwords and answers hashed), in one transaction; part of
+// UpgradeAccountSet, and what the server preparation does to an account set it finds.
+void UpgradeSecrets(const QSqlDatabase &db, const TDialect &dialect);
 
 // The seed rows: the one company row, the built-in operator admin with every right, and the
 // module catalogue.

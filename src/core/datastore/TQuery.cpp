@@ -72,3 +72,11 @@ void TQuery::ExecText(const QSqlDatabase &db, const QString &sql) {
             throw TDbError::From(error);
     }
 }
+
+void TQuery::ExecFormatted(const QSqlDatabase &db, const QString &format, const QString &name, const QString &value) {
+    TQuery q(db, QStringLiteral("SELECT format(CAST(:f AS text), CAST(:n AS text), CAST(:v AS text))"));
+    q.Bind("f", format).Bind("n", name).Bind("v", value).Exec();
+    if (!q.Next())
+        throw TDbError(QStringLiteral("不能生成语句。"));
+    ExecText(db, q.Value(0).toString());
+}

@@ -37,6 +37,10 @@ public:
 
     // One statement without values, for DDL and fixed text.
     static void ExecText(const QSqlDatabase &db, const QString &sql);
+    // A server statement that takes no parameters (role and privilege statements): the server's
+    // format() puts the name (%I) and the value (%L) into it, quoted by the server itself.
+    static void ExecFormatted(const QSqlDatabase &db, const QString &format, const QString &name,
+                              const QString &value = QString());
 
 private:
     // Prepares the text on a new query, again after a reopened connection.

@@ -7,6 +7,7 @@
 #include "../datastore/TDbErrors.h"
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
+#include "../catalogue/TServerSecrets.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -118,42 +119,35 @@ void CreateDatabaseUnlessThere(QSqlDatabase &db, const QString &name) {
     }
 }
 
-// Role statements take no parameters: the server quotes the name and the password itself.
-void ExecFormatted(QSqlDatabase &db, const QString &format, const QString &name, const QString &value = QString()) {
-    TQuery q(db, QStringLiteral("SELECT format(CAST(:f AS text), CAST(:n AS text), CAST(:v AS text))"));
-    q.Bind("f", format).Bind("n", name).Bind("v", value).Exec();
-    if (!q.Next())
-        throw TDbError(QStringLiteral("不能生成语句。"));
-    TQuery::ExecText(db, q.Value(0).toString());
-}
-
 void SetUpRole(QSqlDatabase &db, const QString &role, const QString &password, bool exists) {
     if (!exists)
-        ExecFormatted(db, QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L NOSUPERUSER NOCREATEDB NOCREATEROLE"), role,
+        TQuery::ExecFormatted(db, QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L NOSUPERUSER NOCREATEDB NOCREATEROLE"), role,
                       password);
     else if (!password.isEmpty())
-        ExecFormatted(db, QStringLiteral("ALTER ROLE %I LOGIN PASSWORD %L"), role, password);
+        TQuery::ExecFormatted(db, QStringLiteral("ALTER ROLE %I LOGIN PASSWORD %L"), role, password);
 }
 
 // Workstations read the registry; the account sets are created and removed on the server.
 void GrantRegistry(QSqlDatabase &db, const QString &role) {
-    ExecFormatted(db, QStringLiteral("GRANT CONNECT ON DATABASE %I TO %I"), TAccountStore::RegistryServerDb, role);
-    ExecFormatted(db, QStringLiteral("GRANT SELECT ON MultiDBTable TO %I"), role);
+    TQuery::ExecFormatted(db, QStringLiteral("GRANT CONNECT ON DATABASE %I TO %I"), TAccountStore::RegistryServerDb, role);
+    // Not the account sets' passwords: the workstations never check them on the server.
+    TQuery::ExecFormatted(db, QStringLiteral("REVOKE ALL ON MultiDBTable FROM %I"), role);
+    TQuery::ExecFormatted(db, QStringLiteral("GRANT SELECT (DBName, DBData, DBNote) ON MultiDBTable TO %I"), role);
 }
 
 // The role owns every table of the account set (with their counters) and may create tables
 // there, so a workstation may do all the program does, a later program's schema upgrade
 // included; the database itself stays the administrator's, so the role cannot drop it.
 void GiveAccountSet(QSqlDatabase &db, const QString &account, const QString &role) {
-    ExecFormatted(db, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I"), account, role);
-    ExecFormatted(db, QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %I"), role);
+    TQuery::ExecFormatted(db, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I"), account, role);
+    TQuery::ExecFormatted(db, QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %I"), role);
     TQuery t(db, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public'"));
     t.Exec();
     QStringList tables;
     while (t.Next())
         tables << t.Value(0).toString();
     for (const QString &table : tables)
-        ExecFormatted(db, QStringLiteral("ALTER TABLE %I OWNER TO %I"), table, role);
+        TQuery::ExecFormatted(db, QStringLiteral("ALTER TABLE %I OWNER TO %I"), table, role);
 }
 
 } // namespace
@@ -314,6 +308,7 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
                                      .arg(QuoteIdent(account)));
         if (!role.isEmpty())
             SetUpRole(db, role, options.RolePassword, roleExists);
+        TServerSecrets::EnsureKeeper(db);
     });
     if (!r)
         return r;
@@ -362,11 +357,22 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
     });
     if (!r)
         return r;
-    if (!role.isEmpty()) {
-        r = WithConnection(server(account), [&](QSqlDatabase &db) { GiveAccountSet(db, account, role); });
-        if (!r)
-            return r;
-    }
+    // Every time, for a new account set and for one an older version prepared: the operators'
+    // hashes go to the keeper, readable by no workstation login, in one unit with the tables
+    // given to the role.
+    r = WithConnection(server(account), [&](QSqlDatabase &db) {
+        if (prepared)
+            TSchema::UpgradeSecrets(db, pg);
+        if (!db.transaction())
+            throw TDbError(QStringLiteral("无法开始事务"));
+        if (!role.isEmpty())
+            GiveAccountSet(db, account, role);
+        TServerSecrets::Secure(db, TServerSecrets::StationRoles(db));
+        if (!db.commit())
+            throw TDbError(QStringLiteral("无法提交事务"));
+    });
+    if (!r)
+        return r;
     QString text = prepared ? QStringLiteral("账套“%1”在服务器上已经准备好了（登记库 %2），没有改动它。").arg(account, RegistryServerDb)
                             : QStringLiteral("服务器已准备好：登记库 %1，账套“%2”。").arg(RegistryServerDb, account);
     if (!role.isEmpty())

@@ -6,6 +6,8 @@
 #include "../datastore/TIniFile.h"
 #include "../datastore/TClock.h"
 #include "../datastore/TPasswordHash.h"
+#include "../catalogue/TServerSecrets.h"
+#include "TPasswordRule.h"
 #include "TSysSetIni.h"
 #include "Tdm.h"
 
@@ -20,19 +22,6 @@ bool SameSecret(const QVariant &stored, const QString &typed) {
     return !stored.isNull() && TPasswordHash::Verify(stored.toString(), typed);
 }
 
-// The password rules of the operator dialog: letters, digits and ! . _ ~, at most 20.
-bool AcceptablePassword(const QString &p) {
-    for (QChar c : p) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
-                        u == u'!' || u == u'.' || u == u'_' || u == u'~';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-constexpr int PasswordMaxLength = 20;
-
 bool SameQuestion(const QVariant &stored, const QString &typed) {
     return !stored.isNull() && stored.toString().trimmed().compare(typed, Qt::CaseInsensitive) == 0;
 }
@@ -43,6 +32,23 @@ TLoginReply Refuse(const QString &text, const QString &caption, TLoginField focu
 
 TLoginReply DbFailure(const QString &text) {
     return {TResult::Fail(text), TMsgCaption::Error, TLoginField::None};
+}
+
+// A server account set an older version prepared has no functions to verify with: the
+// administrator's upgrade is named rather than the engine's words shown.
+TLoginReply DbFailure(const Tdm &dm, const TDbError &e, const QString &prefix) {
+    if (dm.Dialect().IsServer() && TServerSecrets::IsMissing(e.Code()))
+        return DbFailure(TServerSecrets::NotUpgradedText(dm.Session().sDBName));
+    return DbFailure(prefix + e.Text());
+}
+
+// A single boolean the server's verification returns.
+bool ServerSays(const Tdm &dm, const QString &sql, const QList<QPair<QString, QString>> &values) {
+    TQuery q(dm.ADOCon(), sql);
+    for (const auto &[name, value] : values)
+        q.Bind(name, value);
+    q.Exec();
+    return q.Next() && q.Value(0).toBool();
 }
 
 } // namespace
@@ -96,10 +102,13 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
         return Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code);
 
     TLoginOperator who;
+    // On the server the password is verified there: the workstations' login cannot read it.
+    const bool server = FDm.Dialect().IsServer();
     try {
         TQuery q(FDm.ADOCon(),
-                 FDm.Dialect().FirstRow(QStringLiteral("SELECT UserCode, UserName, UserPassWord, UseState, LoginFails, "
-                                                       "LastLoginFail FROM ZlUserInfo WHERE UserCode=:sCode")));
+                 FDm.Dialect().FirstRow(QStringLiteral("SELECT UserCode, UserName, %1UseState, LoginFails, "
+                                                       "LastLoginFail FROM ZlUserInfo WHERE UserCode=:sCode")
+                                            .arg(server ? QString() : QStringLiteral("UserPassWord, "))));
         q.Bind("sCode", code).Exec();
         if (!q.Next())
             return Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code);
@@ -116,7 +125,11 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
                               TLoginText::Caption, TLoginField::Password);
         }
         // Any state other than 1 (NULL included) may not log in either; it reads as a wrong password.
-        if (state.isNull() || state.toInt() != 1 || !SameSecret(q.Value("UserPassWord"), password)) {
+        const auto matches = [&] {
+            return server ? ServerSays(FDm, TServerSecrets::CheckPasswordSql, {{"c", code}, {"p", password}})
+                          : SameSecret(q.Value("UserPassWord"), password);
+        };
+        if (state.isNull() || state.toInt() != 1 || !matches()) {
             TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET LoginFails=COALESCE(LoginFails, 0)+1, "
                                                 "LastLoginFail=:t WHERE UserCode=:sCode"))
                 .Bind("t", FDm.Dialect().DateTimeValue(now))
@@ -130,7 +143,7 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
                 .Exec();
         who = {q.Text("UserCode").trimmed(), q.Text("UserName").trimmed()};
     } catch (const TDbError &e) {
-        return DbFailure(TLoginText::DbErrorPrefix + e.Text());
+        return DbFailure(FDm, e, TLoginText::DbErrorPrefix);
     }
 
     // The stored code and name: the dialog shows them after its look-ups, and a name list that
@@ -173,14 +186,21 @@ TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questio
         return Refuse(TLoginText::FindNoAnswer, TMsgCaption::Warning, TLoginField::Answer);
     if (password != newPassword2Text.trimmed())
         return Refuse(TLoginText::FindNewDiffer, TMsgCaption::Warning, TLoginField::NewPassword2);
-    if (password.size() > PasswordMaxLength)
-        return Refuse(TLoginText::FindNewTooLong.arg(PasswordMaxLength), TMsgCaption::Warning,
+    if (password.size() > TPasswordRule::MaxLength)
+        return Refuse(TLoginText::FindNewTooLong.arg(TPasswordRule::MaxLength), TMsgCaption::Warning,
                       TLoginField::NewPassword);
-    if (!AcceptablePassword(password))
+    if (!TPasswordRule::Accepts(password))
         return Refuse(TLoginText::FindNewIllegal, TMsgCaption::Warning, TLoginField::NewPassword);
     if (code.contains(QChar(0)))
         return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
     try {
+        if (FDm.Dialect().IsServer()) {
+            // Question, answer and the new password in one step on the server, which alone reads the answer.
+            if (!ServerSays(FDm, TServerSecrets::RecoverPasswordSql,
+                            {{"c", code}, {"q", question}, {"a", answer}, {"h", TPasswordHash::Make(password)}}))
+                return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
+            return {TResult{true, TLoginText::FindOk, TMsgKind::Info}, TMsgCaption::Info, TLoginField::None};
+        }
         TQuery q(FDm.ADOCon(),
                  QStringLiteral("SELECT UserCode, UserWenTi, UserDaan FROM ZlUserInfo WHERE UserCode=:sCode"));
         q.Bind("sCode", code).Exec();
@@ -193,7 +213,7 @@ TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questio
         if (set.NumRowsAffected() != 1)
             return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
     } catch (const TDbError &e) {
-        return DbFailure(TLoginText::FindErrorPrefix + e.Text());
+        return DbFailure(FDm, e, TLoginText::FindErrorPrefix);
     }
     return {TResult{true, TLoginText::FindOk, TMsgKind::Info}, TMsgCaption::Info, TLoginField::None};
 }
@@ -218,7 +238,21 @@ TLoginReply TLogin::ChangeQuestion(const QString &operatorText, const QString &p
     const QString password = passwordText.trimmed();
     const QString oldQuestion = oldQuestionText.trimmed();
     const QString oldAnswer = oldAnswerText.trimmed();
+    const QString newAnswer = newAnswerText.trimmed();
+    const QString newAnswerStored = newAnswer.isEmpty() ? QStringLiteral("") : TPasswordHash::Make(newAnswer);
     try {
+        if (FDm.Dialect().IsServer()) {
+            if (!ServerSays(FDm, TServerSecrets::ChangeQuestionSql,
+                            {{"c", code},
+                             {"p", password},
+                             {"oq", oldQuestion},
+                             {"oa", oldAnswer},
+                             {"nq", newQuestionText.trimmed()},
+                             {"na", newAnswerStored}}))
+                return Refuse(TLoginText::QuestionWrong, TMsgCaption::Warning, TLoginField::Password);
+            return {TResult{true, TLoginText::QuestionChanged, TMsgKind::Info}, TMsgCaption::Info,
+                    TLoginField::None};
+        }
         TQuery q(
             FDm.ADOCon(),
             QStringLiteral("SELECT UserPassWord, UserWenTi, UserDaan FROM ZlUserInfo WHERE UserCode=:sCode"));
@@ -229,11 +263,11 @@ TLoginReply TLogin::ChangeQuestion(const QString &operatorText, const QString &p
         TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET UserWenTi=:sWenTi, UserDaan=:sDaan "
                                             "WHERE UserCode=:sCode"))
             .Bind("sWenTi", newQuestionText.trimmed())
-            .Bind("sDaan", newAnswerText.trimmed().isEmpty() ? QStringLiteral("") : TPasswordHash::Make(newAnswerText.trimmed()))
+            .Bind("sDaan", newAnswerStored)
             .Bind("sCode", code)
             .Exec();
     } catch (const TDbError &e) {
-        return DbFailure(e.Text());
+        return DbFailure(FDm, e, QString());
     }
     return {TResult{true, TLoginText::QuestionChanged, TMsgKind::Info}, TMsgCaption::Info, TLoginField::None};
 }
