@@ -39,6 +39,8 @@ QString Both(const QString &a, const QString &b, const QString &c) {
 
 Q_DECLARE_METATYPE(QList<TFilterValue>)
 
+Q_DECLARE_METATYPE(TReportConditions)
+
 class TestQueryReport : public QObject {
     Q_OBJECT
     std::unique_ptr<TTestAccount> FAcc;
@@ -347,6 +349,39 @@ private slots:
                          col->Title.contains(QStringLiteral("数")) || col->Title.contains(QStringLiteral("金额")),
                      qPrintable(col->Title));
         }
+    }
+
+    // What a printout says of its run: the period always, the state where the page has options,
+    // a partner or filter box only while it filters (ticked and not blank).
+    void conditionsText_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<TReportConditions>("chosen");
+        QTest::addColumn<QString>("text");
+        TReportConditions c;
+        c.First = QDate(2025, 3, 1);
+        c.Last = QDate(2025, 3, 31);
+        QTest::newRow("period and state") << "TfrmGYGHSum" << c << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计已审核单据";
+        TReportConditions partner = c;
+        partner.State = TReportState::All;
+        partner.PartnerTicked = true;
+        partner.PartnerText = " K1)供应商K1 ";
+        QTest::newRow("partner")
+            << "TfrmGYGHSum" << partner << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计全部单据　供应商：K1)供应商K1";
+        partner.PartnerTicked = false;
+        QTest::newRow("partner not ticked")
+            << "TfrmGYGHSum" << partner << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计全部单据";
+        TReportConditions filters = c;
+        filters.State = TReportState::Unaudited;
+        filters.Filters = {{true, "王五"}, {true, " "}, {false, "货品G2"}};
+        QTest::newRow("filters")
+            << "TfrmSpRKDetail" << filters << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计未审核单据　经手人：王五";
+    }
+    void conditionsText() {
+        QFETCH(QString, form);
+        QFETCH(TReportConditions, chosen);
+        QFETCH(QString, text);
+        const TReportMember &m = *TReportMembers::Find(form);
+        QCOMPARE(TQueryReport::ConditionsText(m.Shape, chosen, m.PartnerCaption), text);
     }
 
     // The filters below the partner: each ticked, non-blank box narrows the lines by its column,
