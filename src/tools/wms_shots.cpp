@@ -7,12 +7,12 @@
 // A step is a menu entry or home-page token ("mmViewStock", "$spinout$"): the page it opens is
 // shown and the main window grabbed as <step>.png; "click:<name>" clicks the shown, enabled
 // button of that object name on the current page; "modal:<step>" grabs the dialog the step
-// opens and closes it; "key:<key>" presses a key ("key:F1") where the keyboard is; "preview:<step>" answers the report window the step opens with 预览打印
-// and grabs the print preview (a page's 打印, say); "run:<command>" runs a shell command between two steps (to stop a
-// server, say); "type:<name>=<text>" puts a text into the shown box of that name on the current
-// page (or picks that entry of a drop-down list); "<name>=<step>" saves the picture as <name>.png. A program folder whose
-// SysSet.ini says DBType=929 is shown on its server. Run under a display (xvfb-run on a machine
-// without one).
+// opens and closes it; "key:<key>" presses a key ("key:F1") where the keyboard is; "preview:<step>" answers
+// the report window the step opens with 预览打印 and grabs the print preview (a page's 打印, say);
+// "run:<command>" runs a shell command between two steps (to stop a server, say); "type:<name>=<text>" puts a
+// text into the shown box of that name on the current page (or picks that entry of a drop-down list);
+// "<name>=<step>" saves the picture as <name>.png. A program folder whose SysSet.ini says DBType=929 is shown
+// on its server. Run under a display (xvfb-run on a machine without one).
 //
 // The step "layouts" writes the fitted column layout of every grid window, measured on the demo
 // company with the program's font, to <output folder>/GridDB/: the layouts shipped in
@@ -33,15 +33,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDir>
-#include <QRegularExpression>
 #include <QDirIterator>
 #include <QFile>
 #include <QFont>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>

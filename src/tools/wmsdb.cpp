@@ -79,7 +79,8 @@ QString MistakeOf(const QStringList &args) {
                 .arg(QString::fromUtf8(c.Usage));
         static const QStringList billActions = {"save", "audit", "unaudit", "delete", "show"};
         if (cmd == QLatin1String("bill") && !billActions.contains(args[1]))
-            return QStringLiteral("没有单据命令“%1”，可用的是 save、audit、unaudit、delete、show。").arg(args[1]);
+            return QStringLiteral("没有单据命令“%1”，可用的是 save、audit、unaudit、delete、show。")
+                .arg(args[1]);
         return {};
     }
     QStringList names;
@@ -133,9 +134,10 @@ TResult OpenAccount(const QCommandLineParser &p, std::unique_ptr<Tdm> &dm) {
     } else {
         g.iDBType = DBTypeAccess;
         if (!QFileInfo::exists(dm->AccountFileName()))
-            return TResult::Fail(QStringLiteral("没有账套“%1”：账套文件 %2 不存在。请用 --account 指定账套名称，"
-                                                "或用 --program 指定程序文件夹。")
-                                     .arg(dm->Session().sDBName, QDir::toNativeSeparators(dm->AccountFileName())));
+            return TResult::Fail(
+                QStringLiteral("没有账套“%1”：账套文件 %2 不存在。请用 --account 指定账套名称，"
+                               "或用 --program 指定程序文件夹。")
+                    .arg(dm->Session().sDBName, QDir::toNativeSeparators(dm->AccountFileName())));
         r = dm->DataModuleCreate();
     }
     if (!r)
@@ -191,7 +193,9 @@ TResult BackupCommand(Tdm &dm, const QString &chosen) {
     const QString shown = QDir::toNativeSeparators(target);
     if (!dm.Dialect().IsServer()) {
         if (QFileInfo::exists(target))
-            return TResult::Fail(QStringLiteral("备份失败：文件 %1 已经存在，备份从不覆盖已有的文件。请换一个文件名。").arg(shown));
+            return TResult::Fail(
+                QStringLiteral("备份失败：文件 %1 已经存在，备份从不覆盖已有的文件。请换一个文件名。")
+                    .arg(shown));
         if (!QFileInfo(target).absoluteDir().exists())
             return TResult::Fail(QStringLiteral("备份失败：文件夹 %1 不存在。")
                                      .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));

@@ -61,19 +61,23 @@ private slots:
             << TGoodsImport::TMapping{} << QStringLiteral("EXCEL文件中的商品编码字段为空，不能导入。请填好EXCEL列。（EXCEL第 4 行）")
             << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("trimming per column")
-            << TRows{{" A1 ", " 螺丝 ", " 690 ", " 恒达 ", "12.5", "  每盒100只 "}} << TGoodsImport::TMapping{} << ok(1)
+            << TRows{{" A1 ", " 螺丝 ", " 690 ", " 恒达 ", "12.5", "  每盒100只 "}}
+            << TGoodsImport::TMapping{} << ok(1)
             << QStringList{"A1|螺丝| 690 | 恒达 |12.50|每盒100只|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("price not mapped, price empty")
-            << TRows{{"A1", "甲", Null, Null, "9", Null}} << TGoodsImport::TMapping{{"SpPrice", " "}, {"SpNote", ""}} << ok(1)
+            << TRows{{"A1", "甲", Null, Null, "9", Null}}
+            << TGoodsImport::TMapping{{"SpPrice", " "}, {"SpNote", ""}} << ok(1)
             << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
-        QTest::newRow("price empty cell") << TRows{{"A1", "甲", Null, Null, "  ", Null}} << TGoodsImport::TMapping{} << ok(1)
-                                          << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("price empty cell")
+            << TRows{{"A1", "甲", Null, Null, "  ", Null}} << TGoodsImport::TMapping{} << ok(1)
+            << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("price not a number")
             << TRows{{"A1", "甲", Null, Null, "1", Null}, {"A2", "乙", Null, Null, "abc", Null}} << TGoodsImport::TMapping{}
             << fail + QStringLiteral("EXCEL第 3 行“入库价”列的值“abc”不是有效的数字。")
             << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("numbers as codes and prices")
-            << TRows{{1001.0, 2002.0, 6901234567890.0, Null, 12.35, Null}} << TGoodsImport::TMapping{} << ok(1)
+            << TRows{{1001.0, 2002.0, 6901234567890.0, Null, 12.35, Null}} << TGoodsImport::TMapping{}
+            << ok(1)
             << QStringList{"1001|2002|6901234567890||12.35|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("existing code in another case")
             << TRows{{"A1", "甲", Null, Null, Null, Null}, {"old", "乙", Null, Null, Null, Null}} << TGoodsImport::TMapping{}
@@ -82,17 +86,23 @@ private slots:
             << TRows{{"A1", "甲", Null, Null, Null, Null}, {"B", "乙", Null, Null, Null, Null}, {"a1", "丙", Null, Null, Null, Null}}
             << TGoodsImport::TMapping{} << fail + QStringLiteral("商品编码“a1”在EXCEL第 2 行和第 4 行重复。")
             << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
-        QTest::newRow("two records")
-            << TRows{{"A1", "甲", Null, Null, Null, Null}, {"A2", "乙", Null, Null, Null, Null}} << TGoodsImport::TMapping{}
-            << ok(2) << QStringList{"A1|甲|||0.00|<null>|1|停用", "A2|乙|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("two records") << TRows{{"A1", "甲", Null, Null, Null, Null},
+                                              {"A2", "乙", Null, Null, Null, Null}}
+                                     << TGoodsImport::TMapping{} << ok(2)
+                                     << QStringList{"A1|甲|||0.00|<null>|1|停用",
+                                                    "A2|乙|||0.00|<null>|1|停用",
+                                                    "OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("header only") << TRows{} << TGoodsImport::TMapping{} << ok(0)
                                      << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("mapped column missing from the sheet")
             << TRows{{"A1", "甲", Null, Null, Null, Null}} << TGoodsImport::TMapping{{"SpColor", "颜色"}}
             << fail + QStringLiteral("EXCEL表中没有“颜色”列（商品颜色）。") << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("blank rows after the last record")
-            << TRows{{"A1", "甲", Null, Null, Null, Null}, {Null, Null, Null, Null, Null, Null}, {"", " ", Null, Null, Null, Null}}
-            << TGoodsImport::TMapping{} << ok(1) << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+            << TRows{{"A1", "甲", Null, Null, Null, Null},
+                     {Null, Null, Null, Null, Null, Null},
+                     {"", " ", Null, Null, Null, Null}}
+            << TGoodsImport::TMapping{} << ok(1)
+            << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("name longer than its column")
             << TRows{{"A1", QString(51, QChar(u'长')), Null, Null, Null, Null}} << TGoodsImport::TMapping{}
             << fail + QStringLiteral("EXCEL第 2 行“名称”列的内容超过 50 个字符。") << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
@@ -311,19 +321,20 @@ private slots:
         QTest::addColumn<TGoodsImport::TMapping>("mapping");
         QTest::newRow("the template's own titles")
             << QStringList{"商品编码", "商品名称", "商品规格", "计量单位", "入库价", "出库价"}
-            << TGoodsImport::TMapping{{"SpCode", "商品编码"}, {"SpName", "商品名称"}, {"SpKg", "商品规格"},
-                                      {"SpDw", "计量单位"}, {"SpPrice", "入库价"}, {"SpOutPrice", "出库价"}};
+            << TGoodsImport::TMapping{{"SpCode", "商品编码"}, {"SpName", "商品名称"},
+                                      {"SpKg", "商品规格"},   {"SpDw", "计量单位"},
+                                      {"SpPrice", "入库价"},  {"SpOutPrice", "出库价"}};
         QTest::newRow("other programs' titles")
             << QStringList{"规格型号", "单位", "进价", "售价", "条形码", " 商品 名称 "}
-            << TGoodsImport::TMapping{{"SpKg", "规格型号"}, {"SpDw", "单位"}, {"SpPrice", "进价"},
+            << TGoodsImport::TMapping{{"SpKg", "规格型号"},   {"SpDw", "单位"},   {"SpPrice", "进价"},
                                       {"SpOutPrice", "售价"}, {"SpSN", "条形码"}, {"SpName", " 商品 名称 "}};
-        QTest::newRow("column names, any case") << QStringList{"spcode", "SPNAME", "SpNote"}
-                                                << TGoodsImport::TMapping{{"SpCode", "spcode"}, {"SpName", "SPNAME"},
-                                                                          {"SpNote", "SpNote"}};
+        QTest::newRow("column names, any case")
+            << QStringList{"spcode", "SPNAME", "SpNote"}
+            << TGoodsImport::TMapping{{"SpCode", "spcode"}, {"SpName", "SPNAME"}, {"SpNote", "SpNote"}};
         QTest::newRow("nothing that names a field")
             << QStringList{"A", "数量", "所属类别", "使用状态", ""} << TGoodsImport::TMapping{};
-        QTest::newRow("one column, one field") << QStringList{"编码", "商品编码"}
-                                               << TGoodsImport::TMapping{{"SpCode", "商品编码"}};
+        QTest::newRow("one column, one field")
+            << QStringList{"编码", "商品编码"} << TGoodsImport::TMapping{{"SpCode", "商品编码"}};
     }
     void autoMapping() {
         QFETCH_GLOBAL(QString, engine);
@@ -339,10 +350,11 @@ private slots:
         if (engine != QLatin1String("sqlite"))
             QSKIP("no database involved");
         QTemporaryDir dir;
-        const QList<QPair<QString, QByteArray>> files = {{"a.xls", "plain text"},
-                                                         {"b.xlsx", QByteArray("PK\x03\x04garbage", 11)},
-                                                         {"c.xlsx", "plain text"},
-                                                         {"d.XLSX", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)}};
+        const QList<QPair<QString, QByteArray>> files = {
+            {"a.xls", "plain text"},
+            {"b.xlsx", QByteArray("PK\x03\x04garbage", 11)},
+            {"c.xlsx", "plain text"},
+            {"d.XLSX", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)}};
         for (const auto &[name, bytes] : files) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -353,7 +365,8 @@ private slots:
             QVERIFY(!error.isEmpty());
             // A .xlsx that is not one is told so in the words of its own format.
             if (name.endsWith("xlsx", Qt::CaseInsensitive)) {
-                QVERIFY2(error.contains(".xlsx") && !error.contains("97-2003"), qPrintable(name + ": " + error));
+                QVERIFY2(error.contains(".xlsx") && !error.contains("97-2003"),
+                         qPrintable(name + ": " + error));
                 if (!bytes.startsWith("PK"))
                     QVERIFY2(error.contains(name), qPrintable(error));
             }

@@ -337,16 +337,18 @@ private slots:
         const TReportMember &m = *TReportMembers::Find(form);
         QVERIFY(!m.FooterSums.isEmpty());
         for (const QString &name : m.FooterSums.split(',')) {
-            const auto col = std::find_if(m.Columns.cbegin(), m.Columns.cend(), [&name](const TReportColumn &c) {
-                return c.Title == name || c.Field.compare(name, Qt::CaseInsensitive) == 0;
-            });
+            const auto col =
+                std::find_if(m.Columns.cbegin(), m.Columns.cend(), [&name](const TReportColumn &c) {
+                    return c.Title == name || c.Field.compare(name, Qt::CaseInsensitive) == 0;
+                });
             QVERIFY2(col != m.Columns.cend(), qPrintable(name + " is not a column"));
             QVERIFY2(col->Kind != TGridColKind::Price, qPrintable(name));
             for (const char *word : {"价", "率", "比例", "折扣"})
                 QVERIFY2(!col->Title.contains(QString::fromUtf8(word)), qPrintable(col->Title));
             // A quantity or an amount, by its kind or (for columns shown as text) by its title.
             QVERIFY2(col->Kind == TGridColKind::Count || col->Kind == TGridColKind::Money ||
-                         col->Title.contains(QStringLiteral("数")) || col->Title.contains(QStringLiteral("金额")),
+                         col->Title.contains(QStringLiteral("数")) ||
+                         col->Title.contains(QStringLiteral("金额")),
                      qPrintable(col->Title));
         }
     }
@@ -360,13 +362,15 @@ private slots:
         TReportConditions c;
         c.First = QDate(2025, 3, 1);
         c.Last = QDate(2025, 3, 31);
-        QTest::newRow("period and state") << "TfrmGYGHSum" << c << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计已审核单据";
+        QTest::newRow("period and state")
+            << "TfrmGYGHSum" << c << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计已审核单据";
         TReportConditions partner = c;
         partner.State = TReportState::All;
         partner.PartnerTicked = true;
         partner.PartnerText = " K1)供应商K1 ";
         QTest::newRow("partner")
-            << "TfrmGYGHSum" << partner << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计全部单据　供应商：K1)供应商K1";
+            << "TfrmGYGHSum" << partner
+            << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计全部单据　供应商：K1)供应商K1";
         partner.PartnerTicked = false;
         QTest::newRow("partner not ticked")
             << "TfrmGYGHSum" << partner << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计全部单据";
@@ -374,7 +378,8 @@ private slots:
         filters.State = TReportState::Unaudited;
         filters.Filters = {{true, "王五"}, {true, " "}, {false, "货品G2"}};
         QTest::newRow("filters")
-            << "TfrmSpRKDetail" << filters << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计未审核单据　经手人：王五";
+            << "TfrmSpRKDetail" << filters
+            << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计未审核单据　经手人：王五";
     }
     void conditionsText() {
         QFETCH(QString, form);

@@ -158,7 +158,8 @@ private slots:
         QVERIFY2(r.Exit == 0, qPrintable(r.Err));
         r = acc.Server({});
         QVERIFY2(r.Exit == 0, qPrintable(r.Err));
-        QVERIFY2(r.Out.contains(QStringLiteral("已经准备好了")) && r.Out.contains("--replace"), qPrintable(r.Out));
+        QVERIFY2(r.Out.contains(QStringLiteral("已经准备好了")) && r.Out.contains("--replace"),
+                 qPrintable(r.Out));
         QCOMPARE(acc.Server({"--force"}).Exit, 2);
 
         // A workstation is working on it.
@@ -303,16 +304,18 @@ private slots:
         QTest::addColumn<bool>("fileOnly");
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "没有命令“frobnicate”" << false;
         QTest::newRow("words missing") << QStringList{"backup"} << 2 << "命令 backup 的参数个数不对" << false;
-        QTest::newRow("unknown bill command") << QStringList{"bill", "post", "JH.1"} << 2 << "没有单据命令“post”" << false;
+        QTest::newRow("unknown bill command")
+            << QStringList{"bill", "post", "JH.1"} << 2 << "没有单据命令“post”" << false;
         QTest::newRow("bill not found") << QStringList{"bill", "show", "JH.20250101-99999"} << 1
                                         << "找不到单据“JH.20250101-99999”" << false;
         QTest::newRow("audit of no bill") << QStringList{"bill", "audit", "JH.20250101-99999"} << 1
                                           << "找不到单据“JH.20250101-99999”" << false;
-        QTest::newRow("backup made") << QStringList{"backup", "<dir>Backup/made"} << 0 << "备份文件：<dir>Backup/made.mdb" << true;
+        QTest::newRow("backup made") << QStringList{"backup", "<dir>Backup/made"} << 0
+                                     << "备份文件：<dir>Backup/made.mdb" << true;
         QTest::newRow("backup over a file") << QStringList{"backup", "<dir>Backup/kept.mdb"} << 1
                                             << "文件 <dir>Backup/kept.mdb 已经存在" << true;
-        QTest::newRow("backup into no folder") << QStringList{"backup", "<dir>nowhere/x"} << 1
-                                               << "文件夹 <dir>nowhere 不存在" << true;
+        QTest::newRow("backup into no folder")
+            << QStringList{"backup", "<dir>nowhere/x"} << 1 << "文件夹 <dir>nowhere 不存在" << true;
         QTest::newRow("no such account set") << QStringList{"recount", "--account", "没有的账套"} << 1
                                              << "账套文件 <dir>data/没有的账套.MDB 不存在" << true;
     }
@@ -334,7 +337,8 @@ private slots:
         args.replaceInStrings("<dir>", dir);
         said.replace("<dir>", dir);
         // The account named last wins: the test's own unless the row names another.
-        TRun r = args.contains("--account") ? Run(args + QStringList{"--program", acc.AppPath()}) : Wmsdb(acc, args);
+        TRun r = args.contains("--account") ? Run(args + QStringList{"--program", acc.AppPath()})
+                                            : Wmsdb(acc, args);
         QCOMPARE(r.Exit, exit);
         QVERIFY2((exit == 0 ? r.Out : r.Err).contains(said), qPrintable(r.Out + " | " + r.Err));
         if (exit == 2)

@@ -1,7 +1,6 @@
 // The manual in the program folder: every page there, every link and picture found, every menu
 // path it names leads to something built; the help entry and the home page's 使用说明 open it.
 #include "TTestAccount.h"
-#include "shell/Tdm.h"
 #include "TUiTest.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
@@ -9,23 +8,24 @@
 #include "periphery/TfrmHelp.h"
 #include "shell/TFormRegistry.h"
 #include "shell/TMainMenu.h"
+#include "shell/Tdm.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmUI.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QMenuBar>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextImageFormat>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextImageFormat>
 #include <QToolButton>
 #include <QUrl>
 
@@ -316,7 +316,8 @@ private slots:
             QVERIFY2(topic != THelpTopics::Index, qPrintable(entry));
             const QString file = HelpDir + topic.section('#', 0, 0);
             QVERIFY2(QFileInfo::exists(file), qPrintable(entry + " -> " + topic));
-            QVERIFY2(Read(file).contains("id=\"" + topic.section('#', 1) + "\""), qPrintable(entry + " -> " + topic));
+            QVERIFY2(Read(file).contains("id=\"" + topic.section('#', 1) + "\""),
+                     qPrintable(entry + " -> " + topic));
         }
         // A bill's entry window is explained where its register is.
         QCOMPARE(THelpTopics::PageOfWindow("TfrmSXCHBill"), QStringLiteral("sales.html#sxch"));
@@ -329,10 +330,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("topic");
         QTest::newRow("home") << QString() << "start.html#main";
-        QTest::newRow("purchase") << "【入库管理】→采购收货入库管理" << "purchase.html#ckjh";
-        QTest::newRow("stock") << "【仓库管理】→查看商品库存" << "stock.html#view";
-        QTest::newRow("report") << "【报表中心】→货品销售报表→客户销售汇总表" << "reports.html#list";
-        QTest::newRow("dialog") << "【系统管理】→系统参数设置" << "backup.html#settings";
+        QTest::newRow("purchase") << "【入库管理】→采购收货入库管理"
+                                  << "purchase.html#ckjh";
+        QTest::newRow("stock") << "【仓库管理】→查看商品库存"
+                               << "stock.html#view";
+        QTest::newRow("report") << "【报表中心】→货品销售报表→客户销售汇总表"
+                                << "reports.html#list";
+        QTest::newRow("dialog") << "【系统管理】→系统参数设置"
+                                << "backup.html#settings";
     }
     void f1OpensThePageInFront() {
         QFETCH(QString, path);

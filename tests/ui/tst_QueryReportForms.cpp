@@ -321,10 +321,13 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("said");
         QTest::newRow("summary, a partner, every state")
-            << "mmGYSum" << "供应商供货汇总表.html"
-            << QStringList{"统计期间：2025-03-01 至 2025-03-31", "单据状态：统计全部单据", "供应商：K1)供应商K1"};
+            << "mmGYSum"
+            << "供应商供货汇总表.html"
+            << QStringList{"统计期间：2025-03-01 至 2025-03-31", "单据状态：统计全部单据",
+                           "供应商：K1)供应商K1"};
         QTest::newRow("detail, audited only")
-            << "mmGYDetail" << "供应商供货明细表.html"
+            << "mmGYDetail"
+            << "供应商供货明细表.html"
             << QStringList{"统计期间：2025-03-01 至 2025-03-31", "单据状态：统计已审核单据"};
     }
     void printsThePeriodAndTheChoices() {

@@ -42,8 +42,9 @@ std::unique_ptr<TWorkbook> Open(const QString &fileName, QString *error) {
     // explained in the terms of the format its name promises, not of the older ones tried.
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (!book && (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) && error)
-        *error = QStringLiteral("文件“%1”不是有效的 .xlsx 工作簿（Excel 2007 或更新版本的格式）：它可能只是改了扩展名，"
-                                "或者已经损坏。请用 Excel 打开它，另存为 .xlsx 格式后再导入。")
+        *error = QStringLiteral(
+                     "文件“%1”不是有效的 .xlsx 工作簿（Excel 2007 或更新版本的格式）：它可能只是改了扩展名，"
+                     "或者已经损坏。请用 Excel 打开它，另存为 .xlsx 格式后再导入。")
                      .arg(QFileInfo(fileName).fileName());
     return book;
 }

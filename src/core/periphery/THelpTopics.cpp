@@ -14,7 +14,9 @@ const QHash<QString, QString> &Topics() {
         const QList<QPair<const char *, QStringList>> sections = {
             {"start.html#main", {"frmui", "mmclose"}},
             {"backup.html#settings", {"mmsysset", "tfrmsysset"}},
-            {"backup.html#operators", {"mmoperman", "mmmodwen", "mmmodpas", "tfrmmodpwd", "frmmodwenti", "tfrmusermanager", "tfrmedituser"}},
+            {"backup.html#operators",
+             {"mmoperman", "mmmodwen", "mmmodpas", "tfrmmodpwd", "frmmodwenti", "tfrmusermanager",
+              "tfrmedituser"}},
             {"backup.html#backup", {"mmbackup"}},
             {"backup.html#restore", {"mmrest"}},
             {"backup.html#compact", {"mmrebuilddata"}},
@@ -32,8 +34,8 @@ const QHash<QString, QString> &Topics() {
             {"money.html#balance", {"mmbankview"}},
             {"money.html#detail", {"mmbankdetail"}},
             {"money.html#bills",
-             {"mmsrdj", "mmzcdj", "mmsxsk", "mmckfk", "mmyscount", "mmyfcount", "mmsxskdetail", "mmsrdjdetail",
-              "mmzcdjdetail"}},
+             {"mmsrdj", "mmzcdj", "mmsxsk", "mmckfk", "mmyscount", "mmyfcount", "mmsxskdetail",
+              "mmsrdjdetail", "mmzcdjdetail"}},
             {"purchase.html#ckjh", {"mmckjh"}},
             {"purchase.html#ckth", {"mmckth"}},
             {"sales.html#sxch", {"mmsxch"}},
@@ -65,8 +67,9 @@ QString PageOfEntry(const QString &entry) {
     if (const auto it = Topics().constFind(key); it != Topics().constEnd())
         return *it;
     // The report centre's entries and the pages of its reports share one page.
-    if (key.startsWith(QLatin1String("mm")) && (key.endsWith(QLatin1String("sum")) || key.endsWith(QLatin1String("detail")) ||
-                                                key.endsWith(QLatin1String("report"))))
+    if (key.startsWith(QLatin1String("mm")) &&
+        (key.endsWith(QLatin1String("sum")) || key.endsWith(QLatin1String("detail")) ||
+         key.endsWith(QLatin1String("report"))))
         return QStringLiteral("reports.html#list");
     return Index;
 }

@@ -3,8 +3,8 @@
 #include "TfrmAbout.h"
 #include "TfrmHelp.h"
 #include "TfrmMail.h"
-#include "shell/TFormRegistry.h"
 #include "datastore/TGlobals.h"
+#include "shell/TFormRegistry.h"
 
 void RegisterPeripheryForms() {
     THelpKey::Install();

@@ -62,7 +62,8 @@ TfrmHelp::TfrmHelp(const QString &indexFile, QWidget *parent)
 void TfrmHelp::ShowTopic(const QString &topic) {
     if (!QFileInfo::exists(FIndex))
         return;
-    QUrl page = QUrl::fromLocalFile(QFileInfo(FIndex).absoluteDir().filePath(topic.section(QLatin1Char('#'), 0, 0)));
+    QUrl page =
+        QUrl::fromLocalFile(QFileInfo(FIndex).absoluteDir().filePath(topic.section(QLatin1Char('#'), 0, 0)));
     page.setFragment(topic.section(QLatin1Char('#'), 1));
     if (!QFileInfo::exists(page.toLocalFile()))
         page = QUrl::fromLocalFile(FIndex);
