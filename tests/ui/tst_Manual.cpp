@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 const QString HelpDir = QStringLiteral(WMS_PROGRAM_DIR "help/");
@@ -95,12 +97,24 @@ QStringList HiddenCaptions(QWidget *window) {
 class TestManual : public QObject {
     Q_OBJECT
     TScriptedMessages FMsgs;
+    std::unique_ptr<TTestAccount> FAcc;
+
+    // The administrator on a fresh account set, with the manual where the program finds it.
+    bool SignIn() {
+        FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
+        if (!FAcc->Ok())
+            return false;
+        TUiTest::SignInAdmin(*FAcc);
+        Glob().sHelpFile = HelpDir + "index.html";
+        return true;
+    }
 
 private slots:
     void initTestCase() {
         SetMessages(&FMsgs);
         RegisterAllForms();
     }
+    void cleanup() { FAcc.reset(); }
 
     // Links between pages (with their anchors), pictures and the style sheet all resolve; every
     // page is reached from the index; no picture lies unused.
@@ -267,10 +281,7 @@ private slots:
     void noHiddenControlIsNamed() {
         QFETCH(QString, path);
         QFETCH(bool, dialog);
-        TTestAccount acc(QStringLiteral("sqlite"));
-        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        TUiTest::SignInAdmin(acc);
-        Glob().sHelpFile = HelpDir + "index.html";
+        QVERIFY(SignIn());
         TfrmMain main;
         main.show();
         auto hidden = std::make_shared<QStringList>();
@@ -342,10 +353,7 @@ private slots:
     void f1OpensThePageInFront() {
         QFETCH(QString, path);
         QFETCH(QString, topic);
-        TTestAccount acc(QStringLiteral("sqlite"));
-        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        TUiTest::SignInAdmin(acc);
-        Glob().sHelpFile = HelpDir + "index.html";
+        QVERIFY(SignIn());
         TfrmMain main;
         main.show();
         QApplication::setActiveWindow(&main);
