@@ -242,7 +242,7 @@ private slots:
         r = acc.Server({"--replace"}, station);
         QCOMPARE(r.Exit, 1);
         r = acc.Bill({"show", "JH.none"}, station); // the account set is still there
-        QVERIFY2(r.Err.contains(TBillTexts::NotFound), qPrintable(r.Err));
+        QVERIFY2(r.Err.contains(QStringLiteral("找不到单据“JH.none”")), qPrintable(r.Err));
         // Nor can it drop the account set by hand.
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "as_station");
