@@ -7,11 +7,12 @@
 // A step is a menu entry or home-page token ("mmViewStock", "$spinout$"): the page it opens is
 // shown and the main window grabbed as <step>.png; "click:<name>" clicks the shown, enabled
 // button of that object name on the current page; "modal:<step>" grabs the dialog the step
-// opens and closes it; "run:<command>" runs a shell command between two steps (to stop a
-// server, say); "type:<name>=<text>" puts a text into the shown box of that name on the current
-// page (or picks that entry of a drop-down list); "<name>=<step>" saves the picture as <name>.png. A program folder whose
-// SysSet.ini says DBType=929 is shown on its server. Run under a display (xvfb-run on a machine
-// without one).
+// opens and closes it; "key:<key>" presses a key ("key:F1") where the keyboard is; "preview:<step>" answers
+// the report window the step opens with 预览打印 and grabs the print preview (a page's 打印, say);
+// "run:<command>" runs a shell command between two steps (to stop a server, say); "type:<name>=<text>" puts a
+// text into the shown box of that name on the current page (or picks that entry of a drop-down list);
+// "<name>=<step>" saves the picture as <name>.png. A program folder whose SysSet.ini says DBType=929 is shown
+// on its server. Run under a display (xvfb-run on a machine without one).
 //
 // The step "layouts" writes the fitted column layout of every grid window, measured on the demo
 // company with the program's font, to <output folder>/GridDB/: the layouts shipped in
@@ -32,13 +33,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDir>
-#include <QRegularExpression>
 #include <QDirIterator>
 #include <QFile>
 #include <QFont>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -145,6 +148,9 @@ int main(int argc, char **argv) {
             name = step.left(eq);
             step = step.mid(eq + 1);
         }
+        const bool preview = step.startsWith(QLatin1String("preview:"));
+        if (preview)
+            step = QStringLiteral("modal:") + step.mid(8);
         const bool modal = step.startsWith(QLatin1String("modal:"));
         if (step == QLatin1String("layouts")) {
             failed += WriteLayouts(program, out);
@@ -156,7 +162,29 @@ int main(int argc, char **argv) {
             name = QString(step).remove(QLatin1Char('$')).replace(QLatin1Char(':'), QLatin1Char('-'));
         const QString file = out + QLatin1Char('/') + name + QStringLiteral(".png");
         bool saved = false;
-        if (modal) {
+        if (preview) {
+            // The report window: 预览打印 and 确定; its preview is shown at a size that reads.
+            QTimer::singleShot(600, [&] {
+                QWidget *w = QApplication::activeModalWidget();
+                auto *choice = w ? w->findChild<QAbstractButton *>(QStringLiteral("rbPreview")) : nullptr;
+                auto *ok = w ? w->findChild<QAbstractButton *>(QStringLiteral("btnOK")) : nullptr;
+                if (!choice || !ok)
+                    return;
+                choice->setChecked(true);
+                QTimer::singleShot(800, [&] {
+                    if (QWidget *d = QApplication::activeModalWidget();
+                        d && d->objectName() == QLatin1String("dlgPreview")) {
+                        d->resize(1280, 860);
+                        Settle(800);
+                        saved = d->grab().save(file);
+                        d->close();
+                    }
+                });
+                ok->click();
+                if (w->isVisible())
+                    w->close();
+            });
+        } else if (modal) {
             QTimer::singleShot(600, [&] {
                 if (QWidget *w = QApplication::activeModalWidget()) {
                     saved = w->grab().save(file);
@@ -194,7 +222,15 @@ int main(int argc, char **argv) {
             }
             continue;
         }
-        if (step.startsWith(QLatin1String("click:"))) {
+        if (step.startsWith(QLatin1String("key:"))) {
+            // "key:F1": the key pressed where the keyboard is, on the current page.
+            const QKeyCombination key = QKeySequence(step.mid(4))[0];
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &main;
+            QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+            QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+        } else if (step.startsWith(QLatin1String("click:"))) {
             auto *b = main.ActivePage() ? main.ActivePage()->findChild<QAbstractButton *>(step.mid(6)) : nullptr;
             if (b && b->isVisible() && b->isEnabled())
                 b->click();

@@ -40,6 +40,55 @@ TServerTls TlsOf(const QCommandLineParser &p) {
     return tls;
 }
 
+// Wrong use: the mistake, then the usage; exit 2.
+[[noreturn]] void WrongUse(QCommandLineParser &p, const QString &mistake) {
+    std::fprintf(stderr, "wmsdb: %s\n\n", qPrintable(mistake));
+    std::fflush(stderr);
+    p.showHelp(2);
+}
+
+// The commands and the words each takes after its name.
+struct TCommand {
+    const char *Name;
+    int Words;
+    const char *Usage;
+};
+const TCommand Commands[] = {
+    {"assemble", 1, "wmsdb assemble <program folder>"},
+    {"template", 1, "wmsdb template <file>"},
+    {"server", 0, "wmsdb server [options]"},
+    {"backup", 1, "wmsdb backup <target>"},
+    {"restore", 1, "wmsdb restore <backup> --yes"},
+    {"compact", 0, "wmsdb compact"},
+    {"recount", 0, "wmsdb recount"},
+    {"import-goods", 1, "wmsdb import-goods <workbook> --class ID"},
+    {"bill", 2, "wmsdb bill save <file.json|->  或  wmsdb bill audit|unaudit|delete|show <code>"},
+};
+
+// What is wrong with the command line's words; empty when nothing is.
+QString MistakeOf(const QStringList &args) {
+    const QString cmd = args.first();
+    for (const TCommand &c : Commands) {
+        if (cmd != QLatin1String(c.Name))
+            continue;
+        if (args.size() - 1 != c.Words)
+            return QStringLiteral("命令 %1 的参数个数不对（给了 %2 个，要 %3 个）。用法：%4")
+                .arg(cmd)
+                .arg(args.size() - 1)
+                .arg(c.Words)
+                .arg(QString::fromUtf8(c.Usage));
+        static const QStringList billActions = {"save", "audit", "unaudit", "delete", "show"};
+        if (cmd == QLatin1String("bill") && !billActions.contains(args[1]))
+            return QStringLiteral("没有单据命令“%1”，可用的是 save、audit、unaudit、delete、show。")
+                .arg(args[1]);
+        return {};
+    }
+    QStringList names;
+    for (const TCommand &c : Commands)
+        names << QString::fromLatin1(c.Name);
+    return QStringLiteral("没有命令“%1”。可用的命令：%2。").arg(cmd, names.join(QStringLiteral("、")));
+}
+
 int Report(const TResult &r) {
     if (!r) {
         std::fprintf(stderr, "wmsdb: %s\n", qPrintable(r.Message.isEmpty() ? QStringLiteral("已取消。") : r.Message));
@@ -84,6 +133,11 @@ TResult OpenAccount(const QCommandLineParser &p, std::unique_ptr<Tdm> &dm) {
         }
     } else {
         g.iDBType = DBTypeAccess;
+        if (!QFileInfo::exists(dm->AccountFileName()))
+            return TResult::Fail(
+                QStringLiteral("没有账套“%1”：账套文件 %2 不存在。请用 --account 指定账套名称，"
+                               "或用 --program 指定程序文件夹。")
+                    .arg(dm->Session().sDBName, QDir::toNativeSeparators(dm->AccountFileName())));
         r = dm->DataModuleCreate();
     }
     if (!r)
@@ -133,6 +187,25 @@ TResult ImportGoods(Tdm &dm, const QCommandLineParser &p, const QString &file) {
     return r;
 }
 
+// A backup names the file it made, and a refusal says why in the terms of this command.
+TResult BackupCommand(Tdm &dm, const QString &chosen) {
+    const QString target = QFileInfo(TMaintenance::BackupFileName(chosen.trimmed())).absoluteFilePath();
+    const QString shown = QDir::toNativeSeparators(target);
+    if (!dm.Dialect().IsServer()) {
+        if (QFileInfo::exists(target))
+            return TResult::Fail(
+                QStringLiteral("备份失败：文件 %1 已经存在，备份从不覆盖已有的文件。请换一个文件名。")
+                    .arg(shown));
+        if (!QFileInfo(target).absoluteDir().exists())
+            return TResult::Fail(QStringLiteral("备份失败：文件夹 %1 不存在。")
+                                     .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+    }
+    TResult r = TMaintenance::Backup(dm, target);
+    if (r)
+        r.Message += QStringLiteral("\n备份文件：") + shown;
+    return r;
+}
+
 TResult BillCommand(Tdm &dm, const QString &action, const QString &arg) {
     if (action == QLatin1String("save")) {
         QFile f(arg);
@@ -163,6 +236,13 @@ TResult BillCommand(Tdm &dm, const QString &action, const QString &arg) {
     // The money bills' audits move balances besides the bill itself.
     const std::unique_ptr<TBillStore> owned = TMoneyBills::NewStore(dm, *type);
     TBillStore &store = *owned;
+    // A script names the bill it meant: the refusal repeats the code.
+    try {
+        if (!store.Load(arg))
+            return TResult::Fail(QStringLiteral("找不到单据“%1”：账套中没有这个编号的单据。").arg(arg));
+    } catch (const TDbError &e) {
+        return TResult::Fail(QStringLiteral("错误：") + e.Text());
+    }
     if (action == QLatin1String("audit"))
         return store.Audit(arg, TAuditSource::Register);
     if (action == QLatin1String("unaudit"))
@@ -247,20 +327,20 @@ int main(int argc, char **argv) {
     p.process(app);
     const QStringList args = p.positionalArguments();
     if (args.isEmpty())
-        p.showHelp(2);
+        WrongUse(p, QStringLiteral("没有给出命令。"));
+    if (const QString mistake = MistakeOf(args); !mistake.isEmpty())
+        WrongUse(p, mistake);
     const QString cmd = args.first();
-    if (cmd == "assemble" && args.size() == 2) {
+    if (cmd == "assemble") {
         TResult r = TAccountStore::AssembleProgramDir(args[1], TDemoData::Fill);
         // The goods import template, written by the program's own spreadsheet writer.
         if (r)
             r = TSheetWriter::WriteXls(TGoodsImport::TemplatePath(args[1] + QLatin1Char('/')), TGoodsImport::TemplateSheet());
         return Report(r);
     }
-    if (cmd == "template" && args.size() == 2)
+    if (cmd == "template")
         return Report(TAccountStore::WriteTemplate(args[1]));
     if (cmd == "server") {
-        if (args.size() != 1)
-            p.showHelp(2);
         if (p.isSet("force") && !p.isSet("replace")) {
             std::fprintf(stderr, "wmsdb: %s\n", qPrintable(QStringLiteral("--force 只和 --replace 一起使用。")));
             return 2;
@@ -284,12 +364,6 @@ int main(int argc, char **argv) {
                                                    options));
     }
 
-    const bool known = (cmd == "backup" && args.size() == 2) || (cmd == "restore" && args.size() == 2) ||
-                       (cmd == "compact" && args.size() == 1) || (cmd == "recount" && args.size() == 1) ||
-                       (cmd == "import-goods" && args.size() == 2) ||
-                       (cmd == "bill" && args.size() == 3);
-    if (!known)
-        p.showHelp(2);
     if (cmd == "restore" && !p.isSet("yes"))
         return Report(TResult::Fail(QStringLiteral("恢复会用备份文件替换当前账套，请加 --yes 确认。")));
     if (cmd == "import-goods" && !p.isSet("class"))
@@ -298,7 +372,7 @@ int main(int argc, char **argv) {
     if (TResult r = OpenAccount(p, dm); !r)
         return Report(r);
     if (cmd == "backup")
-        return Report(TMaintenance::Backup(*dm, args[1]));
+        return Report(BackupCommand(*dm, args[1]));
     if (cmd == "restore")
         return Report(TMaintenance::Restore(*dm, args[1], TClock::Now(), {}));
     if (cmd == "compact")

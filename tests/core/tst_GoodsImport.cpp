@@ -53,26 +53,31 @@ private slots:
         QTest::addColumn<QString>("message");                 // the result's first words
         QTest::addColumn<QStringList>("goods");               // every goods row afterwards
 
-        const QString ok = QStringLiteral("导入商品资料成功。");
+        // The success names how many goods were written.
+        const auto ok = [](int n) { return QStringLiteral("导入商品资料成功，共导入 %1 个商品。").arg(n); };
         const QString fail = QStringLiteral("导入商品资料失败：");
         QTest::newRow("empty code in the third record")
             << TRows{{"A1", "甲", Null, Null, Null, Null}, {"A2", "乙", Null, Null, Null, Null}, {"  ", "丙", Null, Null, Null, Null}}
             << TGoodsImport::TMapping{} << QStringLiteral("EXCEL文件中的商品编码字段为空，不能导入。请填好EXCEL列。（EXCEL第 4 行）")
             << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("trimming per column")
-            << TRows{{" A1 ", " 螺丝 ", " 690 ", " 恒达 ", "12.5", "  每盒100只 "}} << TGoodsImport::TMapping{} << ok
+            << TRows{{" A1 ", " 螺丝 ", " 690 ", " 恒达 ", "12.5", "  每盒100只 "}}
+            << TGoodsImport::TMapping{} << ok(1)
             << QStringList{"A1|螺丝| 690 | 恒达 |12.50|每盒100只|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("price not mapped, price empty")
-            << TRows{{"A1", "甲", Null, Null, "9", Null}} << TGoodsImport::TMapping{{"SpPrice", " "}, {"SpNote", ""}} << ok
+            << TRows{{"A1", "甲", Null, Null, "9", Null}}
+            << TGoodsImport::TMapping{{"SpPrice", " "}, {"SpNote", ""}} << ok(1)
             << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
-        QTest::newRow("price empty cell") << TRows{{"A1", "甲", Null, Null, "  ", Null}} << TGoodsImport::TMapping{} << ok
-                                          << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("price empty cell")
+            << TRows{{"A1", "甲", Null, Null, "  ", Null}} << TGoodsImport::TMapping{} << ok(1)
+            << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("price not a number")
             << TRows{{"A1", "甲", Null, Null, "1", Null}, {"A2", "乙", Null, Null, "abc", Null}} << TGoodsImport::TMapping{}
             << fail + QStringLiteral("EXCEL第 3 行“入库价”列的值“abc”不是有效的数字。")
             << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("numbers as codes and prices")
-            << TRows{{1001.0, 2002.0, 6901234567890.0, Null, 12.35, Null}} << TGoodsImport::TMapping{} << ok
+            << TRows{{1001.0, 2002.0, 6901234567890.0, Null, 12.35, Null}} << TGoodsImport::TMapping{}
+            << ok(1)
             << QStringList{"1001|2002|6901234567890||12.35|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("existing code in another case")
             << TRows{{"A1", "甲", Null, Null, Null, Null}, {"old", "乙", Null, Null, Null, Null}} << TGoodsImport::TMapping{}
@@ -81,14 +86,23 @@ private slots:
             << TRows{{"A1", "甲", Null, Null, Null, Null}, {"B", "乙", Null, Null, Null, Null}, {"a1", "丙", Null, Null, Null, Null}}
             << TGoodsImport::TMapping{} << fail + QStringLiteral("商品编码“a1”在EXCEL第 2 行和第 4 行重复。")
             << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
-        QTest::newRow("header only") << TRows{} << TGoodsImport::TMapping{} << ok
+        QTest::newRow("two records") << TRows{{"A1", "甲", Null, Null, Null, Null},
+                                              {"A2", "乙", Null, Null, Null, Null}}
+                                     << TGoodsImport::TMapping{} << ok(2)
+                                     << QStringList{"A1|甲|||0.00|<null>|1|停用",
+                                                    "A2|乙|||0.00|<null>|1|停用",
+                                                    "OLD|旧商品|||0.00|<null>|0|启用"};
+        QTest::newRow("header only") << TRows{} << TGoodsImport::TMapping{} << ok(0)
                                      << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("mapped column missing from the sheet")
             << TRows{{"A1", "甲", Null, Null, Null, Null}} << TGoodsImport::TMapping{{"SpColor", "颜色"}}
             << fail + QStringLiteral("EXCEL表中没有“颜色”列（商品颜色）。") << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("blank rows after the last record")
-            << TRows{{"A1", "甲", Null, Null, Null, Null}, {Null, Null, Null, Null, Null, Null}, {"", " ", Null, Null, Null, Null}}
-            << TGoodsImport::TMapping{} << ok << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
+            << TRows{{"A1", "甲", Null, Null, Null, Null},
+                     {Null, Null, Null, Null, Null, Null},
+                     {"", " ", Null, Null, Null, Null}}
+            << TGoodsImport::TMapping{} << ok(1)
+            << QStringList{"A1|甲|||0.00|<null>|1|停用", "OLD|旧商品|||0.00|<null>|0|启用"};
         QTest::newRow("name longer than its column")
             << TRows{{"A1", QString(51, QChar(u'长')), Null, Null, Null, Null}} << TGoodsImport::TMapping{}
             << fail + QStringLiteral("EXCEL第 2 行“名称”列的内容超过 50 个字符。") << QStringList{"OLD|旧商品|||0.00|<null>|0|启用"};
@@ -300,19 +314,62 @@ private slots:
         QCOMPARE(cells, (QStringList{"<null>", "<null>", "<null>", "1001", "<null>", " 钉子 ", "1001X", "0.25", "<null>"}));
     }
 
+    // Sheet columns titled like a goods field fill its box: the box's label, the goods column's
+    // name, the usual other titles; spaces and letter case do not count, each column serves once.
+    void autoMapping_data() {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<TGoodsImport::TMapping>("mapping");
+        QTest::newRow("the template's own titles")
+            << QStringList{"商品编码", "商品名称", "商品规格", "计量单位", "入库价", "出库价"}
+            << TGoodsImport::TMapping{{"SpCode", "商品编码"}, {"SpName", "商品名称"},
+                                      {"SpKg", "商品规格"},   {"SpDw", "计量单位"},
+                                      {"SpPrice", "入库价"},  {"SpOutPrice", "出库价"}};
+        QTest::newRow("other programs' titles")
+            << QStringList{"规格型号", "单位", "进价", "售价", "条形码", " 商品 名称 "}
+            << TGoodsImport::TMapping{{"SpKg", "规格型号"},   {"SpDw", "单位"},   {"SpPrice", "进价"},
+                                      {"SpOutPrice", "售价"}, {"SpSN", "条形码"}, {"SpName", " 商品 名称 "}};
+        QTest::newRow("column names, any case")
+            << QStringList{"spcode", "SPNAME", "SpNote"}
+            << TGoodsImport::TMapping{{"SpCode", "spcode"}, {"SpName", "SPNAME"}, {"SpNote", "SpNote"}};
+        QTest::newRow("nothing that names a field")
+            << QStringList{"A", "数量", "所属类别", "使用状态", ""} << TGoodsImport::TMapping{};
+        QTest::newRow("one column, one field")
+            << QStringList{"编码", "商品编码"} << TGoodsImport::TMapping{{"SpCode", "商品编码"}};
+    }
+    void autoMapping() {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != QLatin1String("sqlite"))
+            QSKIP("no database involved");
+        QFETCH(QStringList, columns);
+        QFETCH(TGoodsImport::TMapping, mapping);
+        QCOMPARE(TGoodsImport::AutoMapping(columns), mapping);
+    }
+
     void notAWorkbook() {
         QFETCH_GLOBAL(QString, engine);
         if (engine != QLatin1String("sqlite"))
             QSKIP("no database involved");
         QTemporaryDir dir;
-        for (const QString &name : {QStringLiteral("a.xls"), QStringLiteral("b.xlsx")}) {
+        const QList<QPair<QString, QByteArray>> files = {
+            {"a.xls", "plain text"},
+            {"b.xlsx", QByteArray("PK\x03\x04garbage", 11)},
+            {"c.xlsx", "plain text"},
+            {"d.XLSX", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)}};
+        for (const auto &[name, bytes] : files) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(name.endsWith('x') ? QByteArray("PK\x03\x04garbage", 11) : QByteArray("plain text"));
+            f.write(bytes);
             f.close();
             QString error;
             QVERIFY(!TWorkbookFile::Open(f.fileName(), &error));
             QVERIFY(!error.isEmpty());
+            // A .xlsx that is not one is told so in the words of its own format.
+            if (name.endsWith("xlsx", Qt::CaseInsensitive)) {
+                QVERIFY2(error.contains(".xlsx") && !error.contains("97-2003"),
+                         qPrintable(name + ": " + error));
+                if (!bytes.startsWith("PK"))
+                    QVERIFY2(error.contains(name), qPrintable(error));
+            }
         }
     }
 

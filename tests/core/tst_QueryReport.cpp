@@ -39,6 +39,8 @@ QString Both(const QString &a, const QString &b, const QString &c) {
 
 Q_DECLARE_METATYPE(QList<TFilterValue>)
 
+Q_DECLARE_METATYPE(TReportConditions)
+
 class TestQueryReport : public QObject {
     Q_OBJECT
     std::unique_ptr<TTestAccount> FAcc;
@@ -257,26 +259,26 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("footer");
-        // Quantities show whole, prices with three decimals, amounts with two (set in members()):
-        // where a page shows a quantity or a price with the amount's pattern, it shows.
+        // Quantities show whole, amounts with two decimals (set in members()): where a page shows a
+        // quantity with the amount's pattern, it shows. Prices are never added up.
         // Purchases: the condition fixture's audited March bills come on top of B1 (k = 1).
         QTest::newRow("TfrmGYGHSum") << "TfrmGYGHSum" << 4 << "11,65.50"; // K1, K2, K'\2, K9
-        QTest::newRow("TfrmGYGHDetail") << "TfrmGYGHDetail" << 9 << "11,35.50,65.50";
+        QTest::newRow("TfrmGYGHDetail") << "TfrmGYGHDetail" << 9 << "11,65.50";
         QTest::newRow("TfrmSPCKSum") << "TfrmSPCKSum" << 3 << "11,65.50"; // G1, G2 and the bill without lines
         QTest::newRow("TfrmGYTHSum") << "TfrmGYTHSum" << 1 << "7,61.00";
-        QTest::newRow("TfrmGYTHDetail") << "TfrmGYTHDetail" << 3 << "7.00,25.50,61.00";
+        QTest::newRow("TfrmGYTHDetail") << "TfrmGYTHDetail" << 3 << "7.00,61.00";
         QTest::newRow("TfrmSPCTSum") << "TfrmSPCTSum" << 2 << "7,61.00";
         QTest::newRow("TfrmKHSXSum") << "TfrmKHSXSum" << 1 << "8,66.50";
-        QTest::newRow("TfrmKHSXDetail") << "TfrmKHSXDetail" << 3 << "8,25.50,66.50";
+        QTest::newRow("TfrmKHSXDetail") << "TfrmKHSXDetail" << 3 << "8,66.50";
         QTest::newRow("TfrmSPSXSum") << "TfrmSPSXSum" << 2 << "8,66.50";
         QTest::newRow("TfrmKHSTSum") << "TfrmKHSTSum" << 1 << "9,72.00";
-        QTest::newRow("TfrmKHSTDETAIL") << "TfrmKHSTDETAIL" << 3 << "9,25.50,72.00";
+        QTest::newRow("TfrmKHSTDETAIL") << "TfrmKHSTDETAIL" << 3 << "9,72.00";
         QTest::newRow("TfrmSpSTSum") << "TfrmSpSTSum" << 2 << "9,72.00";
         QTest::newRow("TfrmDeptLRCKSum") << "TfrmDeptLRCKSum" << 1 << "10,77.50";
-        QTest::newRow("TfrmDeptLRCKDetail") << "TfrmDeptLRCKDetail" << 3 << "10,25.500,77.50";
+        QTest::newRow("TfrmDeptLRCKDetail") << "TfrmDeptLRCKDetail" << 3 << "10,77.50";
         QTest::newRow("TfrmSpLRCKSum") << "TfrmSpLRCKSum" << 2 << "10,77.50";
         QTest::newRow("TfrmLRRKSum") << "TfrmLRRKSum" << 1 << "11.00,83.00";
-        QTest::newRow("TfrmLRRKDetail") << "TfrmLRRKDetail" << 3 << "11,25.500,83.00";
+        QTest::newRow("TfrmLRRKDetail") << "TfrmLRRKDetail" << 3 << "11,83.00";
         QTest::newRow("TfrmSpLRSum") << "TfrmSpLRSum" << 2 << "11,83.00";
         QTest::newRow("TfrmDeptSCSum") << "TfrmDeptSCSum" << 1 << "12,88.50";
         QTest::newRow("TfrmDeptSCDetail") << "TfrmDeptSCDetail" << 3 << "88.50"; // the amount only
@@ -321,6 +323,70 @@ private slots:
             if (sums.contains(at[i]))
                 shown << sums[at[i]];
         QCOMPARE(shown.join(','), footer);
+    }
+
+    // A footer (on screen and in print, which prints the same list) adds up quantities and
+    // amounts: a sum of unit prices or of ratios means nothing to the reader.
+    void footersSumNoPrices_data() {
+        QTest::addColumn<QString>("form");
+        for (const TReportMember &m : TReportMembers::All())
+            QTest::newRow(qPrintable(m.FormName)) << m.FormName;
+    }
+    void footersSumNoPrices() {
+        QFETCH(QString, form);
+        const TReportMember &m = *TReportMembers::Find(form);
+        QVERIFY(!m.FooterSums.isEmpty());
+        for (const QString &name : m.FooterSums.split(',')) {
+            const auto col =
+                std::find_if(m.Columns.cbegin(), m.Columns.cend(), [&name](const TReportColumn &c) {
+                    return c.Title == name || c.Field.compare(name, Qt::CaseInsensitive) == 0;
+                });
+            QVERIFY2(col != m.Columns.cend(), qPrintable(name + " is not a column"));
+            QVERIFY2(col->Kind != TGridColKind::Price, qPrintable(name));
+            for (const char *word : {"价", "率", "比例", "折扣"})
+                QVERIFY2(!col->Title.contains(QString::fromUtf8(word)), qPrintable(col->Title));
+            // A quantity or an amount, by its kind or (for columns shown as text) by its title.
+            QVERIFY2(col->Kind == TGridColKind::Count || col->Kind == TGridColKind::Money ||
+                         col->Title.contains(QStringLiteral("数")) ||
+                         col->Title.contains(QStringLiteral("金额")),
+                     qPrintable(col->Title));
+        }
+    }
+
+    // What a printout says of its run: the period always, the state where the page has options,
+    // a partner or filter box only while it filters (ticked and not blank).
+    void conditionsText_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<TReportConditions>("chosen");
+        QTest::addColumn<QString>("text");
+        TReportConditions c;
+        c.First = QDate(2025, 3, 1);
+        c.Last = QDate(2025, 3, 31);
+        QTest::newRow("period and state")
+            << "TfrmGYGHSum" << c << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计已审核单据";
+        TReportConditions partner = c;
+        partner.State = TReportState::All;
+        partner.PartnerTicked = true;
+        partner.PartnerText = " K1)供应商K1 ";
+        QTest::newRow("partner")
+            << "TfrmGYGHSum" << partner
+            << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计全部单据　供应商：K1)供应商K1";
+        partner.PartnerTicked = false;
+        QTest::newRow("partner not ticked")
+            << "TfrmGYGHSum" << partner << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计全部单据";
+        TReportConditions filters = c;
+        filters.State = TReportState::Unaudited;
+        filters.Filters = {{true, "王五"}, {true, " "}, {false, "货品G2"}};
+        QTest::newRow("filters")
+            << "TfrmSpRKDetail" << filters
+            << "统计期间：2025-03-01 至 2025-03-31　单据状态：统计未审核单据　经手人：王五";
+    }
+    void conditionsText() {
+        QFETCH(QString, form);
+        QFETCH(TReportConditions, chosen);
+        QFETCH(QString, text);
+        const TReportMember &m = *TReportMembers::Find(form);
+        QCOMPARE(TQueryReport::ConditionsText(m.Shape, chosen, m.PartnerCaption), text);
     }
 
     // The filters below the partner: each ticked, non-blank box narrows the lines by its column,

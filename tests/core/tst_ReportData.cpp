@@ -9,6 +9,7 @@
 #include "datastore/TQuery.h"
 #include "catalogue/TSchema.h"
 #include "reports/TReportData.h"
+#include "reports/TReportJob.h"
 #include "reports/TReportKinds.h"
 #include "reports/TReportTemplate.h"
 #include "datastore/TGlobals.h"
@@ -220,18 +221,22 @@ private slots:
                 QVERIFY(LoadBillReport(f.Dm(), *kind, f.Register(*t), f.InsertAnyBill(*t), &in));
                 QCOMPARE(in.Detail.Rows.size(), 3);
             } else {
-                in.Detail.Name = ReportDetailName;
-                in.Detail.Columns = {"商品编码", "商品名称", "数量", "金额"};
-                in.Detail.Rows = {{"G01", "羊角锤", QVariant::fromValue(TDecimal::FromInt(2)), 12.5},
-                                  {"G02", QVariant(), QVariant(), 3}};
-                in.Master = in.Detail;
-                in.Master.Name = ReportMasterName;
-                in.Variables = StandardReportVariables(ActiveSession(), 2);
+                // A list as the report pages hand it over, with the period line they print.
+                TReportDataSet list;
+                list.Columns = {"商品编码", "商品名称", "数量", "金额"};
+                list.Rows = {{"G01", "羊角锤", QVariant::fromValue(TDecimal::FromInt(2)), 12.5},
+                             {"G02", QVariant(), QVariant(), 3}};
+                TReportJob job;
+                QVERIFY(TReportJob::ForList(f.Dm(), kind->Name, list, &job, "统计期间：2025-03-01 至 2025-03-31"));
+                in = job.Input();
             }
             try {
                 const TReportTemplate tpl = TReportTemplate::FromFile(file.filePath());
                 const QString html = tpl.Render(in);
                 QVERIFY2(html.contains(ActiveSession().sCompanyName), qPrintable(file.fileName()));
+                // A report says which period it covers (the stock view is of a moment, not a period).
+                if (!kind->IsBill && kind->Name != QLatin1String("btStockView"))
+                    QVERIFY2(html.contains(QStringLiteral("统计期间：2025-03-01 至 2025-03-31")), qPrintable(file.fileName()));
             } catch (const TReportError &e) {
                 QFAIL(qPrintable(e.Text()));
             }

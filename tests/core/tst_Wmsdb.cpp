@@ -158,7 +158,8 @@ private slots:
         QVERIFY2(r.Exit == 0, qPrintable(r.Err));
         r = acc.Server({});
         QVERIFY2(r.Exit == 0, qPrintable(r.Err));
-        QVERIFY2(r.Out.contains(QStringLiteral("已经准备好了")), qPrintable(r.Out));
+        QVERIFY2(r.Out.contains(QStringLiteral("已经准备好了")) && r.Out.contains("--replace"),
+                 qPrintable(r.Out));
         QCOMPARE(acc.Server({"--force"}).Exit, 2);
 
         // A workstation is working on it.
@@ -241,7 +242,7 @@ private slots:
         r = acc.Server({"--replace"}, station);
         QCOMPARE(r.Exit, 1);
         r = acc.Bill({"show", "JH.none"}, station); // the account set is still there
-        QVERIFY2(r.Err.contains(TBillTexts::NotFound), qPrintable(r.Err));
+        QVERIFY2(r.Err.contains(QStringLiteral("找不到单据“JH.none”")), qPrintable(r.Err));
         // Nor can it drop the account set by hand.
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "as_station");
@@ -292,6 +293,56 @@ private slots:
                                               "1", "--user", "postgres", "--password", "pw"});
         QCOMPARE(r.Exit, 1);
         QCOMPARE(r.Err, QStringLiteral("wmsdb: ") + err);
+    }
+
+    // A refusal names what it refers to: the mistaken word (before the usage), the account set's
+    // file, the bill's code, the backup's file; a backup made names its file.
+    void messagesNameTheirSubject_data() {
+        QTest::addColumn<QStringList>("args"); // "<dir>" is the program folder
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("said"); // in stderr, or in stdout on success
+        QTest::addColumn<bool>("fileOnly");
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "没有命令“frobnicate”" << false;
+        QTest::newRow("words missing") << QStringList{"backup"} << 2 << "命令 backup 的参数个数不对" << false;
+        QTest::newRow("unknown bill command")
+            << QStringList{"bill", "post", "JH.1"} << 2 << "没有单据命令“post”" << false;
+        QTest::newRow("bill not found") << QStringList{"bill", "show", "JH.20250101-99999"} << 1
+                                        << "找不到单据“JH.20250101-99999”" << false;
+        QTest::newRow("audit of no bill") << QStringList{"bill", "audit", "JH.20250101-99999"} << 1
+                                          << "找不到单据“JH.20250101-99999”" << false;
+        QTest::newRow("backup made") << QStringList{"backup", "<dir>Backup/made"} << 0
+                                     << "备份文件：<dir>Backup/made.mdb" << true;
+        QTest::newRow("backup over a file") << QStringList{"backup", "<dir>Backup/kept.mdb"} << 1
+                                            << "文件 <dir>Backup/kept.mdb 已经存在" << true;
+        QTest::newRow("backup into no folder")
+            << QStringList{"backup", "<dir>nowhere/x"} << 1 << "文件夹 <dir>nowhere 不存在" << true;
+        QTest::newRow("no such account set") << QStringList{"recount", "--account", "没有的账套"} << 1
+                                             << "账套文件 <dir>data/没有的账套.MDB 不存在" << true;
+    }
+    void messagesNameTheirSubject() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QStringList, args);
+        QFETCH(int, exit);
+        QFETCH(QString, said);
+        QFETCH(bool, fileOnly);
+        if (fileOnly && engine != QLatin1String("sqlite"))
+            QSKIP("the account-set file only");
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        QDir(acc.AppPath()).mkpath("Backup");
+        QFile kept(acc.AppPath() + "Backup/kept.mdb");
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        const QString dir = QDir(acc.AppPath()).absolutePath() + '/';
+        args.replaceInStrings("<dir>", dir);
+        said.replace("<dir>", dir);
+        // The account named last wins: the test's own unless the row names another.
+        TRun r = args.contains("--account") ? Run(args + QStringList{"--program", acc.AppPath()})
+                                            : Wmsdb(acc, args);
+        QCOMPARE(r.Exit, exit);
+        QVERIFY2((exit == 0 ? r.Out : r.Err).contains(said), qPrintable(r.Out + " | " + r.Err));
+        if (exit == 2)
+            QVERIFY2(r.Out.contains("bill save"), qPrintable(r.Out)); // the usage follows the mistake
     }
 
     void refusalsAndUse() {

@@ -151,7 +151,7 @@ private slots:
     void importDialogFromAWorkbook() {
         TSheet s;
         s.Name = "货品";
-        s.Titles = QStringList{"编码", "名称", "进价"};
+        s.Titles = QStringList{"货物ID", "商品名称", "进价"};
         s.NumberDecimals = {-1, -1, 2};
         s.Rows = {{"N1", QStringLiteral("新货一"), "3.5"}, {"N2", QStringLiteral("新货二"), ""}};
         const QString file = FAcc->AppPath() + "goods.xlsx";
@@ -163,6 +163,10 @@ private slots:
         Click(Child<QPushButton>(&form, "btnExcel"));
         QCOMPARE(Child<QComboBox>(&form, "cbbSheet")->currentText(), QStringLiteral("货品"));
         QCOMPARE(form.Preview()->model()->rowCount(), 2);
+        // Columns titled like a goods field are matched at once; "货物ID" names none.
+        QCOMPARE(form.Box("cbbSpName")->currentText(), QStringLiteral("商品名称"));
+        QCOMPARE(form.Box("cbbSpInPrice")->currentText(), QStringLiteral("进价"));
+        QCOMPARE(form.Box("cbbSpCode")->currentText(), QString());
         // Start without a code column: the warning, and the box drops down.
         Click(Child<QPushButton>(&form, "btnYes"));
         QCOMPARE(FMsg.LastText(), QStringLiteral("请选择商品编码对应的EXCEL列。"));
@@ -174,13 +178,11 @@ private slots:
             QVERIFY2(i >= 0, box);
             b->setCurrentIndex(i);
         };
-        choose("cbbSpCode", "编码");
-        choose("cbbSpName", "名称");
-        choose("cbbSpInPrice", "进价");
+        choose("cbbSpCode", "货物ID");
         choose("cbbSpClass", FAcc->Scalar("SELECT MIN(MainID) FROM ZlSpClass").toString() + ")" +
                                  FAcc->Scalar("SELECT ClassName FROM ZlSpClass WHERE MainID=(SELECT MIN(MainID) FROM ZlSpClass)").toString());
         Click(Child<QPushButton>(&form, "btnYes"));
-        QCOMPARE(FMsg.LastText(), QStringLiteral("导入商品资料成功。"));
+        QCOMPARE(FMsg.LastText(), QStringLiteral("导入商品资料成功，共导入 2 个商品。"));
         QVERIFY(!form.isVisible());
         QCOMPARE(FAcc->Scalar("SELECT SpPrice FROM ZlSpInfo WHERE SpCode='N1'").toString().toDouble(), 3.5);
     }

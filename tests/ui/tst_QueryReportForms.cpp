@@ -313,6 +313,59 @@ private slots:
         QVERIFY(ran);
         QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
     }
+
+    // The printout names the period and the choices of the run the grid shows, under its title,
+    // and its totals row adds up quantities and amounts, never unit prices.
+    void printsThePeriodAndTheChoices_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("summary, a partner, every state")
+            << "mmGYSum"
+            << "供应商供货汇总表.html"
+            << QStringList{"统计期间：2025-03-01 至 2025-03-31", "单据状态：统计全部单据",
+                           "供应商：K1)供应商K1"};
+        QTest::newRow("detail, audited only")
+            << "mmGYDetail"
+            << "供应商供货明细表.html"
+            << QStringList{"统计期间：2025-03-01 至 2025-03-31", "单据状态：统计已审核单据"};
+    }
+    void printsThePeriodAndTheChoices() {
+        QFETCH(QString, entry);
+        QFETCH(QString, file);
+        QFETCH(QStringList, said);
+        QDir(FAcc->AppPath()).mkpath("Reports");
+        QVERIFY(QFile::copy(QStringLiteral(WMS_SOURCE_DIR) + "/programdir/Reports/" + file,
+                            FAcc->AppPath() + "Reports/" + file));
+        auto page = Page(entry);
+        if (said.size() > 2) {
+            page->PartnerPicker = [](QWidget *) { return QStringLiteral("K1)供应商K1"); };
+            auto *box = TUiTest::Child<QCheckBox>(page.get(), "btnUnit");
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            OpenDropDown(TUiTest::Child<QComboBox>(page.get(), "cbbUnit"));
+            QVERIFY(TUiTest::Press(TUiTest::Child<QRadioButton>(page.get(), "RadioButton3")));
+        }
+        QVERIFY(TUiTest::Press(TUiTest::Child<QPushButton>(page.get(), "btnCount")));
+        // A period changed but not run is not what the list shows.
+        page->DateFrom()->setDate(QDate(2024, 1, 1));
+        QString html;
+        TUiTest::WhenModal<TfrmReport>([&html](TfrmReport *w) {
+            TPageSetup setup;
+            w->Job().Render(&html, &setup);
+            w->reject();
+        });
+        QVERIFY(TUiTest::Press(Button(page.get(), "btnPrint")));
+        QVERIFY(!html.isEmpty());
+        const qsizetype title = html.indexOf("<p class=\"title\"");
+        QVERIFY(title >= 0);
+        for (const QString &text : said)
+            QVERIFY2(html.indexOf(text) > title, qPrintable(text));
+        QVERIFY(!html.contains("2024-01-01"));
+        // Three lines of price 3.00: a totals row holding 9.00 added the prices up.
+        const QString totals = html.mid(html.lastIndexOf(QStringLiteral("合计")));
+        QVERIFY(!totals.contains(QStringLiteral("9.00")));
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList());
+    }
 };
 
 QTEST_MAIN(TestQueryReportForms)

@@ -73,6 +73,54 @@ TSheet TemplateSheet() {
 }
 
 namespace {
+// The titles a sheet may give each field besides the box's own label and the column name.
+const QHash<QString, QStringList> &OtherTitles() {
+    static const QHash<QString, QStringList> titles = {
+        {"SpCode", {"编码", "货品编码", "商品代码", "货品代码", "货号", "物料编码"}},
+        {"SpSN", {"条码", "条形码", "商品条形码", "货品条码"}},
+        {"SpName", {"名称", "货品名称", "品名", "物料名称"}},
+        {"SpKg", {"规格", "型号", "规格型号", "货品规格", "商品型号"}},
+        {"SpPinPai", {"品牌", "货品品牌"}},
+        {"SpColor", {"颜色", "货品颜色"}},
+        {"SpDw", {"单位", "计量单位", "商品单位", "货品单位"}},
+        {"SpPrice", {"进价", "进货价", "采购价", "参考进价", "入库单价", "进货单价"}},
+        {"SpOutPrice", {"售价", "销售价", "参考售价", "出库单价", "销售单价"}},
+        {"SpNote", {"说明", "商品备注", "货品备注"}},
+        {"SpHi", {"上限", "最高库存"}},
+        {"SpLow", {"下限", "最低库存"}},
+    };
+    return titles;
+}
+
+QString TitleKey(const QString &title) {
+    return QString(title).remove(QLatin1Char(' ')).remove(QChar(0x3000)).toLower();
+}
+} // namespace
+
+TMapping AutoMapping(const QStringList &sheetColumns) {
+    QHash<QString, QString> byKey; // the first sheet column of each title
+    for (const QString &c : sheetColumns)
+        if (const QString k = TitleKey(c); !k.isEmpty() && !byKey.contains(k))
+            byKey.insert(k, c);
+    TMapping m;
+    QSet<QString> used;
+    for (const TField &f : Fields()) {
+        if (f.Kind == TKind::Class || f.Kind == TKind::State)
+            continue;
+        const QStringList titles = QStringList{f.Label, f.Column} + OtherTitles().value(f.Column);
+        for (const QString &t : titles) {
+            const QString column = byKey.value(TitleKey(t));
+            if (!column.isEmpty() && !used.contains(column)) {
+                m.insert(f.Column, column);
+                used.insert(column);
+                break;
+            }
+        }
+    }
+    return m;
+}
+
+namespace {
 bool Chosen(const TMapping &m, const QString &column) { return !m.value(column).trimmed().isEmpty(); }
 
 QString RowTag(int sheetRow) { return QStringLiteral("（EXCEL第 %1 行）").arg(sheetRow); }
@@ -244,7 +292,7 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
     } catch (const TDbError &e) {
         return TResult::Fail(FailPrefix + e.Text());
     }
-    return {true, QStringLiteral("导入商品资料成功。"), TMsgKind::Info};
+    return {true, QStringLiteral("导入商品资料成功，共导入 %1 个商品。").arg(count), TMsgKind::Info};
 }
 
 } // namespace TGoodsImport

@@ -47,6 +47,11 @@ QString TemplatePath(const QString &appPath);
 // The template shipped in the program folder: the titles of the mapping boxes, one example row.
 TSheet TemplateSheet();
 
+// The sheet columns that name a goods field by its title ("商品编码", "规格型号", "进价", "售价",
+// the goods table's own column names …; spaces and letter case ignored): goods column -> sheet
+// column, each sheet column given to one field at most. The class and the state are never matched.
+TMapping AutoMapping(const QStringList &sheetColumns);
+
 // The checks of the mapping, in order; on failure Box names the box to drop down.
 struct TCheck {
     TResult Result;

@@ -141,7 +141,8 @@ std::unique_ptr<TXlsxWorkbook> TXlsxWorkbook::Open(const QString &fileName, QStr
     book->FZip = unzOpen64(QFile::encodeName(fileName).constData());
     if (!book->FZip) {
         if (error)
-            *error = QStringLiteral("不是有效的 Excel 2007 工作簿（不能打开压缩包）。");
+            *error = QStringLiteral(
+                "不是有效的 .xlsx 工作簿（Excel 2007 或更新版本的格式）：不能作为压缩包打开。");
         return nullptr;
     }
     if (!book->ReadWorkbookParts(error))
@@ -152,7 +153,7 @@ std::unique_ptr<TXlsxWorkbook> TXlsxWorkbook::Open(const QString &fileName, QStr
 bool TXlsxWorkbook::ReadWorkbookParts(QString *error) {
     auto fail = [error](const QString &what) {
         if (error)
-            *error = QStringLiteral("不是有效的 Excel 2007 工作簿：%1").arg(what);
+            *error = QStringLiteral("不是有效的 .xlsx 工作簿（Excel 2007 或更新版本的格式）：%1").arg(what);
         return false;
     };
     auto refuse = [error](const QString &why) {

@@ -12,6 +12,28 @@ QPair<QDate, QDate> DefaultPeriod(const QDate &today, bool wholeYear) {
     return {QDate(today.year(), today.month(), 1), MonthLastDay(today)};
 }
 
+QString ConditionsText(const TReportShape &shape, const TReportConditions &c, const QString &partnerCaption) {
+    const QString gap = QStringLiteral("\u3000");
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    QString text = QStringLiteral("统计期间：%1 至 %2").arg(c.First.toString(day), c.Last.toString(day));
+    if (!shape.StateColumn.isEmpty()) {
+        const QString state = c.State == TReportState::Audited     ? QStringLiteral("统计已审核单据")
+                              : c.State == TReportState::Unaudited ? QStringLiteral("统计未审核单据")
+                                                                   : QStringLiteral("统计全部单据");
+        text += gap + QStringLiteral("单据状态：") + state;
+    }
+    // A box counts as it does in the condition: ticked and not blank.
+    const auto add = [&](bool ticked, const QString &caption, const QString &value) {
+        if (ticked && !value.trimmed().isEmpty())
+            text += gap + caption + QStringLiteral("：") + value.trimmed();
+    };
+    if (!shape.PartnerColumn.isEmpty())
+        add(c.PartnerTicked, partnerCaption, c.PartnerText);
+    for (qsizetype i = 0; i < shape.Filters.size() && i < c.Filters.size(); ++i)
+        add(c.Filters[i].Ticked, shape.Filters[i].Caption, c.Filters[i].Text);
+    return text;
+}
+
 QString PartnerCode(const QString &text) {
     const qsizetype at = text.indexOf(QLatin1Char(')'));
     return at < 0 ? QString() : text.left(at).trimmed();

@@ -96,6 +96,12 @@ QString GoodsFilterText(Tdm &dm, TReportFilterKind kind, const QString &code);
 // The fee items' names as the fee list shows them. Throws TDbError.
 QStringList FeeNames(Tdm &dm);
 
+// What a printout says under its title: "统计期间：2025-03-01 至 2025-03-31", then the state chosen
+// (pages with state options) and each partner or filter box that filters, by its caption:
+// "　单据状态：统计全部单据　客户名称：K001)名称　经手人：王五".
+QString ConditionsText(const TReportShape &shape, const TReportConditions &conditions,
+                       const QString &partnerCaption);
+
 // " WHERE <period> [AND <partner>] [AND <filters>] [AND <state>] [GROUP BY ...]": the whole last day of the period
 // on either engine; the partner code bound (a ticked filter with a blank box does not filter,
 // a text without ")" filters on the empty code); a bill whose state is empty counts as not

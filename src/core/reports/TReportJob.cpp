@@ -64,7 +64,8 @@ TResult TReportJob::ForBill(Tdm &dm, const QString &kindName, const QString &reg
     }
 }
 
-TResult TReportJob::ForList(Tdm &dm, const QString &kindName, const TReportDataSet &list, TReportJob *out) {
+TResult TReportJob::ForList(Tdm &dm, const QString &kindName, const TReportDataSet &list, TReportJob *out,
+                            const QString &conditions) {
     const TReportKind *kind = FindReportKind(kindName);
     TReportInput input;
     input.Master = list;
@@ -72,6 +73,7 @@ TResult TReportJob::ForList(Tdm &dm, const QString &kindName, const TReportDataS
     input.Detail = list;
     input.Detail.Name = ReportDetailName;
     input.Variables = StandardReportVariables(dm.Session(), int(list.Rows.size()));
+    input.Variables.append({QStringLiteral(" 岑渥软件变量"), QStringLiteral("ReportConditions"), conditions});
     // A list kind only: a bill's layout would print one list row as its header.
     *out = TReportJob(kind && !kind->IsBill ? *kind : Unknown(kindName), std::move(input), dm.AppPath());
     return TResult::Success();

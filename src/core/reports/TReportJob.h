@@ -48,8 +48,10 @@ public:
     // as a missing template.
     static TResult ForBill(Tdm &dm, const QString &kindName, const QString &registerSql, const QString &code,
                            TReportJob *out);
-    // A list report: master and detail are both the list the calling window shows.
-    static TResult ForList(Tdm &dm, const QString &kindName, const TReportDataSet &list, TReportJob *out);
+    // A list report: master and detail are both the list the calling window shows; conditions
+    // (the period and what was chosen, TQueryReport::ConditionsText) print as [ReportConditions].
+    static TResult ForList(Tdm &dm, const QString &kindName, const TReportDataSet &list, TReportJob *out,
+                           const QString &conditions = {});
 
     const TReportKind &Kind() const { return FKind; }
     const TReportInput &Input() const { return FInput; }

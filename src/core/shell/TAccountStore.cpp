@@ -373,8 +373,11 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
     });
     if (!r)
         return r;
-    QString text = prepared ? QStringLiteral("账套“%1”在服务器上已经准备好了（登记库 %2），没有改动它。").arg(account, RegistryServerDb)
-                            : QStringLiteral("服务器已准备好：登记库 %1，账套“%2”。").arg(RegistryServerDb, account);
+    QString text =
+        prepared ? QStringLiteral("账套“%1”在服务器上已经准备好了（登记库 %2），没有改动它。"
+                                  "要删掉它重新建立，请加 --replace（账套中的数据全部删除）。")
+                       .arg(account, RegistryServerDb)
+                 : QStringLiteral("服务器已准备好：登记库 %1，账套“%2”。").arg(RegistryServerDb, account);
     if (!role.isEmpty())
         text += QLatin1Char('\n') +
                 QStringLiteral("工作站的登录“%1”可以使用登记库和账套“%2”（它不是超级用户，不能建立或删除数据库）。请在各工作站的 "

@@ -187,6 +187,17 @@ void TfrmExcelToSp::RefillBox(const TGoodsImport::TField &f) {
         box->setCurrentIndex(-1);
 }
 
+void TfrmExcelToSp::MatchColumns() {
+    const TGoodsImport::TMapping matched = TGoodsImport::AutoMapping(FSheet.Columns);
+    for (const TGoodsImport::TField &f : TGoodsImport::Fields()) {
+        if (!matched.contains(f.Column))
+            continue;
+        RefillBox(f);
+        QComboBox *box = FBoxes.value(f.Box);
+        box->setCurrentIndex(qMax(0, box->findText(matched.value(f.Column))));
+    }
+}
+
 bool TfrmExcelToSp::OpenWorkbook(const QString &fileName) {
     FBook.reset();
     FSheetOpen = false;
@@ -224,6 +235,7 @@ void TfrmExcelToSp::OpenSheet(const QString &sheetName) {
     }
     FSheetOpen = true;
     FModel->SetSheet(&FSheet);
+    MatchColumns();
     DBGrid->resizeColumnsToContents();
     for (int c = 0; c < FModel->columnCount({}); ++c)
         DBGrid->setColumnWidth(c, qMin(DBGrid->columnWidth(c) + 8, 320));

@@ -26,6 +26,8 @@ public:
 
 private:
     void BuildMappingBoxes(class QGroupBox *group);
+    // Sets the boxes whose goods field a sheet column names by its title ("商品编码", "进价" …).
+    void MatchColumns();
     void RefillBox(const TGoodsImport::TField &field);
     void btnExcelClick();
     void btnYesClick();

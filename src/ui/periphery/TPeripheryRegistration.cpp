@@ -1,11 +1,13 @@
-// Registrations of the help menu: the manual, the feedback mail and the about box.
+// Registrations of the help menu: the manual (and F1, which opens it), the feedback mail and the about box.
+#include "THelpKey.h"
 #include "TfrmAbout.h"
 #include "TfrmHelp.h"
 #include "TfrmMail.h"
-#include "shell/TFormRegistry.h"
 #include "datastore/TGlobals.h"
+#include "shell/TFormRegistry.h"
 
 void RegisterPeripheryForms() {
+    THelpKey::Install();
     TFormRegistry &reg = TFormRegistry::Instance();
     reg.RegisterPage(QStringLiteral("N40"), QStringLiteral("TfrmHelp"), [] { return new TfrmHelp(Glob().sHelpFile); });
     reg.RegisterAction(QStringLiteral("N26"), [] {

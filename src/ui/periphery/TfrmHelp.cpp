@@ -3,6 +3,7 @@
 #include "datastore/TMessages.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QTextBrowser>
@@ -56,6 +57,17 @@ TfrmHelp::TfrmHelp(const QString &indexFile, QWidget *parent)
         FBrowser->setHtml(QStringLiteral("<h2>系统帮助手册</h2><p>找不到帮助文件 %1，请重新安装程序。</p>")
                               .arg(QFileInfo(FIndex).absoluteFilePath().toHtmlEscaped()));
     }
+}
+
+void TfrmHelp::ShowTopic(const QString &topic) {
+    if (!QFileInfo::exists(FIndex))
+        return;
+    QUrl page =
+        QUrl::fromLocalFile(QFileInfo(FIndex).absoluteDir().filePath(topic.section(QLatin1Char('#'), 0, 0)));
+    page.setFragment(topic.section(QLatin1Char('#'), 1));
+    if (!QFileInfo::exists(page.toLocalFile()))
+        page = QUrl::fromLocalFile(FIndex);
+    FBrowser->setSource(page);
 }
 
 void TfrmHelp::OpenInDesktopBrowser() {

@@ -15,6 +15,8 @@ public:
     explicit TfrmHelp(const QString &indexFile, QWidget *parent = nullptr);
 
     QTextBrowser *Browser() const { return FBrowser; }
+    // Shows a page of the manual, "purchase.html#ckjh" (a page beside the index, with its anchor).
+    void ShowTopic(const QString &topic);
 
 private:
     void OpenInDesktopBrowser();

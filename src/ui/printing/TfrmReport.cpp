@@ -83,10 +83,10 @@ bool TfrmReport::ShowReport(const QString &kind, const QString &registerSql, con
     return ShowReport(job);
 }
 
-bool TfrmReport::ShowListReport(const QString &kind, const TDBGrid *grid) {
+bool TfrmReport::ShowListReport(const QString &kind, const TDBGrid *grid, const QString &conditions) {
     TReportJob job;
     try {
-        TReportJob::ForList(*Tdm::Instance(), kind, grid->ReportData(), &job);
+        TReportJob::ForList(*Tdm::Instance(), kind, grid->ReportData(), &job, conditions);
     } catch (const TDbError &e) {
         ShowError(TBillTexts::PrintReadFailed + e.Text());
         return false;

@@ -22,7 +22,8 @@ public:
     // Shows the window modally; false when nothing was shown (no such bill, no template).
     static bool ShowReport(const QString &kind, const QString &registerSql, const QString &billCode);
     // A list report's print: the list as the grid shows it, under the kind's layout.
-    static bool ShowListReport(const QString &kind, const TDBGrid *grid);
+    // conditions: what the list was made of, printed under the title.
+    static bool ShowListReport(const QString &kind, const TDBGrid *grid, const QString &conditions = {});
     // An entry window's or a list report's print: a job prepared by the caller.
     static bool ShowReport(const TReportJob &job);
 

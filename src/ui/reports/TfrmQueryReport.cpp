@@ -111,7 +111,8 @@ void TfrmQueryReport::RefreshRecord() {
     Tdm *dm = Tdm::Instance();
     if (!dm || !FSource)
         return;
-    const TSqlCondition condition = TQueryReport::Condition(dm->Dialect(), FMember.Shape, Conditions());
+    const TReportConditions chosen = Conditions();
+    const TSqlCondition condition = TQueryReport::Condition(dm->Dialect(), FMember.Shape, chosen);
     QString fault;
     // The columns as the operator has them, put back after a failed run has emptied the grid.
     if (FLayoutSet && DBGrid->Source())
@@ -125,6 +126,7 @@ void TfrmQueryReport::RefreshRecord() {
                 DBGrid->SetSource(FSource); // opens it
             else
                 DBGrid->Reload();
+            FShownConditions = TQueryReport::ConditionsText(FMember.Shape, chosen, FMember.PartnerCaption);
             ApplyLayoutOnce(); // after the first run that worked
             if (FMember.FitColumns)
                 DBGrid->FitColumns();
@@ -145,7 +147,7 @@ void TfrmQueryReport::PrintRecord() {
         ShowWarning(TQueryReport::NoPrintData);
         return;
     }
-    TfrmReport::ShowListReport(FMember.PrintKind, DBGrid);
+    TfrmReport::ShowListReport(FMember.PrintKind, DBGrid, FShownConditions);
 }
 
 void TfrmQueryReport::ViewRecord() {

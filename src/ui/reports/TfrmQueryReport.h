@@ -51,4 +51,7 @@ private:
     bool FShown = false;
     bool FLayoutSet = false;
     QList<TGridLayoutColumn> FKeptLayout;
+    // The period and choices of the run the grid shows (the panel may have changed since): the
+    // printout names them under its title.
+    QString FShownConditions;
 };

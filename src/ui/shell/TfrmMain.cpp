@@ -165,6 +165,7 @@ void TfrmMain::ShowMPIForm(const QString &menuName) {
         delete w;
         return;
     }
+    page->setProperty("MenuEntry", menuName); // F1 finds the manual's page by it
     AddPage(page, formClass);
 }
 
