@@ -667,6 +667,53 @@ private slots:
         QVERIFY(!w->Button("btnSh")->isEnabled());
     }
 
+    // 关闭 (Alt+C) asks before what was entered since the window was cleared, loaded or saved is
+    // lost; a window holding nothing new closes without a word.
+    void closeAsksWhenChanged_data() {
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("nothing entered") << "" << false;
+        QTest::newRow("customer picked") << "partner" << true;
+        QTest::newRow("a goods line") << "line" << true;
+        QTest::newRow("saved as a draft") << "saved" << false;
+        QTest::newRow("changed after the save") << "saved+qty" << true;
+    }
+    void closeAsksWhenChanged() {
+        QFETCH(QString, entered);
+        QFETCH(bool, asked);
+        auto w = OpenNew(QStringLiteral("SXCH"));
+        if (entered == "partner") {
+            QVERIFY(Press(Child<QToolButton>(w.get(), "btnSelectCustom")));
+        } else if (entered == "line") {
+            FGoods = {QStringLiteral("SD001")};
+            ClickCell(w->Grid(), 0, 1);
+            QVERIFY(Press(w->GoodsButton()));
+        } else if (entered.startsWith("saved")) {
+            QVERIFY(Press(Child<QToolButton>(w.get(), "btnSelectEmp")));
+            QVERIFY(Press(Child<QToolButton>(w.get(), "btnSelectCustom")));
+            QVERIFY(ChooseItem(w->WarehouseBox(), QString()));
+            FGoods = {QStringLiteral("SD001")};
+            ClickCell(w->Grid(), 0, 1);
+            QVERIFY(Press(w->GoodsButton()));
+            FMsgs.Answers = {false};
+            QVERIFY(Press(w->Button("btnSave")));
+            if (entered.endsWith("qty"))
+                TypeInCell(w->Grid(), 0, 5, "3");
+        }
+        FMsgs.Shown.clear();
+        FMsgs.Answers = {false}; // 否: stay
+        QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
+        const QStringList question{"ask:" + TBillTexts::LeaveUnsavedAsk};
+        QCOMPARE(FMsgs.KindsAndTexts(), asked ? question : QStringList());
+        QCOMPARE(w->isVisible(), asked);
+        if (!asked)
+            return;
+        FMsgs.Answers = {true}; // 是: leave without saving
+        QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
+        QCOMPARE(FMsgs.KindsAndTexts(), question + question);
+        QVERIFY(!w->isVisible());
+    }
+
     // A line changed after the save is saved before the audit: the stock moves by what the
     // window shows.
     void auditSavesChangesFirst() {

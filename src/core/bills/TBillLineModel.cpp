@@ -1,6 +1,23 @@
 #include "TBillLineModel.h"
 
 #include "TBillEntry.h"
+#include "../listing/TGridText.h"
+
+namespace {
+TGridColKind NumberKind(TCellKind kind) {
+    switch (kind) {
+    case TCellKind::Count:
+        return TGridColKind::Count;
+    case TCellKind::Price:
+        return TGridColKind::Price;
+    case TCellKind::Money:
+        return TGridColKind::Money;
+    case TCellKind::Text:
+        break;
+    }
+    return TGridColKind::Text;
+}
+} // namespace
 
 TBillLineModel::TBillLineModel(const TBillTypeInfo &type, QObject *parent)
     : QAbstractTableModel(parent), FType(type) {}
@@ -95,9 +112,32 @@ int TBillLineModel::columnCount(const QModelIndex &parent) const {
 QVariant TBillLineModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= FDraft.Lines.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::EditRole)
         return TBillLines::Text(FType, FDraft.Lines[index.row()], index.column());
+    if (role == Qt::DisplayRole)
+        return DisplayText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole && NumberKind(FType.GridColumns.value(index.column()).Kind) != TGridColKind::Text)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
+}
+
+void TBillLineModel::SetPatterns(const TNumberPatterns &patterns) {
+    FPatterns = patterns;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+QString TBillLineModel::DisplayText(int row, int column) const {
+    if (row < 0 || row >= FDraft.Lines.size())
+        return {};
+    const TBillLine &line = FDraft.Lines[row];
+    const QString text = TBillLines::Text(FType, line, column);
+    const TGridColKind kind = NumberKind(FType.GridColumns.value(column).Kind);
+    if (kind == TGridColKind::Text || text.trimmed().isEmpty())
+        return text;
+    // A text that is no number (text input only) is shown as it is, for the check to name.
+    const std::optional<TDecimal> value = TBillLines::Value(FType, line, column);
+    return value ? TGridText::SumText(*value, kind, FPatterns) : text;
 }
 
 QVariant TBillLineModel::headerData(int section, Qt::Orientation orientation, int role) const {

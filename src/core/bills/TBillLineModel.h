@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../datastore/TNumberPatterns.h"
 #include "../datastore/TResult.h"
 #include "TBillDraft.h"
 
@@ -32,9 +33,15 @@ public:
     int AppendLine();
     // "删除选中行": the lines below move up with their numbers.
     void RemoveLine(int row);
+    // The settings' number patterns the quantity, price and amount cells are shown in (right
+    // aligned); what a cell holds and a save writes stays exact, and an open editor starts from
+    // the text as typed.
+    void SetPatterns(const TNumberPatterns &patterns);
     // A bill opened for viewing takes no typing.
     void SetReadOnly(bool readOnly);
     bool ReadOnly() const { return FReadOnly; }
+    // What a cell shows: a number in its column's pattern, anything else as held.
+    QString DisplayText(int row, int column) const;
 
     // Where Enter in a cell leads: pick the row's goods and go on to Column, go to a cell, or
     // save (the last cell of the last row).
@@ -66,4 +73,5 @@ private:
     TBillDraft FDraft;
     TDecimal FTotal;
     bool FReadOnly = false;
+    TNumberPatterns FPatterns;
 };
