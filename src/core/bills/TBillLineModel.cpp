@@ -112,10 +112,8 @@ int TBillLineModel::columnCount(const QModelIndex &parent) const {
 QVariant TBillLineModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= FDraft.Lines.size())
         return {};
-    if (role == Qt::EditRole)
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
         return TBillLines::Text(FType, FDraft.Lines[index.row()], index.column());
-    if (role == Qt::DisplayRole)
-        return DisplayText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole && NumberKind(FType.GridColumns.value(index.column()).Kind) != TGridColKind::Text)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};

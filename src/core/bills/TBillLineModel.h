@@ -33,9 +33,9 @@ public:
     int AppendLine();
     // "删除选中行": the lines below move up with their numbers.
     void RemoveLine(int row);
-    // The settings' number patterns the quantity, price and amount cells are shown in (right
-    // aligned); what a cell holds and a save writes stays exact, and an open editor starts from
-    // the text as typed.
+    // The settings' number patterns the grid draws the quantity, price and amount cells in (right
+    // aligned, DisplayText); the cells hold the text as typed (display and edit role), and what a
+    // save writes stays exact.
     void SetPatterns(const TNumberPatterns &patterns);
     // A bill opened for viewing takes no typing.
     void SetReadOnly(bool readOnly);

@@ -716,6 +716,8 @@ bool TGridSource::SharesValue(int column) const {
         bool seen = false;
         for (const QVariantList &row : Whole()) {
             const QString v = row.value(column).toString().trimmed();
+            if (v.isEmpty())
+                continue;
             if (seen && v != first)
                 return false;
             first = v;
@@ -723,13 +725,13 @@ bool TGridSource::SharesValue(int column) const {
         }
         return true;
     }
-    const QString col = QStringLiteral("COALESCE(TRIM(c%1), '')").arg(column + 1);
+    const QString col = QStringLiteral("NULLIF(TRIM(c%1), '')").arg(column + 1);
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
     Run(q, Aggregate({QStringLiteral("MIN(%1)").arg(col), QStringLiteral("MAX(%1)").arg(col)}));
     if (!q.next())
         throw TDbError::From(q.lastError());
-    return q.value(0).toString() == q.value(1).toString();
+    return q.value(0).isNull() || q.value(0).toString() == q.value(1).toString();
 }
 
 std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {

@@ -162,8 +162,8 @@ public:
     QVector<TDecimal> Sums(const QStringList &fields) const;
     // The same by field index; an index out of range sums to zero.
     QVector<TDecimal> SumsAt(const QList<int> &columns) const;
-    // Whether every row of the current condition holds the same text in the column (blanks and
-    // NULL count as one value; true without rows). Throws TDbError.
+    // Whether every row of the current condition that holds a text in the column holds the same
+    // one (blanks and NULL left out; true without rows). Throws TDbError.
     bool SharesValue(int column) const;
 
     // The full statement of the current condition and order (for export and printing; the

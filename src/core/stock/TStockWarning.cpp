@@ -7,10 +7,9 @@ namespace TStockWarning {
 
 QString Sql() {
     // The warehouse's name beside its id: a number alone tells the operator little.
-    return QStringLiteral("SELECT b.StockID, c.CKName, a.SpCode, a.SpName, a.SpKg, a.SpDW, a.SpColor, a.SpPinPai, "
-                          "a.SpLow, a.SpHi, b.SpCount "
-                          "FROM (StockInfo b INNER JOIN ZlSpInfo a ON a.SpCode=b.SpCode) "
-                          "LEFT JOIN ZlCKInfo c ON c.ID=b.StockID "
+    return QStringLiteral("SELECT b.StockID, a.SpCode, a.SpName, a.SpKg, a.SpDW, a.SpColor, a.SpPinPai, a.SpLow, "
+                          "a.SpHi, b.SpCount, (SELECT c.CKName FROM ZlCKInfo c WHERE c.ID=b.StockID) AS CKName "
+                          "FROM StockInfo b INNER JOIN ZlSpInfo a ON a.SpCode=b.SpCode "
                           "WHERE (b.SpCount < a.SpLow AND a.SpLow<>0) OR (b.SpCount > a.SpHi AND a.SpHi<>0)");
 }
 

@@ -13,9 +13,9 @@ inline const QString Note = QStringLiteral("提示：在【系统管理】-【�
 inline const QString Nothing = QStringLiteral("当前还没有货品库存上下限报警。");
 inline const QString SheetName = QStringLiteral("StockWarning");
 
-// The rows of the warning: StockID, CKName (the warehouse's name; empty for a warehouse no longer
-// there), SpCode, SpName, SpKg, SpDW, SpColor, SpPinPai, SpLow, SpHi,
-// SpCount. A stock row without goods has no limits and is never listed.
+// The rows of the warning: StockID, SpCode, SpName, SpKg, SpDW, SpColor, SpPinPai, SpLow, SpHi,
+// SpCount and CKName (the warehouse's name, shown beside its id; empty for a warehouse no longer
+// there). A stock row without goods has no limits and is never listed.
 QString Sql();
 // Whether any row is listed. Throws TDbError.
 bool Any(Tdm &dm);
