@@ -667,6 +667,50 @@ private slots:
         QVERIFY(!w->Button("btnSh")->isEnabled());
     }
 
+    // 关闭 asks before what was entered since the window was cleared, loaded or saved is
+    // lost; a window holding nothing new closes without a word.
+    void closeAsksWhenChanged_data() {
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("nothing entered") << "" << false;
+        QTest::newRow("customer picked") << "partner" << true;
+        QTest::newRow("a goods line") << "line" << true;
+        QTest::newRow("saved as a draft") << "saved" << false;
+        QTest::newRow("changed after the save") << "saved+qty" << true;
+    }
+    void closeAsksWhenChanged() {
+        QFETCH(QString, entered);
+        QFETCH(bool, asked);
+        // A sales bill half filled in; a purchase receipt saved, then changed.
+        auto w = entered.startsWith("saved") ? Filled({"SD001"}) : OpenNew(QStringLiteral("SXCH"));
+        if (entered == "partner") {
+            QVERIFY(Press(Child<QToolButton>(w.get(), "btnSelectCustom")));
+        } else if (entered == "line") {
+            FGoods = {QStringLiteral("SD001")};
+            ClickCell(w->Grid(), 0, 1);
+            QVERIFY(Press(w->GoodsButton()));
+        } else if (entered.startsWith("saved")) {
+            FMsgs.Answers = {false};
+            QVERIFY(Press(w->Button("btnSave")));
+            QCOMPARE(FMsgs.KindsAndTexts(),
+                     (QStringList{"ask:" + TBillTexts::AuditOffer, "info:" + TBillTexts::SavedAsDraft}));
+            if (entered.endsWith("qty"))
+                TypeInCell(w->Grid(), 0, 5, "12");
+        }
+        FMsgs.Shown.clear();
+        FMsgs.Answers = {false}; // 否: stay
+        QVERIFY(Press(w->Button("btnClose")));
+        const QStringList question{"ask:" + TBillTexts::LeaveUnsavedAsk};
+        QCOMPARE(FMsgs.KindsAndTexts(), asked ? question : QStringList());
+        QCOMPARE(w->isVisible(), asked);
+        if (!asked)
+            return;
+        FMsgs.Answers = {true}; // 是: leave without saving
+        QVERIFY(Press(w->Button("btnClose")));
+        QCOMPARE(FMsgs.KindsAndTexts(), question + question);
+        QVERIFY(!w->isVisible());
+    }
+
     // A line changed after the save is saved before the audit: the stock moves by what the
     // window shows.
     void auditSavesChangesFirst() {
@@ -917,6 +961,11 @@ private slots:
     // ---- the register ----
 
     void registerLists() {
+        // A payment settled part of this month's first receipt; the stored open amount is what its
+        // save wrote.
+        const QString paid = Text("SELECT MIN(BillCode) FROM CKJH WHERE dDate >= '" +
+                                  QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).toString("yyyy-MM-dd") + "'");
+        Exec("UPDATE CKJH SET GetedMoney=10 WHERE BillCode='" + paid + "'");
         auto page = OpenRegister();
         TDBGrid *grid = page->Grid();
         QCOMPARE(grid->objectName(), QString("DBGridMain"));
@@ -931,7 +980,15 @@ private slots:
         QCOMPARE(titles.mid(0, 5),
                  (QStringList{"单据编号", "业务日期", "经手人", "往来单位编码", "往来单位名称"}));
         QVERIFY(!titles.contains("UnitAddr"));
-        QVERIFY(!titles.contains("已付金额"));
+        // Paid and open beside the total, the open amount from what the payments settled.
+        QCOMPARE(titles.mid(titles.indexOf("单据金额"), 3), (QStringList{"单据金额", "已付金额", "未付金额"}));
+        const int paidRow = RowOf(grid, paid);
+        QVERIFY(paidRow >= 0);
+        const TDecimal bill = TDecimal::FromVariant(grid->Value(paidRow, "BillMoney"));
+        QCOMPARE(grid->DisplayText(paidRow, grid->Source()->FieldIndex("GetedMoney")), QString("10.00"));
+        QCOMPARE(grid->DisplayText(paidRow, grid->Source()->FieldIndex("NotGetMoney")),
+                 TBillEntry::MoneyText(bill - TDecimal::FromInt(10), ActiveSession().Patterns()));
+        QVERIFY(!grid->FooterText(grid->Source()->FieldIndex("NotGetMoney")).isEmpty());
         QVERIFY(titles.contains("审核人"));
         const int money = grid->Source()->FieldIndex("BillMoney");
         TDecimal sum;

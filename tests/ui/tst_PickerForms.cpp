@@ -291,7 +291,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("商品品牌管理"));
         QCOMPARE(dlg.Grid()->VisibleTitles(), QStringList({"名称"}));
-        QCOMPARE(dlg.Grid()->View()->columnWidth(0), 225);
+        // The one column at least as wide as the list's layout gives it, and across the whole list.
+        QVERIFY(dlg.Grid()->View()->columnWidth(0) >= 225);
+        QCOMPARE(dlg.Grid()->View()->columnWidth(0), dlg.Grid()->View()->viewport()->width());
         const int before = dlg.Grid()->RowCount();
         QCOMPARE(before, 5);
 

@@ -234,6 +234,36 @@ private slots:
         QVERIFY(ran);
     }
 
+    // Leaving a goods box's picker without a choice leaves the box as it was; the handler's
+    // picker empties its box, as the bill's 经手人 box does.
+    void pickerWithoutChoice_data() {
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("goods code") << "btnSpCode" << "cbbSpCode" << "G1" << "G1";
+        QTest::newRow("goods name") << "btnSpName" << "cbbSpName" << "螺丝刀" << "螺丝刀";
+        QTest::newRow("handler") << "btnMan" << "cbbMan" << "王五" << "";
+    }
+    void pickerWithoutChoice() {
+        QFETCH(QString, check);
+        QFETCH(QString, box);
+        QFETCH(QString, chosen);
+        QFETCH(QString, after);
+        auto page = Page("mmSPRKDetail");
+        QVERIFY(page);
+        QString answer = chosen;
+        page->FilterPicker = [&answer](TReportFilterKind, QWidget *) { return answer; };
+        auto *tick = TUiTest::Child<QCheckBox>(page.get(), check.toLatin1().constData());
+        QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(6, tick->height() / 2));
+        auto *combo = TUiTest::Child<QComboBox>(page.get(), box.toLatin1().constData());
+        OpenDropDown(combo);
+        QCOMPARE(combo->currentText(), chosen);
+        answer.clear(); // Esc in the picker
+        OpenDropDown(combo);
+        QCOMPARE(combo->currentText(), after);
+    }
+
     // The movement report's warehouse box lists the warehouses anew at each opening, takes no
     // typing, and filters on the chosen one's key.
     void movementWarehouseFilter() {

@@ -1,6 +1,23 @@
 #include "TBillLineModel.h"
 
 #include "TBillEntry.h"
+#include "../listing/TGridText.h"
+
+namespace {
+TGridColKind NumberKind(TCellKind kind) {
+    switch (kind) {
+    case TCellKind::Count:
+        return TGridColKind::Count;
+    case TCellKind::Price:
+        return TGridColKind::Price;
+    case TCellKind::Money:
+        return TGridColKind::Money;
+    case TCellKind::Text:
+        break;
+    }
+    return TGridColKind::Text;
+}
+} // namespace
 
 TBillLineModel::TBillLineModel(const TBillTypeInfo &type, const TNumberPatterns &patterns, QObject *parent)
     : QAbstractTableModel(parent), FType(type) {
@@ -99,7 +116,22 @@ QVariant TBillLineModel::data(const QModelIndex &index, int role) const {
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return TBillLines::Text(FType, FDraft.Lines[index.row()], index.column());
+    if (role == Qt::TextAlignmentRole && NumberKind(FType.GridColumns.value(index.column()).Kind) != TGridColKind::Text)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
+}
+
+QString TBillLineModel::DisplayText(int row, int column) const {
+    if (row < 0 || row >= FDraft.Lines.size())
+        return {};
+    const TBillLine &line = FDraft.Lines[row];
+    const QString text = TBillLines::Text(FType, line, column);
+    const TGridColKind kind = NumberKind(FType.GridColumns.value(column).Kind);
+    if (kind == TGridColKind::Text || text.trimmed().isEmpty())
+        return text;
+    // A text that is no number (text input only) is shown as it is, for the check to name.
+    const std::optional<TDecimal> value = TBillLines::Value(FType, line, column);
+    return value ? TGridText::SumText(*value, kind, FDraft.Patterns) : text;
 }
 
 QVariant TBillLineModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../datastore/TNumberPatterns.h"
 #include "../datastore/TResult.h"
 #include "TBillDraft.h"
 
@@ -14,7 +15,9 @@
 class TBillLineModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // patterns: the settings' number patterns the computed cells are rounded and shown with.
+    // patterns: the settings' number patterns the computed cells are rounded with and the grid
+    // draws the quantity, price and amount cells in (right aligned, DisplayText); the cells hold
+    // the text as typed (display and edit role), and what a save writes stays exact.
     TBillLineModel(const TBillTypeInfo &type, const TNumberPatterns &patterns, QObject *parent = nullptr);
 
     const TBillTypeInfo &Type() const { return FType; }
@@ -36,6 +39,8 @@ public:
     // A bill opened for viewing takes no typing.
     void SetReadOnly(bool readOnly);
     bool ReadOnly() const { return FReadOnly; }
+    // What a cell shows: a number in its column's pattern, anything else as held.
+    QString DisplayText(int row, int column) const;
 
     // Where Enter in a cell leads: pick the row's goods and go on to Column, go to a cell, or
     // save (the last cell of the last row).

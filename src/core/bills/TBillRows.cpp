@@ -307,17 +307,13 @@ QList<TBillLine> TBillRows::StoredLines(const QString &code, bool patterns) cons
     return lines;
 }
 
-bool TBillRows::SameAsStored(const TBillDraft &bill) const {
+bool TBillRows::SameHeader(const TBillDraft &bill, const TBillDraft &other, const TDecimal &otherTotal) const {
     const QString code = bill.Code.trimmed();
-    const std::optional<TSavedBill> stored = Read(code, false);
-    if (!stored)
-        return false;
     const TTableDef *table = TSchema::FindTable(FType.Table);
-    const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
     // What a save would rewrite anyway whatever the window holds is left out.
     static const QStringList bookkeeping = {"OperMan", "LastDate", "NotGetMoney", "IsFp", "FpCode"};
     const QList<TColValue> mine = HeaderValues(bill, false, code, bill.Total(FType), TDecimal());
-    const QList<TColValue> theirs = HeaderValues(stored->Input, false, code, stored->Total, TDecimal());
+    const QList<TColValue> theirs = HeaderValues(other, false, code, otherTotal, TDecimal());
     if (mine.size() != theirs.size())
         return false;
     for (int i = 0; i < mine.size(); ++i) {
@@ -327,6 +323,14 @@ bool TBillRows::SameAsStored(const TBillDraft &bill) const {
         if (!SameValue(table->Column(cv.Column)->Type, theirs[i].Value, cv.Value))
             return false;
     }
+    return true;
+}
+
+bool TBillRows::SameAsStored(const TBillDraft &bill) const {
+    const std::optional<TSavedBill> stored = Read(bill.Code.trimmed(), false);
+    if (!stored || !SameHeader(bill, stored->Input, stored->Total))
+        return false;
+    const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
     const QList<TLineValues> lines = LineValues(bill);
     for (const TBillLine &s : stored->Input.Lines) {
         const TLineValues *line = nullptr;
@@ -342,6 +346,27 @@ bool TBillRows::SameAsStored(const TBillDraft &bill) const {
                 return false;
     }
     return stored->Input.Lines.size() == lines.size();
+}
+
+bool TBillRows::SameWrites(const TBillDraft &bill, const TBillDraft &other) const {
+    if (!SameHeader(bill, other, other.Total(FType)))
+        return false;
+    const TTableDef *detail = TSchema::FindTable(FType.DetailTable());
+    const QList<TLineValues> mine = LineValues(bill);
+    const QList<TLineValues> theirs = LineValues(other);
+    if (mine.size() != theirs.size())
+        return false;
+    for (int l = 0; l < mine.size(); ++l) {
+        if (mine[l].SH != theirs[l].SH || mine[l].Values.size() != theirs[l].Values.size())
+            return false;
+        for (int i = 0; i < mine[l].Values.size(); ++i) {
+            const TColValue &cv = mine[l].Values[i];
+            const TColumnDef *c = detail->Column(cv.Column);
+            if (!SameValue(c ? c->Type : TColType::Text, theirs[l].Values[i].Value, cv.Value))
+                return false;
+        }
+    }
+    return true;
 }
 
 QList<TBillRows::TColValue> TBillRows::StoredValues(const TBillLine &line) const {

@@ -51,6 +51,9 @@ public:
     // The bill read back as stored and the draft compared by what a save of each writes: true
     // when a save would change nothing stored. Throws TDbError.
     bool SameAsStored(const TBillDraft &bill) const;
+    // Whether saving bill would write what saving other writes (the window's draft against the
+    // one it loaded, cleared or saved last). Throws TDbError.
+    bool SameWrites(const TBillDraft &bill, const TBillDraft &other) const;
     // The partner as stored: a department typed by its name is looked up (nothing when no
     // department has that name). Throws TDbError.
     std::optional<TRef> ResolvedPartner(const TRef &partner) const;
@@ -61,6 +64,8 @@ public:
     static QString NotANumber(const TBillTypeInfo &type, const TBillLine &line, int column);
 
 private:
+    // The header columns a save of each writes, bookkeeping left out, are the same.
+    bool SameHeader(const TBillDraft &bill, const TBillDraft &other, const TDecimal &otherTotal) const;
     // A stored line's values, in the order LineValues gives them.
     QList<TColValue> StoredValues(const TBillLine &line) const;
 

@@ -39,7 +39,24 @@ TSqlText Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSe
 }
 
 QString BaseStatement(const TBillTypeInfo &type) {
-    return QStringLiteral("SELECT * FROM ") + type.Table;
+    const TTableDef *table = TSchema::FindTable(type.Table);
+    // A bill's open amount follows from the amount the receipts and payments settled on it
+    // (GetedMoney, which their audits move); the stored NotGetMoney is only what the last save
+    // of the bill wrote.
+    if (!table || !table->Column(QStringLiteral("NotGetMoney")) || !table->Column(QStringLiteral("GetedMoney")) ||
+        !table->Column(QStringLiteral("BillMoney")))
+        return QStringLiteral("SELECT * FROM ") + type.Table;
+    QStringList columns;
+    for (const TColumnDef &c : table->Columns)
+        columns << (c.Name.compare(QLatin1String("NotGetMoney"), Qt::CaseInsensitive) == 0
+                        ? QStringLiteral("(BillMoney-COALESCE(GetedMoney, 0)) AS NotGetMoney")
+                        : c.Name);
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + type.Table;
+}
+
+QString WidestCode(const TBillTypeInfo &type) {
+    // The prefix, the day and the five-digit number of Tdm::GetBillCode, in wide digits.
+    return type.Prefix + QStringLiteral("20881228-88888");
 }
 
 TSqlText Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search) {

@@ -33,9 +33,13 @@ TSearchObj CurrentMonth(const QDate &today);
 // for a field of the type's field list and a value that is not blank; the value bound, and
 // taken literally by a substring match) and the audit state.
 TSqlText Condition(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
-// The register's statement before any search ("SELECT * FROM CKJH"); printing reads a bill's
-// header with it too.
+// The register's statement before any search (every column of the header table, the open amount
+// NotGetMoney of the purchase and sales bills computed from the settled one); printing reads a
+// bill's header with it too.
 QString BaseStatement(const TBillTypeInfo &type);
+// The widest code the numbering gives the type ("SK.20881228-88888"): the register's code column
+// is never narrower, so no code is cut, whatever the period shows.
+QString WidestCode(const TBillTypeInfo &type);
 // The whole statement of the register's list.
 TSqlText Statement(const TBillTypeInfo &type, const TDialect &dialect, const TSearchObj &search);
 // A search text the register refuses before it searches (a NUL character, far too long); the

@@ -397,6 +397,15 @@ bool TBillStore::SameAsSaved(const TBillDraft &bill) const {
     }
 }
 
+bool TBillStore::HasUnsavedChanges(const TBillDraft &bill, const TBillDraft &baseline) const {
+    try {
+        return !FRows.SameWrites(bill, baseline);
+    } catch (const TDbError &) {
+        // A cell a save would refuse is still something typed that would be lost.
+        return true;
+    }
+}
+
 // ---- state ----
 
 std::optional<bool> TBillStore::ReadAudited(const QString &code) const {

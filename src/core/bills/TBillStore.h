@@ -98,6 +98,9 @@ public:
     // stored, compared with the window's draft by what a save writes): the window may audit it
     // as it is. Otherwise it saves first, or refuses with TBillTexts::UnsavedChanges.
     bool SameAsSaved(const TBillDraft &bill) const;
+    // Whether the window's draft holds changes a save would write, against the draft as the
+    // window loaded, cleared or saved it last: closing it then asks TBillTexts::LeaveUnsavedAsk.
+    bool HasUnsavedChanges(const TBillDraft &bill, const TBillDraft &baseline) const;
 
     // The audit button of the entry window. A bill changed since its save is checked and saved
     // first, in the same transaction, so that the stored lines the audit applies are the lines

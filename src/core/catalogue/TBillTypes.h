@@ -174,6 +174,7 @@ inline const QString CountedElsewhere =
 inline const QString LastLine = QStringLiteral(
     "这是本单据保存的最后一行信息，不能删除；如不需要这张单据，请在单据管理中删除整张单据。");
 inline const QString UnknownDepartment = QStringLiteral("没有名为“%1”的部门，请从列表中选择部门。");
+inline const QString LeaveUnsavedAsk = QStringLiteral("单据内容已修改但尚未保存，是否不保存就关闭窗口？");
 inline const QString ReloadAsk = QStringLiteral("是否现在重新读取该单据（您未保存的修改将丢失）？");
 inline const QString StockBusy =
     QStringLiteral("其他用户正在同时修改相同商品的库存，本次操作已撤销，请稍后再试。");

@@ -708,6 +708,32 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
     return sums;
 }
 
+bool TGridSource::SharesValue(int column) const {
+    if (!FOpen || column < 0 || column >= FFields.size())
+        return true;
+    if (FReadWhole) {
+        QString first;
+        bool seen = false;
+        for (const QVariantList &row : Whole()) {
+            const QString v = row.value(column).toString().trimmed();
+            if (v.isEmpty())
+                continue;
+            if (seen && v != first)
+                return false;
+            first = v;
+            seen = true;
+        }
+        return true;
+    }
+    const QString col = QStringLiteral("NULLIF(TRIM(c%1), '')").arg(column + 1);
+    QSqlQuery q(FDb);
+    q.setForwardOnly(true);
+    Run(q, Aggregate({QStringLiteral("MIN(%1)").arg(col), QStringLiteral("MAX(%1)").arg(col)}));
+    if (!q.next())
+        throw TDbError::From(q.lastError());
+    return q.value(0).isNull() || q.value(0).toString() == q.value(1).toString();
+}
+
 std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {
     if (FReadWhole) {
         auto rows = std::make_shared<QList<QVariantList>>(Whole());

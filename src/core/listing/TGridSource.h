@@ -162,6 +162,9 @@ public:
     QVector<TDecimal> Sums(const QStringList &fields) const;
     // The same by field index; an index out of range sums to zero.
     QVector<TDecimal> SumsAt(const QList<int> &columns) const;
+    // Whether every row of the current condition that holds a text in the column holds the same
+    // one (blanks and NULL left out; true without rows). Throws TDbError.
+    bool SharesValue(int column) const;
 
     // The full statement of the current condition and order (for export and printing; the
     // whole-read form when the description gives one), with the condition's placeholders;

@@ -178,10 +178,28 @@ QHash<int, QString> FooterSums(const TGridSource &source, const QList<int> &colu
     QHash<int, QString> texts;
     if (sumColumns.isEmpty())
         return texts;
+    // Quantities of different units do not add up (3 台 and 2 盒 are not 5 of anything): a
+    // quantity column is summed only while every row has the same unit. Amounts always add.
+    int unit = -1;
+    for (int i = 0; i < fields.size() && unit < 0; ++i)
+        if (fields[i].compare(QLatin1String("SpDw"), Qt::CaseInsensitive) == 0)
+            unit = i;
+    for (int i = 0; i < columns.size() && unit < 0; ++i)
+        if (const QString t = titles.value(i).trimmed(); t == QLatin1String("单位") || t == QLatin1String("计量单位"))
+            unit = columns[i];
     try {
         const QVector<TDecimal> sums = source.SumsAt(sumColumns);
-        for (int j = 0; j < at.size(); ++j)
-            texts.insert(sumColumns[j], SumText(sums[j], kinds.value(at[j], TGridColKind::Text), source.Patterns()));
+        std::optional<bool> oneUnit;
+        for (int j = 0; j < at.size(); ++j) {
+            const TGridColKind kind = kinds.value(at[j], TGridColKind::Text);
+            if (kind == TGridColKind::Count && unit >= 0) {
+                if (!oneUnit)
+                    oneUnit = source.SharesValue(unit);
+                if (!*oneUnit)
+                    continue;
+            }
+            texts.insert(sumColumns[j], SumText(sums[j], kind, source.Patterns()));
+        }
     } catch (const TDbError &) {
         // A footer that cannot be summed stays empty, as the lists have always done.
     }

@@ -63,6 +63,7 @@ QString FilterCheckName(TReportFilterKind kind) { return QStringLiteral("btn") +
 QString FilterBoxName(TReportFilterKind kind) { return QStringLiteral("cbb") + QLatin1String(NamesOf(kind).Suffix); }
 bool FilterTyping(TReportFilterKind kind) { return NamesOf(kind).Typing; }
 bool FilterIsList(TReportFilterKind kind) { return NamesOf(kind).List; }
+bool FilterEmptiedByNoChoice(TReportFilterKind kind) { return kind == TReportFilterKind::Handler; }
 
 QString GoodsFilterText(Tdm &dm, TReportFilterKind kind, const QString &code) {
     const QString c = code.trimmed();

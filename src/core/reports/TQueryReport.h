@@ -89,6 +89,9 @@ QString FilterBoxName(TReportFilterKind kind);
 bool FilterTyping(TReportFilterKind kind);
 // Whether the box drops down a list of items (warehouses, fee items) rather than a picker.
 bool FilterIsList(TReportFilterKind kind);
+// Whether leaving the box's picker without a choice empties the box, as the bill's 经手人 box
+// does; the goods boxes keep what they had.
+bool FilterEmptiedByNoChoice(TReportFilterKind kind);
 
 // What a goods filter takes from the goods the picker chose (its code): the code itself, or the
 // name or 规格型号 stored with it; empty for a code no goods has.

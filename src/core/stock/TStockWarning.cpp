@@ -6,8 +6,9 @@
 namespace TStockWarning {
 
 QString Sql() {
-    return QStringLiteral("SELECT b.StockID, a.SpCode, a.SpName, a.SpKg, a.SpDW, a.SpColor, a.SpPinPai, "
-                          "a.SpLow, a.SpHi, b.SpCount "
+    // The warehouse's name beside its id: a number alone tells the operator little.
+    return QStringLiteral("SELECT b.StockID, a.SpCode, a.SpName, a.SpKg, a.SpDW, a.SpColor, a.SpPinPai, a.SpLow, "
+                          "a.SpHi, b.SpCount, (SELECT c.CKName FROM ZlCKInfo c WHERE c.ID=b.StockID) AS CKName "
                           "FROM StockInfo b INNER JOIN ZlSpInfo a ON a.SpCode=b.SpCode "
                           "WHERE (b.SpCount < a.SpLow AND a.SpLow<>0) OR (b.SpCount > a.SpHi AND a.SpHi<>0)");
 }

@@ -14,7 +14,8 @@ inline const QString Nothing = QStringLiteral("当前还没有货品库存上下
 inline const QString SheetName = QStringLiteral("StockWarning");
 
 // The rows of the warning: StockID, SpCode, SpName, SpKg, SpDW, SpColor, SpPinPai, SpLow, SpHi,
-// SpCount. A stock row without goods has no limits and is never listed.
+// SpCount and CKName (the warehouse's name, shown beside its id; empty for a warehouse no longer
+// there). A stock row without goods has no limits and is never listed.
 QString Sql();
 // Whether any row is listed. Throws TDbError.
 bool Any(Tdm &dm);

@@ -1,6 +1,7 @@
 #include "TBillCellDelegate.h"
 
 #include "bills/TBillEntry.h"
+#include "bills/TBillLineModel.h"
 
 #include <QColor>
 #include <QLineEdit>
@@ -51,6 +52,9 @@ void TBillCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 
 void TBillCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // Numbers drawn in the settings' patterns, as the lists show them; the cell keeps what was typed.
+    if (const auto *lines = qobject_cast<const TBillLineModel *>(index.model()))
+        option->text = lines->DisplayText(index.row(), index.column());
     // Index row 0 is line 1: the odd lines are tinted.
     if (index.row() % 2 == 0)
         option->backgroundBrush = OddRowColour;

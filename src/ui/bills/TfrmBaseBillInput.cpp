@@ -257,6 +257,7 @@ void TfrmBaseBillInput::LoadBill(const TSavedBill &bill) {
     // The stored total, as the bill keeps it.
     if (QLineEdit *total = FHeader->TotalBox())
         total->setText(TBillEntry::MoneyText(bill.Total, FLines->Draft().Patterns));
+    FBaseline = Input();
 }
 
 // ---- the grid ----
@@ -569,6 +570,7 @@ bool TfrmBaseBillInput::NewBill() {
         total->setText(QStringLiteral("0"));
     if (FScan)
         FScan->Says(QString(), false);
+    FBaseline = Input();
     return true;
 }
 
@@ -628,6 +630,7 @@ bool TfrmBaseBillInput::SaveNewBill() {
     // The bill may have been stored under a later code than the one shown.
     CodeBox()->setText(r.Code);
     FVersion = r.Version;
+    FBaseline = Input();
     Changed(r.Code);
     return true;
 }
@@ -641,6 +644,7 @@ bool TfrmBaseBillInput::SaveEditedBill() {
         return false;
     }
     FVersion = r.Version;
+    FBaseline = Input();
     Changed(CodeBox()->text().trimmed());
     return true;
 }
@@ -678,6 +682,7 @@ bool TfrmBaseBillInput::AuditBill() {
             OfferReload();
         return false;
     }
+    FBaseline = Input();
     FButtons = TBillEntry::AfterAudit(FButtons, FOpt);
     ApplyButtons();
     Changed(CodeBox()->text().trimmed());
@@ -735,6 +740,16 @@ void TfrmBaseBillInput::btnShClick() {
         ShowInfo(TBillTexts::EntryAuditOk);
     else
         ShowError(TBillTexts::EntryAuditFailed);
+}
+
+void TfrmBaseBillInput::done(int r) {
+    // 关闭, Esc and the title bar's close: what was typed since the last save is not lost unasked.
+    if (r != QDialog::Accepted && isVisible() && FOpt != TOpType::otView) {
+        strGrid->CloseCellEditor();
+        if (FStore->HasUnsavedChanges(Input(), FBaseline) && !AskYesNo(TBillTexts::LeaveUnsavedAsk))
+            return;
+    }
+    TfrmBase::done(r);
 }
 
 void TfrmBaseBillInput::Changed(const QString &code) {

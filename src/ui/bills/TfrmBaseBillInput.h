@@ -97,6 +97,7 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void done(int r) override;
 
 private:
     // What the buttons, the pickers, the scan box and the grid's menu do.
@@ -147,6 +148,7 @@ private:
     QStringList FDenied; // controls the operator's rights keep disabled
     QStringList FChanged;
     bool FShown = false;
+    TBillDraft FBaseline; // the draft as loaded, cleared or saved last: closing asks when it differs
 
     TBillHeader *FHeader = nullptr;
     TBillLineModel *FLines = nullptr;

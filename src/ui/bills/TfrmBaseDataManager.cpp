@@ -140,8 +140,14 @@ bool TfrmBaseDataManager::EnsureSource() {
         for (const TColumnDef &c : table->Columns)
             if (!listed.contains(c.Name.toLower()))
                 DBGridMain->SetColumnHidden(c.Name, true);
-    if (!FType.AmountCaption.isEmpty())
-        DBGridMain->SetFooterSums(FType.AmountCaption);
+    DBGridMain->SetColumnSample(QStringLiteral("BillCode"), TBillSearch::WidestCode(FType));
+    if (!FType.AmountCaption.isEmpty()) {
+        // Purchase and sales bills: what was settled and what is open, summed beside the total.
+        const TTableDef *table = TSchema::FindTable(FType.Table);
+        const bool settled = table && table->Column(QStringLiteral("NotGetMoney"));
+        DBGridMain->SetFooterSums(FType.AmountCaption +
+                                  (settled ? QStringLiteral(",GetedMoney,NotGetMoney") : QString()));
+    }
     return true;
 }
 

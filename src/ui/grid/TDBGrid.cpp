@@ -165,6 +165,16 @@ struct TDBGrid::TPrivate {
     QHash<QString, TColKind> Kinds;
     QHash<QString, QString> Titles;
     QHash<QString, bool> Hidden;
+    QHash<QString, QString> Samples; // by field, lower case: SetColumnSample
+
+    // The width a column's sample needs, with its title and the cell's room; 0 without one.
+    int SampleWidth(int logical) const {
+        const QString sample = Samples.value(Fields().value(logical).toLower());
+        if (sample.isEmpty())
+            return 0;
+        return TGridLayout::FitWidth(Header()->fontMetrics().horizontalAdvance(Model->Title(logical)),
+                                     View->fontMetrics().horizontalAdvance(sample), Model->Kind(logical));
+    }
     bool FooterOn = false;
     QString SumTitles;
     mutable bool SumsDirty = true;
@@ -303,7 +313,8 @@ TDBGrid::TDBGrid(QWidget *parent) : QWidget(parent), d(std::make_unique<TPrivate
     h->setSectionsClickable(true);
     h->setSortIndicatorShown(true);
     h->setHighlightSections(false);
-    h->setStretchLastSection(false);
+    // The last column takes the room the others leave: no empty band right of the list.
+    h->setStretchLastSection(true);
     h->setSortIndicator(-1, Qt::AscendingOrder);
     layout->addWidget(d->View);
     d->FooterWidget = new TGridFooter(this, d->View);
@@ -447,6 +458,10 @@ void TDBGrid::SetRowTextColour(std::function<QColor(int row)> colour) {
     d->Model->SetRowTextColour(std::move(colour));
 }
 
+void TDBGrid::SetColumnSample(const QString &field, const QString &text) {
+    d->Samples.insert(field.toLower(), text);
+}
+
 void TDBGrid::SetFooterSums(const QString &titles) {
     d->SumTitles = titles;
     d->FooterOn = true;
@@ -547,7 +562,7 @@ void TDBGrid::RestoreLayout(const QString &fileName) {
     QHeaderView *h = d->Header();
     if (!QFileInfo::exists(fileName)) {
         for (int i = 0; i < h->count(); ++i)
-            h->resizeSection(i, DefaultColumnWidth);
+            h->resizeSection(i, qMax(DefaultColumnWidth, d->SampleWidth(i)));
         return;
     }
     QList<TGridLayoutColumn> cols;
@@ -570,7 +585,7 @@ void TDBGrid::ApplyLayout(const QList<TGridLayoutColumn> &cols) {
         d->View->setColumnHidden(logical, c.Hidden);
         d->Hidden.insert(d->Src()->FieldNames()[logical].toLower(), c.Hidden);
         if (!c.Hidden)
-            h->resizeSection(logical, qMax(c.Width, h->minimumSectionSize()));
+            h->resizeSection(logical, qMax(qMax(c.Width, h->minimumSectionSize()), d->SampleWidth(logical)));
     }
     d->FooterWidget->update();
 }
@@ -607,6 +622,7 @@ QList<TGridLayoutColumn> TDBGrid::FittedLayout() const {
                 TGridText::CellText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), kind, {}));
         for (int r = 0; r < rows; ++r)
             widest = qMax(widest, body.horizontalAdvance(DisplayText(r, column)));
+        widest = qMax(widest, body.horizontalAdvance(d->Samples.value(c.Field.toLower())));
         c.Width = TGridLayout::FitWidth(head.horizontalAdvance(d->Model->Title(column)), widest, kind);
     }
     return cols;

@@ -49,6 +49,9 @@ public:
     void SetColumnKind(const QString &field, TColKind kind);
     void SetColumnTitle(const QString &field, const QString &title);
     void SetColumnHidden(const QString &field, bool hidden);
+    // The widest text the column may have to show (a bill code of the numbering): the column is
+    // never narrower than it, whatever layout is applied, and fitted layouts count it.
+    void SetColumnSample(const QString &field, const QString &text);
     void SetOddRowTint(bool on, int grey = 246);
     // The text colour of a row, asked as rows are drawn (an invalid colour: the usual one);
     // setting it, or setting it again, draws every row anew.

@@ -5,6 +5,7 @@
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "listing/TGridSource.h"
+#include "bills/TBillSearch.h"
 #include "money/TMoneyBills.h"
 #include "shell/Tdm.h"
 
@@ -88,6 +89,11 @@ void TfrmSelectBill::showEvent(QShowEvent *event) {
         QTimer::singleShot(0, this, &QDialog::reject);
         return;
     }
+    QString widest;
+    for (const TMoneyBills::TSettledKind &k : type->Kinds)
+        if (const TBillTypeInfo *t = FindBillType(k.Table); t && TBillSearch::WidestCode(*t).size() > widest.size())
+            widest = TBillSearch::WidestCode(*t);
+    gdGrid->SetColumnSample(TMoneyBills::SelectorKey, widest);
     try {
         FSource = TMoneyBills::SelectorSource(*dm, *type, FCode);
         FSource->Open();
@@ -95,8 +101,11 @@ void TfrmSelectBill::showEvent(QShowEvent *event) {
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
     }
+    // Until the operator arranges the columns, each as wide as its title and rows need.
     if (QFileInfo::exists(LayoutFile()))
         gdGrid->RestoreLayout(LayoutFile());
+    else
+        gdGrid->ApplyLayout(gdGrid->FittedLayout());
     gdGrid->View()->setFocus();
 }
 

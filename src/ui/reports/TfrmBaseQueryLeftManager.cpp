@@ -212,6 +212,8 @@ void TfrmBaseQueryLeftManager::OpenFilter(TReportFilterKind kind, QComboBox *box
         return;
     }
     const QString chosen = FilterPicker ? FilterPicker(kind, this) : QString();
+    if (chosen.isEmpty() && !TQueryReport::FilterEmptiedByNoChoice(kind))
+        return;
     if (box->isEditable()) {
         box->setEditText(chosen);
     } else {

@@ -25,7 +25,7 @@ TfrmShowStockWarning::TfrmShowStockWarning(QWidget *parent) : QDialog(parent) {
     FGrid->setObjectName(QStringLiteral("DBGrid"));
     FGrid->SetOddRowTint(true);
     const QList<QPair<const char *, const char *>> titles{
-        {"StockID", "仓库ID"},   {"SpCode", "商品编码"}, {"SpName", "商品名称"}, {"SpKg", "规格型号"},
+        {"StockID", "仓库ID"},   {"CKName", "仓库名称"}, {"SpCode", "商品编码"}, {"SpName", "商品名称"}, {"SpKg", "规格型号"},
         {"SpDW", "计量单位"},    {"SpColor", "颜色"},    {"SpPinPai", "品牌"},   {"SpLow", "库存下限"},
         {"SpHi", "库存上限"},    {"SpCount", "库存数量"}};
     for (const auto &[field, title] : titles)
