@@ -6,6 +6,8 @@
 #include "../datastore/TIniFile.h"
 #include "../datastore/TClock.h"
 #include "../datastore/TPasswordHash.h"
+#include "../datastore/TOpLog.h"
+#include "TTransactionGuard.h"
 #include "TSysSetIni.h"
 #include "Tdm.h"
 
@@ -39,6 +41,12 @@ bool SameQuestion(const QVariant &stored, const QString &typed) {
 
 TLoginReply Refuse(const QString &text, const QString &caption, TLoginField focus) {
     return {TResult::Warn(text), caption, focus};
+}
+
+// Every try is logged, signed with the code typed, together with its count of wrong passwords.
+void NoteLogin(Tdm &dm, const QString &code, bool ok, const QString &text) {
+    TOpLog::Write(dm.ADOCon(), dm.Dialect(), code,
+                  {ok ? TOpLog::Login : TOpLog::LoginFailed, QStringLiteral("ZlUserInfo"), code, text});
 }
 
 TLoginReply DbFailure(const QString &text) {
@@ -97,23 +105,31 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
 
     TLoginOperator who;
     try {
+        TTransactionGuard guard(FDm);
+        const auto refused = [&](const QString &why, const TLoginReply &reply) {
+            NoteLogin(FDm, code, false, why);
+            guard.Commit();
+            return reply;
+        };
         TQuery q(FDm.ADOCon(),
                  FDm.Dialect().FirstRow(QStringLiteral("SELECT UserCode, UserName, UserPassWord, UseState, LoginFails, "
                                                        "LastLoginFail FROM ZlUserInfo WHERE UserCode=:sCode")));
         q.Bind("sCode", code).Exec();
         if (!q.Next())
-            return Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code);
+            return refused(QStringLiteral("没有此操作员"),
+                           Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code));
         const QVariant state = q.Value("UseState");
         if (!state.isNull() && state.toInt() == 0)
-            return Refuse(TLoginText::Stopped, TLoginText::Caption, TLoginField::None);
+            return refused(QStringLiteral("操作员已停用"), Refuse(TLoginText::Stopped, TLoginText::Caption, TLoginField::None));
         const int fails = q.Value("LoginFails").toInt();
         const QDateTime now = TClock::Now();
         if (fails >= TLoginText::FailsBeforeWait) {
             const QDateTime last = q.Value("LastLoginFail").toDateTime();
             const qint64 waited = last.isValid() ? last.secsTo(now) : TLoginText::WaitSeconds;
             if (waited >= 0 && waited < TLoginText::WaitSeconds)
-                return Refuse(TLoginText::TooManyFails.arg(fails).arg(TLoginText::WaitSeconds - waited),
-                              TLoginText::Caption, TLoginField::Password);
+                return refused(QStringLiteral("连续输错密码 %1 次，等待中").arg(fails),
+                               Refuse(TLoginText::TooManyFails.arg(fails).arg(TLoginText::WaitSeconds - waited),
+                                      TLoginText::Caption, TLoginField::Password));
         }
         // Any state other than 1 (NULL included) may not log in either; it reads as a wrong password.
         if (state.isNull() || state.toInt() != 1 || !SameSecret(q.Value("UserPassWord"), password)) {
@@ -122,13 +138,16 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
                 .Bind("t", FDm.Dialect().DateTimeValue(now))
                 .Bind("sCode", code)
                 .Exec();
-            return Refuse(TLoginText::WrongPassword, TLoginText::Caption, TLoginField::Password);
+            return refused(QStringLiteral("密码错误"),
+                           Refuse(TLoginText::WrongPassword, TLoginText::Caption, TLoginField::Password));
         }
         if (fails != 0)
             TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET LoginFails=0 WHERE UserCode=:sCode"))
                 .Bind("sCode", code)
                 .Exec();
         who = {q.Text("UserCode").trimmed(), q.Text("UserName").trimmed()};
+        NoteLogin(FDm, who.Code, true, QStringLiteral("登录成功：") + who.Name);
+        guard.Commit();
     } catch (const TDbError &e) {
         return DbFailure(TLoginText::DbErrorPrefix + e.Text());
     }
@@ -181,6 +200,7 @@ TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questio
     if (code.contains(QChar(0)))
         return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
     try {
+        TTransactionGuard guard(FDm);
         TQuery q(FDm.ADOCon(),
                  QStringLiteral("SELECT UserCode, UserWenTi, UserDaan FROM ZlUserInfo WHERE UserCode=:sCode"));
         q.Bind("sCode", code).Exec();
@@ -192,6 +212,9 @@ TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questio
         set.Bind("p", TPasswordHash::Make(password)).Bind("sCode", code).Exec();
         if (set.NumRowsAffected() != 1)
             return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
+        TOpLog::Write(FDm.ADOCon(), FDm.Dialect(), code,
+                      {TOpLog::Edit, QStringLiteral("ZlUserInfo"), code, QStringLiteral("找回密码：设置新密码")});
+        guard.Commit();
     } catch (const TDbError &e) {
         return DbFailure(TLoginText::FindErrorPrefix + e.Text());
     }
