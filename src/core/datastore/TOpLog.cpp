@@ -16,8 +16,11 @@ constexpr int TableWidth = 50;
 constexpr int KeyWidth = 255;
 constexpr int TextWidth = 1000;
 
+// Never NULL: a filter compares with the empty text.
 QString Cut(const QString &text, int width) {
     const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QStringLiteral("");
     return t.size() <= width ? t : t.left(width - 1) + QChar(0x2026);
 }
 } // namespace

@@ -87,6 +87,7 @@ QList<TReportKind> Build() {
         {"btCustomReport", "", {}},
         {"btInOutReport", "商品出入库明细报表", {}},
         {"btStockView", "库存报表", {}},
+        {"btOpLog", "操作日志", {}},
         {"btFKDetail", "", {}},
         {"btSKDetail", "收款单明细", {}},
         {"btSpCos", "", {}},

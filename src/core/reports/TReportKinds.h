@@ -12,7 +12,7 @@ struct TReportKind {
     QString DetailSql; // bill kinds: the lines of the bill ":sCode", in line order
 };
 
-// The sixty-four kinds, btCKJH first, btSPLRCKSUM last.
+// The sixty-five kinds, btCKJH first, btSPLRCKSUM last.
 const QList<TReportKind> &ReportKinds();
 // Compared without regard to case; nullptr when unknown.
 const TReportKind *FindReportKind(const QString &name);
