@@ -16,6 +16,7 @@
 #include "shell/TTransactionGuard.h"
 #include "stock/TStockLedger.h"
 
+#include <QDir>
 #include <QTest>
 #include <functional>
 
@@ -167,7 +168,8 @@ void TestOpLog::logged_data() {
 
     // ---- operators and rights ----
     QTest::newRow("operator added") << TAction([](TTestAccount &a) {
-        TUsers::Add(a.Dm(), {"bob", QStringLiteral("老王"), "pw1", "pw1", QStringLiteral("使用"), {}, {}, {}});
+        TUsers::Add(a.Dm(), {"bob", QStringLiteral("老王"), "pw1", "pw1", TUsers::StateInUse, {},
+                             TUsers::RecoveryQuestions().first(), "x"});
         return QStringLiteral("bob");
     }) << Add << "ZlUserInfo" << admin << true;
     QTest::newRow("rights saved") << TAction([](TTestAccount &a) {
@@ -246,6 +248,7 @@ void TestOpLog::backupIsLoggedOnTheFile() {
     TTestAccount acc(engine);
     QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
     acc.Dm().Session().sUserCode = QStringLiteral("admin");
+    QVERIFY(QDir(acc.AppPath()).mkpath("Backup"));
     QVERIFY(TMaintenance::Backup(acc.Dm(), acc.AppPath() + "Backup/月底").Ok);
     QCOMPARE(Entries(acc, TOpLog::Backup, QString(), QStringLiteral("月底.mdb"), "admin"), 1);
     QVERIFY(!TMaintenance::Backup(acc.Dm(), acc.AppPath() + "Backup/月底").Ok); // never over a file

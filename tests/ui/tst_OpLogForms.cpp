@@ -10,11 +10,13 @@
 #include "grid/TDBGrid.h"
 #include "shell/TFormRegistry.h"
 #include "shell/TfrmMain.h"
+#include "shell/TfrmPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -33,7 +35,16 @@ QWidget *ChooseLog(TfrmMain &main) {
     QMenu *system = Heading(main, QStringLiteral("【系统管理】"));
     if (!system || !TUiTest::Choose(system, QStringLiteral("操作日志")))
         return nullptr;
-    return main.ActivePage() ? main.ActivePage()->findChild<QWidget *>(QStringLiteral("TfrmOpLog")) : nullptr;
+    QWidget *page = main.ActivePage();
+    if (page && page->objectName() != QLatin1String("TfrmOpLog"))
+        page = page->findChild<QWidget *>(QStringLiteral("TfrmOpLog"));
+    return page;
+}
+
+// A click on the box itself, where a user ticks it.
+void Tick(QCheckBox *box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    QVERIFY(box->isChecked());
 }
 
 } // namespace
@@ -62,7 +73,7 @@ private slots:
     void adminOpensAndFilters() {
         Tdm &dm = FAcc->Dm();
         dm.Session().sUserCode = QStringLiteral("admin");
-        QVERIFY(TUsers::Add(dm, {"bob", QStringLiteral("老王"), "pw1", "pw1", TUsers::StateInUse, {}, {}, {}}).Ok);
+        QVERIFY(TUsers::Add(dm, {"bob", QStringLiteral("老王"), "pw1", "pw1", TUsers::StateInUse, {}, TUsers::RecoveryQuestions().first(), "x"}).Ok);
         TOpLog::Write(dm.ADOCon(), dm.Dialect(), "bob", {TOpLog::LoginFailed, "ZlUserInfo", "bob", QStringLiteral("密码错误")});
         TOpLog::Write(dm.ADOCon(), dm.Dialect(), "bob", {TOpLog::Login, "ZlUserInfo", "bob", QStringLiteral("登录成功：老王")});
 
@@ -71,17 +82,17 @@ private slots:
         QWidget *page = ChooseLog(main);
         QVERIFY(page);
         TDBGrid *grid = Child<TDBGrid>(page, "DBGrid");
-        QCOMPARE(TUiTest::GridTexts(grid).size(), 3); // admin's adding of bob, bob's two tries
+        QCOMPARE(grid->RowCount(), 3); // admin's adding of bob, bob's two tries
         QVERIFY(FMsgs.Shown.isEmpty());
 
-        QVERIFY(TUiTest::Press(Child<QCheckBox>(page, "btnOper")));
+        Tick(Child<QCheckBox>(page, "btnOper"));
         QVERIFY(TUiTest::ChooseItem(Child<QComboBox>(page, "cbbOper"), "bob"));
         QVERIFY(TUiTest::Press(Child<QPushButton>(page, "btnCount")));
-        QCOMPARE(TUiTest::GridTexts(grid).size(), 2);
-        QVERIFY(TUiTest::Press(Child<QCheckBox>(page, "btnLogKind")));
+        QCOMPARE(grid->RowCount(), 2);
+        Tick(Child<QCheckBox>(page, "btnLogKind"));
         QVERIFY(TUiTest::ChooseItem(Child<QComboBox>(page, "cbbLogKind"), TOpLog::LoginFailed));
         QVERIFY(TUiTest::Press(Child<QPushButton>(page, "btnCount")));
-        const QList<QStringList> rows = TUiTest::GridTexts(grid);
+        const QList<QStringList> rows = TUiTest::GridTexts(grid->View());
         QCOMPARE(rows.size(), 1);
         QVERIFY2(rows[0].contains(QStringLiteral("密码错误")), qPrintable(rows[0].join('|')));
         // A list that only reads: nothing on the page changes or removes an entry.
@@ -94,7 +105,7 @@ private slots:
 
     void operatorWithoutTheRight() {
         Tdm &dm = FAcc->Dm();
-        QVERIFY(TUsers::Add(dm, {"bob", QStringLiteral("老王"), "pw1", "pw1", TUsers::StateInUse, {}, {}, {}}).Ok);
+        QVERIFY(TUsers::Add(dm, {"bob", QStringLiteral("老王"), "pw1", "pw1", TUsers::StateInUse, {}, TUsers::RecoveryQuestions().first(), "x"}).Ok);
         ActiveSession().sUserCode = QStringLiteral("bob");
         ActiveSession().sUserName = QStringLiteral("老王");
         TfrmMain main;
