@@ -259,6 +259,7 @@ TReportMember OpLogPage() {
     m.Columns = Columns({{"时间", "LogTime", K::DateTime}, {"操作员", "UserCode"}, {"工作站", "HostName"},
                          {"操作类型", "LogKind"}, {"数据表", "TableName"}, {"编号", "KeyCode"}, {"内容", "LogText"}});
     m.OrderColumn = QStringLiteral("LogID");
+    m.FitColumns = true; // times and descriptions are read whole
     m.ErrorText = QStringLiteral("读取操作日志出错：");
     m.ErrorKind = TMsgKind::Error;
     m.View = TReportView::Hidden;
