@@ -3,6 +3,7 @@
 #include "bills/TBillStore.h"
 #include "datastore/TDecimal.h"
 #include "datastore/TQuery.h"
+#include "datastore/TOpLog.h"
 #include "datastore/TGlobals.h"
 
 #include <QHash>
@@ -80,6 +81,46 @@ TBills ReadBills(Tdm &dm) {
     return bills;
 }
 
+namespace {
+// The operation log against the bills: an entry for every change kept and none for a change lost.
+// Per code, the new bills saved less the bills deleted is 1 for a bill that is there and 0 for
+// one that is not, and the audits less the un-audits its audit state (codes come again after a
+// delete, but only drafts are deleted).
+QStringList LogProblems(Tdm &dm) {
+    QHash<QString, int> made, audits;
+    TQuery q(dm.ADOCon(), QStringLiteral("SELECT KeyCode, LogKind FROM ZlOpLog WHERE TableName = 'CKJH'"));
+    q.Exec();
+    while (q.Next()) {
+        const QString code = q.Value(0).toString().toLower();
+        const QString kind = q.Value(1).toString();
+        if (kind == TOpLog::Add || kind == TOpLog::Delete)
+            made[code] += kind == TOpLog::Add ? 1 : -1;
+        else if (kind == TOpLog::Audit || kind == TOpLog::UnAudit)
+            audits[code] += kind == TOpLog::Audit ? 1 : -1;
+    }
+    QHash<QString, bool> bills; // lower-cased code -> audited
+    const TBills stored = ReadBills(dm);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        bills.insert(it.key().toLower(), it->Audited);
+    QSet<QString> codes(bills.keyBegin(), bills.keyEnd());
+    for (auto it = made.cbegin(); it != made.cend(); ++it)
+        codes.insert(it.key());
+    for (auto it = audits.cbegin(); it != audits.cend(); ++it)
+        codes.insert(it.key());
+    QStringList problems;
+    for (const QString &c : codes) {
+        const bool there = bills.contains(c);
+        if (made.value(c) != (there ? 1 : 0) || audits.value(c) != (there && bills.value(c) ? 1 : 0))
+            problems << QStringLiteral("log of %1: saved less deleted %2, audits less un-audits %3, bill %4")
+                            .arg(c)
+                            .arg(made.value(c))
+                            .arg(audits.value(c))
+                            .arg(!there ? QStringLiteral("none") : bills.value(c) ? QStringLiteral("audited") : QStringLiteral("draft"));
+    }
+    return problems;
+}
+} // namespace
+
 QStringList Problems(Tdm &dm) {
     QStringList problems;
     const QSqlDatabase db = dm.ADOCon();
@@ -121,6 +162,7 @@ QStringList Problems(Tdm &dm) {
                     problems << QStringLiteral("total of %1: %2, lines %3")
                                     .arg(q.Value(0).toString(), q.Value(1).toString(), q.Value(2).toString());
         }
+        problems << LogProblems(dm);
         // Stock against the audited lines.
         struct TSum {
             TDecimal Count, Money;

@@ -32,7 +32,8 @@ TBills ReadBills(Tdm &dm);
 // Everything that must hold after any crash or race, as a list of what does not (empty: whole):
 // the file's own integrity check; no header without lines, no line without a header; no code
 // twice (letter case aside); every stored total equal to its lines; every stock row equal to
-// the audited lines of its warehouse and goods, and no audited line without its stock row.
+// the audited lines of its warehouse and goods, and no audited line without its stock row; the
+// operation log's entries of the bills agreeing with the bills (no entry without its change).
 QStringList Problems(Tdm &dm);
 
 // A failure text the program shows must be its own, never the engine's words.

@@ -93,9 +93,9 @@ private slots:
         QVERIFY(open.exec("SELECT * FROM ZlSpInfo") && open.next());
 
         const TResult r = TMaintenance::Backup(acc.Dm(), acc.AppPath() + chosen);
-        QCOMPARE(FileHash(current), before);
         QVERIFY(QDir(acc.AppPath() + "Backup").entryList({"*.part"}, QDir::Files).isEmpty());
         if (exists) {
+            QCOMPARE(FileHash(current), before);
             QVERIFY(!r);
             QCOMPARE(r.Message.section('\n', 0, 0), QStringLiteral("数据备份失败，可能指定目录下已存在相同文件名的数据文件。"));
             QCOMPARE(FileHash(target), targetBefore);
@@ -103,6 +103,11 @@ private slots:
         }
         QVERIFY2(r, qPrintable(r.Message));
         QCOMPARE(r.Message, QStringLiteral("已成功备份当前账套。"));
+        // The copy is the account set as it was, byte for byte; the account set itself changed by
+        // the backup's entry in the operation log alone.
+        QCOMPARE(FileHash(target), before);
+        QCOMPARE(acc.Scalar("SELECT COUNT(*) FROM ZlOpLog").toInt(), 1);
+        QCOMPARE(acc.Scalar("SELECT LogKind FROM ZlOpLog").toString(), QStringLiteral("备份"));
         Tdm copy(acc.AppPath());
         const TResult opened = copy.OpenAccountFile(target);
         QVERIFY2(opened, qPrintable(opened.Message));

@@ -215,6 +215,33 @@ private slots:
         QVERIFY2(r.Exit == 0, qPrintable(r.Err));
         r = acc.Bill({"audit", r.Out}, station);
         QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        // The operation log of those changes: the workstations' login adds entries and reads them,
+        // but can neither change nor remove one.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "station_log");
+            db.setHostName(TTestEngines::Host());
+            db.setPort(TTestEngines::Port());
+            db.setUserName(acc.Role);
+            db.setPassword(password);
+            db.setDatabaseName(acc.Name);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM ZlOpLog WHERE LogKind IN ('新增', '审核') AND "
+                                          "TableName = 'CKJH'")) &&
+                    q.next());
+            QCOMPARE(q.value(0).toInt(), 2);
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO ZlOpLog (LogTime, UserCode, LogKind) VALUES (CURRENT_TIMESTAMP, "
+                                           "'admin', '登录')")),
+                     qPrintable(q.lastError().text()));
+            for (const char *sql : {"UPDATE ZlOpLog SET LogText = 'x'", "DELETE FROM ZlOpLog", "TRUNCATE ZlOpLog",
+                                    "DROP TABLE ZlOpLog"}) {
+                QVERIFY2(!q.exec(QString::fromLatin1(sql)), sql);
+                QCOMPARE(TDbErrors::KindOf(q.lastError().nativeErrorCode(), TDbErrors::EngineText(q.lastError())),
+                         TDbErrors::TKind::NoPermission);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("station_log");
 
         // The registry, as the account-set form reads it with the workstation's SysSet.ini.
         TIniFile ini(acc.Program.path() + "/SysSet.ini");

@@ -5,6 +5,7 @@
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
+#include "../datastore/TOpLog.h"
 #include "../datastore/TGlobals.h"
 #include "../shell/TMaker.h"
 #include "../shell/Tdm.h"
@@ -85,6 +86,18 @@ QString UniqueName(const QString &folder, const QString &stem, const QString &su
     return name;
 }
 
+// The log entry of work on the file itself (a copy, a swap, a compaction), written once it is
+// done. The work cannot be taken back, so a log that cannot be written does not turn it into a
+// failure.
+void LogFileWork(Tdm &dm, const QString &kind, const QString &key, const QString &text) {
+    try {
+        TTransactionGuard guard(dm);
+        dm.WriteLog(kind, QString(), key, text);
+        guard.Commit();
+    } catch (const TDbError &) {
+    }
+}
+
 } // namespace
 
 QString FileFilter() { return QStringLiteral("岑渥软件账套文件 (*.mdb *.MDB)"); }
@@ -135,6 +148,8 @@ TResult Backup(Tdm &dm, const QString &chosen) {
     });
     if (!lockError.isEmpty() || !copyError.isEmpty())
         return TResult::Fail(BackupFailed + QLatin1Char('\n') + (lockError.isEmpty() ? copyError : lockError));
+    LogFileWork(dm, TOpLog::Backup, QFileInfo(target).fileName(),
+                QStringLiteral("备份当前账套到：") + QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()));
     return {true, QStringLiteral("已成功备份当前账套。"), TMsgKind::Info};
 }
 
@@ -196,6 +211,10 @@ TResult Restore(Tdm &dm, const QString &chosen, const QDateTime &now,
                                                          : QStringLiteral("原来的账套文件保存在：") +
                                                                QDir::toNativeSeparators(safety)));
     }
+    // Written into the account set now in use, which is the restored one.
+    LogFileWork(dm, TOpLog::Restore, QFileInfo(chosen).fileName(),
+                QStringLiteral("从备份恢复：") + QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()) +
+                    QStringLiteral("；恢复前的账套另存为：") + QDir::toNativeSeparators(safety));
     return {true,
             QStringLiteral("数据恢复成功，请重新启动本软件。\n恢复前的账套文件已另存为：") +
                 QDir::toNativeSeparators(safety),
@@ -240,6 +259,7 @@ TResult Compact(Tdm &dm) {
     const TResult r = CompressDB(dm, dm.AccountFileName());
     if (!r)
         return TResult::Fail(CompactFailed + QLatin1Char('\n') + r.Message);
+    LogFileWork(dm, TOpLog::Compact, QString(), QStringLiteral("维护\\整理当前账套"));
     return {true, QStringLiteral("系统维护成功，请重新启动本软件。"), TMsgKind::Info};
 }
 
@@ -312,6 +332,7 @@ QStringList Clean(Tdm &dm, const QList<bool> &ticked, QStringList *errors) {
                 if (!detail.isEmpty())
                     TQuery::ExecText(dm.ADOCon(), QStringLiteral("DELETE FROM ") + detail);
                 TQuery::ExecText(dm.ADOCon(), QStringLiteral("DELETE FROM ") + rows[i].Table);
+                dm.WriteLog(TOpLog::Init, rows[i].Table, QString(), QStringLiteral("系统初始化：") + rows[i].Description);
                 guard.Commit();
                 status << Cleared;
             } catch (const TDbError &e) {

@@ -2,6 +2,9 @@
 
 #include "../datastore/TQuery.h"
 #include "../shell/TTransactionGuard.h"
+#include "../datastore/TOpLog.h"
+
+#include <QHash>
 #include "../shell/Tdm.h"
 
 namespace TBuiltinUser {
@@ -156,6 +159,15 @@ TResult SaveRights(Tdm &dm, const QString &userCode, const QList<TRightChoice> &
     // One transaction: a failure half-way must not leave the operator with half his rights.
     try {
         TTransactionGuard guard(dm);
+        // The rights as they were, for the log: what the save allows and denies anew.
+        QHash<int, std::pair<QString, bool>> before;
+        {
+            TQuery q(dm.ADOCon(), QStringLiteral("SELECT MainKey, ModuleChName, CanPop FROM ZlUserModule WHERE "
+                                                 "UserCode=:sUserCode"));
+            q.Bind("sUserCode", userCode.trimmed()).Exec();
+            while (q.Next())
+                before.insert(q.Value(0).toInt(), {q.Value(1).toString().trimmed(), q.Value(2).toInt() == 1});
+        }
         {
             TQuery q(dm.ADOCon(),
                      QStringLiteral("UPDATE ZlUserModule SET CanPop=:iCanPop WHERE MainKey=:iMainKey AND "
@@ -167,6 +179,16 @@ TResult SaveRights(Tdm &dm, const QString &userCode, const QList<TRightChoice> &
                     .Bind("sUserCode", code)
                     .Exec();
         }
+        QStringList allowed, denied;
+        for (const TRightChoice &c : choices) {
+            const auto was = before.constFind(c.MainKey);
+            if (was != before.constEnd() && was->second != c.CanPop)
+                (c.CanPop ? allowed : denied) << was->first;
+        }
+        dm.WriteLog(TOpLog::Rights, QStringLiteral("ZlUserModule"), userCode.trimmed(),
+                    TOpLog::Join({QStringLiteral("保存操作员权限"),
+                                  allowed.isEmpty() ? QString() : QStringLiteral("允许：") + allowed.join(QStringLiteral("、")),
+                                  denied.isEmpty() ? QString() : QStringLiteral("禁止：") + denied.join(QStringLiteral("、"))}));
         guard.Commit();
     } catch (const TDbError &) {
         return TResult::Fail(QStringLiteral("保存操作员权限失败，请重试。"));

@@ -10,6 +10,7 @@
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
+#include "../datastore/TOpLog.h"
 #include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 #include "TRights.h"
@@ -206,6 +207,7 @@ TResult Add(Tdm &dm, const TUserInput &input, TUserField *focus) {
                     .Bind("iCanPop", 0)
                     .Exec();
         }
+        dm.WriteLog(TOpLog::Add, QStringLiteral("ZlUserInfo"), in.Code, QStringLiteral("新增操作员：") + in.Name);
         guard.Commit();
     } catch (const TDbError &) {
         return TResult::Fail(QStringLiteral("添加用户失败，请关闭该窗口重试。"));
@@ -219,6 +221,7 @@ TResult Change(Tdm &dm, const TUserInput &input, TUserField *focus) {
     const TUserInput in = Trimmed(input);
     const TResult failed = TResult::Fail(QStringLiteral("修改用户失败，请关闭该窗口重试"));
     try {
+        TTransactionGuard guard(dm);
         const std::optional<TUserRow> stored = Find(dm, in.Code);
         if (!stored) // deleted meanwhile on another workstation
             return failed;
@@ -240,6 +243,15 @@ TResult Change(Tdm &dm, const TUserInput &input, TUserField *focus) {
             .Exec();
         if (q.NumRowsAffected() == 0)
             return failed;
+        // Secrets are never written to the log, only that they changed.
+        dm.WriteLog(TOpLog::Edit, QStringLiteral("ZlUserInfo"), in.Code,
+                    TOpLog::Join({QStringLiteral("修改操作员"), TOpLog::Change(QStringLiteral("用户名称"), stored->Name, in.Name),
+                                  TOpLog::Change(QStringLiteral("状态"), StateText(stored->UseState), in.State),
+                                  TOpLog::Change(QStringLiteral("备注"), stored->Note, in.Note),
+                                  in.WenTi.isEmpty() ? QString() : TOpLog::Change(QStringLiteral("密码提示问题"), stored->WenTi, in.WenTi),
+                                  in.Password1.isEmpty() ? QString() : QStringLiteral("密码已更改"),
+                                  in.Daan.isEmpty() ? QString() : QStringLiteral("提示答案已更改")}));
+        guard.Commit();
         // The logged-in operator changed his own row: the name on bills and the password the
         // password change asks for follow at once.
         if (in.Code.compare(dm.Session().sUserCode.trimmed(), Qt::CaseInsensitive) == 0) {
@@ -267,6 +279,7 @@ TResult Delete(Tdm &dm, const QString &code) {
         TQuery(dm.ADOCon(), QStringLiteral("DELETE FROM ZlUserModule WHERE UserCode=:sUserCode"))
             .Bind("sUserCode", c)
             .Exec();
+        dm.WriteLog(TOpLog::Delete, QStringLiteral("ZlUserInfo"), c, QStringLiteral("删除操作员"));
         guard.Commit();
     } catch (const TDbError &) {
         return TResult::Fail(QStringLiteral("删除失败，请重试。"));
@@ -297,6 +310,7 @@ TResult ChangeCurrentPassword(Tdm &dm, const QString &code, const QString &login
     const QString failPrefix = QStringLiteral("修改失败，错误信息：");
     const TResult gone = TResult::Fail(failPrefix + QStringLiteral("没有此用户信息。"));
     try {
+        TTransactionGuard guard(dm);
         if (dm.Dialect().IsServer()) {
             // The server checks the old password against the stored one: the workstations'
             // login cannot read it.
@@ -313,6 +327,8 @@ TResult ChangeCurrentPassword(Tdm &dm, const QString &code, const QString &login
             if (q.NumRowsAffected() == 0)
                 return gone;
         }
+        dm.WriteLog(TOpLog::Edit, QStringLiteral("ZlUserInfo"), c, QStringLiteral("修改当前操作员密码"));
+        guard.Commit();
     } catch (const TDbError &e) {
         if (dm.Dialect().IsServer() && TServerSecrets::IsMissing(e.Code()))
             return TResult::Fail(TServerSecrets::NotUpgradedText(dm.Session().sDBName));

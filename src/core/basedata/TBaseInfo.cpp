@@ -7,6 +7,7 @@
 #include "../catalogue/TSchema.h"
 #include "../search/TSearchIndex.h"
 #include "../shell/TTransactionGuard.h"
+#include "../datastore/TOpLog.h"
 #include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 
@@ -127,6 +128,19 @@ void LockForInsert(Tdm &dm, const TMember &m) {
     if (dm.Dialect().IsServer())
         TQuery::ExecText(dm.ADOCon(), QStringLiteral("LOCK TABLE ") + m.Table +
                                           QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
+}
+
+// What the log says of a row: the page's caption and the row's code.
+QString LogText(const TMember &m, const QString &code, const QString &what) {
+    return m.Caption + QStringLiteral("：") + what + (code.isEmpty() ? QString() : QLatin1Char(' ') + code);
+}
+
+// The fields whose shown text a change altered, with the text before and after.
+QString ChangedFields(const TMember &m, const TValues &before, const TValues &after) {
+    QStringList parts;
+    for (const TInputField &f : m.Fields)
+        parts << TOpLog::Change(f.Label, before.value(f.Name), after.value(f.Name));
+    return TOpLog::Join(parts);
 }
 
 } // namespace
@@ -304,6 +318,7 @@ TOutcome SaveNew(Tdm &dm, const TMember &m, const TValues &values) {
         } else {
             out.RowKey = values.value(m.FieldOfColumn(m.RowKey)->Name).trimmed();
         }
+        dm.WriteLog(TOpLog::Add, m.Table, out.RowKey, LogText(m, code, QStringLiteral("新增")));
         guard.Commit();
     } catch (const TDbError &e) {
         // A unique key refusing the row means the code was taken after all.
@@ -353,6 +368,10 @@ TOutcome SaveEdit(Tdm &dm, const TMember &m, const QString &rowKey, const TValue
             if (other.Next() && other.Value(0).toInt() > 0)
                 return Duplicate(m);
         }
+        // The row as shown before and after, read in the unit of work: the log names what changed.
+        TValues before, after;
+        if (TResult r = LoadRow(dm, m, rowKey, before); !r)
+            return SaveFailed(r.Message);
         TQuery up(dm.ADOCon(), QStringLiteral("UPDATE ") + m.Table + QStringLiteral(" SET ") +
                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m.RowKey +
                                    QStringLiteral("=:key"));
@@ -361,6 +380,11 @@ TOutcome SaveEdit(Tdm &dm, const TMember &m, const QString &rowKey, const TValue
         up.Bind("key", RowKeyValue(m, rowKey)).Exec();
         if (up.NumRowsAffected() == 0)
             return SaveFailed(RowGone);
+        if (TResult r = LoadRow(dm, m, rowKey, after); !r)
+            return SaveFailed(r.Message);
+        dm.WriteLog(TOpLog::Edit, m.Table, out.RowKey,
+                    TOpLog::Join({LogText(m, after.value(m.CodeField).trimmed(), QStringLiteral("修改")),
+                                  ChangedFields(m, before, after)}));
         guard.Commit();
     } catch (const TDbError &e) {
         return SaveFailed(e.Text());
@@ -424,10 +448,14 @@ TResult Delete(Tdm &dm, const TMember &m, const QString &rowKey) {
         const QVariant ref = RefKeyOf(dm, m, rowKey);
         if (ref.isValid() && RowReferenced(dm, m, ref))
             return TResult::Warn(m.InUseText);
-        TQuery(dm.ADOCon(), QStringLiteral("DELETE FROM ") + m.Table + QStringLiteral(" WHERE ") + m.RowKey +
-                                QStringLiteral("=:k"))
-            .Bind("k", RowKeyValue(m, rowKey))
-            .Exec();
+        TValues row;
+        LoadRow(dm, m, rowKey, row);
+        TQuery del(dm.ADOCon(), QStringLiteral("DELETE FROM ") + m.Table + QStringLiteral(" WHERE ") + m.RowKey +
+                                    QStringLiteral("=:k"));
+        del.Bind("k", RowKeyValue(m, rowKey)).Exec();
+        if (del.NumRowsAffected() > 0)
+            dm.WriteLog(TOpLog::Delete, m.Table, rowKey.trimmed(),
+                        LogText(m, row.value(m.CodeField).trimmed(), QStringLiteral("删除")));
         guard.Commit();
     } catch (const TDbError &e) {
         return TResult::Fail(QStringLiteral("删除失败。错误信息：") + e.Text());

@@ -3,6 +3,7 @@
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
+#include "../datastore/TOpLog.h"
 #include "../shell/Tdm.h"
 
 #include <QHash>
@@ -55,6 +56,7 @@ TResult Insert(Tdm &dm, const QString &table, int parentId, const QString &name)
     if (TResult r = TSchema::CheckText(t, QStringLiteral("ClassName"), ClassNameCaption, name); !r)
         return r;
     try {
+        TTransactionGuard guard(dm);
         if (parentId != 0 &&
             !HasRow(dm, QStringLiteral("SELECT MainID FROM ") + t + QStringLiteral(" WHERE MainID=:iID"),
                     parentId))
@@ -64,6 +66,8 @@ TResult Insert(Tdm &dm, const QString &table, int parentId, const QString &name)
             .Bind("p", parentId)
             .Bind("n", name) // as typed: blanks around it are kept
             .Exec();
+        dm.WriteLog(TOpLog::Add, t, name.trimmed(), QStringLiteral("新增分类：") + name.trimmed());
+        guard.Commit();
     } catch (const TDbError &e) {
         return TResult::Fail(SaveFailed + e.Text());
     }
@@ -177,11 +181,15 @@ TResult Modify(Tdm &dm, const QString &table, int selectedId, const QString &old
     if (TResult r = TSchema::CheckText(t, QStringLiteral("ClassName"), ClassNameCaption, newName); !r)
         return r;
     try {
+        TTransactionGuard guard(dm);
         TQuery q(dm.ADOCon(),
                  QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ClassName=:n WHERE MainID=:iID"));
         q.Bind("n", newName).Bind("iID", selectedId).Exec();
         if (q.NumRowsAffected() == 0)
             return TResult::Fail(SaveFailed + ClassGone);
+        dm.WriteLog(TOpLog::Edit, t, QString::number(selectedId),
+                    QStringLiteral("修改分类：") + TOpLog::Change(ClassNameCaption, oldName, newName));
+        guard.Commit();
     } catch (const TDbError &e) {
         return TResult::Fail(SaveFailed + e.Text());
     }
@@ -213,6 +221,7 @@ TResult Delete(Tdm &dm, const QString &table, const QString &refTable, int selec
         TQuery(dm.ADOCon(), QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE MainID=:iID"))
             .Bind("iID", selectedId)
             .Exec();
+        dm.WriteLog(TOpLog::Delete, t, QString::number(selectedId), QStringLiteral("删除分类"));
         guard.Commit();
     } catch (const TDbError &e) {
         return TResult::Fail(failed + e.Text());

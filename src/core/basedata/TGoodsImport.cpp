@@ -6,6 +6,7 @@
 #include "../catalogue/TSchema.h"
 #include "../shell/TProgramHome.h"
 #include "../shell/TTransactionGuard.h"
+#include "../datastore/TOpLog.h"
 #include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
 
@@ -286,6 +287,8 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
             if (progress && (r % 500 == 0 || r + 1 == count) && !progress(r + 1, count))
                 return TResult::Info(QStringLiteral("导入已取消，没有导入任何商品。"));
         }
+        dm.WriteLog(TOpLog::Add, QStringLiteral("ZlSpInfo"), QString(),
+                    QStringLiteral("从EXCEL导入商品资料 %1 条").arg(count));
         guard.Commit();
         if (imported)
             *imported = int(count);

@@ -3,7 +3,9 @@
 #include "../datastore/Common.h"
 #include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
+#include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
+#include "../datastore/TOpLog.h"
 
 namespace TPickLists {
 
@@ -94,10 +96,13 @@ TResult Add(Tdm &dm, int kind, const QString &typed) {
     try {
         if (TResult r = CheckNewWord(dm, *def, word, QString()); !r)
             return r;
+        TTransactionGuard guard(dm);
         TQuery(dm.ADOCon(),
                QStringLiteral("INSERT INTO %1 (%2) VALUES (:sWord)").arg(def->Table, def->Column))
             .Bind("sWord", word)
             .Exec();
+        dm.WriteLog(TOpLog::Add, def->Table, word, def->Noun + QStringLiteral("：新增 ") + word);
+        guard.Commit();
     } catch (const TDbError &e) {
         return TResult::Fail(e.Text());
     }
@@ -114,11 +119,14 @@ TResult Change(Tdm &dm, int kind, const QString &currentWord, const QString &typ
     try {
         if (TResult r = CheckNewWord(dm, *def, word, currentWord); !r)
             return r;
+        TTransactionGuard guard(dm);
         TQuery(dm.ADOCon(), QStringLiteral("UPDATE %1 SET %2=:sWord WHERE %3")
                                 .arg(def->Table, def->Column, OneRow(*def, dm.Dialect())))
             .Bind("sWord", word)
             .Bind("sOld", currentWord)
             .Exec();
+        dm.WriteLog(TOpLog::Edit, def->Table, word, TOpLog::Change(def->Noun, currentWord, word));
+        guard.Commit();
     } catch (const TDbError &e) {
         return TResult::Fail(e.Text());
     }
@@ -130,10 +138,13 @@ TResult Delete(Tdm &dm, int kind, const QString &currentWord) {
     if (!def)
         return Unknown();
     try {
+        TTransactionGuard guard(dm);
         TQuery(dm.ADOCon(),
                QStringLiteral("DELETE FROM %1 WHERE %2").arg(def->Table, OneRow(*def, dm.Dialect())))
             .Bind("sOld", currentWord)
             .Exec();
+        dm.WriteLog(TOpLog::Delete, def->Table, currentWord.trimmed(), def->Noun + QStringLiteral("：删除 ") + currentWord.trimmed());
+        guard.Commit();
     } catch (const TDbError &e) {
         return TResult::Fail(e.Text());
     }

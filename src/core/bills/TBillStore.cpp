@@ -3,6 +3,7 @@
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
+#include "../datastore/TOpLog.h"
 #include "../shell/Tdm.h"
 #include "TSaleCostRecord.h"
 
@@ -243,6 +244,7 @@ TSaveResult TBillStore::SaveNew(const TBillDraft &bill) {
                 if (q.NumRowsAffected() != 1)
                     continue;
                 InsertLines(code, lines, false);
+                FDm.WriteLog(TOpLog::Add, FType.Table, code, FType.Name + QStringLiteral("：保存新单据"));
                 guard.Commit();
                 return {TResult::Success(), code, firstVersion};
             }
@@ -326,6 +328,7 @@ TSaveResult TBillStore::SaveEdit(const TBillDraft &bill) {
             d.Bind(QStringLiteral("s%1").arg(i), lines[i].SH);
         d.Exec();
         const qint64 version = ReadVersion(code).value_or(-1);
+        FDm.WriteLog(TOpLog::Edit, FType.Table, code, FType.Name + QStringLiteral("：保存修改"));
         guard.Commit();
         return {TResult::Success(), code, version};
     } catch (const TDbError &e) {
@@ -373,6 +376,7 @@ TSaveResult TBillStore::DeleteLine(const QString &code, int sh, qint64 version) 
             u.Exec();
         }
         const qint64 now = ReadVersion(c).value_or(-1);
+        FDm.WriteLog(TOpLog::Edit, FType.Table, c, FType.Name + QStringLiteral("：删除第 %1 行").arg(sh));
         guard.Commit();
         return {TResult::Success(), c, now};
     } catch (const TDbError &e) {
@@ -490,6 +494,8 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
         if (!r)
             return r;
     }
+    FDm.WriteLog(apply ? TOpLog::Audit : TOpLog::UnAudit, FType.Table, code,
+                 FType.Name + (apply ? QStringLiteral("：审核") : QStringLiteral("：反审核")));
     return TResult::Success();
 }
 
@@ -646,6 +652,7 @@ TResult TBillStore::Delete(const QString &code) {
         // A later bill of the same day can receive this code again; it must not inherit these lines.
         TQuery l(FDm.ADOCon(), QStringLiteral("DELETE FROM %1 WHERE BillCode=:c").arg(FType.DetailTable()));
         l.Bind(QStringLiteral("c"), c).Exec();
+        FDm.WriteLog(TOpLog::Delete, FType.Table, c, FType.Name + QStringLiteral("：删除单据"));
         guard.Commit();
         return TResult{true, TBillTexts::Deleted, TMsgKind::Info};
     } catch (const TDbError &e) {

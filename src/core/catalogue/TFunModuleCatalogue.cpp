@@ -95,6 +95,9 @@ struct TMenuDef {
     const char *Name;
     const char *Caption;
     TGuard Guard = TGuard::None;
+    // A row added to a parent that has shipped, shown before rows that were there already: its
+    // own position, after theirs, so that their keys (and the operators' rights) stay put.
+    int Position = 0;
 };
 
 constexpr TMenuDef Menu[] = {
@@ -108,6 +111,7 @@ constexpr TMenuDef Menu[] = {
     {1, "mmRest", "恢复旧的账套数据"},
     {1, "mmReBuildData", "维护\\整理当前账套"},
     {1, "mmClean", "系统初始化\\清除系统所有数据"},
+    {1, "mmOpLog", "操作日志", TGuard::None, 12},
     {1, "mmClose", "关闭当前打开的所有页面"},
     {1, "mmOut", "退出系统"},
 
@@ -219,9 +223,9 @@ QList<TFunModuleRow> BuildCatalogue() {
     int keyOnLevel[MaxLevel + 2] = {};    // MainKey of the last row added on each level
     int childrenBelow[MaxLevel + 3] = {}; // rows added so far below the last row of the level above
 
-    const auto append = [&](int level, const char *name, const char *caption, int ifForm) {
+    const auto append = [&](int level, const char *name, const char *caption, int ifForm, int fixed = 0) {
         const int up = level == 0 ? 0 : keyOnLevel[level - 1];
-        const int position = ++childrenBelow[level];
+        const int position = fixed > 0 ? fixed : ++childrenBelow[level];
         Q_ASSERT(position < KeyStep);
         const int key = up * KeyStep + position;
         rows.append({key, up, QString::fromUtf8(name), QString::fromUtf8(caption), ifForm});
@@ -231,7 +235,7 @@ QList<TFunModuleRow> BuildCatalogue() {
 
     for (const TMenuDef &m : Menu) {
         Q_ASSERT(m.Level >= 0 && m.Level <= MaxLevel);
-        keyOnLevel[m.Level] = append(m.Level, m.Name, m.Caption, MenuRow);
+        keyOnLevel[m.Level] = append(m.Level, m.Name, m.Caption, MenuRow, m.Position);
         for (const TControlDef &c : GuardedControls(m.Guard))
             append(m.Level + 1, c.Name, c.Caption, ControlRow);
     }

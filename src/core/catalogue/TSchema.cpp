@@ -94,6 +94,11 @@ QList<TTableDef> MasterTables() {
     t.append({"ZlSpColor", {Txt("SpColor", 50)}, {}, {}, {}, {}});
     t.append({"ZlSpPinPai", {Txt("SpPinPai", 50)}, {}, {}, {}, {}});
     t.append({"ZlSpKg", {Txt("SpKg", 50)}, {}, {}, {}, {}});
+    // The operation log (TOpLog): read by period, newest last.
+    t.append({"ZlOpLog",
+              {Cnt("LogID"), Dt("LogTime"), Txt("UserCode", 50), Txt("HostName", 100), Txt("LogKind", 20),
+               Txt("TableName", 50), Txt("KeyCode", 255), Txt("LogText", 1000)},
+              {}, {}, {}, {{"LogTime"}}});
     return t;
 }
 
@@ -423,6 +428,59 @@ void AddMissingIndexes(const QSqlDatabase &db, const TDialect &d, const QStringL
 }
 } // namespace
 
+namespace {
+// The tables later versions introduced (the operation log), made in one transaction; have gets
+// their names.
+void AddMissingTables(const QSqlDatabase &db, const TDialect &d, QStringList &have) {
+    QStringList ddl, added;
+    for (const TTableDef &t : AccountTables())
+        if (UpgradeAddsTable(t.Name) && !have.contains(t.Name.toLower())) {
+            ddl << CreateStatements(t, d);
+            added << t.Name.toLower();
+        }
+    if (ddl.isEmpty())
+        return;
+    InOneTransaction(db, [&] {
+        for (const QString &sql : ddl)
+            TQuery::ExecText(db, sql);
+    });
+    have << added;
+}
+
+// The catalogue's rows that an older account set lacks (a menu entry added since), with every
+// operator's right to them: admin may use them, the others until an administrator allows them
+// may not, as for an operator added now.
+void AddMissingModules(const QSqlDatabase &db) {
+    QSet<int> known;
+    {
+        TQuery q(db, QStringLiteral("SELECT MainKey FROM ZlFunModule"));
+        q.Exec();
+        while (q.Next())
+            known.insert(q.Value(0).toInt());
+    }
+    QList<TFunModuleRow> missing;
+    for (const TFunModuleRow &r : FunModuleCatalogue())
+        if (!known.contains(r.MainKey))
+            missing << r;
+    if (missing.isEmpty())
+        return;
+    InOneTransaction(db, [&] {
+        TQuery fun(db, QStringLiteral("INSERT INTO ZlFunModule (MainKey, UpKey, ModuleEnName, ModuleChName, IfForm) "
+                                      "VALUES (:k, :u, :e, :c, :f)"));
+        TQuery right(db, QStringLiteral("INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, "
+                                        "ModuleChName, IfForm, CanPop) SELECT UserCode, :k, :u, :e, :c, :f, CASE WHEN "
+                                        "UserCode=:admin THEN 1 ELSE 0 END FROM ZlUserInfo u WHERE NOT EXISTS (SELECT "
+                                        "1 FROM ZlUserModule m WHERE m.UserCode=u.UserCode AND m.MainKey=:k2)"));
+        for (const TFunModuleRow &r : missing) {
+            fun.Bind("k", r.MainKey).Bind("u", r.UpKey).Bind("e", r.ModuleEnName).Bind("c", r.ModuleChName);
+            fun.Bind("f", r.IfForm).Exec();
+            right.Bind("k", r.MainKey).Bind("u", r.UpKey).Bind("e", r.ModuleEnName).Bind("c", r.ModuleChName);
+            right.Bind("f", r.IfForm).Bind("admin", "admin").Bind("k2", r.MainKey).Exec();
+        }
+    });
+}
+} // namespace
+
 // The server's length checks on a table's columns that are narrower than width (names to drop).
 QStringList NarrowServerChecks(const QSqlDatabase &db, const QString &table, const QStringList &columns, int width) {
     QStringList narrow;
@@ -570,7 +628,7 @@ void UpgradeRegistry(const QSqlDatabase &db, const TDialect &d) {
 }
 
 void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
-    const QStringList have = ExistingTables(db, d);
+    QStringList have = ExistingTables(db, d);
     if (have.contains(QStringLiteral("zluserinfo")))
         UpgradeSecrets(db, d);
     // Sales lines from before they kept their cost get it estimated, with the columns, at once.
@@ -581,6 +639,8 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
             withoutCost << lines;
     }
     TSalesCost::UpgradeOlder(db, d, withoutCost);
+    AddMissingTables(db, d, have);
+    AddMissingModules(db);
     for (const TTableDef &t : AccountTables()) {
         if (!have.contains(t.Name.toLower()))
             continue;
@@ -611,9 +671,13 @@ QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {
     const QStringList have = ExistingTables(db, d);
     QStringList missing;
     for (const TTableDef &t : AccountTables())
-        if (!have.contains(t.Name.toLower()))
+        if (!have.contains(t.Name.toLower()) && !UpgradeAddsTable(t.Name))
             missing << t.Name;
     return missing;
+}
+
+bool UpgradeAddsTable(const QString &table) {
+    return table.compare(QLatin1String("ZlOpLog"), Qt::CaseInsensitive) == 0;
 }
 
 bool UpgradeAddsColumn(const QString &column) {

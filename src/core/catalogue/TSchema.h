@@ -77,13 +77,17 @@ QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &dialect
 // UpgradeAccountSet adds do not count: the check comes before the upgrade, so that an account set
 // it refuses is left as it was.
 QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &dialect);
+// A table that UpgradeAccountSet adds to an account set made before it was introduced (the
+// operation log): its absence does not make a database less of an account set.
+bool UpgradeAddsTable(const QString &table);
 // A column that UpgradeAccountSet adds to an account set made before it was introduced.
 bool UpgradeAddsColumn(const QString &column);
 
 // Names of a table's columns, lower-cased.
 QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);
 // Brings an account set made by an earlier version up to date: adds the columns it lacks that
-// later versions introduced (the bills' version counter), the indexes of its tables and the
+// later versions introduced (the bills' version counter), the tables (the operation log), the
+// catalogue's rows with the operators' rights to them (admin's allowed), the indexes of its tables and the
 // search indexes (TSearchIndex), these once and in one transaction, filled from the rows already
 // there. Throws TDbError.
 void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &dialect);

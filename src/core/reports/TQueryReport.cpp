@@ -3,6 +3,8 @@
 #include "../datastore/Common.h"
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
+#include "../bills/TBillEntry.h"
+#include "../datastore/TOpLog.h"
 
 namespace TQueryReport {
 
@@ -50,6 +52,7 @@ constexpr TFilterNames FilterNames[] = {
     {TReportFilterKind::Handler, "Man", true, false},       {TReportFilterKind::GoodsCode, "SpCode", false, false},
     {TReportFilterKind::GoodsName, "SpName", false, false}, {TReportFilterKind::GoodsSpec, "SpKg", false, false},
     {TReportFilterKind::Warehouse, "Stock", false, true},   {TReportFilterKind::Fee, "Fee", true, true},
+    {TReportFilterKind::Operator, "Oper", true, true},      {TReportFilterKind::LogKind, "LogKind", false, true},
 };
 const TFilterNames &NamesOf(TReportFilterKind kind) {
     for (const TFilterNames &n : FilterNames)
@@ -82,6 +85,27 @@ QStringList FeeNames(Tdm &dm) {
     while (q.Next())
         names << q.Value(0).toString().trimmed();
     return names;
+}
+
+QStringList FilterItems(Tdm &dm, TReportFilterKind kind) {
+    switch (kind) {
+    case TReportFilterKind::Warehouse:
+        return TBillEntry::WarehouseItems(dm);
+    case TReportFilterKind::Fee:
+        return FeeNames(dm);
+    case TReportFilterKind::Operator: {
+        QStringList codes;
+        TQuery q(dm.ADOCon(), QStringLiteral("SELECT UserCode FROM ZlUserInfo ORDER BY UserCode"));
+        q.Exec();
+        while (q.Next())
+            codes << q.Value(0).toString().trimmed();
+        return codes;
+    }
+    case TReportFilterKind::LogKind:
+        return TOpLog::Kinds();
+    default:
+        return {};
+    }
 }
 
 TSqlCondition Condition(const TDialect &dialect, const TReportShape &shape, const TReportConditions &c) {

@@ -24,6 +24,8 @@ enum class TReportFilterKind {
     GoodsSpec, // the goods' 规格型号 (size or model) the picker chose
     Warehouse, // "id)name" from the warehouse list; the id filters
     Fee,       // a fee item's name from the fee list, or typed text
+    Operator,  // an operator's code from the operators' list, or typed text
+    LogKind,   // a kind of the operation log from its list
 };
 
 struct TReportFilter {
@@ -98,6 +100,8 @@ bool FilterEmptiedByNoChoice(TReportFilterKind kind);
 QString GoodsFilterText(Tdm &dm, TReportFilterKind kind, const QString &code);
 // The fee items' names as the fee list shows them. Throws TDbError.
 QStringList FeeNames(Tdm &dm);
+// What a list filter's box drops down (warehouses, fee items, operators, log kinds). Throws TDbError.
+QStringList FilterItems(Tdm &dm, TReportFilterKind kind);
 
 // What a printout says under its title: "统计期间：2025-03-01 至 2025-03-31", then the state chosen
 // (pages with state options) and each partner or filter box that filters, by its caption:

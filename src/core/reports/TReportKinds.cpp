@@ -93,6 +93,7 @@ QList<TReportKind> Build() {
         {"btMLMan", "毛利分析", {}},
         {"btMLMonth", "毛利分析", {}},
         {"btStockMoney", "库存金额汇总", {}},
+        {"btOpLog", "操作日志", {}},
         {"btFKDetail", "", {}},
         {"btSKDetail", "收款单明细", {}},
         {"btSpCos", "", {}},

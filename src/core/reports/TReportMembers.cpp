@@ -244,6 +244,30 @@ void AddMoneyPages(QList<TReportMember> &out) {
     }
 }
 
+// The operation log (操作日志) of the system menu: every entry of the period in the order written, with
+// the operator and kind filters; nothing on it opens, changes or deletes an entry.
+TReportMember OpLogPage() {
+    using F = TReportFilterKind;
+    TReportMember m;
+    m.FormName = QStringLiteral("TfrmOpLog");
+    m.Caption = QStringLiteral("操作日志");
+    m.MenuEntries = {QStringLiteral("mmOpLog")};
+    m.Select = QStringLiteral("SELECT LogID, LogTime, UserCode, HostName, LogKind, TableName, KeyCode, LogText FROM ZlOpLog");
+    m.Shape.DateColumn = QStringLiteral("LogTime");
+    m.Shape.StateColumn.clear();
+    m.Shape.Filters = {{F::Operator, QStringLiteral("操作员"), QStringLiteral("UserCode")},
+                       {F::LogKind, QStringLiteral("操作类型"), QStringLiteral("LogKind")}};
+    m.Columns = Columns({{"时间", "LogTime", K::DateTime}, {"操作员", "UserCode"}, {"工作站", "HostName"},
+                         {"操作类型", "LogKind"}, {"数据表", "TableName"}, {"编号", "KeyCode"}, {"内容", "LogText"}});
+    m.OrderColumn = QStringLiteral("LogID");
+    m.FitColumns = true; // times and descriptions are read whole
+    m.ErrorText = QStringLiteral("读取操作日志出错：");
+    m.ErrorKind = TMsgKind::Error;
+    m.View = TReportView::Hidden;
+    m.PrintKind = QStringLiteral("btOpLog");
+    return m;
+}
+
 QList<TReportMember> Build() {
     const TMsgKind W = TMsgKind::Warning, E = TMsgKind::Error;
     const TReportView Hidden = TReportView::Hidden, Shown = TReportView::NoAction, Bill = TReportView::OpenBill;
@@ -408,6 +432,7 @@ QList<TReportMember> Build() {
     AddStockPages(out);
     AddMoneyPages(out);
     TOwnerReports::AddPages(out);
+    out << OpLogPage();
     member("TfrmKHSTSum").WholeYear = true;
     member("TfrmGYTHSum").StateRuns = true;
     member("TfrmGYGHSum").StateRuns = true;

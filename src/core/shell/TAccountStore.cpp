@@ -8,6 +8,7 @@
 #include "../datastore/TQuery.h"
 #include "../catalogue/TSchema.h"
 #include "../catalogue/TServerSecrets.h"
+#include "../datastore/TOpLog.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -137,7 +138,10 @@ void GrantRegistry(QSqlDatabase &db, const QString &role) {
 
 // The role owns every table of the account set (with their counters) and may create tables
 // there, so a workstation may do all the program does, a later program's schema upgrade
-// included; the database itself stays the administrator's, so the role cannot drop it.
+// included; the database itself stays the administrator's, so the role cannot drop it. The
+// operation log is the exception: it stays the administrator's, and the role may only add
+// entries and read them, never change or remove one (a log made by a workstation's first open
+// is taken back from it).
 void GiveAccountSet(QSqlDatabase &db, const QString &account, const QString &role) {
     TQuery::ExecFormatted(db, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I"), account, role);
     TQuery::ExecFormatted(db, QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %I"), role);
@@ -146,8 +150,15 @@ void GiveAccountSet(QSqlDatabase &db, const QString &account, const QString &rol
     QStringList tables;
     while (t.Next())
         tables << t.Value(0).toString();
+    const QString log = TOpLog::Table.toLower();
     for (const QString &table : tables)
-        TQuery::ExecFormatted(db, QStringLiteral("ALTER TABLE %I OWNER TO %I"), table, role);
+        if (table != log)
+            TQuery::ExecFormatted(db, QStringLiteral("ALTER TABLE %I OWNER TO %I"), table, role);
+    if (!tables.contains(log))
+        return;
+    TQuery::ExecFormatted(db, QStringLiteral("ALTER TABLE %I OWNER TO CURRENT_USER"), log);
+    TQuery::ExecFormatted(db, QStringLiteral("REVOKE ALL ON %I FROM %I"), log, role);
+    TQuery::ExecFormatted(db, QStringLiteral("GRANT SELECT, INSERT ON %I TO %I"), log, role);
 }
 
 } // namespace
@@ -318,7 +329,13 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
     if (accountExists) {
         // Left alone: an account set already is prepared; anything else is not ours to touch.
         QStringList missing;
-        r = WithConnection(server(account), [&](QSqlDatabase &db) { missing = TSchema::MissingAccountTables(db, pg); });
+        r = WithConnection(server(account), [&](QSqlDatabase &db) {
+            missing = TSchema::MissingAccountTables(db, pg);
+            // What later versions added (the operation log among them) comes from here, made by
+            // the administrator's login, before the workstations' login is given the account set.
+            if (missing.isEmpty())
+                TSchema::UpgradeAccountSet(db, pg);
+        });
         if (!r)
             return r;
         if (!missing.isEmpty())

@@ -8,6 +8,8 @@
 #include "../datastore/TPasswordHash.h"
 #include "../catalogue/TServerSecrets.h"
 #include "TPasswordRule.h"
+#include "../datastore/TOpLog.h"
+#include "TTransactionGuard.h"
 #include "TSysSetIni.h"
 #include "Tdm.h"
 
@@ -28,6 +30,12 @@ bool SameQuestion(const QVariant &stored, const QString &typed) {
 
 TLoginReply Refuse(const QString &text, const QString &caption, TLoginField focus) {
     return {TResult::Warn(text), caption, focus};
+}
+
+// Every try is logged, signed with the code typed, together with its count of wrong passwords.
+void NoteLogin(Tdm &dm, const QString &code, bool ok, const QString &text) {
+    TOpLog::Write(dm.ADOCon(), dm.Dialect(), code,
+                  {ok ? TOpLog::Login : TOpLog::LoginFailed, QStringLiteral("ZlUserInfo"), code, text});
 }
 
 TLoginReply DbFailure(const QString &text) {
@@ -105,24 +113,32 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
     // On the server the password is verified there: the workstations' login cannot read it.
     const bool server = FDm.Dialect().IsServer();
     try {
+        TTransactionGuard guard(FDm);
+        const auto refused = [&](const QString &why, const TLoginReply &reply) {
+            NoteLogin(FDm, code, false, why);
+            guard.Commit();
+            return reply;
+        };
         TQuery q(FDm.ADOCon(),
                  FDm.Dialect().FirstRow(QStringLiteral("SELECT UserCode, UserName, %1UseState, LoginFails, "
                                                        "LastLoginFail FROM ZlUserInfo WHERE UserCode=:sCode")
                                             .arg(server ? QString() : QStringLiteral("UserPassWord, "))));
         q.Bind("sCode", code).Exec();
         if (!q.Next())
-            return Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code);
+            return refused(QStringLiteral("没有此操作员"),
+                           Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code));
         const QVariant state = q.Value("UseState");
         if (!state.isNull() && state.toInt() == 0)
-            return Refuse(TLoginText::Stopped, TLoginText::Caption, TLoginField::None);
+            return refused(QStringLiteral("操作员已停用"), Refuse(TLoginText::Stopped, TLoginText::Caption, TLoginField::None));
         const int fails = q.Value("LoginFails").toInt();
         const QDateTime now = TClock::Now();
         if (fails >= TLoginText::FailsBeforeWait) {
             const QDateTime last = q.Value("LastLoginFail").toDateTime();
             const qint64 waited = last.isValid() ? last.secsTo(now) : TLoginText::WaitSeconds;
             if (waited >= 0 && waited < TLoginText::WaitSeconds)
-                return Refuse(TLoginText::TooManyFails.arg(fails).arg(TLoginText::WaitSeconds - waited),
-                              TLoginText::Caption, TLoginField::Password);
+                return refused(QStringLiteral("连续输错密码 %1 次，等待中").arg(fails),
+                               Refuse(TLoginText::TooManyFails.arg(fails).arg(TLoginText::WaitSeconds - waited),
+                                      TLoginText::Caption, TLoginField::Password));
         }
         // Any state other than 1 (NULL included) may not log in either; it reads as a wrong password.
         const auto matches = [&] {
@@ -135,13 +151,16 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
                 .Bind("t", FDm.Dialect().DateTimeValue(now))
                 .Bind("sCode", code)
                 .Exec();
-            return Refuse(TLoginText::WrongPassword, TLoginText::Caption, TLoginField::Password);
+            return refused(QStringLiteral("密码错误"),
+                           Refuse(TLoginText::WrongPassword, TLoginText::Caption, TLoginField::Password));
         }
         if (fails != 0)
             TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET LoginFails=0 WHERE UserCode=:sCode"))
                 .Bind("sCode", code)
                 .Exec();
         who = {q.Text("UserCode").trimmed(), q.Text("UserName").trimmed()};
+        NoteLogin(FDm, who.Code, true, QStringLiteral("登录成功：") + who.Name);
+        guard.Commit();
     } catch (const TDbError &e) {
         return DbFailure(FDm, e, TLoginText::DbErrorPrefix);
     }
@@ -194,11 +213,15 @@ TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questio
     if (code.contains(QChar(0)))
         return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
     try {
+        TTransactionGuard guard(FDm);
         if (FDm.Dialect().IsServer()) {
             // Question, answer and the new password in one step on the server, which alone reads the answer.
             if (!ServerSays(FDm, TServerSecrets::RecoverPasswordSql,
                             {{"c", code}, {"q", question}, {"a", answer}, {"h", TPasswordHash::Make(password)}}))
                 return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
+            TOpLog::Write(FDm.ADOCon(), FDm.Dialect(), code,
+                          {TOpLog::Edit, QStringLiteral("ZlUserInfo"), code, QStringLiteral("找回密码：设置新密码")});
+            guard.Commit();
             return {TResult{true, TLoginText::FindOk, TMsgKind::Info}, TMsgCaption::Info, TLoginField::None};
         }
         TQuery q(FDm.ADOCon(),
@@ -212,6 +235,9 @@ TLoginReply TLogin::FindPassword(const QString &codeText, const QString &questio
         set.Bind("p", TPasswordHash::Make(password)).Bind("sCode", code).Exec();
         if (set.NumRowsAffected() != 1)
             return Refuse(TLoginText::FindFailed, TMsgCaption::Warning, TLoginField::None);
+        TOpLog::Write(FDm.ADOCon(), FDm.Dialect(), code,
+                      {TOpLog::Edit, QStringLiteral("ZlUserInfo"), code, QStringLiteral("找回密码：设置新密码")});
+        guard.Commit();
     } catch (const TDbError &e) {
         return DbFailure(FDm, e, TLoginText::FindErrorPrefix);
     }

@@ -1,5 +1,7 @@
 #include "Tdm.h"
 
+#include "../datastore/TOpLog.h"
+
 #include "../datastore/TConnectionKeeper.h"
 #include "../datastore/TDbErrors.h"
 #include "../datastore/TMessages.h"
@@ -353,4 +355,8 @@ QString Tdm::GetZlClassCodeAndName(const QString &tableName, int id) const {
     } catch (const TDbError &) {
     }
     return {};
+}
+
+void Tdm::WriteLog(const QString &kind, const QString &table, const QString &key, const QString &text) {
+    TOpLog::Write(ADOCon(), FDialect, FSession.sUserCode, {kind, table, key, text});
 }

@@ -73,6 +73,10 @@ public:
     TSession &Session() { return FSession; }
     const TSession &Session() const { return FSession; }
 
+    // An entry of the operation log signed by the session's operator, on this connection and so
+    // inside the running unit of work (TOpLog::Write). Throws TDbError.
+    void WriteLog(const QString &kind, const QString &table, const QString &key, const QString &text);
+
     // One open transaction at a time: audits and imports refuse while one is open.
     bool InTransaction() const { return FTransactionDepth > 0; }
     void NoteTransaction(int delta) { FTransactionDepth += delta; }

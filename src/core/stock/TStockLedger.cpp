@@ -3,6 +3,7 @@
 #include "../catalogue/TBillTypes.h"
 #include "../datastore/TQuery.h"
 #include "../shell/TTransactionGuard.h"
+#include "../datastore/TOpLog.h"
 #include "../shell/Tdm.h"
 
 #include <functional>
@@ -227,6 +228,7 @@ void Recount(Tdm &dm) {
                                         "g.SpCode=r.SpCode WHERE NOT EXISTS (SELECT 1 FROM StockInfo s WHERE s.StockID=r.StockID "
                                         "AND s.SpCode=r.SpCode)"));
     TQuery::ExecText(db, QStringLiteral("DROP TABLE wms_recount"));
+    dm.WriteLog(TOpLog::Recount, QStringLiteral("StockInfo"), QString(), QStringLiteral("按已审核单据核算库存数量"));
     guard.Commit();
 }
 

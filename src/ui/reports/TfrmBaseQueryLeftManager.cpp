@@ -3,7 +3,6 @@
 #include "basedata/TfrmSelectCustom.h"
 #include "basedata/TfrmSelectEmp.h"
 #include "basedata/TfrmSelectSp.h"
-#include "bills/TBillEntry.h"
 #include "shell/Tdm.h"
 #include "grid/TDBGrid.h"
 
@@ -198,7 +197,7 @@ void TfrmBaseQueryLeftManager::OpenFilter(TReportFilterKind kind, QComboBox *box
         QStringList items;
         if (Tdm *dm = Tdm::Instance()) {
             try {
-                items = kind == TReportFilterKind::Warehouse ? TBillEntry::WarehouseItems(*dm) : TQueryReport::FeeNames(*dm);
+                items = TQueryReport::FilterItems(*dm, kind);
             } catch (const TDbError &) {
             }
         }
