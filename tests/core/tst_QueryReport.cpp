@@ -335,7 +335,13 @@ private slots:
     void footersSumNoPrices() {
         QFETCH(QString, form);
         const TReportMember &m = *TReportMembers::Find(form);
-        QVERIFY(!m.FooterSums.isEmpty());
+        if (m.FooterSums.isEmpty()) {
+            // A list of no quantities or amounts (the operation log) has nothing to add up.
+            for (const TReportColumn &c : m.Columns)
+                QVERIFY2(!c.Title.contains(QStringLiteral("数量")) && !c.Title.contains(QStringLiteral("金额")),
+                         qPrintable(c.Title));
+            return;
+        }
         for (const QString &name : m.FooterSums.split(',')) {
             const auto col =
                 std::find_if(m.Columns.cbegin(), m.Columns.cend(), [&name](const TReportColumn &c) {

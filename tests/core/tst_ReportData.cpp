@@ -234,8 +234,10 @@ private slots:
                 const TReportTemplate tpl = TReportTemplate::FromFile(file.filePath());
                 const QString html = tpl.Render(in);
                 QVERIFY2(html.contains(ActiveSession().sCompanyName), qPrintable(file.fileName()));
-                // A report says which period it covers (the stock view is of a moment, not a period).
-                if (!kind->IsBill && kind->Name != QLatin1String("btStockView"))
+                // A report says which period it covers (the stock view and the stock value are of a moment,
+                // not a period).
+                if (!kind->IsBill && kind->Name != QLatin1String("btStockView") &&
+                    kind->Name != QLatin1String("btStockMoney"))
                     QVERIFY2(html.contains(QStringLiteral("统计期间：2025-03-01 至 2025-03-31")), qPrintable(file.fileName()));
             } catch (const TReportError &e) {
                 QFAIL(qPrintable(e.Text()));
