@@ -412,12 +412,17 @@ private slots:
             QVERIFY2(!f.startsWith(QLatin1Char('.')), qPrintable(f));
     }
 
-    // A registry an older version wrote keeps its passwords as text: the next connection hashes
+    // A registry an older version wrote keeps its passwords as text, in a column its stored
+    // table statement checks for 50 characters: the next connection widens the check and hashes
     // them, and they still delete exactly as before (letter case counts).
     void olderPlainPasswordsHashedOnConnect() {
         AddAccount(QStringLiteral("戊"), QStringLiteral("Plain1"));
         AddAccount(QStringLiteral("己"), QString());
         QCOMPARE(Password(QStringLiteral("戊")), QStringLiteral("Plain1"));
+        RegistrySql(Registry(), {QStringLiteral("PRAGMA writable_schema=ON"),
+                                 QStringLiteral("UPDATE sqlite_master SET sql=replace(sql, 'length(DBPwd)<=128', "
+                                                "'length(DBPwd)<=50') WHERE name='MultiDBTable'"),
+                                 QStringLiteral("PRAGMA writable_schema=OFF")});
         QVERIFY(FSets->Connect().Ok);
         for (const QString &n : {QStringLiteral("戊"), QStringLiteral("己")})
             QVERIFY2(TPasswordHash::IsHash(Password(n)), qPrintable(Password(n)));
