@@ -211,6 +211,14 @@ void TestDemoData::fillSucceeds() {
             dm,
             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IsSH = %2").arg(t.Table, dm.Dialect().Bool(false)));
     QVERIFY(drafts > 0);
+    // Audited sales keep the cost of their audit, as the gross profit reads it; drafts none.
+    for (const char *table : {"SXCH", "SXTH"}) {
+        const QString lines = QStringLiteral("SELECT COUNT(*) FROM %1 a JOIN %1_2 b ON a.BillCode=b.BillCode "
+                                             "WHERE a.IsSH = %2 AND b.CosPrice %3")
+                                  .arg(QString::fromLatin1(table), dm.Dialect().Bool(true));
+        QVERIFY2(Count(dm, lines.arg(QStringLiteral("IS NULL"))) == 0, table);
+        QVERIFY2(Count(dm, lines.arg(QStringLiteral("> 0"))) > 0, table);
+    }
     // One goods item stopped, so the pickers' filter has something to hide.
     TQuery stopped(dm.ADOCon(), QStringLiteral("SELECT COUNT(*) FROM ZlSpInfo WHERE SpState = :s"));
     stopped.Bind("s", QStringLiteral("停用")).Exec();

@@ -1,5 +1,7 @@
 #include "TDemoData.h"
 
+#include "../bills/TSaleCostRecord.h"
+
 #include "../bills/TBillStore.h"
 #include "../catalogue/TBillTypes.h"
 #include "../shell/Tdm.h"
@@ -648,6 +650,8 @@ QString WriteGoodsBill(TContext &c, const TDemoBill &b, const QDateTime &moment)
                                 U(l.Goods->Dw),   U(l.Goods->Colour), l.Qty,
                                 l.Money};
         TStockLedger::Post(c.Dm, BillPosting(*type, wh, stock, TStockDirection::Apply));
+        // As an audit does: a sale keeps the cost of its moment, for the gross profit.
+        TSaleCostRecord::Record(c.Dm, type->Table, code, TStockDirection::Apply);
     }
     return code;
 }
