@@ -133,6 +133,74 @@ int Fail(const QString &text) {
 
 } // namespace
 
+// The race: the workload until the time is up, printing the engine's words wherever they were shown.
+int Race(Tdm &dm, double seconds, quint32 seed) {
+    TSafety::TWorkload work(dm, seed);
+    QTextStream out(stdout);
+    QElapsedTimer clock;
+    clock.start();
+    int steps = 0, refused = 0;
+    while (clock.elapsed() < qint64(seconds * 1000)) {
+        QString shown;
+        try {
+            shown = work.Step([](const QString &) {});
+        } catch (const TDbError &e) {
+            // The suite's own reading of the bills, not a text the program shows.
+            out << "ERR " << QString(e.Text()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+            continue;
+        }
+        ++steps;
+        if (!shown.isEmpty())
+            ++refused;
+        if (TSafety::IsRawEngineText(shown))
+            out << "RAW " << QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+    }
+    out << "DONE " << steps << ' ' << refused << Qt::endl;
+    return 0;
+}
+
+// The failover: new receipts saved and audited one after the other, each outcome printed with
+// its time.
+int Failover(Tdm &dm, double seconds, quint32 seed) {
+    QRandomGenerator random(seed);
+    const TBillTypeInfo &type = *FindBillType(QStringLiteral("CKJH"));
+    QTextStream out(stdout);
+    const auto say = [&out](const char *what, const QString &text) {
+        out << what << ' ' << QDateTime::currentMSecsSinceEpoch() << ' '
+            << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < qint64(seconds * 1000)) {
+        TBillStore store(dm, type);
+        TSaveResult saved;
+        try {
+            saved = store.SaveNew(TSafety::RandomReceipt(random));
+        } catch (const TDbError &e) {
+            say("THROW", e.Text()); // the window would meet it unhandled: the suite fails
+            continue;
+        }
+        if (!saved.Result) {
+            say("NO", saved.Result.Message);
+            QThread::msleep(50); // a workstation whose server is away is not hammered
+            continue;
+        }
+        say("SAVED", saved.Code);
+        TResult audited;
+        try {
+            audited = store.Audit(saved.Code, TAuditSource::Register);
+        } catch (const TDbError &e) {
+            say("THROW", e.Text());
+            continue;
+        }
+        if (audited)
+            say("OK", saved.Code);
+        else
+            say("NO", audited.Message);
+    }
+    return 0;
+}
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
@@ -159,80 +227,16 @@ int main(int argc, char **argv) {
         for (;;)
             work.Step([&log](const QString &line) { log.Line(line); });
     }
-    if (mode == QLatin1String("race") && a.size() >= 6) {
+    if ((mode == QLatin1String("race") || mode == QLatin1String("failover")) && a.size() >= 6) {
         Glob().iDBType = DBTypeServer;
         Tdm dm(appPath);
         const TResult r = dm.DataModuleCreate();
         if (!r)
             return Fail(QStringLiteral("open: ") + r.Message);
         TSafety::Adopt(dm);
-        TSafety::TWorkload work(dm, a[5].toUInt());
-        QTextStream out(stdout);
-        QElapsedTimer clock;
-        clock.start();
-        int steps = 0, refused = 0;
-        while (clock.elapsed() < qint64(a[4].toDouble() * 1000)) {
-            QString shown;
-            try {
-                shown = work.Step([](const QString &) {});
-            } catch (const TDbError &e) {
-                // The suite's own reading of the bills, not a text the program shows.
-                out << "ERR " << QString(e.Text()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
-                continue;
-            }
-            ++steps;
-            if (!shown.isEmpty())
-                ++refused;
-            if (TSafety::IsRawEngineText(shown))
-                out << "RAW " << QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
-        }
-        out << "DONE " << steps << ' ' << refused << Qt::endl;
-        return 0;
-    }
-    if (mode == QLatin1String("failover") && a.size() >= 6) {
-        Glob().iDBType = DBTypeServer;
-        Tdm dm(appPath);
-        const TResult r = dm.DataModuleCreate();
-        if (!r)
-            return Fail(QStringLiteral("open: ") + r.Message);
-        TSafety::Adopt(dm);
-        QRandomGenerator random(a[5].toUInt());
-        const TBillTypeInfo &type = *FindBillType(QStringLiteral("CKJH"));
-        QTextStream out(stdout);
-        const auto say = [&out](const char *what, const QString &text) {
-            out << what << ' ' << QDateTime::currentMSecsSinceEpoch() << ' '
-                << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
-        };
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < qint64(a[4].toDouble() * 1000)) {
-            TBillStore store(dm, type);
-            TSaveResult saved;
-            try {
-                saved = store.SaveNew(TSafety::RandomReceipt(random));
-            } catch (const TDbError &e) {
-                say("THROW", e.Text()); // the window would meet it unhandled: the suite fails
-                continue;
-            }
-            if (!saved.Result) {
-                say("NO", saved.Result.Message);
-                QThread::msleep(50); // a workstation whose server is away is not hammered
-                continue;
-            }
-            say("SAVED", saved.Code);
-            TResult audited;
-            try {
-                audited = store.Audit(saved.Code, TAuditSource::Register);
-            } catch (const TDbError &e) {
-                say("THROW", e.Text());
-                continue;
-            }
-            if (audited)
-                say("OK", saved.Code);
-            else
-                say("NO", audited.Message);
-        }
-        return 0;
+        const double seconds = a[4].toDouble();
+        const quint32 seed = a[5].toUInt();
+        return mode == QLatin1String("race") ? Race(dm, seconds, seed) : Failover(dm, seconds, seed);
     }
     return Fail(QStringLiteral("unknown mode or too few arguments"));
 }
