@@ -5,8 +5,6 @@
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
 
-#include <QHash>
-
 namespace TSaleCostRecord {
 
 void Record(Tdm &dm, const QString &billTable, const QString &code, TStockDirection direction) {
@@ -20,32 +18,49 @@ void Record(Tdm &dm, const QString &billTable, const QString &code, TStockDirect
             .Exec();
         return;
     }
+    // The lines with their goods' purchase totals over every warehouse, in one read; the costs
+    // are computed exactly here (as the data module's cost price is), then written per chunk of
+    // lines in one statement each, so that a long bill costs few round trips to a server.
     struct TLine {
         int Sh;
-        QString SpCode;
         TDecimal Qty;
+        TDecimal Price;
     };
     QList<TLine> read;
     {
-        TQuery q(dm.ADOCon(), QStringLiteral("SELECT SH, SpCode, SpQty FROM %1 WHERE BillCode=:c").arg(lines));
-        q.Bind(QStringLiteral("c"), code).Exec();
-        while (q.Next())
-            read.append({q.Value(0).toInt(), q.Value(1).toString().trimmed(), TDecimal::FromVariant(q.Value(2))});
+        TQuery q(dm.ADOCon(),
+                 QStringLiteral("SELECT b.SH, b.SpQty, s.CosQty, s.CosMoney FROM %1 b LEFT JOIN (SELECT SpCode, "
+                                "SUM(SpCosQty) AS CosQty, SUM(SpMoney) AS CosMoney FROM StockInfo WHERE SpCode IN "
+                                "(SELECT SpCode FROM %1 WHERE BillCode=:c) GROUP BY SpCode) s ON s.SpCode=b.SpCode "
+                                "WHERE b.BillCode=:c2")
+                     .arg(lines));
+        q.Bind(QStringLiteral("c"), code).Bind(QStringLiteral("c2"), code).Exec();
+        while (q.Next()) {
+            const TDecimal qty = TDecimal::FromVariant(q.Value(2));
+            const TDecimal money = TDecimal::FromVariant(q.Value(3));
+            read.append({q.Value(0).toInt(), TDecimal::FromVariant(q.Value(1)),
+                         qty > TDecimal() ? money / qty : TDecimal()});
+        }
     }
-    QHash<QString, TDecimal> costs; // one look per goods item
-    TQuery u(dm.ADOCon(), QStringLiteral("UPDATE %1 SET %2=:p, %3=:m, %4=%5 WHERE BillCode=:c AND SH=:sh")
-                              .arg(lines, TSalesCost::PriceColumn, TSalesCost::MoneyColumn, TSalesCost::GuessColumn,
-                                   dm.Dialect().Bool(false)));
-    for (const TLine &l : read) {
-        const QString key = l.SpCode.toLower();
-        if (!costs.contains(key))
-            costs.insert(key, dm.GetCosPrice(l.SpCode));
-        const TDecimal price = costs.value(key);
-        u.Bind(QStringLiteral("p"), price)
-            .Bind(QStringLiteral("m"), (l.Qty * price).Round(4))
-            .Bind(QStringLiteral("c"), code)
-            .Bind(QStringLiteral("sh"), l.Sh)
-            .Exec();
+    constexpr int Chunk = 200;
+    for (int from = 0; from < read.size(); from += Chunk) {
+        const int to = qMin(int(read.size()), from + Chunk);
+        QString price, amount;
+        for (int i = from; i < to; ++i) {
+            price += QStringLiteral(" WHEN :s%1 THEN CAST(:p%1 AS NUMERIC)").arg(i);
+            amount += QStringLiteral(" WHEN :t%1 THEN CAST(:m%1 AS NUMERIC)").arg(i);
+        }
+        TQuery u(dm.ADOCon(), QStringLiteral("UPDATE %1 SET %2=CASE SH%5 END, %3=CASE SH%6 END, %4=%7 WHERE BillCode=:c")
+                                  .arg(lines, TSalesCost::PriceColumn, TSalesCost::MoneyColumn, TSalesCost::GuessColumn,
+                                       price, amount, dm.Dialect().Bool(false)));
+        for (int i = from; i < to; ++i) {
+            const TLine &l = read[i];
+            u.Bind(QStringLiteral("s%1").arg(i), l.Sh)
+                .Bind(QStringLiteral("p%1").arg(i), l.Price)
+                .Bind(QStringLiteral("t%1").arg(i), l.Sh)
+                .Bind(QStringLiteral("m%1").arg(i), (l.Qty * l.Price).Round(4));
+        }
+        u.Bind(QStringLiteral("c"), code).Exec();
     }
 }
 
