@@ -28,13 +28,13 @@ void Record(Tdm &dm, const QString &billTable, const QString &code, TStockDirect
     };
     QList<TLine> read;
     {
+        // Per line through the goods' index, whatever the planner thinks of the stock table.
         TQuery q(dm.ADOCon(),
-                 QStringLiteral("SELECT b.SH, b.SpQty, s.CosQty, s.CosMoney FROM %1 b LEFT JOIN (SELECT SpCode, "
-                                "SUM(SpCosQty) AS CosQty, SUM(SpMoney) AS CosMoney FROM StockInfo WHERE SpCode IN "
-                                "(SELECT SpCode FROM %1 WHERE BillCode=:c) GROUP BY SpCode) s ON s.SpCode=b.SpCode "
-                                "WHERE b.BillCode=:c2")
+                 QStringLiteral("SELECT b.SH, b.SpQty, (SELECT SUM(s.SpCosQty) FROM StockInfo s WHERE s.SpCode=b.SpCode), "
+                                "(SELECT SUM(s.SpMoney) FROM StockInfo s WHERE s.SpCode=b.SpCode) FROM %1 b "
+                                "WHERE b.BillCode=:c")
                      .arg(lines));
-        q.Bind(QStringLiteral("c"), code).Bind(QStringLiteral("c2"), code).Exec();
+        q.Bind(QStringLiteral("c"), code).Exec();
         while (q.Next()) {
             const TDecimal qty = TDecimal::FromVariant(q.Value(2));
             const TDecimal money = TDecimal::FromVariant(q.Value(3));
