@@ -266,10 +266,8 @@ private slots:
         QVERIFY(!addItem->isEnabled());
         tv->setCurrentItem(NodeNamed(tv, "A"));
         FMsgs.Inputs = {"X", "Y"};
-        modItem->setEnabled(true); // even an item forced on does not reach a disabled button
-        modItem->trigger();
-        addItem->setEnabled(true);
-        addItem->trigger();
+        QVERIFY(!Choose(modItem)); // the menu offers neither to the user
+        QVERIFY(!Choose(addItem));
         QVERIFY(FMsgs.Shown.isEmpty());
         QCOMPARE(Dump(tv), QStringLiteral("所有类别[A]"));
 

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBrowser>
 
 class TestOwnerForms : public QObject {
     Q_OBJECT
@@ -36,6 +37,7 @@ private slots:
         FAcc = std::make_unique<TTestAccount>(QStringLiteral("sqlite"));
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
         TUiTest::SignInAdmin(*FAcc);
+        TUiTest::InstallHomePages(*FAcc);
         FMsgs.Shown.clear();
     }
     void cleanup() { FAcc.reset(); }
@@ -79,7 +81,8 @@ private slots:
         QVERIFY2(titles.contains(column), qPrintable(titles.join(' ')));
 
         main.CloseAllPages();
-        main.HomePage()->LinkClicked(QUrl(link));
+        QVERIFY(main.ActivePage() == main.HomePage());
+        QVERIFY(TUiTest::ClickLink(main.HomePage()->Browser(), link));
         QCOMPARE(main.Tabs()->count(), 2);
         QCOMPARE(main.Tabs()->tabText(1), title);
     }
