@@ -150,6 +150,20 @@ private slots:
             << goods << QStringLiteral("商品名称") << QStringLiteral("O'Neil") << QStringList({"Q1"});
         QTest::newRow("injection finds nothing")
             << goods << QStringLiteral("商品名称") << "x' OR '1'='1" << QStringList();
+        // 全部, the entry chosen at opening: code, name, model and unit contain the key, the bar
+        // code equals it.
+        const QString all = TPickers::AllFieldsCaption;
+        QTest::newRow("all: a code") << goods << all << "sd00" << QStringList({"SD001", "SD002", "SD003", "SD004"});
+        QTest::newRow("all: a name, stopped goods missing") << goods << all << QStringLiteral("O'Neil")
+                                                            << QStringList({"Q1"});
+        QTest::newRow("all: the whole bar code") << goods << all << "6901234567892" << QStringList({"Q1"});
+        QTest::newRow("all: part of a bar code finds nothing") << goods << all << "690123456" << QStringList();
+        QTest::newRow("all: injection finds nothing") << goods << all << "x' OR '1'='1" << QStringList();
+        QTest::newRow("all: partner code") << partner << all << "gy002"
+                                           << QStringList({QStringLiteral("GY002)永康市恒力电动工具厂")});
+        QTest::newRow("all: partner name") << partner << all << QStringLiteral("恒力")
+                                           << QStringList({QStringLiteral("GY002)永康市恒力电动工具厂")});
+        QTest::newRow("all: staff code") << staff << all << "YG004" << QStringList({QStringLiteral("王建国")});
         QTest::newRow("partner by contact") << partner << QStringLiteral("联系人") << QStringLiteral("林")
                                             << QStringList({QStringLiteral("GY003)温州固特标准件有限公司")});
         QTest::newRow("partner by fax") << partner << QStringLiteral("传真") << "0579"
@@ -170,6 +184,7 @@ private slots:
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         AddGoods(acc, "Q1", QStringLiteral("O'Neil's 扳手"), QStringLiteral("启用"));
         AddGoods(acc, "Q2", QStringLiteral("O'Neil 旧款"), QStringLiteral("停用"));
+        TQuery::ExecText(acc.Dm().ADOCon(), "UPDATE ZlSpInfo SET SpSN='6901234567892' WHERE SpCode='Q1'");
         TPicker p(acc.Dm(), TPickerKind(kind));
         QVERIFY(p.Open());
         const TResult r = p.Search(field, key);

@@ -104,7 +104,13 @@ private slots:
         QLineEdit *key = picker.KeyBox();
         QCOMPARE(key->objectName(), QStringLiteral("edtSpKey"));
         QVERIFY(key->hasFocus());
-        QCOMPARE(picker.FieldList()->currentText(), QStringLiteral("商品名称"));
+        QCOMPARE(picker.FieldList()->currentText(), QStringLiteral("全部"));
+        QCOMPARE(picker.FieldList()->itemText(1), QStringLiteral("商品编码"));
+
+        // 全部 finds a code as well as a name, without choosing a field first.
+        Type(key, QStringLiteral("dd00"));
+        QTRY_COMPARE(Column(picker.Grid(), "SpCode"), QStringList({"DD001", "DD002", "DD003"}));
+        key->clear();
 
         // Typing filters after a moment; the arrows move in the list; Enter picks.
         Type(key, QStringLiteral("螺"));
@@ -186,9 +192,10 @@ private slots:
             QTest::keyClick(p->KeyBox(), Qt::Key_Escape);
         });
         QCOMPARE(TfrmSelectSp::Pick(nullptr, QStringLiteral("DD")), QString());
-        // The same with a pick: the caller's text filters by the field the list starts on.
+        // The same with a pick: the caller's text filters by the field the list starts on (全部,
+        // which finds the codes).
         WhenModal<TfrmSelectSp>([](TfrmSelectSp *p) {
-            p->FieldList()->setCurrentIndex(0); // 商品编码
+            QCOMPARE(p->FieldList()->currentText(), QStringLiteral("全部"));
             p->FlushFilter();
             QCOMPARE(p->Grid()->RowCount(), 3);
             QTest::keyClick(p->KeyBox(), Qt::Key_Down);
@@ -210,7 +217,7 @@ private slots:
         QVERIFY(Press(find));
         QCOMPARE(FMsgs.LastText(), QStringLiteral("请选择一个查询字段。"));
         picker.FieldList()->hidePopup();
-        picker.FieldList()->setCurrentIndex(3); // 单位
+        picker.FieldList()->setCurrentIndex(picker.FieldList()->findText(QStringLiteral("单位")));
         picker.KeyBox()->setText(QStringLiteral("台"));
         QVERIFY(Press(find));
         QCOMPARE(picker.Grid()->RowCount(), 3);
@@ -223,6 +230,7 @@ private slots:
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QCOMPARE(picker.windowTitle(), QStringLiteral("往来单位选择"));
+        QCOMPARE(picker.FieldList()->currentText(), QStringLiteral("全部"));
         QCOMPARE(picker.Grid()->RowCount(), 7);
         // The class 供应商 and its subclass, without the stopped partner.
         QTreeWidget *tree = picker.ClassTree();

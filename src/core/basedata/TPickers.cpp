@@ -18,6 +18,16 @@ namespace {
 
 const QString ConnectFail = QStringLiteral("连接数据源失败，请重试。");
 
+// The first entry of a picker's field list, chosen at opening: a key typed there finds codes and
+// names alike, so the clerk need not choose a field before typing what they know.
+TPickField AllFields(const QStringList &together, const QStringList &equal = {}) {
+    TPickField f;
+    f.Caption = TPickers::AllFieldsCaption;
+    f.Together = together;
+    f.Equal = equal;
+    return f;
+}
+
 TPickerDef GoodsDef() {
     TPickerDef d;
     d.Kind = TPickerKind::Goods;
@@ -30,11 +40,14 @@ TPickerDef GoodsDef() {
     d.ClassTable = QStringLiteral("ZlSpClass");
     d.StateColumn = QStringLiteral("SpState");
     d.StateInUse = QStringLiteral("启用");
-    d.SearchFields = {{QStringLiteral("商品编码"), QStringLiteral("SpCode")},
+    d.SearchFields = {AllFields({QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"),
+                                 QStringLiteral("SpDw")},
+                                {QStringLiteral("SpSN")}),
+                      {QStringLiteral("商品编码"), QStringLiteral("SpCode")},
                       {QStringLiteral("商品名称"), QStringLiteral("SpName")},
                       {QStringLiteral("规格型号"), QStringLiteral("SpKg")},
                       {QStringLiteral("单位"), QStringLiteral("SpDw")}};
-    d.DefaultField = 1;
+    d.DefaultField = 0;
     d.Columns = {{QStringLiteral("商品编码"), QStringLiteral("SpCode"), 90},
                  {QStringLiteral("商品名称"), QStringLiteral("SpName"), 150},
                  {QStringLiteral("规格型号"), QStringLiteral("SpKg"), 110},
@@ -63,7 +76,8 @@ TPickerDef PartnerDef() {
     d.ClassTable = QStringLiteral("ZlCustomClass");
     d.StateColumn = QStringLiteral("CusState");
     d.StateInUse = QStringLiteral("启用");
-    d.SearchFields = {{QStringLiteral("往来单位简码"), QStringLiteral("CusCode")},
+    d.SearchFields = {AllFields({QStringLiteral("CusCode"), QStringLiteral("CusName")}),
+                      {QStringLiteral("往来单位简码"), QStringLiteral("CusCode")},
                       {QStringLiteral("往来单位名称"), QStringLiteral("CusName")},
                       {QStringLiteral("联系人"), QStringLiteral("CusMan")},
                       {QStringLiteral("联系地址"), QStringLiteral("CusAddr")},
@@ -71,7 +85,7 @@ TPickerDef PartnerDef() {
                       {QStringLiteral("电子邮箱"), QStringLiteral("CusEmail")},
                       {QStringLiteral("网址"), QStringLiteral("CusUrl")},
                       {QStringLiteral("传真"), QStringLiteral("CusFax")}};
-    d.DefaultField = 1;
+    d.DefaultField = 0;
     d.Columns = {{QStringLiteral("往来单位简码"), QStringLiteral("CusCode"), 90},
                  {QStringLiteral("往来单位名称"), QStringLiteral("CusName"), 210},
                  {QStringLiteral("联系人"), QStringLiteral("CusMan"), 70},
@@ -99,12 +113,13 @@ TPickerDef EmployeeDef() {
     d.ClassTable = QStringLiteral("ZlEmployeeClass");
     d.StateColumn = QStringLiteral("EmpState");
     d.StateInUse = QStringLiteral("在职");
-    d.SearchFields = {{QStringLiteral("工号"), QStringLiteral("EmpCode")},
+    d.SearchFields = {AllFields({QStringLiteral("EmpCode"), QStringLiteral("EmpName")}),
+                      {QStringLiteral("工号"), QStringLiteral("EmpCode")},
                       {QStringLiteral("姓名"), QStringLiteral("EmpName")},
                       {QStringLiteral("性别"), QStringLiteral("EmpSex")},
                       {QStringLiteral("电话"), QStringLiteral("EmpPhone")},
                       {QStringLiteral("地址"), QStringLiteral("EmpAddr")}};
-    d.DefaultField = 1;
+    d.DefaultField = 0;
     d.Columns = {{QStringLiteral("工号"), QStringLiteral("EmpCode"), 70},
                  {QStringLiteral("姓名"), QStringLiteral("EmpName"), 80},
                  {QStringLiteral("性别"), QStringLiteral("EmpSex"), 50},
@@ -210,7 +225,22 @@ TResult Searched(const TPickerDef &def, const TDialect &dialect, const QString &
     where += also;
     if (!def.StateColumn.isEmpty())
         where += InUse(def, dialect) + QStringLiteral(" AND ");
-    where += test(field->Column, k);
+    if (field->Together.isEmpty()) {
+        where += test(field->Column, k);
+        return TResult::Success();
+    }
+    where += QStringLiteral("(");
+    for (const QString &column : field->Together) {
+        if (column != field->Together.first())
+            where += QStringLiteral(" OR ");
+        where += QStringLiteral("(") + test(column, k) + QStringLiteral(")");
+    }
+    for (const QString &column : field->Equal) {
+        TSqlText eq;
+        eq += column + QStringLiteral(" = ") + eq.Param(k);
+        where += QStringLiteral(" OR ") + eq;
+    }
+    where += QStringLiteral(")");
     return TResult::Success();
 }
 } // namespace
@@ -284,7 +314,7 @@ TSqlText TPicker::FromStart(const QVariant &start) const {
 
 TSqlText TPicker::SearchAlong(const QString &fieldCaption, const QString &key, const QVariant &start) const {
     const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
-    if (!field || !KeepsOwnOrder())
+    if (!field || field->Column.isEmpty() || !KeepsOwnOrder())
         return {};
     if (!FDm.Dialect().IsServer()) {
         try {
@@ -380,7 +410,11 @@ TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, 
     const auto sample = [&](const QString &column) {
         return TColumnSample::Kept(FDm.ADOCon(), FDm.Dialect(), FDef.Table, column);
     };
+    // The entry over several columns has neither one column's sample nor its starts: its rows are
+    // read through the indexes of its columns.
     const TPickField *field = TPickers::SearchField(FDef, fieldCaption);
+    if (field && field->Column.isEmpty())
+        field = nullptr;
     const QString k = key.trimmed();
     const QString piece = field && k.toUcs4().size() > 3 ? TSearchIndex::Piece(sample(field->Column), k) : k;
     bool far = false;

@@ -21,6 +21,10 @@ struct TPickField {
     QString Caption;
     QString Column;
     int Width = 100;
+    // A search entry over several columns at once (全部): a row is found when any of them holds
+    // the key. Equal: further columns matched only as a whole (a bar code). Column stays empty.
+    QStringList Together;
+    QStringList Equal;
 };
 
 struct TPickerDef {
@@ -50,6 +54,7 @@ namespace TPickers {
 
 inline const QString NoFieldText = QStringLiteral("请选择一个查询字段。");
 inline const QString NoKeyText = QStringLiteral("请输入查询关键字。");
+inline const QString AllFieldsCaption = QStringLiteral("全部");
 
 const TPickerDef &Def(TPickerKind kind);
 
