@@ -1,10 +1,11 @@
 // The column layouts shipped in GridDB/: every grid window of the program has one, and on the
-// demo company no shown column cuts a date, with the program's own font.
+// demo company no shown column cuts a code, a date or an amount, with the program's own font.
 #include "TTestAccount.h"
 #include "shell/Tdm.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
 #include "grid/TDBGrid.h"
+#include "money/TfrmSelectBill.h"
 #include "listing/TGridLayout.h"
 #include "listing/TGridText.h"
 #include "shell/TGridForms.h"
@@ -26,6 +27,40 @@ class TestGridLayouts : public QObject {
     std::unique_ptr<TTestAccount> FAcc;
     const QString FShipped = QStringLiteral(WMS_SOURCE_DIR "/programdir/GridDB/");
 
+    // A date is shown whole when the column is as wide as its text and the cell's room: the
+    // dates of the demo company's rows, and in a list the demo company leaves empty any date of a
+    // date column (it gets rows later), unless the page fits its columns to each refresh's rows
+    // itself (shipped: the widths the list was opened with, by field). Codes (a column named
+    // …Code or …编号) and numbers are shown whole on the demo company's rows and in the footer.
+    static void ShowsWhole(TDBGrid *grid, const QHash<QString, int> &shippedWidth) {
+        static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+        static const QRegularExpression code(QStringLiteral("(code|编号)$"), QRegularExpression::CaseInsensitiveOption);
+        const QDateTime latest(QDate(2099, 12, 28), QTime(23, 58, 58));
+        const QFontMetrics fm(grid->View()->font());
+        const QHeaderView *h = grid->View()->horizontalHeader();
+        const QStringList fields = grid->Source()->FieldNames();
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            QStringList texts;
+            const TGridColKind kind = grid->ColumnKind(fields[c]);
+            if (grid->RowCount() == 0 && (kind == TDBGrid::Date || kind == TDBGrid::DateTime) &&
+                shippedWidth.value(fields[c].toLower()) == h->sectionSize(c))
+                texts << TGridText::CellText(latest, kind, ActiveSession().Patterns());
+            const bool whole = code.match(fields[c]).hasMatch() || kind == TDBGrid::Money ||
+                               kind == TDBGrid::Price || kind == TDBGrid::Count;
+            for (int r = 0; r < grid->RowCount(); ++r)
+                if (const QString text = grid->DisplayText(r, c); date.match(text).hasMatch() || whole)
+                    texts << text;
+            if (whole)
+                texts << grid->FooterText(c);
+            for (const QString &text : texts)
+                QVERIFY2(fm.horizontalAdvance(text) + TGridLayout::CellRoom <= h->sectionSize(c),
+                         qPrintable(
+                             QStringLiteral("%1: %2 in %3 px").arg(fields[c], text).arg(h->sectionSize(c))));
+        }
+    }
+
 private slots:
     void initTestCase() {
         SetMessages(&FMsgs);
@@ -46,14 +81,14 @@ private slots:
     }
     void cleanupTestCase() { FAcc.reset(); }
 
-    void shippedLayoutFitsDates_data() {
+    void shippedLayoutShowsCodesDatesAndAmounts_data() {
         QTest::addColumn<int>("index");
         const QList<TGridForm> forms = GridForms();
         QVERIFY(forms.size() > 40);
         for (int i = 0; i < forms.size(); ++i)
             QTest::newRow(qPrintable(forms[i].Label)) << i;
     }
-    void shippedLayoutFitsDates() {
+    void shippedLayoutShowsCodesDatesAndAmounts() {
         QFETCH(int, index);
         std::unique_ptr<QWidget> form(GridForms()[index].Create());
         QVERIFY(form);
@@ -76,32 +111,29 @@ private slots:
         for (const QString &field : grid->Source()->FieldNames())
             QVERIFY2(shippedWidth.contains(field.toLower()),
                      qPrintable(field + ": not in the shipped layout; run scripts/grid-layouts"));
-        // A date is shown whole when the column is as wide as its text and the cell's room: the
-        // dates of the demo company's rows, and in a list the demo company leaves empty any date
-        // of a date column (it gets rows later), unless the page fits its columns to each
-        // refresh's rows itself.
-        static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
-        const QDateTime latest(QDate(2099, 12, 28), QTime(23, 58, 58));
-        const QFontMetrics fm(grid->View()->font());
-        const QHeaderView *h = grid->View()->horizontalHeader();
-        const QStringList fields = grid->Source()->FieldNames();
-        for (int c = 0; c < h->count(); ++c) {
-            if (h->isSectionHidden(c))
-                continue;
-            QStringList dates;
-            const TGridColKind kind = grid->ColumnKind(fields[c]);
-            if (grid->RowCount() == 0 && (kind == TDBGrid::Date || kind == TDBGrid::DateTime) &&
-                shippedWidth.value(fields[c].toLower()) == h->sectionSize(c))
-                dates << TGridText::CellText(latest, kind, ActiveSession().Patterns());
-            for (int r = 0; r < grid->RowCount(); ++r)
-                if (const QString text = grid->DisplayText(r, c); date.match(text).hasMatch())
-                    dates << text;
-            for (const QString &text : dates)
-                QVERIFY2(fm.horizontalAdvance(text) + TGridLayout::CellRoom <= h->sectionSize(c),
-                         qPrintable(
-                             QStringLiteral("%1: %2 in %3 px").arg(fields[c], text).arg(h->sectionSize(c))));
-        }
+        ShowsWhole(grid, shippedWidth);
+        QVERIFY(!QTest::currentTestFailed());
         form->close();
+    }
+
+    // The bill selector of a receipt and a payment fits its columns to the partner's open bills.
+    void billSelectorShowsCodesDatesAndAmounts_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("partner");
+        QTest::newRow("receipt") << "OUT" << "KH001";
+        QTest::newRow("payment") << "IN" << "GY001";
+    }
+    void billSelectorShowsCodesDatesAndAmounts() {
+        QFETCH(QString, type);
+        QFETCH(QString, partner);
+        TfrmSelectBill s;
+        s.FType = type;
+        s.FCode = partner;
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        QVERIFY(s.Grid()->RowCount() > 0);
+        ShowsWhole(s.Grid(), {});
+        QVERIFY(!QTest::currentTestFailed());
     }
 };
 

@@ -132,6 +132,24 @@ int ByteLength(const QString &text) {
     return n;
 }
 
+QString KindSample(TGridColKind kind, const TNumberPatterns &patterns) {
+    switch (kind) {
+    case TGridColKind::Money:
+        return CellText(QStringLiteral("-9999999.99"), kind, patterns);
+    case TGridColKind::Price:
+    case TGridColKind::Count:
+        return CellText(QStringLiteral("-99999.99"), kind, patterns);
+    case TGridColKind::Date:
+    case TGridColKind::DateTime:
+        return CellText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), kind, patterns);
+    case TGridColKind::Text:
+    case TGridColKind::Integer:
+    case TGridColKind::YesNo:
+        break;
+    }
+    return {};
+}
+
 QList<int> FitWidths(const TGridSource &source, const QList<int> &columns, const QList<TGridColKind> &kinds,
                      const QStringList &titles, int currentRow, const QStringList &footers) {
     QList<int> widths;

@@ -26,6 +26,10 @@ TGridColKind DefaultKind(const TGridSource &source, int column);
 // A value as the grid shows it: numbers with the kind's pattern, dates as yyyy-MM-dd (with
 // hh:mm:ss for a date-time whose time is not midnight), other values as text. NULL is empty.
 QString CellText(const QVariant &value, TGridColKind kind, const TNumberPatterns &patterns);
+// The text a column of that kind is made wide enough for before its rows are read: any date, and
+// numbers up to ten million (money) or a hundred thousand (prices, counts) in the patterns; empty
+// for texts. A list read page by page cannot measure its values, and a cut amount misleads.
+QString KindSample(TGridColKind kind, const TNumberPatterns &patterns);
 // A footer sum with the column's pattern (text columns: two decimals).
 QString SumText(const TDecimal &sum, TGridColKind kind, const TNumberPatterns &patterns);
 // The length of a text in bytes of the legacy Chinese code page: a character outside ASCII

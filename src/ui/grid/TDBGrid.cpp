@@ -168,12 +168,16 @@ struct TDBGrid::TPrivate {
     QHash<QString, QString> Samples; // by field, lower case: SetColumnSample
 
     // The width a column's sample needs, with its title and the cell's room; 0 without one.
+    // Without one, numbers and dates are measured by their kind's sample.
     int SampleWidth(int logical) const {
-        const QString sample = Samples.value(Fields().value(logical).toLower());
-        if (sample.isEmpty())
+        const TColKind kind = Model->Kind(logical);
+        const QFontMetrics body = View->fontMetrics();
+        int widest = body.horizontalAdvance(Samples.value(Fields().value(logical).toLower()));
+        if (Open())
+            widest = qMax(widest, body.horizontalAdvance(TGridText::KindSample(kind, Src()->Patterns())));
+        if (widest == 0)
             return 0;
-        return TGridLayout::FitWidth(Header()->fontMetrics().horizontalAdvance(Model->Title(logical)),
-                                     View->fontMetrics().horizontalAdvance(sample), Model->Kind(logical));
+        return TGridLayout::FitWidth(Header()->fontMetrics().horizontalAdvance(Model->Title(logical)), widest, kind);
     }
     bool FooterOn = false;
     QString SumTitles;
@@ -618,8 +622,7 @@ QList<TGridLayoutColumn> TDBGrid::FittedLayout() const {
         // A date column shows any date whole, also in a list that is empty today.
         const TColKind kind = d->Model->Kind(column);
         if (kind == Date || kind == DateTime)
-            widest = body.horizontalAdvance(
-                TGridText::CellText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), kind, {}));
+            widest = qMax(widest, body.horizontalAdvance(TGridText::KindSample(kind, {})));
         for (int r = 0; r < rows; ++r)
             widest = qMax(widest, body.horizontalAdvance(DisplayText(r, column)));
         widest = qMax(widest, body.horizontalAdvance(d->Samples.value(c.Field.toLower())));
