@@ -536,6 +536,21 @@ private slots:
         QVERIFY(!CellText(g, 0, 6).contains(','));
         QCOMPARE(g->CurrentColumn(), 5);
         QCOMPARE(CellText(g, 0, 7), TBillEntry::MoneyText(price, ActiveSession().Patterns()));
+        // Numbers read as numbers: right-aligned, in the patterns, whether picked or typed; texts
+        // stay left.
+        Qt::Alignment align;
+        const TNumberPatterns patterns = ActiveSession().Patterns();
+        QCOMPARE(ShownText(g, 0, 6, &align), FormatMoneyText(price, patterns.Price));
+        QVERIFY(align & Qt::AlignRight);
+        QCOMPARE(ShownText(g, 0, 5, &align), FormatMoneyText(*TDecimal::Parse("1"), patterns.Count));
+        QVERIFY(align & Qt::AlignRight);
+        ShownText(g, 0, 2, &align);
+        QVERIFY(!(align & Qt::AlignRight));
+        TypeInCell(g, 0, 6, QStringLiteral("27.8"));
+        QCOMPARE(ShownText(g, 0, 6, &align), FormatMoneyText(*TDecimal::Parse("27.8"), patterns.Price));
+        QCOMPARE(ShownText(g, 0, 6), QStringLiteral("27.80")); // the pattern of this account set
+        QVERIFY(align & Qt::AlignRight);
+        QCOMPARE(ShownText(g, 0, 7), FormatMoneyText(*TDecimal::Parse("27.8"), patterns.Money));
 
         // Again on the next line, and on its own line: refused, nothing changes.
         const QList<QStringList> before = GridTexts(g);

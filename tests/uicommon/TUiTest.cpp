@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -35,6 +36,26 @@ bool Press(QAbstractButton *b) {
 
 QString CellText(const QAbstractItemView *grid, int row, int column) {
     return grid->model()->index(row, column).data().toString();
+}
+
+namespace {
+// Opens the delegate's own style option to the test: what paint() would draw.
+struct TPeekDelegate : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+};
+} // namespace
+
+QString ShownText(const QAbstractItemView *grid, int row, int column, Qt::Alignment *alignment) {
+    const QModelIndex index = grid->model()->index(row, column);
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    auto *styled = qobject_cast<QStyledItemDelegate *>(grid->itemDelegateForIndex(index));
+    if (!styled)
+        return index.data().toString();
+    static_cast<TPeekDelegate *>(styled)->initStyleOption(&option, index);
+    if (alignment)
+        *alignment = option.displayAlignment;
+    return option.text;
 }
 
 QList<QStringList> GridTexts(const QAbstractItemView *grid) {

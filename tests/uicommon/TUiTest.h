@@ -63,6 +63,9 @@ bool Press(QAbstractButton *b);
 // a click on it, then what it holds selected and replaced keystroke by keystroke (the cell's
 // editor stays open; Enter or Tab commits it as the window decides).
 QString CellText(const QAbstractItemView *grid, int row, int column);
+// The text a cell is drawn with and its alignment, as the grid's delegate paints it (a delegate
+// may show a number in the settings' patterns while the cell keeps what was typed).
+QString ShownText(const QAbstractItemView *grid, int row, int column, Qt::Alignment *alignment = nullptr);
 QList<QStringList> GridTexts(const QAbstractItemView *grid);
 void ClickCell(QAbstractItemView *grid, int row, int column);
 void DoubleClickCell(QAbstractItemView *grid, int row, int column);
