@@ -375,7 +375,7 @@ private slots:
         for (const QString &l : labels)
             QVERIFY2(shown.contains(l), qPrintable(l));
         QVERIFY(w->CodeBox()->text().startsWith(FindBillType(table)->Prefix));
-        QCOMPARE(w->TotalBox()->text(), QString("0"));
+        QCOMPARE(w->TotalBox()->text(), QString("0.00"));
         QCOMPARE(w->findChild<QToolButton *>("btnSelectCustom")->text(), partnerButton);
         QVERIFY(w->findChild<QLineEdit *>("edtFpCode")->isHidden());
 

@@ -102,7 +102,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(const QString &billTable, QWidget *parent)
     FHeader->DateBox()->setDate(TClock::Today());
     InitGrid();
     if (QLineEdit *total = FHeader->TotalBox())
-        total->setText(QStringLiteral("0"));
+        total->setText(TBillEntry::MoneyText(TDecimal(), FLines->Draft().Patterns));
     // Just created: nothing to add again, nothing saved to audit.
     FButtons = TBillEntry::Created(FOpt);
     ApplyButtons();
@@ -567,7 +567,7 @@ bool TfrmBaseBillInput::NewBill() {
     FCountedIn = {};
     ClearLines(FLines->rowCount());
     if (QLineEdit *total = FHeader->TotalBox())
-        total->setText(QStringLiteral("0"));
+        total->setText(TBillEntry::MoneyText(TDecimal(), FLines->Draft().Patterns));
     if (FScan)
         FScan->Says(QString(), false);
     FBaseline = Input();
