@@ -7,7 +7,9 @@
 #include "catalogue/TSalesCost.h"
 #include "catalogue/TSchema.h"
 #include "datastore/TQuery.h"
+#include "listing/TGridSource.h"
 #include "reports/TReportMembers.h"
+#include "stock/TStockView.h"
 
 #include <QSqlRecord>
 #include <QTest>
@@ -208,6 +210,27 @@ private slots:
         for (const QVariantList &row : cls)
             own += Dec(row[3]);
         QCOMPARE(own, total);
+
+        // The stock view: each row's unit cost and value, paged and read whole, and the sum.
+        TGridSource view(f.Dm().ADOCon(), TStockView::Rows());
+        view.SetWhere(TStockView::AllRows());
+        view.Open();
+        QCOMPARE(view.RowCount(), rows.size());
+        QList<QVariantList> whole;
+        const auto next = view.ReadAll();
+        for (QVariantList row; next(row);)
+            whole << row;
+        QCOMPARE(whole.size(), rows.size());
+        const int code = view.FieldIndex("SpCode"), cost = view.FieldIndex("UnitCost"), value = view.FieldIndex("StockMoney");
+        for (int i = 0; i < view.RowCount(); ++i) {
+            const QVariantList paged = view.Rows(i, 1).first();
+            const QString goods = paged[code].toString();
+            QCOMPARE(Dec(paged[cost]), f.Dm().GetCosPrice(goods));
+            QCOMPARE(Dec(paged[value]), (Dec(paged[view.FieldIndex("SpCount")]) * f.Dm().GetCosPrice(goods)).Round(4));
+            QCOMPARE(Dec(whole[i][cost]), Dec(paged[cost]));
+            QCOMPARE(Dec(whole[i][value]), Dec(paged[value]));
+        }
+        QCOMPARE(view.Sums({"StockMoney"}).first(), total);
     }
 
     // Picking goods in a bill proposes the partner's last audited price of the bill's kind,

@@ -5,6 +5,7 @@
 #include "TUiTest.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
+#include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "shell/TFormRegistry.h"
 #include "shell/TfrmMain.h"
@@ -12,6 +13,7 @@
 #include "shell/TfrmUI.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -85,6 +87,46 @@ private slots:
         QVERIFY(TUiTest::ClickLink(main.HomePage()->Browser(), link));
         QCOMPARE(main.Tabs()->count(), 2);
         QCOMPARE(main.Tabs()->tabText(1), title);
+    }
+
+    // The stock view's footer as the user sees it: counts of different units are not added, the
+    // value always is; a warehouse whose rows share a unit sums its count.
+    void stockViewFooterSumsTheValue() {
+        for (const char *sql :
+             {"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '一号仓')", "INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓')",
+              "INSERT INTO ZlSpInfo (SpCode, SpName, SpDw, ClassID) VALUES ('G1', '扳手', '把', 0)",
+              "INSERT INTO ZlSpInfo (SpCode, SpName, SpDw, ClassID) VALUES ('G2', '电线', '卷', 0)",
+              // G1 costs 88 / 16 = 5.5 over both warehouses, G2 100.01.
+              "INSERT INTO StockInfo (StockID, SpCode, SpName, SpDW, SpCount, SpCosQty, SpMoney) VALUES (1, 'G1', '扳手', "
+              "'把', 4, 6, 30)",
+              "INSERT INTO StockInfo (StockID, SpCode, SpName, SpDW, SpCount, SpCosQty, SpMoney) VALUES (2, 'G1', '扳手', "
+              "'把', 12, 10, 58)",
+              "INSERT INTO StockInfo (StockID, SpCode, SpName, SpDW, SpCount, SpCosQty, SpMoney) VALUES (2, 'G2', '电线', "
+              "'卷', 2, 2, 200.02)"})
+            TQuery::ExecText(FAcc->Dm().ADOCon(), QString::fromUtf8(sql));
+        TfrmMain main;
+        main.show();
+        QMenu *menu = nullptr;
+        for (QAction *heading : main.menuBar()->actions())
+            if (heading->text() == QStringLiteral("【仓库管理】"))
+                menu = heading->menu();
+        QVERIFY(menu);
+        QVERIFY(TUiTest::Choose(menu, QStringLiteral("查看商品库存")));
+        QCOMPARE(main.Tabs()->tabText(1), QStringLiteral("查看商品库存"));
+        auto *grid = main.ActivePage()->findChild<TDBGrid *>();
+        QVERIFY(grid);
+        QVERIFY(grid->VisibleTitles().contains(QStringLiteral("单位成本")));
+        QCOMPARE(grid->RowCount(), 3);
+        // 4 × 5.5 + 12 × 5.5 + 2 × 100.01; 把 and 卷 do not add up.
+        QCOMPARE(grid->FooterDescription(), QStringLiteral("合计；库存金额：288.02"));
+        QCOMPARE(grid->Value(0, "UnitCost").toString().toDouble(), 5.5);
+
+        auto *stock = main.ActivePage()->findChild<QComboBox *>(QStringLiteral("cbbStock"));
+        QVERIFY(TUiTest::ChooseItem(stock, QStringLiteral("1)")));
+        QCOMPARE(grid->RowCount(), 1);
+        QCOMPARE(grid->FooterDescription(), QStringLiteral("合计；库存数量：4；库存金额：22.00"));
+        QVERIFY(TUiTest::ChooseItem(stock, QStringLiteral("2)")));
+        QCOMPARE(grid->FooterDescription(), QStringLiteral("合计；库存金额：266.02"));
     }
 };
 
