@@ -17,23 +17,10 @@
 namespace {
 
 // One row of a report page run over the period, by the value of its first column.
-QHash<QString, QVariantList> RunPage(Tdm &dm, const QString &form, const QDate &first, const QDate &last) {
-    const TReportMember &m = *TReportMembers::Find(form);
-    TReportConditions c;
-    c.First = first;
-    c.Last = last;
-    const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
-    TQuery q(dm.ADOCon(), m.SelectFor(dm.Dialect()) + cond.Text);
-    for (const auto &[name, value] : cond.Binds)
-        q.Bind(name.mid(1), value);
-    q.Exec();
+QHash<QString, QVariantList> RunPage(TOwnerFixture &f, const QString &form, const QDate &first, const QDate &last) {
     QHash<QString, QVariantList> rows;
-    while (q.Next()) {
-        QVariantList row;
-        for (int i = 0; i < q.Raw().record().count(); ++i)
-            row << q.Value(i);
-        rows.insert(q.Value(0).toString(), row);
-    }
+    for (const QVariantList &row : f.RunPage(form, first, last).Rows)
+        rows.insert(row.value(0).toString(), row);
     return rows;
 }
 
@@ -93,7 +80,7 @@ private slots:
 
         const QDate first(2026, 3, 1), last(2026, 3, 31);
         const TWalk w = Walk(f.Dm(), "G1"); // includes April
-        const auto goods = RunPage(f.Dm(), "TfrmMLSp", first, last);
+        const auto goods = RunPage(f, "TfrmMLSp", first, last);
         QCOMPARE(goods.size(), 1);
         const QVariantList g = goods.value("G1");
         // 4×9 + 5×10 − 10 = 76; cost 4×6 + 5×6 − 6 = 48.
@@ -105,13 +92,13 @@ private slots:
         QCOMPARE(Dec(g[5]) + D("9"), w.Amount); // the walk holds April's 9 as well
         QCOMPARE(Dec(g[6]) + D("6"), w.Cost);
 
-        const auto customers = RunPage(f.Dm(), "TfrmMLKh", first, last);
+        const auto customers = RunPage(f, "TfrmMLKh", first, last);
         QCOMPARE(Dec(customers.value("K1")[3]), D("26")); // 36 − 10
         QCOMPARE(Dec(customers.value("K1")[4]), D("18")); // 24 − 6
         QCOMPARE(Dec(customers.value("K2")[3]), D("50"));
-        const auto handlers = RunPage(f.Dm(), "TfrmMLMan", first, last);
+        const auto handlers = RunPage(f, "TfrmMLMan", first, last);
         QCOMPARE(Dec(handlers.value("李娜")[3]), D("30"));
-        const auto months = RunPage(f.Dm(), "TfrmMLMonth", QDate(2026, 1, 1), QDate(2026, 12, 31));
+        const auto months = RunPage(f, "TfrmMLMonth", QDate(2026, 1, 1), QDate(2026, 12, 31));
         QCOMPARE(months.size(), 2);
         QCOMPARE(Dec(months.value("2026-03")[2]), D("76"));
         QCOMPARE(Dec(months.value("2026-04")[2]), D("9"));
@@ -193,14 +180,14 @@ private slots:
             byWarehouse[r[0].toInt()] += v;
             total += v;
         }
-        const auto ck = RunPage(f.Dm(), "TfrmStockMoneyCK", QDate(2026, 3, 1), QDate(2026, 3, 31));
+        const auto ck = RunPage(f, "TfrmStockMoneyCK", QDate(2026, 3, 1), QDate(2026, 3, 31));
         QCOMPARE(ck.size(), 2);
         QCOMPARE(Dec(ck.value("1")[3]), byWarehouse[1]);
         QCOMPARE(Dec(ck.value("2")[3]), byWarehouse[2]);
         QCOMPARE(byWarehouse[1], D("211.02")); // 2 × 5.5 + 2 × 100.01
         QCOMPARE(byWarehouse[2], D("26.5"));   // 3 × 5.5 + 4 × 2.5
 
-        const auto cls = RunPage(f.Dm(), "TfrmStockMoneyClass", QDate(2026, 3, 1), QDate(2026, 3, 31));
+        const auto cls = RunPage(f, "TfrmStockMoneyClass", QDate(2026, 3, 1), QDate(2026, 3, 31));
         QCOMPARE(cls.size(), 3);
         QCOMPARE(Dec(cls.value("2")[5]), D("27.5"));  // 工具: G1
         QCOMPARE(Dec(cls.value("1")[5]), D("37.5"));  // 五金 with 工具: G3 and G1

@@ -5,18 +5,27 @@
 #include "TUiTest.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TMessages.h"
+#include "datastore/TClock.h"
 #include "datastore/TQuery.h"
 #include "grid/TDBGrid.h"
 #include "shell/TFormRegistry.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmPage.h"
 #include "shell/TfrmUI.h"
+#include "printing/TfrmReport.h"
+#include "reports/TfrmQueryReport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -58,6 +67,19 @@ private slots:
                                                   << "库存金额汇总(按仓库)" << "库存金额";
         QTest::newRow("stock value by class") << QStringList{"【仓库管理】", "库存金额汇总(按货品分类)"} << "$stockmoneyclass$"
                                               << "库存金额汇总(按货品分类)" << "含下级金额";
+        const QString age = QStringLiteral("往来账龄分析");
+        QTest::newRow("receivables by age") << QStringList{reports, age, "应收账龄分析"} << "$ageys$" << "应收账龄分析"
+                                            << "90天以上";
+        QTest::newRow("receivable bills") << QStringList{reports, age, "应收账龄明细"} << "$ageysbill$" << "应收账龄明细"
+                                          << "账龄天数";
+        QTest::newRow("customer statement") << QStringList{reports, age, "应收对账单"} << "$dzys$" << "应收对账单"
+                                            << "收款金额";
+        QTest::newRow("payables by age") << QStringList{reports, age, "应付账龄分析"} << "$ageyf$" << "应付账龄分析"
+                                         << "供应商名称";
+        QTest::newRow("payable bills") << QStringList{reports, age, "应付账龄明细"} << "$ageyfbill$" << "应付账龄明细"
+                                       << "未结金额";
+        QTest::newRow("supplier statement") << QStringList{reports, age, "应付对账单"} << "$dzyf$" << "应付对账单"
+                                            << "付款金额";
     }
     void pagesOpenFromMenuAndHomePage() {
         QFETCH(QStringList, path);
@@ -87,6 +109,116 @@ private slots:
         QVERIFY(TUiTest::ClickLink(main.HomePage()->Browser(), link));
         QCOMPARE(main.Tabs()->count(), 2);
         QCOMPARE(main.Tabs()->tabText(1), title);
+    }
+
+    // From a customer's row of the aging to its open bills: 查看 opens the bills page on that
+    // customer, over the same period.
+    void agingRowOpensItsBills() {
+        const QDate today = TClock::Today();
+        for (const char *sql : {"INSERT INTO ZlCustom (CusCode, CusName, CusType, YsMoney, YfMoney) VALUES ('K1', '华联商场', "
+                                "'客户', 0, 0)",
+                                "INSERT INTO ZlCustom (CusCode, CusName, CusType, YsMoney, YfMoney) VALUES ('K2', '东方五金', "
+                                "'客户', 0, 0)"})
+            TQuery::ExecText(FAcc->Dm().ADOCon(), QString::fromUtf8(sql));
+        const QList<std::tuple<const char *, const char *, int, const char *>> bills = {
+            {"SX.1", "K1", 40, "50"}, {"SX.2", "K2", 5, "30"}, {"SX.3", "K2", 100, "20"}};
+        for (const auto &[code, partner, days, amount] : bills)
+            TQuery(FAcc->Dm().ADOCon(), "INSERT INTO SXCH (BillCode, dDate, UnitCode, TheUnit, BillMoney, GetedMoney, IsSH) "
+                                        "VALUES (:c, :d, :u, :u, :m, 0, :s)")
+                .Bind("c", QString::fromLatin1(code))
+                .Bind("d", FAcc->Dm().Dialect().DateTimeValue(QDateTime(today.addDays(-days), QTime(9, 0))))
+                .Bind("u", QString::fromLatin1(partner))
+                .Bind("m", QString::fromLatin1(amount))
+                .Bind("s", true)
+                .Exec();
+        TfrmMain main;
+        main.show();
+        QMenu *menu = nullptr;
+        for (QAction *heading : main.menuBar()->actions())
+            if (heading->text() == QStringLiteral("【报表中心】"))
+                menu = heading->menu();
+        QVERIFY(menu && (menu = SubMenu(menu, QStringLiteral("往来账龄分析"))));
+        QVERIFY(TUiTest::Choose(menu, QStringLiteral("应收账龄分析")));
+        auto *grid = main.ActivePage()->findChild<TDBGrid *>();
+        QVERIFY(grid);
+        QCOMPARE(grid->RowCount(), 2);
+        QCOMPARE(grid->FooterDescription(),
+                 QStringLiteral("合计；单据金额：100.00；已结金额：0.00；未结金额：100.00；0-30天：30.00；31-60天：50.00；"
+                                "61-90天：0.00；90天以上：20.00"));
+
+        TUiTest::ClickCell(grid->View(), 1, 0);
+        QCOMPARE(grid->CurrentValue("UnitCode").toString(), QString("K2"));
+        QVERIFY(TUiTest::Press(main.ActivePage()->findChild<QToolButton *>(QStringLiteral("btnView"))));
+        QCOMPARE(main.Tabs()->tabText(main.Tabs()->currentIndex()), QStringLiteral("应收账龄明细"));
+        auto *rows = main.ActivePage()->findChild<TDBGrid *>();
+        QVERIFY(rows && rows != grid);
+        QVERIFY(main.ActivePage()->findChild<QCheckBox *>(QStringLiteral("btnUnit"))->isChecked());
+        QCOMPARE(main.ActivePage()->findChild<QComboBox *>(QStringLiteral("cbbUnit"))->currentText(),
+                 QStringLiteral("K2)东方五金"));
+        QCOMPARE(rows->RowCount(), 2);
+        QStringList codes;
+        for (int r = 0; r < rows->RowCount(); ++r)
+            codes << rows->Value(r, "BillCode").toString() + " " + rows->Value(r, "Days").toString();
+        QCOMPARE(codes, (QStringList{"SX.2 5", "SX.3 100"}));
+    }
+
+    // The customer's statement, run for the customer chosen and printed: opening balance, the
+    // month's bill and receipt, closing balance; the balances are not added up.
+    void statementPrints() {
+        const QDate today = TClock::Today();
+        TQuery::ExecText(FAcc->Dm().ADOCon(), QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusType, YsMoney, "
+                                                             "YfMoney) VALUES ('K1', '华联商场', '客户', 0, 0)"));
+        const QList<std::tuple<const char *, const char *, int, const char *>> bills = {
+            {"SXCH", "SX.1", 40, "50"}, {"SXCH", "SX.2", 0, "30"}, {"SXSK", "SK.1", 0, "20"}};
+        for (const auto &[table, code, days, amount] : bills)
+            TQuery(FAcc->Dm().ADOCon(), QStringLiteral("INSERT INTO %1 (BillCode, dDate, UnitCode, TheUnit, %2, IsSH) "
+                                                       "VALUES (:c, :d, 'K1', '华联商场', :m, :s)")
+                                            .arg(QLatin1String(table), QString(table) == "SXSK" ? "GetedMoney" : "BillMoney"))
+                .Bind("c", QString::fromLatin1(code))
+                .Bind("d", FAcc->Dm().Dialect().DateTimeValue(QDateTime(today.addDays(-days), QTime(9, 0))))
+                .Bind("m", QString::fromLatin1(amount))
+                .Bind("s", true)
+                .Exec();
+        QDir(FAcc->AppPath()).mkpath("Reports");
+        QVERIFY(QFile::copy(QStringLiteral(WMS_SOURCE_DIR) + "/programdir/Reports/对账单.html",
+                            FAcc->AppPath() + "Reports/对账单.html"));
+        TfrmMain main;
+        main.show();
+        QMenu *menu = nullptr;
+        for (QAction *heading : main.menuBar()->actions())
+            if (heading->text() == QStringLiteral("【报表中心】"))
+                menu = heading->menu();
+        QVERIFY(menu && (menu = SubMenu(menu, QStringLiteral("往来账龄分析"))));
+        QVERIFY(TUiTest::Choose(menu, QStringLiteral("应收对账单")));
+        auto *page = qobject_cast<TfrmQueryReport *>(main.ActivePage());
+        QVERIFY(page);
+        page->PartnerPicker = [](QWidget *) { return QStringLiteral("K1)华联商场"); };
+        auto *box = page->findChild<QCheckBox *>(QStringLiteral("btnUnit"));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        auto *partner = page->findChild<QComboBox *>(QStringLiteral("cbbUnit"));
+        QTest::mouseClick(partner, Qt::LeftButton);
+        QCOMPARE(partner->currentText(), QStringLiteral("K1)华联商场"));
+        QVERIFY(TUiTest::Press(page->findChild<QPushButton *>(QStringLiteral("btnCount"))));
+        TDBGrid *grid = page->Grid();
+        QStringList rows;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            rows << grid->Value(r, "BillKind").toString() + " " + TDecimal::FromVariant(grid->Value(r, "Balance")).ToPlainText();
+        QCOMPARE(rows, (QStringList{"期初余额 50", "收款单 30", "销售出货单 60", "期末余额 60"}));
+
+        QString html;
+        TUiTest::WhenModal<TfrmReport>([&html](TfrmReport *w) {
+            TPageSetup setup;
+            w->Job().Render(&html, &setup);
+            w->reject();
+        });
+        QVERIFY(TUiTest::Press(page->findChild<QToolButton *>(QStringLiteral("btnPrint"))));
+        QVERIFY(html.contains(QStringLiteral("客户：K1)华联商场")));
+        for (const QString &text : {QStringLiteral("期初余额"), QStringLiteral("期末余额"), QStringLiteral("60.00")})
+            QVERIFY2(html.contains(text), qPrintable(text));
+        const QString totals = html.mid(html.lastIndexOf(QStringLiteral("合计")));
+        QVERIFY(totals.contains(QStringLiteral("30.00")) && totals.contains(QStringLiteral("20.00")));
+        QVERIFY(!totals.contains(QStringLiteral("250.00")));
+        QVERIFY2(FMsgs.Shown.isEmpty(), qPrintable(FMsgs.LastText()));
     }
 
     // The stock view's footer as the user sees it: counts of different units are not added, the

@@ -203,6 +203,13 @@ constexpr TMenuDef Menu[] = {
     {2, "mmMLKh", "按客户毛利分析"},
     {2, "mmMLMan", "按经手人毛利分析"},
     {2, "mmMLMonth", "按月份毛利分析"},
+    {1, "mmAgeReport", "往来账龄分析"},
+    {2, "mmAgeYS", "应收账龄分析"},
+    {2, "mmAgeYSBill", "应收账龄明细"},
+    {2, "mmDZYS", "应收对账单"},
+    {2, "mmAgeYF", "应付账龄分析"},
+    {2, "mmAgeYFBill", "应付账龄明细"},
+    {2, "mmDZYF", "应付对账单"},
 
     {0, "N57", "【系统帮助】"},
     {1, "N40", "系统帮助手册"},

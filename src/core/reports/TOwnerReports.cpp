@@ -1,5 +1,7 @@
 #include "TOwnerReports.h"
 
+#include "TAgingReports.h"
+
 #include "../catalogue/TSalesCost.h"
 #include "../stock/TStockView.h"
 
@@ -151,6 +153,7 @@ QString SalesLinesSql(const TDialect &d) {
 void AddPages(QList<TReportMember> &out) {
     AddGrossProfit(out);
     AddStockValue(out);
+    TAgingReports::AddPages(out);
 }
 
 } // namespace TOwnerReports
