@@ -4,6 +4,7 @@
 #include "TOwnerFixture.h"
 #include "bills/TBillEntry.h"
 #include "bills/TPriceProposal.h"
+#include "bills/TReorder.h"
 #include "catalogue/TSalesCost.h"
 #include "catalogue/TSchema.h"
 #include "datastore/TQuery.h"
@@ -267,6 +268,67 @@ private slots:
         QVERIFY(TBillEntry::FillGoods(f.Dm(), type, type.GoodsKind, bill, 0, goods, &filled));
         QVERIFY(filled);
         QCOMPARE(bill.Lines[0].Price.Value.value_or(TDecimal::FromInt(-1)), f.D(price));
+    }
+
+    // 补货建议: the goods below their lower limit in the warehouse chosen (or over all), what
+    // reaches the upper limit (the lower without one), the last supplier and price; the draft of
+    // the ticked lines, stored nowhere.
+    void reorderDraft_data() {
+        QTest::addColumn<QString>("warehouse");
+        QTest::addColumn<QStringList>("lines"); // code quantity supplier price
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QStringList>("draft"); // code quantity price amount
+        QTest::newRow("every warehouse") << "全部仓库" << QStringList{"G2 1 S2)华东电料 100.01"} << QStringList{"G2"}
+                                         << "S2)华东电料" << QStringList{"G2 1 100.01 100.01"};
+        QTest::newRow("one warehouse, two suppliers")
+            << "1)一号仓" << QStringList{"G1 17 S1)宏达工具厂 4.5", "G2 1 S2)华东电料 100.01"} << QStringList{"G2", "G1"}
+            << "" << QStringList{"G1 17 4.5 76.5", "G2 1 100.01 100.01"};
+        QTest::newRow("nothing in stock there") << "2)二号仓" << QStringList{"G1 16 S1)宏达工具厂 4.5", "G2 3 S2)华东电料 100.01"}
+                                               << QStringList{"G1"} << "S1)宏达工具厂" << QStringList{"G1 16 4.5 72"};
+    }
+    void reorderDraft() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, warehouse);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, ticked);
+        QFETCH(QString, partner);
+        QFETCH(QStringList, draft);
+        TOwnerFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        TQuery::ExecText(f.Dm().ADOCon(), QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusType, ClassID, YsMoney, "
+                                                         "YfMoney) VALUES ('S2', '华东电料', '供应商', 0, 0, 0)"));
+        auto line = [](const char *code, const char *qty, const char *price) {
+            return QStringLiteral("[{\"SpCode\":\"%1\",\"SpQty\":\"%2\",\"SpPrice\":\"%3\"}]")
+                .arg(QLatin1String(code), QLatin1String(qty), QLatin1String(price));
+        };
+        // G1: 5 to 20, 3 in the first warehouse and 4 in the second, bought last at 4.5; G2: 3 and
+        // no upper limit, 2 in the first; G3 has no limit.
+        QVERIFY2(!f.Bill("CKJH", "2026-03-01", "S1", line("G1", "3", "5")).isEmpty(), qPrintable(f.Error()));
+        QVERIFY(!f.Bill("CKJH", "2026-03-02", "S1", line("G1", "4", "4.5"), true, 2).isEmpty());
+        QVERIFY(!f.Bill("CKJH", "2026-03-01", "S2", line("G2", "2", "100.01")).isEmpty());
+        QVERIFY(!f.Bill("CKJH", "2026-03-05", "S1", line("G2", "9", "1"), false).isEmpty()); // a draft
+        const QVariant bills = f.Acc().Scalar("SELECT COUNT(*) FROM CKJH");
+
+        QStringList shown;
+        for (const TReorder::TLine &l : TReorder::Lines(f.Dm(), warehouse))
+            shown << QStringList{l.SpCode, l.Quantity.ToPlainText(), l.Supplier,
+                                 l.LastPrice ? l.LastPrice->ToPlainText() : QString("-")}
+                         .join(' ');
+        QCOMPARE(shown, lines);
+
+        const TBillDraft bill = TReorder::Draft(f.Dm(), warehouse, ticked);
+        QCOMPARE(bill.Partner.Text(), partner);
+        QCOMPARE(bill.Warehouse.Text(), warehouse.startsWith("全部") ? QString() : warehouse);
+        QStringList made;
+        for (const TBillLine &l : bill.Lines)
+            if (l.HasGoods())
+                made << QStringList{l.Item.Code, l.Qty.Value->ToPlainText(), l.Price.Value->ToPlainText(),
+                                    l.Amount.Value->ToPlainText()}
+                            .join(' ');
+        QCOMPARE(made, draft);
+        QCOMPARE(bill.Lines.first().Item.Name.isEmpty(), false); // filled as picking fills it
+        QCOMPARE(f.Acc().Scalar("SELECT COUNT(*) FROM CKJH"), bills);
     }
 };
 

@@ -13,11 +13,15 @@
 #include "shell/TfrmPage.h"
 #include "shell/TfrmUI.h"
 #include "printing/TfrmReport.h"
+#include "bills/TfrmBaseBillInput.h"
 #include "reports/TfrmQueryReport.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -67,6 +71,7 @@ private slots:
                                                   << "库存金额汇总(按仓库)" << "库存金额";
         QTest::newRow("stock value by class") << QStringList{"【仓库管理】", "库存金额汇总(按货品分类)"} << "$stockmoneyclass$"
                                               << "库存金额汇总(按货品分类)" << "含下级金额";
+        QTest::newRow("reorder") << QStringList{"【仓库管理】", "补货建议"} << "$reorder$" << "补货建议" << "建议采购数量";
         const QString age = QStringLiteral("往来账龄分析");
         QTest::newRow("receivables by age") << QStringList{reports, age, "应收账龄分析"} << "$ageys$" << "应收账龄分析"
                                             << "90天以上";
@@ -219,6 +224,87 @@ private slots:
         QVERIFY(totals.contains(QStringLiteral("30.00")) && totals.contains(QStringLiteral("20.00")));
         QVERIFY(!totals.contains(QStringLiteral("250.00")));
         QVERIFY2(FMsgs.Shown.isEmpty(), qPrintable(FMsgs.LastText()));
+    }
+
+    // 补货建议: the user ticks a line with the space key and another by its box, and makes the
+    // purchase receipt: a new bill with those lines, the supplier they share and the warehouse
+    // chosen; closing it unsaved asks, and nothing is stored.
+    void reorderMakesAPurchaseDraft() {
+        const QDateTime day(TClock::Today().addDays(-3), QTime(9, 0));
+        for (const char *sql :
+             {"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '一号仓')",
+              "INSERT INTO ZlCustom (CusCode, CusName, CusType, YsMoney, YfMoney) VALUES ('S1', '宏达工具厂', '供应商', 0, 0)",
+              "INSERT INTO ZlSpInfo (SpCode, SpName, SpDw, ClassID, SpPrice, SpLow, SpHi) VALUES ('G1', '扳手', '把', 0, 5, 5, 20)",
+              "INSERT INTO ZlSpInfo (SpCode, SpName, SpDw, ClassID, SpPrice, SpLow, SpHi) VALUES ('G2', '电线', '卷', 0, 90, 3, 0)",
+              "INSERT INTO ZlSpInfo (SpCode, SpName, SpDw, ClassID, SpPrice, SpLow, SpHi) VALUES ('G3', '锤子', '把', 0, 12, 1, 0)",
+              "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (1, 'G1', '扳手', 3)",
+              "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (1, 'G3', '锤子', 6)"})
+            TQuery::ExecText(FAcc->Dm().ADOCon(), QString::fromUtf8(sql));
+        TQuery(FAcc->Dm().ADOCon(), "INSERT INTO CKJH (BillCode, dDate, UnitCode, TheUnit, BillMoney, GetedMoney, IsSH, "
+                                    "CKid) VALUES ('JH.1', :d, 'S1', '宏达工具厂', 113.5, 0, :s, 1)")
+            .Bind("d", FAcc->Dm().Dialect().DateTimeValue(day))
+            .Bind("s", true)
+            .Exec();
+        for (const char *sql : {
+              "INSERT INTO CKJH_2 (BillCode, SH, SpCode, SpName, SpQty, SpPrice, SpMoney) VALUES ('JH.1', 1, 'G1', '扳手', 3, "
+              "4.5, 13.5)",
+              "INSERT INTO CKJH_2 (BillCode, SH, SpCode, SpName, SpQty, SpPrice, SpMoney) VALUES ('JH.1', 2, 'G2', '电线', 1, "
+              "100, 100)"})
+            TQuery::ExecText(FAcc->Dm().ADOCon(), QString::fromUtf8(sql));
+        TfrmMain main;
+        main.show();
+        QMenu *menu = nullptr;
+        for (QAction *heading : main.menuBar()->actions())
+            if (heading->text() == QStringLiteral("【仓库管理】"))
+                menu = heading->menu();
+        QVERIFY(menu);
+        QVERIFY(TUiTest::Choose(menu, QStringLiteral("补货建议")));
+        QWidget *page = main.ActivePage();
+        auto *grid = page->findChild<TDBGrid *>();
+        QVERIFY(grid);
+        QCOMPARE(grid->RowCount(), 2); // G3 is above its limit
+        QCOMPARE(grid->Value(0, "SpCode").toString(), QString("G1"));
+        QCOMPARE(TDecimal::FromVariant(grid->Value(0, "Quantity")).ToPlainText(), QString("17"));
+        QCOMPARE(TDecimal::FromVariant(grid->Value(1, "Quantity")).ToPlainText(), QString("3"));
+
+        // Nothing ticked: said so.
+        QVERIFY(TUiTest::Press(page->findChild<QToolButton *>(QStringLiteral("btnMakeBill"))));
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList{"warning:请先勾选需要采购的货品。"});
+        FMsgs.Shown.clear();
+        QVERIFY(TUiTest::ChooseItem(page->findChild<QComboBox *>(QStringLiteral("cbbStock")), QStringLiteral("1)")));
+        QCOMPARE(grid->RowCount(), 2);
+        TUiTest::ClickCell(grid->View(), 0, 0);
+        QTest::keyClick(grid->View(), Qt::Key_Space);
+        const QModelIndex second = grid->View()->model()->index(1, 0);
+        QCOMPARE(second.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QStyleOptionViewItem option;
+        option.initFrom(grid->View());
+        option.rect = grid->View()->visualRect(second);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = grid->View()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid->View());
+        QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(grid->View()->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(second.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+        QStringList lines;
+        QString partner, warehouse;
+        TUiTest::WhenModal<TfrmBaseBillInput>([&](TfrmBaseBillInput *w) {
+            QCOMPARE(w->Opt(), TOpType::otAdd);
+            partner = w->PartnerBox()->text();
+            warehouse = w->WarehouseBox()->currentText();
+            for (const TBillLine &l : w->Input().Lines)
+                if (l.HasGoods())
+                    lines << l.Item.Code + " " + l.Qty.Value->ToPlainText() + " " + l.Price.Value->ToPlainText() + " " +
+                                 l.Amount.Value->ToPlainText();
+            FMsgs.Answers = {true}; // close without saving
+            QVERIFY(TUiTest::Press(w->Button(QStringLiteral("btnClose"))));
+        });
+        QVERIFY(TUiTest::Press(page->findChild<QToolButton *>(QStringLiteral("btnMakeBill"))));
+        QCOMPARE(lines, (QStringList{"G1 17 4.5 76.5", "G2 3 100 300"}));
+        QCOMPARE(partner, QStringLiteral("S1)宏达工具厂"));
+        QCOMPARE(warehouse, QStringLiteral("1)一号仓"));
+        QCOMPARE(FMsgs.KindsAndTexts(), QStringList{"ask:单据内容已修改但尚未保存，是否不保存就关闭窗口？"});
+        QCOMPARE(FAcc->Scalar("SELECT COUNT(*) FROM CKJH").toInt(), 1);
     }
 
     // The stock view's footer as the user sees it: counts of different units are not added, the

@@ -93,6 +93,7 @@ QList<TReportKind> Build() {
         {"btMLMan", "毛利分析", {}},
         {"btMLMonth", "毛利分析", {}},
         {"btStockMoney", "库存金额汇总", {}},
+        {"btReorder", "补货建议", {}},
         {"btAgeYS", "账龄分析", {}},
         {"btAgeYF", "账龄分析", {}},
         {"btDZYS", "对账单", {}},

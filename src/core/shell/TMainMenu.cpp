@@ -128,6 +128,7 @@ const TToken Tokens[] = {
     {"$mlmonth$", "mmMLMonth"},
     {"$stockmoneyck$", "mmStockMoneyCK"},
     {"$stockmoneyclass$", "mmStockMoneyClass"},
+    {"$reorder$", "mmReorder"},
     {"$ageysbill$", "mmAgeYSBill"},
     {"$ageyfbill$", "mmAgeYFBill"},
     {"$ageys$", "mmAgeYS"},
