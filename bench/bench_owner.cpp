@@ -22,16 +22,6 @@ namespace {
 
 constexpr int Screen = 40; // rows a page shows at once
 
-// Field names of the footer's columns.
-QStringList FooterFields(const TReportMember &m) {
-    QStringList fields;
-    const QStringList titles = m.FooterSums.split(QLatin1Char(','));
-    for (const TReportColumn &c : m.Columns)
-        if (titles.contains(c.Title))
-            fields << c.Field;
-    return fields;
-}
-
 // A report page's run as it opens: the rows, the first screen, the footer.
 void PageOpen(Tdm &dm, const QString &form, const QDate &first, const QDate &last) {
     const TReportMember &m = *TReportMembers::Find(form);

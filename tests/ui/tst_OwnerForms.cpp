@@ -42,6 +42,16 @@ class TestOwnerForms : public QObject {
         QAction *a = TUiTest::MenuEntry(menu, caption);
         return a ? a->menu() : nullptr;
     }
+    // Chooses the entry at the end of the path of captions: heading, [sub-menu,] entry.
+    static bool ChooseEntry(TfrmMain &main, const QStringList &path) {
+        QMenu *menu = nullptr;
+        for (QAction *heading : main.menuBar()->actions())
+            if (heading->text() == path.first())
+                menu = heading->menu();
+        for (int i = 1; menu && i + 1 < path.size(); ++i)
+            menu = SubMenu(menu, path[i]);
+        return menu && TUiTest::Choose(menu, path.last());
+    }
 
 private slots:
     void initTestCase() {
@@ -93,14 +103,7 @@ private slots:
         QFETCH(QString, column);
         TfrmMain main;
         main.show();
-        QMenu *menu = nullptr;
-        for (QAction *heading : main.menuBar()->actions())
-            if (heading->text() == path.first())
-                menu = heading->menu();
-        QVERIFY(menu);
-        for (int i = 1; i + 1 < path.size(); ++i)
-            QVERIFY(menu = SubMenu(menu, path[i]));
-        QVERIFY(TUiTest::Choose(menu, path.last()));
+        QVERIFY(ChooseEntry(main, path));
         QCOMPARE(main.Tabs()->count(), 2);
         QCOMPARE(main.Tabs()->tabText(1), title);
         QVERIFY2(FMsgs.Shown.isEmpty(), qPrintable(FMsgs.LastText())); // the first run worked
@@ -138,12 +141,7 @@ private slots:
                 .Exec();
         TfrmMain main;
         main.show();
-        QMenu *menu = nullptr;
-        for (QAction *heading : main.menuBar()->actions())
-            if (heading->text() == QStringLiteral("【报表中心】"))
-                menu = heading->menu();
-        QVERIFY(menu && (menu = SubMenu(menu, QStringLiteral("往来账龄分析"))));
-        QVERIFY(TUiTest::Choose(menu, QStringLiteral("应收账龄分析")));
+        QVERIFY(ChooseEntry(main, {QStringLiteral("【报表中心】"), QStringLiteral("往来账龄分析"), QStringLiteral("应收账龄分析")}));
         auto *grid = main.ActivePage()->findChild<TDBGrid *>();
         QVERIFY(grid);
         QCOMPARE(grid->RowCount(), 2);
@@ -189,12 +187,7 @@ private slots:
                             FAcc->AppPath() + "Reports/对账单.html"));
         TfrmMain main;
         main.show();
-        QMenu *menu = nullptr;
-        for (QAction *heading : main.menuBar()->actions())
-            if (heading->text() == QStringLiteral("【报表中心】"))
-                menu = heading->menu();
-        QVERIFY(menu && (menu = SubMenu(menu, QStringLiteral("往来账龄分析"))));
-        QVERIFY(TUiTest::Choose(menu, QStringLiteral("应收对账单")));
+        QVERIFY(ChooseEntry(main, {QStringLiteral("【报表中心】"), QStringLiteral("往来账龄分析"), QStringLiteral("应收对账单")}));
         auto *page = qobject_cast<TfrmQueryReport *>(main.ActivePage());
         QVERIFY(page);
         page->PartnerPicker = [](QWidget *) { return QStringLiteral("K1)华联商场"); };
@@ -253,12 +246,7 @@ private slots:
             TQuery::ExecText(FAcc->Dm().ADOCon(), QString::fromUtf8(sql));
         TfrmMain main;
         main.show();
-        QMenu *menu = nullptr;
-        for (QAction *heading : main.menuBar()->actions())
-            if (heading->text() == QStringLiteral("【仓库管理】"))
-                menu = heading->menu();
-        QVERIFY(menu);
-        QVERIFY(TUiTest::Choose(menu, QStringLiteral("补货建议")));
+        QVERIFY(ChooseEntry(main, {QStringLiteral("【仓库管理】"), QStringLiteral("补货建议")}));
         QWidget *page = main.ActivePage();
         auto *grid = page->findChild<TDBGrid *>();
         QVERIFY(grid);
@@ -324,12 +312,7 @@ private slots:
             TQuery::ExecText(FAcc->Dm().ADOCon(), QString::fromUtf8(sql));
         TfrmMain main;
         main.show();
-        QMenu *menu = nullptr;
-        for (QAction *heading : main.menuBar()->actions())
-            if (heading->text() == QStringLiteral("【仓库管理】"))
-                menu = heading->menu();
-        QVERIFY(menu);
-        QVERIFY(TUiTest::Choose(menu, QStringLiteral("查看商品库存")));
+        QVERIFY(ChooseEntry(main, {QStringLiteral("【仓库管理】"), QStringLiteral("查看商品库存")}));
         QCOMPARE(main.Tabs()->tabText(1), QStringLiteral("查看商品库存"));
         auto *grid = main.ActivePage()->findChild<TDBGrid *>();
         QVERIFY(grid);
