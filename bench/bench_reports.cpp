@@ -24,16 +24,6 @@ namespace {
 
 constexpr int Screen = 40; // rows a report shows at once
 
-// Field names of the footer's columns.
-QStringList FooterFields(const TReportMember &m) {
-    QStringList fields;
-    const QStringList titles = m.FooterSums.split(QLatin1Char(','));
-    for (const TReportColumn &c : m.Columns)
-        if (titles.contains(c.Title))
-            fields << c.Field;
-    return fields;
-}
-
 // The page's run: count, the first screen, the footer.
 int PageOpen(TGridSource &src, const TSqlCondition &cond, const QStringList &sums) {
     src.SetWhere(cond.Text, cond.Binds);

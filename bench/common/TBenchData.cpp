@@ -1,4 +1,5 @@
 #include "TBenchData.h"
+#include "reports/TReportMember.h"
 
 #include "catalogue/TBillTypes.h"
 #include "shell/TAccountStore.h"
@@ -672,4 +673,13 @@ void TBenchGoals::Print(const QString &title) const {
                     r.Met() ? "yes" : "NO");
     std::printf("%d met, %d missed\n", int(FRows.size()) - Missed(), Missed());
     std::fflush(stdout);
+}
+
+QStringList FooterFields(const TReportMember &m) {
+    QStringList fields;
+    const QStringList titles = m.FooterSums.split(QLatin1Char(','));
+    for (const TReportColumn &c : m.Columns)
+        if (titles.contains(c.Title))
+            fields << c.Field;
+    return fields;
 }

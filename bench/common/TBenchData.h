@@ -116,6 +116,10 @@ private:
     QList<TRow> FRows;
 };
 
+struct TReportMember;
+// The field names of a report page's footer columns.
+QStringList FooterFields(const TReportMember &m);
+
 // The process's resident memory in KB (0 when it cannot be read).
 long ResidentKb();
 

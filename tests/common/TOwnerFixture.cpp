@@ -3,6 +3,9 @@
 #include "bills/TBillJson.h"
 #include "bills/TBillStore.h"
 #include "datastore/TQuery.h"
+#include "listing/TGridSource.h"
+#include "money/TMoneyBills.h"
+#include "reports/TReportMembers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +33,7 @@ TOwnerFixture::TOwnerFixture(const QString &engine) : FAcc(engine) {
                  "'宏达工具厂', '供应商', 0, 0, 0)",
                  "INSERT INTO ZlEmployee (EmpCode, EmpName, ClassID) VALUES ('E1', '张伟', 0)",
                  "INSERT INTO ZlEmployee (EmpCode, EmpName, ClassID) VALUES ('E2', '李娜', 0)",
+                 "INSERT INTO ZlBank (BankName, BankCode, BankInitMoney, BankMoney) VALUES ('工商银行', '6222', 0, 0)",
              })
             TQuery::ExecText(Dm().ADOCon(), QString::fromUtf8(sql));
         for (const char *name : {"一号仓", "二号仓"})
@@ -73,6 +77,42 @@ QString TOwnerFixture::Bill(const QString &table, const QString &date, const QSt
     return saved.Code;
 }
 
+QString TOwnerFixture::Settle(const QString &table, const QString &date, const QString &partner,
+                              const QList<QPair<QString, QString>> &bills) {
+    const TBillTypeInfo &type = *FindBillType(table);
+    TBillDraft draft;
+    draft.Date = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+    draft.Handler = {QString(), QStringLiteral("张伟")};
+    TQuery name(Dm().ADOCon(), QStringLiteral("SELECT CusName FROM ZlCustom WHERE CusCode=:c"));
+    name.Bind("c", partner).Exec();
+    draft.Partner = {partner, name.Next() ? name.Value(0).toString() : QString()};
+    const QString bank = FAcc.Scalar(QStringLiteral("SELECT iID FROM ZlBank")).toString();
+    draft.Account = TAccountRef::FromText(bank + QStringLiteral(")工商银行)6222"));
+    draft.Lines = TBillLines::Cleared(bills.size() + 1);
+    for (int i = 0; i < bills.size(); ++i) {
+        bool filled = false;
+        const TResult r = TMoneyBills::FillBill(Dm(), type, draft, i, bills[i].first, partner, &filled);
+        if (!r.Ok || !filled) {
+            FError = QStringLiteral("%1: %2").arg(bills[i].first, r.Message);
+            return {};
+        }
+        if (!bills[i].second.isEmpty())
+            draft.Lines[i].Amount = TLineNumber::Parse(bills[i].second);
+    }
+    std::unique_ptr<TBillStore> store = TMoneyBills::NewStore(Dm(), type);
+    const TSaveResult saved = store->SaveNew(draft);
+    if (!saved) {
+        FError = saved.Result.Message;
+        return {};
+    }
+    const TResult audited = store->Audit(saved.Code, TAuditSource::Register);
+    if (!audited) {
+        FError = audited.Message;
+        return {};
+    }
+    return saved.Code;
+}
+
 bool TOwnerFixture::Audit(const QString &table, const QString &code) {
     TBillStore store(Dm(), *FindBillType(table));
     const TResult r = store.Audit(code, TAuditSource::Register);
@@ -87,4 +127,22 @@ bool TOwnerFixture::UnAudit(const QString &table, const QString &code) {
     if (!r)
         FError = r.Message;
     return r.Ok;
+}
+
+TOwnerFixture::TPage TOwnerFixture::RunPage(const QString &form, const QDate &first, const QDate &last,
+                                            const QString &partner) {
+    const TReportMember &m = *TReportMembers::Find(form);
+    TReportConditions c;
+    c.First = first;
+    c.Last = last;
+    c.PartnerTicked = !partner.isEmpty();
+    c.PartnerText = partner;
+    const TSqlCondition cond = TQueryReport::Condition(Dm().Dialect(), m.Shape, c);
+    // Through the list's own source, as the page reads it: its order, its reading of unions.
+    TGridSource source(Dm().ADOCon(), m.BaseSql(Dm().Dialect()));
+    source.SetReadWhole(m.ReadWhole());
+    source.SetOrder(m.OrderColumn, false);
+    source.SetWhere(cond.Text, cond.Binds);
+    source.Open();
+    return {source.FieldNames(), source.Rows(0, source.RowCount())};
 }

@@ -165,7 +165,7 @@ void TestFunModuleCatalogue::guardedPagesAreTheOnesThatAskForRights() {
         QStringLiteral("mmOperMan"), QStringLiteral("mmRKDJ"),     QStringLiteral("mmSCRK"),
         QStringLiteral("mmSRDJ"),    QStringLiteral("mmSXCH"),     QStringLiteral("mmSXSK"),
         QStringLiteral("mmSXTH"),    QStringLiteral("mmSpInfo"),   QStringLiteral("mmViewStock"),
-        QStringLiteral("mmZCDJ"),
+        QStringLiteral("mmZCDJ"),    QStringLiteral("mmReorder"),
     };
     QSet<int> guardedKeys;
     for (const QString &page : guardedPages) {

@@ -4,10 +4,13 @@
 #include "TOwnerFixture.h"
 #include "bills/TBillEntry.h"
 #include "bills/TPriceProposal.h"
+#include "bills/TReorder.h"
 #include "catalogue/TSalesCost.h"
 #include "catalogue/TSchema.h"
 #include "datastore/TQuery.h"
+#include "listing/TGridSource.h"
 #include "reports/TReportMembers.h"
+#include "stock/TStockView.h"
 
 #include <QSqlRecord>
 #include <QTest>
@@ -15,23 +18,10 @@
 namespace {
 
 // One row of a report page run over the period, by the value of its first column.
-QHash<QString, QVariantList> RunPage(Tdm &dm, const QString &form, const QDate &first, const QDate &last) {
-    const TReportMember &m = *TReportMembers::Find(form);
-    TReportConditions c;
-    c.First = first;
-    c.Last = last;
-    const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
-    TQuery q(dm.ADOCon(), m.SelectFor(dm.Dialect()) + cond.Text);
-    for (const auto &[name, value] : cond.Binds)
-        q.Bind(name.mid(1), value);
-    q.Exec();
+QHash<QString, QVariantList> RunPage(TOwnerFixture &f, const QString &form, const QDate &first, const QDate &last) {
     QHash<QString, QVariantList> rows;
-    while (q.Next()) {
-        QVariantList row;
-        for (int i = 0; i < q.Raw().record().count(); ++i)
-            row << q.Value(i);
-        rows.insert(q.Value(0).toString(), row);
-    }
+    for (const QVariantList &row : f.RunPage(form, first, last).Rows)
+        rows.insert(row.value(0).toString(), row);
     return rows;
 }
 
@@ -91,7 +81,7 @@ private slots:
 
         const QDate first(2026, 3, 1), last(2026, 3, 31);
         const TWalk w = Walk(f.Dm(), "G1"); // includes April
-        const auto goods = RunPage(f.Dm(), "TfrmMLSp", first, last);
+        const auto goods = RunPage(f, "TfrmMLSp", first, last);
         QCOMPARE(goods.size(), 1);
         const QVariantList g = goods.value("G1");
         // 4×9 + 5×10 − 10 = 76; cost 4×6 + 5×6 − 6 = 48.
@@ -103,13 +93,13 @@ private slots:
         QCOMPARE(Dec(g[5]) + D("9"), w.Amount); // the walk holds April's 9 as well
         QCOMPARE(Dec(g[6]) + D("6"), w.Cost);
 
-        const auto customers = RunPage(f.Dm(), "TfrmMLKh", first, last);
+        const auto customers = RunPage(f, "TfrmMLKh", first, last);
         QCOMPARE(Dec(customers.value("K1")[3]), D("26")); // 36 − 10
         QCOMPARE(Dec(customers.value("K1")[4]), D("18")); // 24 − 6
         QCOMPARE(Dec(customers.value("K2")[3]), D("50"));
-        const auto handlers = RunPage(f.Dm(), "TfrmMLMan", first, last);
+        const auto handlers = RunPage(f, "TfrmMLMan", first, last);
         QCOMPARE(Dec(handlers.value("李娜")[3]), D("30"));
-        const auto months = RunPage(f.Dm(), "TfrmMLMonth", QDate(2026, 1, 1), QDate(2026, 12, 31));
+        const auto months = RunPage(f, "TfrmMLMonth", QDate(2026, 1, 1), QDate(2026, 12, 31));
         QCOMPARE(months.size(), 2);
         QCOMPARE(Dec(months.value("2026-03")[2]), D("76"));
         QCOMPARE(Dec(months.value("2026-04")[2]), D("9"));
@@ -191,14 +181,14 @@ private slots:
             byWarehouse[r[0].toInt()] += v;
             total += v;
         }
-        const auto ck = RunPage(f.Dm(), "TfrmStockMoneyCK", QDate(2026, 3, 1), QDate(2026, 3, 31));
+        const auto ck = RunPage(f, "TfrmStockMoneyCK", QDate(2026, 3, 1), QDate(2026, 3, 31));
         QCOMPARE(ck.size(), 2);
         QCOMPARE(Dec(ck.value("1")[3]), byWarehouse[1]);
         QCOMPARE(Dec(ck.value("2")[3]), byWarehouse[2]);
         QCOMPARE(byWarehouse[1], D("211.02")); // 2 × 5.5 + 2 × 100.01
         QCOMPARE(byWarehouse[2], D("26.5"));   // 3 × 5.5 + 4 × 2.5
 
-        const auto cls = RunPage(f.Dm(), "TfrmStockMoneyClass", QDate(2026, 3, 1), QDate(2026, 3, 31));
+        const auto cls = RunPage(f, "TfrmStockMoneyClass", QDate(2026, 3, 1), QDate(2026, 3, 31));
         QCOMPARE(cls.size(), 3);
         QCOMPARE(Dec(cls.value("2")[5]), D("27.5"));  // 工具: G1
         QCOMPARE(Dec(cls.value("1")[5]), D("37.5"));  // 五金 with 工具: G3 and G1
@@ -208,6 +198,27 @@ private slots:
         for (const QVariantList &row : cls)
             own += Dec(row[3]);
         QCOMPARE(own, total);
+
+        // The stock view: each row's unit cost and value, paged and read whole, and the sum.
+        TGridSource view(f.Dm().ADOCon(), TStockView::Rows());
+        view.SetWhere(TStockView::AllRows());
+        view.Open();
+        QCOMPARE(view.RowCount(), rows.size());
+        QList<QVariantList> whole;
+        const auto next = view.ReadAll();
+        for (QVariantList row; next(row);)
+            whole << row;
+        QCOMPARE(whole.size(), rows.size());
+        const int code = view.FieldIndex("SpCode"), cost = view.FieldIndex("UnitCost"), value = view.FieldIndex("StockMoney");
+        for (int i = 0; i < view.RowCount(); ++i) {
+            const QVariantList paged = view.Rows(i, 1).first();
+            const QString goods = paged[code].toString();
+            QCOMPARE(Dec(paged[cost]), f.Dm().GetCosPrice(goods));
+            QCOMPARE(Dec(paged[value]), (Dec(paged[view.FieldIndex("SpCount")]) * f.Dm().GetCosPrice(goods)).Round(4));
+            QCOMPARE(Dec(whole[i][cost]), Dec(paged[cost]));
+            QCOMPARE(Dec(whole[i][value]), Dec(paged[value]));
+        }
+        QCOMPARE(view.Sums({"StockMoney"}).first(), total);
     }
 
     // Picking goods in a bill proposes the partner's last audited price of the bill's kind,
@@ -257,6 +268,67 @@ private slots:
         QVERIFY(TBillEntry::FillGoods(f.Dm(), type, type.GoodsKind, bill, 0, goods, &filled));
         QVERIFY(filled);
         QCOMPARE(bill.Lines[0].Price.Value.value_or(TDecimal::FromInt(-1)), f.D(price));
+    }
+
+    // 补货建议: the goods below their lower limit in the warehouse chosen (or over all), what
+    // reaches the upper limit (the lower without one), the last supplier and price; the draft of
+    // the ticked lines, stored nowhere.
+    void reorderDraft_data() {
+        QTest::addColumn<QString>("warehouse");
+        QTest::addColumn<QStringList>("lines"); // code quantity supplier price
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QStringList>("draft"); // code quantity price amount
+        QTest::newRow("every warehouse") << "全部仓库" << QStringList{"G2 1 S2)华东电料 100.01"} << QStringList{"G2"}
+                                         << "S2)华东电料" << QStringList{"G2 1 100.01 100.01"};
+        QTest::newRow("one warehouse, two suppliers")
+            << "1)一号仓" << QStringList{"G1 17 S1)宏达工具厂 4.5", "G2 1 S2)华东电料 100.01"} << QStringList{"G2", "G1"}
+            << "" << QStringList{"G1 17 4.5 76.5", "G2 1 100.01 100.01"};
+        QTest::newRow("nothing in stock there") << "2)二号仓" << QStringList{"G1 16 S1)宏达工具厂 4.5", "G2 3 S2)华东电料 100.01"}
+                                               << QStringList{"G1"} << "S1)宏达工具厂" << QStringList{"G1 16 4.5 72"};
+    }
+    void reorderDraft() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, warehouse);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, ticked);
+        QFETCH(QString, partner);
+        QFETCH(QStringList, draft);
+        TOwnerFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        TQuery::ExecText(f.Dm().ADOCon(), QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusType, ClassID, YsMoney, "
+                                                         "YfMoney) VALUES ('S2', '华东电料', '供应商', 0, 0, 0)"));
+        auto line = [](const char *code, const char *qty, const char *price) {
+            return QStringLiteral("[{\"SpCode\":\"%1\",\"SpQty\":\"%2\",\"SpPrice\":\"%3\"}]")
+                .arg(QLatin1String(code), QLatin1String(qty), QLatin1String(price));
+        };
+        // G1: 5 to 20, 3 in the first warehouse and 4 in the second, bought last at 4.5; G2: 3 and
+        // no upper limit, 2 in the first; G3 has no limit.
+        QVERIFY2(!f.Bill("CKJH", "2026-03-01", "S1", line("G1", "3", "5")).isEmpty(), qPrintable(f.Error()));
+        QVERIFY(!f.Bill("CKJH", "2026-03-02", "S1", line("G1", "4", "4.5"), true, 2).isEmpty());
+        QVERIFY(!f.Bill("CKJH", "2026-03-01", "S2", line("G2", "2", "100.01")).isEmpty());
+        QVERIFY(!f.Bill("CKJH", "2026-03-05", "S1", line("G2", "9", "1"), false).isEmpty()); // a draft
+        const QVariant bills = f.Acc().Scalar("SELECT COUNT(*) FROM CKJH");
+
+        QStringList shown;
+        for (const TReorder::TLine &l : TReorder::Lines(f.Dm(), warehouse))
+            shown << QStringList{l.SpCode, l.Quantity.ToPlainText(), l.Supplier,
+                                 l.LastPrice ? l.LastPrice->ToPlainText() : QString("-")}
+                         .join(' ');
+        QCOMPARE(shown, lines);
+
+        const TBillDraft bill = TReorder::Draft(f.Dm(), warehouse, ticked);
+        QCOMPARE(bill.Partner.Text(), partner);
+        QCOMPARE(bill.Warehouse.Text(), warehouse.startsWith("全部") ? QString() : warehouse);
+        QStringList made;
+        for (const TBillLine &l : bill.Lines)
+            if (l.HasGoods())
+                made << QStringList{l.Item.Code, l.Qty.Value->ToPlainText(), l.Price.Value->ToPlainText(),
+                                    l.Amount.Value->ToPlainText()}
+                            .join(' ');
+        QCOMPARE(made, draft);
+        QCOMPARE(bill.Lines.first().Item.Name.isEmpty(), false); // filled as picking fills it
+        QCOMPARE(f.Acc().Scalar("SELECT COUNT(*) FROM CKJH"), bills);
     }
 };
 

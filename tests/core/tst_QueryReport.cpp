@@ -458,7 +458,7 @@ private slots:
             else if (inReports && !item.HasChildren)
                 entries.insert(item.Name);
         }
-        QCOMPARE(entries.size(), 33); // with the four gross profit pages
+        QCOMPARE(entries.size(), 39); // with the four gross profit pages and the six aging ones
         for (const QString &e : entries)
             QVERIFY2(TReportMembers::OfEntry(e), qPrintable(e));
         QCOMPARE(TReportMembers::OfEntry("mmSPSXDetail"), TReportMembers::OfEntry("mmKhSXDetail"));

@@ -31,6 +31,7 @@ enum class TGuard {
     FeeItems,    // the fee item list, where 修改 is hidden
     BankBalance, // the account balance page: only export acts
     StockView,   // the stock view with its recount
+    Reorder,     // the reorder suggestion, which makes purchase receipts
     Operators,   // the operator page
     Bill         // a bill register and the bill's entry window, both guarded by the same entry
 };
@@ -50,6 +51,8 @@ constexpr TControlDef GoodsExtraControls[] = {{"btnPrint", "导入"}};
 constexpr TControlDef BankBalanceControls[] = {{"btnExcel", "导出"}};
 constexpr TControlDef StockViewControls[] = {
     {"btnExcel", "导出"}, {"btnPrint", "打印"}, {"btnReCount", "核算库存"}};
+constexpr TControlDef ReorderControls[] = {
+    {"btnExcel", "导出"}, {"btnPrint", "打印"}, {"btnMakeBill", "生成采购入库单"}};
 constexpr TControlDef OperatorControls[] = {
     {"btnAdd", "新建"},      {"btnMod", "修改"},    {"btnDel", "删除"},
     {"btnSave", "保存权限"}, {"btnSelAll", "全选"}, {"btnClearAll", "全清"},
@@ -79,6 +82,8 @@ QList<TControlDef> GuardedControls(TGuard guard) {
         return of(BankBalanceControls);
     case TGuard::StockView:
         return of(StockViewControls);
+    case TGuard::Reorder:
+        return of(ReorderControls);
     case TGuard::Operators:
         return of(OperatorControls);
     case TGuard::Bill:
@@ -153,6 +158,7 @@ constexpr TMenuDef Menu[] = {
     {1, "mmViewStock", "查看商品库存", TGuard::StockView},
     {1, "mmStockMoneyCK", "库存金额汇总(按仓库)"},
     {1, "mmStockMoneyClass", "库存金额汇总(按货品分类)"},
+    {1, "mmReorder", "补货建议", TGuard::Reorder},
 
     {0, "N6", "【财务管理】"},
     {1, "mmSRDJ", "日常收入管理", TGuard::Bill},
@@ -203,6 +209,13 @@ constexpr TMenuDef Menu[] = {
     {2, "mmMLKh", "按客户毛利分析"},
     {2, "mmMLMan", "按经手人毛利分析"},
     {2, "mmMLMonth", "按月份毛利分析"},
+    {1, "mmAgeReport", "往来账龄分析"},
+    {2, "mmAgeYS", "应收账龄分析"},
+    {2, "mmAgeYSBill", "应收账龄明细"},
+    {2, "mmDZYS", "应收对账单"},
+    {2, "mmAgeYF", "应付账龄分析"},
+    {2, "mmAgeYFBill", "应付账龄明细"},
+    {2, "mmDZYF", "应付对账单"},
 
     {0, "N57", "【系统帮助】"},
     {1, "N40", "系统帮助手册"},

@@ -1,6 +1,9 @@
 #include "TOwnerReports.h"
 
+#include "TAgingReports.h"
+
 #include "../catalogue/TSalesCost.h"
+#include "../stock/TStockView.h"
 
 namespace {
 
@@ -72,16 +75,11 @@ void AddGrossProfit(QList<TReportMember> &out) {
     }
 }
 
-// The goods' unit cost (TStockValue: the average purchase cost over every warehouse) per code.
-const QString UnitCosts = QStringLiteral(
-    "SELECT SpCode, CASE WHEN SUM(SpCosQty)>0 THEN ROUND(SUM(SpMoney)*1.0/SUM(SpCosQty), 4) ELSE 0 END AS UnitCost "
-    "FROM StockInfo GROUP BY SpCode");
-
 QString ValueByWarehouse(const TDialect &) {
     return QStringLiteral("SELECT b.StockID, c.CKName, SUM(b.SpCount) AS SpCount, SUM(ROUND(b.SpCount*p.UnitCost, 4)) "
                           "AS StockMoney FROM StockInfo b LEFT JOIN ZlCKInfo c ON c.ID=b.StockID LEFT JOIN (%1) p ON "
                           "p.SpCode=b.SpCode")
-        .arg(UnitCosts);
+        .arg(TStockView::UnitCosts()); // the unit cost the stock view shows
 }
 
 // Every class with the value of its own goods and of its own with every class below it.
@@ -95,7 +93,7 @@ QString ValueByClass(const TDialect &) {
                "SUM(CASE WHEN w.ID=w.TopID THEN g.Own ELSE 0 END) AS OwnMoney, SUM(g.Cnt) AS SpCount, "
                "SUM(g.Own) AS StockMoney FROM ZlSpClass t JOIN below w ON w.TopID=t.MainID LEFT JOIN goods g ON "
                "g.ClassID=w.ID LEFT JOIN ZlSpClass u ON u.MainID=t.ParentID")
-        .arg(UnitCosts);
+        .arg(TStockView::UnitCosts()); // the unit cost the stock view shows
 }
 
 void AddStockValue(QList<TReportMember> &out) {
@@ -155,6 +153,7 @@ QString SalesLinesSql(const TDialect &d) {
 void AddPages(QList<TReportMember> &out) {
     AddGrossProfit(out);
     AddStockValue(out);
+    TAgingReports::AddPages(out);
 }
 
 } // namespace TOwnerReports

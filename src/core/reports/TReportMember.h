@@ -14,6 +14,7 @@ enum class TReportView {
     Hidden,   // hidden and disabled
     NoAction, // shown; a click on a list with rows does nothing
     OpenBill, // opens the bill of the current row read-only (the member names the bill table)
+    PartnerRows, // opens the page of ViewEntry on the current row's partner (UnitCode, TheUnit)
 };
 
 struct TReportColumn {
@@ -34,6 +35,7 @@ struct TReportMember {
     bool PartnerTyping = true;  // typed text counts, not only the picker's result
     bool StateRuns = false;     // a click on a state option runs the report at once
     bool WholeYear = false;     // the default period is the current year, not the month
+    bool EndsToday = false;     // the default period ends today (figures as of a day)
     bool FitColumns = false;    // column widths follow the content after each run
     QList<TReportColumn> Columns;
     QString FooterSums;         // titles, comma-separated
@@ -42,6 +44,7 @@ struct TReportMember {
     TMsgKind ErrorKind = TMsgKind::Error;
     TReportView View = TReportView::Hidden;
     QString ViewBillTable;      // OpenBill: "CKJH"
+    QString ViewEntry;          // PartnerRows: the menu entry of the page that lists a partner's rows
     QString PrintKind;          // "btGYGHSum"
     QStringList MenuEntries;    // the menu entries (and so the home-page links) that open it
     // A page no menu entry opens: the register whose rights it shares and whose toolbar offers
@@ -54,6 +57,8 @@ struct TReportMember {
     // The record set's statement as stored: a summary's ends with " WHERE 1=1 GROUP BY ...", a
     // detail's has no WHERE. Each run cuts it at its own top-level WHERE and appends anew.
     QString BaseSql(const TDialect &dialect) const;
+    // The period the page opens on.
+    QPair<QDate, QDate> DefaultPeriod(const QDate &today) const;
     // A summary's few rows are read whole at each run (see TGridSource::SetReadWhole); a
     // detail's are paged as the grid scrolls.
     bool ReadWhole() const { return !Shape.GroupBy.isEmpty(); }

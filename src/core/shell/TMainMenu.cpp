@@ -128,6 +128,13 @@ const TToken Tokens[] = {
     {"$mlmonth$", "mmMLMonth"},
     {"$stockmoneyck$", "mmStockMoneyCK"},
     {"$stockmoneyclass$", "mmStockMoneyClass"},
+    {"$reorder$", "mmReorder"},
+    {"$ageysbill$", "mmAgeYSBill"},
+    {"$ageyfbill$", "mmAgeYFBill"},
+    {"$ageys$", "mmAgeYS"},
+    {"$ageyf$", "mmAgeYF"},
+    {"$dzys$", "mmDZYS"},
+    {"$dzyf$", "mmDZYF"},
     // The maker's own pages.
     {"$homepage$", "N24", THomeAction::MakerSite},
     {"$shop$", "N9", THomeAction::MakerSite},

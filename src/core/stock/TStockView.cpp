@@ -54,13 +54,29 @@ TRowQuery Rows() {
         if (!joins.contains(join))
             joins << join;
     }
-    const auto select = [](const QStringList &looked, const QString &from) -> QString {
-        return QStringLiteral("SELECT b.StockID, b.SpCode, %1, b.SpName, b.SpKg, b.SpDW, b.SpCount FROM StockInfo b%2")
-                   .arg(looked.join(QStringLiteral(", ")), from) +
+    // The goods' unit cost: per row one sum over the goods' few stock rows; at once one grouped
+    // pass over every stock row.
+    const QString ownCost =
+        QStringLiteral("(SELECT %1 FROM StockInfo wms_s WHERE wms_s.SpCode=b.SpCode)").arg(UnitCostOf(QStringLiteral("wms_s")));
+    const QString value = QStringLiteral("%1 AS UnitCost, ROUND(b.SpCount*%1, 4) AS StockMoney");
+    const auto select = [](const QStringList &looked, const QString &cost, const QString &from) -> QString {
+        return QStringLiteral("SELECT b.StockID, b.SpCode, %1, b.SpName, b.SpKg, b.SpDW, b.SpCount, %2 FROM StockInfo b%3")
+                   .arg(looked.join(QStringLiteral(", ")), cost, from) +
                Join;
     };
-    return {select(perRow, QString()), {QStringLiteral("StockID"), QStringLiteral("SpCode")},
-            select(joined, joins.join(QString()))};
+    return {select(perRow, value.arg(ownCost), QString()),
+            {QStringLiteral("StockID"), QStringLiteral("SpCode")},
+            select(joined, value.arg(QStringLiteral("COALESCE(wms_p.UnitCost, 0)")),
+                   joins.join(QString()) + QStringLiteral(" LEFT JOIN (%1) wms_p ON wms_p.SpCode=b.SpCode").arg(UnitCosts()))};
+}
+
+QString UnitCostOf(const QString &alias) {
+    return QStringLiteral("CASE WHEN SUM(%1.SpCosQty)>0 THEN ROUND(SUM(%1.SpMoney)*1.0/SUM(%1.SpCosQty), 4) ELSE 0 END")
+        .arg(alias);
+}
+
+QString UnitCosts() {
+    return QStringLiteral("SELECT s.SpCode, %1 AS UnitCost FROM StockInfo s GROUP BY s.SpCode").arg(UnitCostOf(QStringLiteral("s")));
 }
 
 const QList<TColumn> &Columns() {
@@ -76,6 +92,8 @@ const QList<TColumn> &Columns() {
         {QStringLiteral("规格型号"), QStringLiteral("SpKg"), K::Text},
         {QStringLiteral("单位"), QStringLiteral("SpDW"), K::Text},
         {QStringLiteral("库存数量"), QStringLiteral("SpCount"), K::Count},
+        {QStringLiteral("单位成本"), QStringLiteral("UnitCost"), K::Price},
+        {QStringLiteral("库存金额"), QStringLiteral("StockMoney"), K::Money},
     };
     return columns;
 }

@@ -22,6 +22,12 @@ inline const QString LayoutName = QStringLiteral("TfrmViewStock");
 // The statement and the columns that tell its rows apart (the warehouse and goods keys come
 // first so that a page is read along the stock rows' own key).
 TRowQuery Rows();
+// The goods' cost price as its sales are costed: the average purchase cost over every warehouse
+// (the stock rows' cost money over their costed quantity, to four places), 0 where nothing is
+// costed. UnitCostOf is the expression over the stock rows of the alias, grouped by goods;
+// UnitCosts a statement of SpCode and UnitCost for every goods in stock.
+QString UnitCostOf(const QString &alias);
+QString UnitCosts();
 // The page's columns in order: {title, field, kind}.
 struct TColumn {
     QString Title;

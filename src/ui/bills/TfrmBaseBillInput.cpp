@@ -227,6 +227,20 @@ bool TfrmBaseBillInput::BeginAdd() {
     return ok;
 }
 
+bool TfrmBaseBillInput::BeginAddFrom(const TBillDraft &draft) {
+    if (!BeginAdd())
+        return false;
+    TBillDraft shown = Input();
+    shown.Partner = draft.Partner;
+    shown.Warehouse = draft.Warehouse;
+    FHeader->Show(shown);
+    strGrid->CloseCellEditor();
+    FLines->SetLines(TBillLines::Padded(draft.Lines, qMax(BillGridRows - 1, int(draft.Lines.size()))));
+    if (QLineEdit *total = FHeader->TotalBox())
+        total->setText(TBillEntry::MoneyText(FLines->Total(), FLines->Draft().Patterns));
+    return true;
+}
+
 bool TfrmBaseBillInput::BeginEdit(const QString &ABillCode) {
     const std::optional<TSavedBill> bill = FStore->Load(ABillCode);
     if (!bill)

@@ -53,6 +53,9 @@ public:
     virtual void ViewRecord(const QString &ABillCode);
     // The same without showing, for a caller that shows the window itself.
     bool BeginAdd();
+    // A new bill filled from a draft made elsewhere (its partner, warehouse and lines), not yet
+    // saved: closing the window asks as for any new bill the user has filled.
+    bool BeginAddFrom(const TBillDraft &draft);
     bool BeginEdit(const QString &ABillCode);
     bool BeginView(const QString &ABillCode);
 

@@ -462,6 +462,12 @@ void TDBGrid::SetRowTextColour(std::function<QColor(int row)> colour) {
     d->Model->SetRowTextColour(std::move(colour));
 }
 
+void TDBGrid::SetRowChecks(std::function<bool(int row)> checked, std::function<void(int row)> toggle) {
+    d->Model->SetRowChecks(std::move(checked), std::move(toggle));
+}
+
+void TDBGrid::ChecksChanged() { d->Model->ChecksChanged(); }
+
 void TDBGrid::SetColumnSample(const QString &field, const QString &text) {
     d->Samples.insert(field.toLower(), text);
 }

@@ -56,6 +56,9 @@ public:
     // The text colour of a row, asked as rows are drawn (an invalid colour: the usual one);
     // setting it, or setting it again, draws every row anew.
     void SetRowTextColour(std::function<QColor(int row)> colour);
+    // Tick boxes in the first column (see TGridModel::SetRowChecks); ChecksChanged redraws them.
+    void SetRowChecks(std::function<bool(int row)> checked, std::function<void(int row)> toggle);
+    void ChecksChanged();
     TColKind ColumnKind(const QString &field) const;
     QString ColumnTitle(const QString &field) const;
 

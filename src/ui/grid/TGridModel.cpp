@@ -102,6 +102,17 @@ void TGridModel::SetRowTextColour(std::function<QColor(int row)> colour) {
         emit dataChanged(index(0, 0), index(FRows - 1, int(FFields.size()) - 1), {Qt::ForegroundRole});
 }
 
+void TGridModel::SetRowChecks(std::function<bool(int row)> checked, std::function<void(int row)> toggle) {
+    FChecked = std::move(checked);
+    FToggle = std::move(toggle);
+    ChecksChanged();
+}
+
+void TGridModel::ChecksChanged() {
+    if (FRows > 0 && !FFields.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows - 1, 0), {Qt::CheckStateRole});
+}
+
 int TGridModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : FRows;
 }
@@ -130,6 +141,10 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const {
         if (FTint && index.row() % 2 == 0)
             return TintColour();
         return {};
+    case Qt::CheckStateRole:
+        if (FChecked && index.column() == 0)
+            return FChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        return {};
     case Qt::ForegroundRole:
         if (FRowTextColour)
             if (const QColor c = FRowTextColour(index.row()); c.isValid())
@@ -149,5 +164,17 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return FChecked && index.column() == 0 ? f | Qt::ItemIsUserCheckable : f;
+}
+
+bool TGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != 0 || !FToggle || !FChecked)
+        return false;
+    if (FChecked(index.row()) != (value.toInt() == Qt::Checked))
+        FToggle(index.row());
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
 }

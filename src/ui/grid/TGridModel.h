@@ -35,12 +35,18 @@ public:
     QColor TintColour() const { return QColor(FTintGrey, FTintGrey, FTintGrey); }
     // The text colour of a row (an invalid colour: the view's own); every row is drawn again.
     void SetRowTextColour(std::function<QColor(int row)> colour);
+    // A tick box in the first column, for lists whose rows the user picks: checked tells a row's
+    // state, toggle changes it. Empty functions: no tick boxes.
+    void SetRowChecks(std::function<bool(int row)> checked, std::function<void(int row)> toggle);
+    // Every row's tick box drawn anew (after the owner changed many at once).
+    void ChecksChanged();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     // A source that counts on demand: the view asks for more rows when its last one shows.
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
@@ -58,4 +64,6 @@ private:
     bool FTint = true;
     int FTintGrey = 246;
     std::function<QColor(int row)> FRowTextColour;
+    std::function<bool(int row)> FChecked;
+    std::function<void(int row)> FToggle;
 };

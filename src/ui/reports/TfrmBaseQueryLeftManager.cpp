@@ -152,6 +152,18 @@ void TfrmBaseQueryLeftManager::AddPartnerFilter(const QString &caption, bool typ
     FPanel->insertWidget(at + 1, cbbUnit);
 }
 
+void TfrmBaseQueryLeftManager::SetPartner(const QString &text) {
+    if (!btnUnit)
+        return;
+    btnUnit->setChecked(true);
+    if (cbbUnit->isEditable()) {
+        cbbUnit->setEditText(text);
+    } else {
+        cbbUnit->clear();
+        cbbUnit->addItem(text);
+    }
+}
+
 void TfrmBaseQueryLeftManager::PickPartner() {
     if (!cbbUnit || !cbbUnit->isEnabled())
         return;

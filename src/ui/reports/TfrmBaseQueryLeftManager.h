@@ -39,6 +39,8 @@ public:
     // The panel's conditions as they stand (state: audited when the page has no options).
     TReportConditions Conditions() const;
     void SetPeriod(const QDate &first, const QDate &last);
+    // Ticks the partner filter and puts the partner ("code)name") in its box.
+    void SetPartner(const QString &text);
 
 protected:
     // The group "状态选项": 统计已审核单据 (chosen), 统计未审核单据, 统计全部单据. With

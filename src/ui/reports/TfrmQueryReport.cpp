@@ -52,9 +52,7 @@ void TfrmQueryReport::showEvent(QShowEvent *event) {
     FShown = true;
     ApplyAccessibleNames(this);
     try {
-        const Tdm *dm = Tdm::Instance();
-        const QDate today = TClock::Today();
-        const auto [first, last] = TQueryReport::DefaultPeriod(today, FMember.WholeYear);
+        const auto [first, last] = FMember.DefaultPeriod(TClock::Today());
         SetPeriod(first, last);
         RefreshRecord(); // puts the column layout in place once it has run
     } catch (const std::exception &e) {
@@ -127,6 +125,7 @@ void TfrmQueryReport::RefreshRecord() {
             else
                 DBGrid->Reload();
             FShownConditions = TQueryReport::ConditionsText(FMember.Shape, chosen, FMember.PartnerCaption);
+            FShownChoice = chosen;
             ApplyLayoutOnce(); // after the first run that worked
             if (FMember.FitColumns)
                 DBGrid->FitColumns();
@@ -150,7 +149,35 @@ void TfrmQueryReport::PrintRecord() {
     TfrmReport::ShowListReport(FMember.PrintKind, DBGrid, FShownConditions);
 }
 
+void TfrmQueryReport::ShowPartner(const QString &partner, const QDate &first, const QDate &last) {
+    FShown = true; // the page's own first run would forget the partner
+    ApplyAccessibleNames(this);
+    SetPeriod(first, last);
+    SetPartner(partner);
+    RefreshRecord();
+}
+
+void TfrmQueryReport::ViewPartnerRows() {
+    if (!HasRows()) {
+        ShowWarning(FMember.NoViewText.isEmpty() ? TQueryReport::NoDetail : FMember.NoViewText);
+        return;
+    }
+    const QString code = DBGrid->CurrentValue(QStringLiteral("UnitCode")).toString().trimmed();
+    const QString name = DBGrid->CurrentValue(QStringLiteral("TheUnit")).toString().trimmed();
+    const TReportMember *rows = TReportMembers::OfEntry(FMember.ViewEntry);
+    QWidget *main = MainFormWidget();
+    if (code.isEmpty() || !rows || !main)
+        return;
+    QMetaObject::invokeMethod(main, "RunEntryChecked", Q_ARG(QString, FMember.ViewEntry));
+    for (auto *page : main->findChildren<TfrmQueryReport *>(rows->FormName))
+        page->ShowPartner(code + QLatin1Char(')') + name, FShownChoice.First, FShownChoice.Last);
+}
+
 void TfrmQueryReport::ViewRecord() {
+    if (FMember.View == TReportView::PartnerRows) {
+        ViewPartnerRows();
+        return;
+    }
     if (FMember.View != TReportView::OpenBill)
         return;
     if (!HasRows()) {

@@ -19,6 +19,8 @@ public:
     ~TfrmQueryReport() override;
 
     const TReportMember &Member() const { return FMember; }
+    // Runs the page for one partner ("code)name") over the period, as the page that led here had it.
+    void ShowPartner(const QString &partner, const QDate &first, const QDate &last);
 
     // A report's columns before the operator has arranged them: the listed fields in order, wide
     // enough for their titles and for Chars characters (0: room for codes, names and notes, a
@@ -45,6 +47,8 @@ private:
     void ApplyLayoutOnce();
     // The member's columns in order before the operator has arranged them.
     void ApplyDefaultLayout();
+    // 查看 on a partner row: the page of the member's ViewEntry for that partner.
+    void ViewPartnerRows();
 
     const TReportMember &FMember;
     std::shared_ptr<TGridSource> FSource;
@@ -54,4 +58,5 @@ private:
     // The period and choices of the run the grid shows (the panel may have changed since): the
     // printout names them under its title.
     QString FShownConditions;
+    TReportConditions FShownChoice;
 };

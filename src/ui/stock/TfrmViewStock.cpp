@@ -119,7 +119,7 @@ TfrmViewStock::TfrmViewStock(QWidget *parent) : TfrmBaseQueryManager(parent) {
             DBGrid->SetColumnKind(c.Field, c.Kind);
             DBGrid->SetColumnTitle(c.Field, c.Title);
         }
-        DBGrid->SetFooterSums(QStringLiteral("库存数量"));
+        DBGrid->SetFooterSums(QStringLiteral("库存数量,库存金额"));
     }
     DBGrid->SetRowTextColour([this](int row) { return RowColour(row); });
 
