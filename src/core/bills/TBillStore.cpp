@@ -1,6 +1,7 @@
 #include "TBillStore.h"
 
 #include "../datastore/TQuery.h"
+#include "../catalogue/TSalesCost.h"
 #include "../catalogue/TSchema.h"
 #include "../shell/TTransactionGuard.h"
 #include "../datastore/TOpLog.h"
@@ -453,20 +454,26 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
     if (!apply && IsSettled(code))
         return TResult::Warn(m.Settled);
     if (FType.HasStockEffect()) {
-        // The lines with their header's warehouses, in one statement.
+        // The lines with their header's warehouses, and for a sale the figures of their cost, in
+        // one statement.
         TBillWarehouses wh;
         QList<TStockLine> lines;
+        QList<TSaleCostRecord::TLine> costs;
+        const bool costed = apply && TSalesCost::Kept(FType.Table);
         {
             const bool priced = TSchema::FindTable(FType.DetailTable())->Column(QStringLiteral("SpMoney")) != nullptr;
             const bool transfer = FType.Stock == TStockEffect::Transfer;
             TQuery l(FDm.ADOCon(),
-                     QStringLiteral("SELECT d.SpCode, d.SpName, d.SpKg, d.SpDw, d.SpColor, d.SpQty, %1, %2 FROM %3 d "
+                     QStringLiteral("SELECT d.SpCode, d.SpName, d.SpKg, d.SpDw, d.SpColor, %5, %1, %2%6 FROM %3 d "
                                     "JOIN %4 h ON h.BillCode=d.BillCode WHERE d.BillCode=:c")
                          .arg(priced ? QStringLiteral("d.SpMoney") : QStringLiteral("NULL"),
                               QStringLiteral("h.") + FType.WarehouseColumn +
                                   (transfer ? QStringLiteral(", h.") + FType.OutWarehouseColumn : QString()),
-                              FType.DetailTable(), FType.Table));
+                              FType.DetailTable(), FType.Table, TStockLedger::LineQty(QStringLiteral("d")),
+                              costed ? QStringLiteral(", ") + TSaleCostRecord::ReadColumns(QStringLiteral("d"))
+                                     : QString()));
             l.Bind(QStringLiteral("c"), code).Exec();
+            const int cost = transfer ? 9 : 8; // where the cost's columns start
             while (l.Next()) {
                 // The same on every row: {CKid, OutCK, InCK}.
                 wh = transfer ? TBillWarehouses{0, l.Value(8).toInt(), l.Value(7).toInt()}
@@ -480,6 +487,9 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
                 s.Qty = TDecimal::FromVariant(l.Value(5));
                 if (priced)
                     s.Amount = TDecimal::FromVariant(l.Value(6));
+                if (costed)
+                    costs.append({l.Value(cost).toInt(), s.Qty, TDecimal::FromVariant(l.Value(cost + 1)),
+                                  TDecimal::FromVariant(l.Value(cost + 2))});
                 if (!s.SpCode.isEmpty())
                     lines << s;
             }
@@ -487,7 +497,7 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
         const TPostOutcome outcome = TStockLedger::Post(FDm, BillPosting(FType, wh, lines, direction, Rules()));
         if (!outcome.Ok())
             return TResult::Warn(outcome.Refusal);
-        TSaleCostRecord::Record(FDm, FType.Table, code, direction);
+        TSaleCostRecord::Write(FDm, FType.Table, code, direction, costs);
     }
     if (ExtraEffect) {
         const TResult r = ExtraEffect(FDm, code, direction);
