@@ -440,14 +440,14 @@ bool TBillStore::ChangeState(const QString &code, bool audited) const {
     return q.NumRowsAffected() == 1;
 }
 
-TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
+TResult TBillStore::Post(const QString &code, TStockDirection direction, bool entry) const {
     const TBillMessages &m = FType.Msg;
     const bool apply = direction == TStockDirection::Apply;
     // The header row first: from here on no other workstation can change or post this bill.
     if (!ChangeState(code, apply)) {
         const std::optional<bool> audited = ReadAudited(code);
         if (!audited)
-            return NotFound();
+            return entry ? TResult::Warn(m.NotSaved) : NotFound();
         return TResult::Warn(apply ? m.AlreadyAudited : m.AlreadyDraft);
     }
     // A payment or receipt may have been saved against the bill since the first look.
@@ -515,22 +515,27 @@ TEntryAuditResult TBillStore::AuditEntry(const TBillDraft &bill) {
     const TBillMessages &m = FType.Msg;
     const QString code = bill.Code.trimmed();
     try {
-        const std::optional<bool> audited = ReadAudited(code);
-        if (!audited)
-            return {TResult::Warn(m.NotSaved), std::nullopt};
-        if (*audited)
-            return {TResult::Warn(m.AlreadyAudited), std::nullopt};
-        if (FDm.InTransaction())
+        if (FDm.InTransaction()) {
+            const std::optional<bool> audited = ReadAudited(code);
+            if (!audited)
+                return {TResult::Warn(m.NotSaved), std::nullopt};
+            if (*audited)
+                return {TResult::Warn(m.AlreadyAudited), std::nullopt};
             return {TResult{false, m.EntryBusy, m.EntryBusyKind}, std::nullopt};
+        }
         return Retrying(FDm, [&]() -> TEntryAuditResult {
             TTransactionGuard guard(FDm);
-            if (bill.Version >= 0) {
-                const std::optional<qint64> stored = ReadVersion(code);
-                if (stored && *stored != bill.Version) {
-                    TEntryAuditResult r{TResult::Warn(TBillTexts::ChangedElsewhere), std::nullopt};
-                    r.Stale = true;
-                    return r;
-                }
+            // State and version in one read; a refusal here has written nothing.
+            TQuery q(FDm.ADOCon(), QStringLiteral("SELECT IsSH, BillVersion FROM %1 WHERE BillCode=:c").arg(FType.Table));
+            q.Bind(QStringLiteral("c"), code).Exec();
+            if (!q.Next())
+                return {TResult::Warn(m.NotSaved), std::nullopt};
+            if (q.Value(0).toBool())
+                return {TResult::Warn(m.AlreadyAudited), std::nullopt};
+            if (bill.Version >= 0 && q.Value(1).toLongLong() != bill.Version) {
+                TEntryAuditResult r{TResult::Warn(TBillTexts::ChangedElsewhere), std::nullopt};
+                r.Stale = true;
+                return r;
             }
             bool saved = false;
             if (!SameAsSaved(bill)) {
@@ -563,17 +568,20 @@ TResult TBillStore::Audit(const QString &code, TAuditSource source) {
     const QString failPrefix = entry ? m.EntryAuditPrefix : m.AuditFailPrefix;
     const TMsgKind failKind = entry ? m.EntryAuditKind : TMsgKind::Error;
     try {
-        const std::optional<bool> audited = ReadAudited(c);
-        if (!audited)
-            return entry ? TResult::Warn(m.NotSaved) : NotFound();
-        if (*audited)
-            return TResult::Warn(m.AlreadyAudited);
-        if (FDm.InTransaction())
+        if (FDm.InTransaction()) {
+            const std::optional<bool> audited = ReadAudited(c);
+            if (!audited)
+                return entry ? TResult::Warn(m.NotSaved) : NotFound();
+            if (*audited)
+                return TResult::Warn(m.AlreadyAudited);
             return entry ? TResult{false, m.EntryBusy, m.EntryBusyKind}
                          : TResult{false, m.RegisterBusy, m.RegisterBusyKind};
+        }
+        // No look before the transaction: the audit's own state change finds a bill missing or
+        // audited already, and says which.
         return Retrying(FDm, [&]() -> TResult {
             TTransactionGuard guard(FDm);
-            const TResult r = Post(c, TStockDirection::Apply);
+            const TResult r = Post(c, TStockDirection::Apply, entry);
             if (!r)
                 return r;
             guard.Commit();
@@ -588,15 +596,17 @@ TResult TBillStore::UnAudit(const QString &code) {
     const TBillMessages &m = FType.Msg;
     const QString c = code.trimmed();
     try {
-        const std::optional<bool> audited = ReadAudited(c);
-        if (!audited)
-            return NotFound();
-        if (!*audited)
-            return TResult::Warn(m.AlreadyDraft);
-        if (IsSettled(c))
-            return TResult::Warn(m.Settled);
-        if (FDm.InTransaction())
+        if (FDm.InTransaction()) {
+            const std::optional<bool> audited = ReadAudited(c);
+            if (!audited)
+                return NotFound();
+            if (!*audited)
+                return TResult::Warn(m.AlreadyDraft);
+            if (IsSettled(c))
+                return TResult::Warn(m.Settled);
             return TResult{false, m.RegisterBusy, m.RegisterBusyKind};
+        }
+        // As the audit: the state change and the settled check of the un-audit itself decide.
         return Retrying(FDm, [&]() -> TResult {
             TTransactionGuard guard(FDm);
             const TResult r = Post(c, TStockDirection::Reverse);
