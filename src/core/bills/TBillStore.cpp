@@ -1,10 +1,10 @@
 #include "TBillStore.h"
 
-#include "../datastore/TQuery.h"
 #include "../catalogue/TSalesCost.h"
 #include "../catalogue/TSchema.h"
-#include "../shell/TTransactionGuard.h"
 #include "../datastore/TOpLog.h"
+#include "../datastore/TQuery.h"
+#include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
 #include "TSaleCostRecord.h"
 
@@ -463,15 +463,16 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction, bool en
         {
             const bool priced = TSchema::FindTable(FType.DetailTable())->Column(QStringLiteral("SpMoney")) != nullptr;
             const bool transfer = FType.Stock == TStockEffect::Transfer;
-            TQuery l(FDm.ADOCon(),
-                     QStringLiteral("SELECT d.SpCode, d.SpName, d.SpKg, d.SpDw, d.SpColor, %5, %1, %2%6 FROM %3 d "
-                                    "JOIN %4 h ON h.BillCode=d.BillCode WHERE d.BillCode=:c")
-                         .arg(priced ? QStringLiteral("d.SpMoney") : QStringLiteral("NULL"),
-                              QStringLiteral("h.") + FType.WarehouseColumn +
-                                  (transfer ? QStringLiteral(", h.") + FType.OutWarehouseColumn : QString()),
-                              FType.DetailTable(), FType.Table, TStockLedger::LineQty(QStringLiteral("d")),
-                              costed ? QStringLiteral(", ") + TSaleCostRecord::ReadColumns(QStringLiteral("d"))
-                                     : QString()));
+            TQuery l(
+                FDm.ADOCon(),
+                QStringLiteral("SELECT d.SpCode, d.SpName, d.SpKg, d.SpDw, d.SpColor, %5, %1, %2%6 FROM %3 d "
+                               "JOIN %4 h ON h.BillCode=d.BillCode WHERE d.BillCode=:c")
+                    .arg(priced ? QStringLiteral("d.SpMoney") : QStringLiteral("NULL"),
+                         QStringLiteral("h.") + FType.WarehouseColumn +
+                             (transfer ? QStringLiteral(", h.") + FType.OutWarehouseColumn : QString()),
+                         FType.DetailTable(), FType.Table, TStockLedger::LineQty(QStringLiteral("d")),
+                         costed ? QStringLiteral(", ") + TSaleCostRecord::ReadColumns(QStringLiteral("d"))
+                                : QString()));
             l.Bind(QStringLiteral("c"), code).Exec();
             const int cost = transfer ? 9 : 8; // where the cost's columns start
             while (l.Next()) {
@@ -526,7 +527,8 @@ TEntryAuditResult TBillStore::AuditEntry(const TBillDraft &bill) {
         return Retrying(FDm, [&]() -> TEntryAuditResult {
             TTransactionGuard guard(FDm);
             // State and version in one read; a refusal here has written nothing.
-            TQuery q(FDm.ADOCon(), QStringLiteral("SELECT IsSH, BillVersion FROM %1 WHERE BillCode=:c").arg(FType.Table));
+            TQuery q(FDm.ADOCon(),
+                     QStringLiteral("SELECT IsSH, BillVersion FROM %1 WHERE BillCode=:c").arg(FType.Table));
             q.Bind(QStringLiteral("c"), code).Exec();
             if (!q.Next())
                 return {TResult::Warn(m.NotSaved), std::nullopt};

@@ -27,8 +27,9 @@ void Write(Tdm &dm, const QString &billTable, const QString &code, TStockDirecti
         return;
     const QString table = billTable + QStringLiteral("_2");
     if (direction == TStockDirection::Reverse) {
-        TQuery(dm.ADOCon(), QStringLiteral("UPDATE %1 SET %2=NULL, %3=NULL, %4=NULL WHERE BillCode=:c")
-                                .arg(table, TSalesCost::PriceColumn, TSalesCost::MoneyColumn, TSalesCost::GuessColumn))
+        TQuery(dm.ADOCon(),
+               QStringLiteral("UPDATE %1 SET %2=NULL, %3=NULL, %4=NULL WHERE BillCode=:c")
+                   .arg(table, TSalesCost::PriceColumn, TSalesCost::MoneyColumn, TSalesCost::GuessColumn))
             .Bind(QStringLiteral("c"), code)
             .Exec();
         return;
@@ -40,12 +41,13 @@ void Write(Tdm &dm, const QString &billTable, const QString &code, TStockDirecti
         const qsizetype to = qMin(lines.size(), from + LinesPerStatement);
         QStringList values;
         for (qsizetype i = from; i < to; ++i)
-            values << QStringLiteral("(CAST(:s%1 AS INTEGER), CAST(:p%1 AS NUMERIC), CAST(:m%1 AS NUMERIC))").arg(i);
-        TQuery u(dm.ADOCon(), QStringLiteral("UPDATE %1 SET %2=v.column2, %3=v.column3, %4=%5 FROM (VALUES %6) v "
-                                             "WHERE %1.BillCode=:c AND %1.SH=v.column1")
-                                  .arg(table, TSalesCost::PriceColumn, TSalesCost::MoneyColumn,
-                                       TSalesCost::GuessColumn, dm.Dialect().Bool(false),
-                                       values.join(QStringLiteral(", "))));
+            values << QStringLiteral("(CAST(:s%1 AS INTEGER), CAST(:p%1 AS NUMERIC), CAST(:m%1 AS NUMERIC))")
+                          .arg(i);
+        TQuery u(dm.ADOCon(),
+                 QStringLiteral("UPDATE %1 SET %2=v.column2, %3=v.column3, %4=%5 FROM (VALUES %6) v "
+                                "WHERE %1.BillCode=:c AND %1.SH=v.column1")
+                     .arg(table, TSalesCost::PriceColumn, TSalesCost::MoneyColumn, TSalesCost::GuessColumn,
+                          dm.Dialect().Bool(false), values.join(QStringLiteral(", "))));
         for (qsizetype i = from; i < to; ++i) {
             const TLine &l = lines[i];
             const TDecimal price = l.CosQty > TDecimal() ? l.Money / l.CosQty : TDecimal();
@@ -63,12 +65,12 @@ void Record(Tdm &dm, const QString &billTable, const QString &code, TStockDirect
     QList<TLine> lines;
     if (direction == TStockDirection::Apply) {
         TQuery q(dm.ADOCon(), QStringLiteral("SELECT %1, %2 FROM %3_2 b WHERE b.BillCode=:c")
-                                  .arg(TStockLedger::LineQty(QStringLiteral("b")), ReadColumns(QStringLiteral("b")),
-                                       billTable));
+                                  .arg(TStockLedger::LineQty(QStringLiteral("b")),
+                                       ReadColumns(QStringLiteral("b")), billTable));
         q.Bind(QStringLiteral("c"), code).Exec();
         while (q.Next())
-            lines.append({q.Value(1).toInt(), TDecimal::FromVariant(q.Value(0)), TDecimal::FromVariant(q.Value(2)),
-                          TDecimal::FromVariant(q.Value(3))});
+            lines.append({q.Value(1).toInt(), TDecimal::FromVariant(q.Value(0)),
+                          TDecimal::FromVariant(q.Value(2)), TDecimal::FromVariant(q.Value(3))});
     }
     Write(dm, billTable, code, direction, lines);
 }

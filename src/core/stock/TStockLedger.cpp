@@ -60,7 +60,9 @@ void BindRow(TQuery &q, int i, int warehouseId, const TStockLine &goods, const T
         q.Bind(QLatin1Char('o') + n, goods.SpColor.left(50));
     else
         q.BindNull(QLatin1Char('o') + n);
-    q.Bind(QLatin1Char('q') + n, dCount).Bind(QLatin1Char('m') + n, dMoney).Bind(QLatin1Char('p') + n, dCosQty);
+    q.Bind(QLatin1Char('q') + n, dCount)
+        .Bind(QLatin1Char('m') + n, dMoney)
+        .Bind(QLatin1Char('p') + n, dCosQty);
 }
 
 // What a posting does to one row, summed over its lines.
@@ -238,11 +240,12 @@ QString EachLeg(const std::function<QString(const TBillTypeInfo &, const QString
 
 QString MovementsSql(const TDialect &dialect) {
     return EachLeg([&](const TBillTypeInfo &t, const QString &wh, int sign) {
-        return QStringLiteral("SELECT h.%1 AS wh, d.SpCode AS code, d.SpName AS name, d.SpKg AS kg, d.SpDw AS "
-                              "dw, %2 AS qty, h.BillCode AS BillCode, '%3' AS tbl FROM %3 h JOIN %4 d ON "
-                              "d.BillCode=h.BillCode WHERE h.IsSH=%5")
-            .arg(wh, (sign < 0 ? QStringLiteral("-") : QString()) + LineQty(QStringLiteral("d")), t.Table, t.DetailTable(),
-                 dialect.Bool(true));
+        return QStringLiteral(
+                   "SELECT h.%1 AS wh, d.SpCode AS code, d.SpName AS name, d.SpKg AS kg, d.SpDw AS "
+                   "dw, %2 AS qty, h.BillCode AS BillCode, '%3' AS tbl FROM %3 h JOIN %4 d ON "
+                   "d.BillCode=h.BillCode WHERE h.IsSH=%5")
+            .arg(wh, (sign < 0 ? QStringLiteral("-") : QString()) + LineQty(QStringLiteral("d")), t.Table,
+                 t.DetailTable(), dialect.Bool(true));
     });
 }
 
