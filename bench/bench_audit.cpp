@@ -1,26 +1,34 @@
-// Auditing and un-auditing a bill through the bill store against the same reads and writes by
-// hand (the state change, the header's warehouse, the lines, one stock upsert per line), on an
-// account set of realistic size: 100,000 goods and 200,000 stock rows (every goods in both
+// Auditing and un-auditing a bill through the bill store against the best SQL a careful hand
+// could write for the same result (TBenchRaw: the state change, one read of the lines, one set
+// statement for the stock rows, the sale's line costs, the operation-log row, one transaction),
+// on an account set of realistic size: 100,000 goods and 200,000 stock rows (every goods in both
 // warehouses). Sales deliveries of 1, 10, 49 and 500 lines, so that the audit takes goods out
 // and, with the stock settings on (不允许负库存, 库存为零不允许出库), every line is checked;
-// each size with the settings off and on. Saving a new 49-line purchase receipt is printed too.
+// each size with the settings off and on, through both ways a user audits:
+//   - the register's 审核 on a stored draft, then its 反审核;
+//   - the entry window's 保存 of a new bill then its 审核 (the store's save, then the entry
+//     window's audit), then the register's 反审核; against a hand-written save of the header and
+//     all lines in one statement, then the same audit.
+// Saving a new 49-line purchase receipt is printed too.
 //
 //   bench_audit [goods]     (default 100000)
 //
-// The server column runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
+// The server column runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server;
+// bench/run starts a durable one of its own.
 #include "TBenchData.h"
+#include "TBenchRaw.h"
 #include "bills/TBillStore.h"
 #include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
+#include "shell/Tdm.h"
 
 #include <QCoreApplication>
 #include <cstdio>
-#include "shell/Tdm.h"
 
 namespace {
 
-// A new purchase receipt of `lines` lines over the first goods, as the entry window hands it over.
-TBillDraft Receipt(const TBillTypeInfo &t, int lines) {
+// A new bill of `lines` lines over every seventh goods, as the entry window hands it over.
+TBillDraft Draft(const TBillTypeInfo &t, int lines) {
     TBillDraft b;
     b.Date = QDate::currentDate();
     b.Handler = {QString(), QStringLiteral("张伟")};
@@ -30,13 +38,28 @@ TBillDraft Receipt(const TBillTypeInfo &t, int lines) {
         TBillLine l = TBillLines::Empty(i);
         l.Item = {QStringLiteral("SP%1").arg(i * 7, 7, 10, QLatin1Char('0')), QStringLiteral("货品%1").arg(i),
                   QStringLiteral("规格"), QStringLiteral("个")};
-        l.Qty = TLineNumber::Plain(TDecimal::FromInt(i));
+        l.Qty = TLineNumber::Plain(TDecimal::FromInt(i % 9 + 1));
         l.Price = TLineNumber::Parse(QStringLiteral("12.35"));
         b.Lines << l;
     }
     b.Lines = TBillLines::Padded(b.Lines);
     b.Recalc(t);
     return b;
+}
+
+// The same lines for the hand-written save.
+QList<TBenchRaw::TLine> RawLines(const TBillDraft &b) {
+    QList<TBenchRaw::TLine> out;
+    for (const TBillLine &l : b.Lines)
+        if (l.HasGoods())
+            out.append({l.Item.Code, l.Item.Name, l.Item.Model, l.Item.Unit, QString(), l.Qty.Value.value_or(TDecimal()),
+                        l.Price.Value.value_or(TDecimal()), l.Amount.Value.value_or(TDecimal())});
+    return out;
+}
+
+void Check(const TResult &r, const char *what) {
+    if (!r.Ok)
+        throw TDbError(QString::fromUtf8(what) + QStringLiteral(": ") + r.Message);
 }
 
 } // namespace
@@ -75,7 +98,7 @@ int main(int argc, char **argv) {
             }));
 
         TBillStore saves(dm, receipt);
-        const TBillDraft bill = Receipt(receipt, 49);
+        const TBillDraft bill = Draft(receipt, 49);
         table.Add(engine, QStringLiteral("save a new 49-line purchase receipt (median of 20)"), [&] {
             QList<double> ms;
             for (int i = 0; i < 20; ++i)
@@ -91,35 +114,60 @@ int main(int argc, char **argv) {
         for (const bool rules : {false, true}) {
             ActiveSession().iIfZeroStock = rules ? 1 : 0;
             ActiveSession().iNoOutStock = rules ? 1 : 0;
+            const QString settings = rules ? QStringLiteral("on") : QStringLiteral("off");
             for (int i = 0; i < sizes.size(); ++i) {
                 const QString code = codes[i];
                 // Enough repetitions that one timing is well above the clock's noise.
-                const int reps = qMax(2, 100 / sizes[i]);
+                const int reps = qMax(2, 40 / sizes[i]);
+                const int runs = sizes[i] >= 500 ? 5 : 7;
                 goals.Ratio(
                     engine,
-                    QStringLiteral("audit + un-audit, %1 lines, stock settings %2 (x%3)")
-                        .arg(sizes[i])
-                        .arg(rules ? QStringLiteral("on") : QStringLiteral("off"))
-                        .arg(reps),
+                    QStringLiteral("register 审核 + 反审核, %1 lines, settings %2 (x%3)").arg(sizes[i]).arg(settings).arg(reps),
                     [&] {
                         for (int r = 0; r < reps; ++r) {
-                            const TResult a = store.Audit(code, TAuditSource::Register);
-                            const TResult u = store.UnAudit(code);
-                            if (!a.Ok || !u.Ok)
-                                throw TDbError(a.Message + u.Message);
+                            Check(store.Audit(code, TAuditSource::Register), "audit");
+                            Check(store.UnAudit(code), "un-audit");
+                        }
+                    },
+                    [&] {
+                        for (int r = 0; r < reps; ++r)
+                            if (!TBenchRaw::Audit(db, sale, code, +1, rules) || !TBenchRaw::Audit(db, sale, code, -1, rules))
+                                throw TDbError(QStringLiteral("raw audit refused"));
+                    },
+                    1.3, runs);
+
+                const TBillDraft draft = Draft(sale, sizes[i]);
+                const QList<TBenchRaw::TLine> lines = RawLines(draft);
+                goals.Ratio(
+                    engine,
+                    QStringLiteral("entry 保存 + 审核, 反审核, %1 lines, settings %2 (x%3)").arg(sizes[i]).arg(settings).arg(reps),
+                    [&] {
+                        for (int r = 0; r < reps; ++r) {
+                            const TSaveResult saved = store.SaveNew(draft);
+                            Check(saved.Result, "save");
+                            TBillDraft shown = draft;
+                            shown.Code = saved.Code;
+                            shown.Version = saved.Version;
+                            const TEntryAuditResult audited = store.AuditEntry(shown);
+                            Check(audited.Result, "entry audit");
+                            if (audited.Saved)
+                                throw TDbError(QStringLiteral("the entry audit saved the bill again"));
+                            Check(store.UnAudit(saved.Code), "un-audit");
                         }
                     },
                     [&] {
                         for (int r = 0; r < reps; ++r) {
-                            TBenchRaw::Audit(db, sale, code, +1);
-                            TBenchRaw::Audit(db, sale, code, -1);
+                            const QString c = TBenchRaw::Save(db, sale, draft.Date, draft.Partner.Key, draft.Partner.Name, 1,
+                                                              draft.Handler.Name, lines);
+                            if (!TBenchRaw::Audit(db, sale, c, +1, rules) || !TBenchRaw::Audit(db, sale, c, -1, rules))
+                                throw TDbError(QStringLiteral("raw audit refused"));
                         }
                     },
-                    1.5, 7);
+                    1.3, runs);
             }
         }
     });
     table.Print(QStringLiteral("audit, other figures"));
-    goals.Print(QStringLiteral("audit and un-audit against the raw reads and writes"));
+    goals.Print(QStringLiteral("audit and un-audit against the best hand-written SQL"));
     return 0;
 }

@@ -7,6 +7,7 @@
 //
 // The server row runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
 #include "TBenchData.h"
+#include "TBenchRaw.h"
 #include "bills/TBillSearch.h"
 #include "bills/TBillStore.h"
 #include "listing/TGridSource.h"

@@ -515,64 +515,6 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
 
 } // namespace TBenchData
 
-// ---- TBenchRaw ----
-
-void TBenchRaw::Audit(const QSqlDatabase &db, const TBillTypeInfo &type, const QString &code, int sign) {
-    QSqlDatabase conn(db);
-    if (!conn.transaction())
-        throw TDbError(conn.lastError().text());
-    TQuery flag(db, QStringLiteral("UPDATE %1 SET IsSH=:s, SHMan=:m WHERE BillCode=:c AND IsSH=:was").arg(type.Table));
-    flag.Bind(QStringLiteral("s"), sign > 0)
-        .Bind(QStringLiteral("m"), QStringLiteral("bench"))
-        .Bind(QStringLiteral("c"), code)
-        .Bind(QStringLiteral("was"), sign < 0)
-        .Exec();
-    int warehouse = 0;
-    {
-        TQuery h(db, QStringLiteral("SELECT %1 FROM %2 WHERE BillCode=:c").arg(type.WarehouseColumn, type.Table));
-        h.Bind(QStringLiteral("c"), code).Exec();
-        if (h.Next())
-            warehouse = h.Value(0).toInt();
-    }
-    struct TLine {
-        QString Code, Name, Kg, Dw;
-        TDecimal Qty, Money;
-    };
-    QList<TLine> read;
-    {
-        TQuery lines(db, QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpQty, SpMoney FROM %1 WHERE BillCode=:c")
-                             .arg(type.DetailTable()));
-        lines.Bind(QStringLiteral("c"), code).Exec();
-        while (lines.Next())
-            read.append({lines.Value(0).toString(), lines.Value(1).toString(), lines.Value(2).toString(),
-                         lines.Value(3).toString(), TDecimal::FromVariant(lines.Value(4)),
-                         TDecimal::FromVariant(lines.Value(5))});
-    }
-    // The stock ledger's own upsert.
-    TQuery up(db, QStringLiteral(
-                      "INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpColor, SpCount, SpMoney, SpCosQty) "
-                      "VALUES (:w, :c, :n, :k, :d, NULL, :q, :m, :q2) ON CONFLICT (StockID, SpCode) DO UPDATE SET "
-                      "SpName = excluded.SpName, SpKg = excluded.SpKg, SpDW = excluded.SpDW, "
-                      "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4), "
-                      "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4), "
-                      "SpCosQty = ROUND(COALESCE(StockInfo.SpCosQty, 0) + excluded.SpCosQty, 4)"));
-    const QList<TStockLeg> legs = StockLegs(type.Stock);
-    const TDecimal move = TDecimal::FromInt(sign * (legs.isEmpty() ? 0 : legs.first().Sign));
-    const TDecimal cost = TDecimal::FromInt(sign * type.CostSign);
-    for (const TLine &l : read)
-        up.Bind(QStringLiteral("w"), warehouse)
-            .Bind(QStringLiteral("c"), l.Code.trimmed())
-            .Bind(QStringLiteral("n"), l.Name.left(50))
-            .Bind(QStringLiteral("k"), l.Kg.left(50))
-            .Bind(QStringLiteral("d"), l.Dw.left(50))
-            .Bind(QStringLiteral("q"), l.Qty * move)
-            .Bind(QStringLiteral("m"), l.Money * cost)
-            .Bind(QStringLiteral("q2"), l.Qty * cost)
-            .Exec();
-    if (!conn.commit())
-        throw TDbError(conn.lastError().text());
-}
-
 // ---- TBenchTable ----
 
 void TBenchTable::Add(const QString &engine, const QString &step, double ms) {

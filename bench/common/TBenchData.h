@@ -68,18 +68,6 @@ int FillReceipts(Tdm &dm, int lines, int perBill, const QDate &firstMonth, int m
 int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const QDate &firstMonth, int months);
 } // namespace TBenchData
 
-struct TBillTypeInfo;
-
-// What the program's work is measured against, written by hand.
-namespace TBenchRaw {
-// The reads and writes of an audit (sign +1) or un-audit (-1) of a stored bill of a goods type
-// with one warehouse, in one transaction: the state change, the header's warehouse, every line
-// read before the first write (on the server a statement run on the connection drops the rows of
-// a result still being read), then one stock upsert per line, the statement prepared once.
-// Throws TDbError.
-void Audit(const QSqlDatabase &db, const TBillTypeInfo &type, const QString &code, int sign);
-} // namespace TBenchRaw
-
 // Milliseconds of named steps per engine, printed as a small table.
 class TBenchTable {
 public:

@@ -6,7 +6,12 @@
 #include "reports/TReportMembers.h"
 #include "stock/TStockLedger.h"
 
+#include <QMap>
 #include <QTest>
+
+#include <array>
+#include <map>
+#include <memory>
 
 namespace {
 TDecimal D(const char *s) { return *TDecimal::Parse(QString::fromLatin1(s)); }
@@ -90,6 +95,40 @@ QString AuditEveryStockType(Tdm &dm) {
     if (!TBillStore(dm, receipt).SaveNew(bill(receipt, false))) // a draft moves nothing
         return QStringLiteral("draft not saved");
     return {};
+}
+
+// How each stock-moving type moves its lines, written down here rather than taken from the
+// catalogue: +1 into the bill's warehouse, -1 out of it, 0 a transfer (out of OutCK into InCK);
+// cost +1/-1 when the value and the cost quantity move with the count.
+struct TMove {
+    int Sign;
+    int Cost;
+};
+const QMap<QString, TMove> &Moves() {
+    static const QMap<QString, TMove> moves = {
+        {"CKJH", {1, 1}},  {"CKTH", {-1, -1}}, {"SXCH", {-1, 0}}, {"SXTH", {1, 0}}, {"LRCH", {-1, 0}},
+        {"LRTH", {1, 0}},  {"SCRK", {1, 0}},   {"JHCH", {-1, 0}}, {"JCRK", {1, 0}}, {"JHRK", {1, 0}},
+        {"JRHC", {-1, 0}}, {"SPRK", {1, 0}},   {"SPCK", {-1, 0}}, {"KCPD", {1, 0}}, {"CKDB", {0, 0}}};
+    return moves;
+}
+
+// Every stock row as "count/money/cosqty", by warehouse and goods code in lower case (the
+// engines match codes without regard to case).
+QMap<QString, QString> Rows(Tdm &dm) {
+    QMap<QString, QString> out;
+    TQuery q(dm.ADOCon(), "SELECT StockID, SpCode, SpCount, SpMoney, SpCosQty FROM StockInfo");
+    q.Exec();
+    while (q.Next())
+        out.insert(q.Text("StockID") + " " + q.Text("SpCode").toLower(),
+                   q.Dec("SpCount").ToSqlText() + "/" + q.Dec("SpMoney").ToSqlText() + "/" +
+                       q.Dec("SpCosQty").ToSqlText());
+    return out;
+}
+
+TStockLine Goods(const QString &code, const char *qty, const char *amount = "0") {
+    TStockLine l = Line(qty, amount);
+    l.SpCode = code;
+    return l;
 }
 } // namespace
 
@@ -359,6 +398,197 @@ private slots:
         QVERIFY2(results[1].Ok, qPrintable(results[1].Message));
         QCOMPARE(Read(dm, 1, "G01").Count, QString("7.0000"));
     }
+
+    // The rows after a posting against rows worked out here line by line, for every stock-moving
+    // type, with the stock settings off and on: lines that repeat goods (once in another case),
+    // a blank code, fractions and a signed difference; then the un-audit takes back exactly that.
+    void postingMatchesTheLines_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("rules");
+        for (const TBillTypeInfo &t : BillTypes())
+            if (t.HasStockEffect())
+                for (bool rules : {false, true})
+                    QTest::newRow(qPrintable(t.Table + (rules ? " settings on" : " settings off")))
+                        << t.Table << rules;
+    }
+    void postingMatchesTheLines() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, table);
+        QFETCH(bool, rules);
+        Tdm &dm = Account(engine);
+        QVERIFY2(Moves().contains(table), qPrintable(table + " moves stock: add it to Moves()"));
+        const TMove move = Moves()[table];
+        TQuery::ExecText(dm.ADOCon(), "DELETE FROM StockInfo");
+        // With the settings on every goods is well stocked in both warehouses, so nothing is refused.
+        const QList<TStockLine> seed =
+            rules ? QList<TStockLine>{Goods("A1", "100", "500"), Goods("B2", "100", "500"),
+                                      Goods("C3", "100", "500"), Goods("D4", "100", "500")}
+                  : QList<TStockLine>{Goods("A1", "10", "50")};
+        for (int wh : {1, 2})
+            TStockLedger::Post(dm,
+                               BillPosting(*FindBillType("CKJH"), {wh, 0, 0}, seed, TStockDirection::Apply));
+        const QMap<QString, QString> before = Rows(dm);
+        const QList<TStockLine> lines = {Goods("B2", "3", "37.5"),     Goods("A1", "1.25", "2.5"),
+                                         Goods(" B2 ", "2.0001", "1"), Goods("c3", "1", "4"),
+                                         Goods("C3", "0.5", "2"),      Goods("", "9", "9"),
+                                         Goods("D4", "-0.75", "-3")};
+        // The lines walked one by one onto the rows before.
+        QMap<QString, std::array<TDecimal, 3>> expected;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const QStringList v = it.value().split('/');
+            expected[it.key()] = {D(qPrintable(v[0])), D(qPrintable(v[1])), D(qPrintable(v[2]))};
+        }
+        const TBillWarehouses wh{2, 1, 2}; // CKid 2; a transfer from 1 into 2
+        for (const TStockLine &l : lines) {
+            const QString code = l.SpCode.trimmed().toLower();
+            if (code.isEmpty())
+                continue;
+            const QList<std::pair<int, int>> legs = move.Sign == 0
+                                                        ? QList<std::pair<int, int>>{{1, -1}, {2, 1}}
+                                                        : QList<std::pair<int, int>>{{2, move.Sign}};
+            for (const auto &[w, sign] : legs) {
+                std::array<TDecimal, 3> &r = expected[QString::number(w) + " " + code];
+                r[0] += l.Qty * TDecimal::FromInt(sign);
+                r[1] += l.Amount * TDecimal::FromInt(move.Cost);
+                r[2] += l.Qty * TDecimal::FromInt(move.Cost);
+            }
+        }
+        QMap<QString, QString> after;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            after.insert(it.key(), it.value()[0].ToSqlText() + "/" + it.value()[1].ToSqlText() + "/" +
+                                       it.value()[2].ToSqlText());
+        const TStockRules on{rules, rules};
+        const TBillTypeInfo &type = *FindBillType(table);
+        const TPostOutcome posted =
+            TStockLedger::Post(dm, BillPosting(type, wh, lines, TStockDirection::Apply, on));
+        QVERIFY2(posted.Ok(), qPrintable(posted.Refusal));
+        QCOMPARE(Rows(dm), after);
+        // One change per warehouse and code as written on the lines, in (warehouse, code) order.
+        QStringList changes;
+        for (const TStockChange &c : posted.Changes)
+            changes << QString::number(c.Warehouse) + " " + c.SpCode + " " + c.Delta.ToSqlText() +
+                           (c.Outbound ? " out" : "");
+        QStringList sorted = changes;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(changes, sorted);
+        QCOMPARE(changes.size(), (move.Sign == 0 ? 2 : 1) * 5);
+        const TPostOutcome undone =
+            TStockLedger::Post(dm, BillPosting(type, wh, lines, TStockDirection::Reverse, on));
+        QVERIFY2(undone.Ok(), qPrintable(undone.Refusal));
+        QMap<QString, QString> back = before;
+        for (const QString &k : after.keys())
+            if (!back.contains(k))
+                back.insert(k, "0.0000/0.0000/0.0000"); // rows made by the audit stay, at zero
+        QCOMPARE(Rows(dm), back);
+    }
+
+    // Under the stock settings the posting stops at the first row, in (warehouse, goods code)
+    // order, that goes short, and names it with the counts of that row alone.
+    void refusalNamesTheFirstShortGoods_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<bool>("noNegative");
+        QTest::addColumn<QString>("onHand"); // warehouse 1, "code qty" separated by ","
+        QTest::addColumn<QString>("lines");  // "code qty" separated by ","
+        QTest::addColumn<QString>("message");
+        const QString shortOf =
+            "货品[%1 羊角锤]在仓库[主仓库]的库存不足（现有 %2，%3 %4），不允许负库存，%5失败。";
+        QTest::newRow("first in code order, not on the bill")
+            << "SXCH" << false << true << "G01 0.5,G03 1"
+            << "G03 5,G01 1" << shortOf.arg("G01", "0.5", "出库", "1", "审核");
+        QTest::newRow("repeated goods count together")
+            << "SXCH" << false << true << "G02 3"
+            << "G02 2,G02 2" << shortOf.arg("G02", "3", "出库", "4", "审核");
+        QTest::newRow("transfer's source warehouse")
+            << "CKDB" << false << true << "G01 1"
+            << "G01 2" << shortOf.arg("G01", "1", "出库", "2", "审核");
+        QTest::newRow("stock-taking loss") << "KCPD" << false << true << "G01 1"
+                                           << "G01 -2" << shortOf.arg("G01", "1", "减少", "2", "审核");
+        QTest::newRow("un-audit of a receipt")
+            << "CKJH" << true << true << "G01 1"
+            << "G01 3" << shortOf.arg("G01", "1", "去审需减少", "3", "去审");
+        // Codes in two cases name one row: the second change finds the first one's count.
+        QTest::newRow("one row in two cases")
+            << "SXCH" << false << true << "G01 2"
+            << "g01 1,G01 1.5" << shortOf.arg("g01", "0.5", "出库", "1", "审核");
+        QTest::newRow("nothing on hand")
+            << "SXCH" << false << false << "G01 0,G02 5"
+            << "G02 1,G01 1"
+            << "货品[G01 羊角锤]在仓库[主仓库]的库存为 0，库存小于等于零时不允许出库，审核失败。";
+        QTest::newRow("down to zero") << "SXCH" << false << true << "G01 2"
+                                      << "G01 1,G01 1"
+                                      << "";
+    }
+    void refusalNamesTheFirstShortGoods() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, table);
+        QFETCH(bool, reverse);
+        QFETCH(bool, noNegative);
+        QFETCH(QString, onHand);
+        QFETCH(QString, lines);
+        QFETCH(QString, message);
+        Tdm &dm = Account(engine);
+        TQuery::ExecText(dm.ADOCon(), "DELETE FROM StockInfo");
+        auto parse = [](const QString &list) {
+            QList<TStockLine> out;
+            for (const QString &item : list.split(','))
+                out << Goods(item.section(' ', 0, 0), qPrintable(item.section(' ', 1, 1)));
+            return out;
+        };
+        TStockLedger::Post(
+            dm, BillPosting(*FindBillType("SPRK"), {1, 0, 0}, parse(onHand), TStockDirection::Apply));
+        const TPostOutcome out =
+            TStockLedger::Post(dm, BillPosting(*FindBillType(table), {1, 1, 2}, parse(lines),
+                                               reverse ? TStockDirection::Reverse : TStockDirection::Apply,
+                                               {noNegative, !noNegative}));
+        QCOMPARE(out.Refusal, message);
+    }
+
+    // A bill longer than one statement takes: every row is written, and under the settings the
+    // count read back for a row far down the bill is its own.
+    void longPosting() {
+        QFETCH_GLOBAL(QString, engine);
+        Tdm &dm = Account(engine);
+        TQuery::ExecText(dm.ADOCon(), "DELETE FROM StockInfo");
+        QList<TStockLine> lines;
+        for (int i = 1; i <= 2500; ++i)
+            lines << Goods(QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0')), "1", "2");
+        lines << Goods("L0007", "1", "2"); // again, at the end
+        const TBillTypeInfo &receipt = *FindBillType("CKJH");
+        QVERIFY(TStockLedger::Post(dm, BillPosting(receipt, {1, 0, 0}, lines, TStockDirection::Apply)).Ok());
+        QCOMPARE(dm.ADOCon().isOpen(), true);
+        const QMap<QString, QString> rows = Rows(dm);
+        QCOMPARE(rows.size(), 2500);
+        QCOMPARE(rows.value("1 l0007"), QStringLiteral("2.0000/4.0000/2.0000"));
+        QCOMPARE(rows.value("1 l2500"), QStringLiteral("1.0000/2.0000/1.0000"));
+        lines.removeLast();
+        lines[2199].Qty = D("2"); // L2200: one more than on hand
+        const TPostOutcome out = TStockLedger::Post(
+            dm, BillPosting(*FindBillType("SXCH"), {1, 0, 0}, lines, TStockDirection::Apply, {true, false}));
+        QCOMPARE(
+            out.Refusal,
+            QStringLiteral(
+                "货品[L2200 羊角锤]在仓库[主仓库]的库存不足（现有 1，出库 2），不允许负库存，审核失败。"));
+    }
+
+    void cleanupTestCase() { FAccounts.clear(); }
+
+private:
+    // One account set per engine for the table-driven cases, with two warehouses.
+    Tdm &Account(const QString &engine) {
+        std::unique_ptr<TTestAccount> &acc = FAccounts[engine];
+        if (!acc) {
+            acc = std::make_unique<TTestAccount>(engine);
+            if (acc->Ok())
+                for (const char *sql : {"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')",
+                                        "INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓库')"})
+                    TQuery::ExecText(acc->Dm().ADOCon(), sql);
+        }
+        if (!acc->Ok())
+            qFatal("%s", qPrintable(acc->Error()));
+        return acc->Dm();
+    }
+    std::map<QString, std::unique_ptr<TTestAccount>> FAccounts;
 };
 
 QTEST_GUILESS_MAIN(TestStockLedger)

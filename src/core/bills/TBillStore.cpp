@@ -1,9 +1,10 @@
 #include "TBillStore.h"
 
-#include "../datastore/TQuery.h"
+#include "../catalogue/TSalesCost.h"
 #include "../catalogue/TSchema.h"
-#include "../shell/TTransactionGuard.h"
 #include "../datastore/TOpLog.h"
+#include "../datastore/TQuery.h"
+#include "../shell/TTransactionGuard.h"
 #include "../shell/Tdm.h"
 #include "TSaleCostRecord.h"
 
@@ -439,34 +440,41 @@ bool TBillStore::ChangeState(const QString &code, bool audited) const {
     return q.NumRowsAffected() == 1;
 }
 
-TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
+TResult TBillStore::Post(const QString &code, TStockDirection direction, bool entry) const {
     const TBillMessages &m = FType.Msg;
     const bool apply = direction == TStockDirection::Apply;
     // The header row first: from here on no other workstation can change or post this bill.
     if (!ChangeState(code, apply)) {
         const std::optional<bool> audited = ReadAudited(code);
         if (!audited)
-            return NotFound();
+            return entry ? TResult::Warn(m.NotSaved) : NotFound();
         return TResult::Warn(apply ? m.AlreadyAudited : m.AlreadyDraft);
     }
     // A payment or receipt may have been saved against the bill since the first look.
     if (!apply && IsSettled(code))
         return TResult::Warn(m.Settled);
     if (FType.HasStockEffect()) {
-        // The lines with their header's warehouses, in one statement.
+        // The lines with their header's warehouses, and for a sale the figures of their cost, in
+        // one statement.
         TBillWarehouses wh;
         QList<TStockLine> lines;
+        QList<TSaleCostRecord::TLine> costs;
+        const bool costed = apply && TSalesCost::Kept(FType.Table);
         {
             const bool priced = TSchema::FindTable(FType.DetailTable())->Column(QStringLiteral("SpMoney")) != nullptr;
             const bool transfer = FType.Stock == TStockEffect::Transfer;
-            TQuery l(FDm.ADOCon(),
-                     QStringLiteral("SELECT d.SpCode, d.SpName, d.SpKg, d.SpDw, d.SpColor, d.SpQty, %1, %2 FROM %3 d "
-                                    "JOIN %4 h ON h.BillCode=d.BillCode WHERE d.BillCode=:c")
-                         .arg(priced ? QStringLiteral("d.SpMoney") : QStringLiteral("NULL"),
-                              QStringLiteral("h.") + FType.WarehouseColumn +
-                                  (transfer ? QStringLiteral(", h.") + FType.OutWarehouseColumn : QString()),
-                              FType.DetailTable(), FType.Table));
+            TQuery l(
+                FDm.ADOCon(),
+                QStringLiteral("SELECT d.SpCode, d.SpName, d.SpKg, d.SpDw, d.SpColor, %5, %1, %2%6 FROM %3 d "
+                               "JOIN %4 h ON h.BillCode=d.BillCode WHERE d.BillCode=:c")
+                    .arg(priced ? QStringLiteral("d.SpMoney") : QStringLiteral("NULL"),
+                         QStringLiteral("h.") + FType.WarehouseColumn +
+                             (transfer ? QStringLiteral(", h.") + FType.OutWarehouseColumn : QString()),
+                         FType.DetailTable(), FType.Table, TStockLedger::LineQty(QStringLiteral("d")),
+                         costed ? QStringLiteral(", ") + TSaleCostRecord::ReadColumns(QStringLiteral("d"))
+                                : QString()));
             l.Bind(QStringLiteral("c"), code).Exec();
+            const int cost = transfer ? 9 : 8; // where the cost's columns start
             while (l.Next()) {
                 // The same on every row: {CKid, OutCK, InCK}.
                 wh = transfer ? TBillWarehouses{0, l.Value(8).toInt(), l.Value(7).toInt()}
@@ -480,6 +488,9 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
                 s.Qty = TDecimal::FromVariant(l.Value(5));
                 if (priced)
                     s.Amount = TDecimal::FromVariant(l.Value(6));
+                if (costed)
+                    costs.append({l.Value(cost).toInt(), s.Qty, TDecimal::FromVariant(l.Value(cost + 1)),
+                                  TDecimal::FromVariant(l.Value(cost + 2))});
                 if (!s.SpCode.isEmpty())
                     lines << s;
             }
@@ -487,7 +498,7 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction) const {
         const TPostOutcome outcome = TStockLedger::Post(FDm, BillPosting(FType, wh, lines, direction, Rules()));
         if (!outcome.Ok())
             return TResult::Warn(outcome.Refusal);
-        TSaleCostRecord::Record(FDm, FType.Table, code, direction);
+        TSaleCostRecord::Write(FDm, FType.Table, code, direction, costs);
     }
     if (ExtraEffect) {
         const TResult r = ExtraEffect(FDm, code, direction);
@@ -505,22 +516,28 @@ TEntryAuditResult TBillStore::AuditEntry(const TBillDraft &bill) {
     const TBillMessages &m = FType.Msg;
     const QString code = bill.Code.trimmed();
     try {
-        const std::optional<bool> audited = ReadAudited(code);
-        if (!audited)
-            return {TResult::Warn(m.NotSaved), std::nullopt};
-        if (*audited)
-            return {TResult::Warn(m.AlreadyAudited), std::nullopt};
-        if (FDm.InTransaction())
+        if (FDm.InTransaction()) {
+            const std::optional<bool> audited = ReadAudited(code);
+            if (!audited)
+                return {TResult::Warn(m.NotSaved), std::nullopt};
+            if (*audited)
+                return {TResult::Warn(m.AlreadyAudited), std::nullopt};
             return {TResult{false, m.EntryBusy, m.EntryBusyKind}, std::nullopt};
+        }
         return Retrying(FDm, [&]() -> TEntryAuditResult {
             TTransactionGuard guard(FDm);
-            if (bill.Version >= 0) {
-                const std::optional<qint64> stored = ReadVersion(code);
-                if (stored && *stored != bill.Version) {
-                    TEntryAuditResult r{TResult::Warn(TBillTexts::ChangedElsewhere), std::nullopt};
-                    r.Stale = true;
-                    return r;
-                }
+            // State and version in one read; a refusal here has written nothing.
+            TQuery q(FDm.ADOCon(),
+                     QStringLiteral("SELECT IsSH, BillVersion FROM %1 WHERE BillCode=:c").arg(FType.Table));
+            q.Bind(QStringLiteral("c"), code).Exec();
+            if (!q.Next())
+                return {TResult::Warn(m.NotSaved), std::nullopt};
+            if (q.Value(0).toBool())
+                return {TResult::Warn(m.AlreadyAudited), std::nullopt};
+            if (bill.Version >= 0 && q.Value(1).toLongLong() != bill.Version) {
+                TEntryAuditResult r{TResult::Warn(TBillTexts::ChangedElsewhere), std::nullopt};
+                r.Stale = true;
+                return r;
             }
             bool saved = false;
             if (!SameAsSaved(bill)) {
@@ -553,17 +570,20 @@ TResult TBillStore::Audit(const QString &code, TAuditSource source) {
     const QString failPrefix = entry ? m.EntryAuditPrefix : m.AuditFailPrefix;
     const TMsgKind failKind = entry ? m.EntryAuditKind : TMsgKind::Error;
     try {
-        const std::optional<bool> audited = ReadAudited(c);
-        if (!audited)
-            return entry ? TResult::Warn(m.NotSaved) : NotFound();
-        if (*audited)
-            return TResult::Warn(m.AlreadyAudited);
-        if (FDm.InTransaction())
+        if (FDm.InTransaction()) {
+            const std::optional<bool> audited = ReadAudited(c);
+            if (!audited)
+                return entry ? TResult::Warn(m.NotSaved) : NotFound();
+            if (*audited)
+                return TResult::Warn(m.AlreadyAudited);
             return entry ? TResult{false, m.EntryBusy, m.EntryBusyKind}
                          : TResult{false, m.RegisterBusy, m.RegisterBusyKind};
+        }
+        // No look before the transaction: the audit's own state change finds a bill missing or
+        // audited already, and says which.
         return Retrying(FDm, [&]() -> TResult {
             TTransactionGuard guard(FDm);
-            const TResult r = Post(c, TStockDirection::Apply);
+            const TResult r = Post(c, TStockDirection::Apply, entry);
             if (!r)
                 return r;
             guard.Commit();
@@ -578,15 +598,17 @@ TResult TBillStore::UnAudit(const QString &code) {
     const TBillMessages &m = FType.Msg;
     const QString c = code.trimmed();
     try {
-        const std::optional<bool> audited = ReadAudited(c);
-        if (!audited)
-            return NotFound();
-        if (!*audited)
-            return TResult::Warn(m.AlreadyDraft);
-        if (IsSettled(c))
-            return TResult::Warn(m.Settled);
-        if (FDm.InTransaction())
+        if (FDm.InTransaction()) {
+            const std::optional<bool> audited = ReadAudited(c);
+            if (!audited)
+                return NotFound();
+            if (!*audited)
+                return TResult::Warn(m.AlreadyDraft);
+            if (IsSettled(c))
+                return TResult::Warn(m.Settled);
             return TResult{false, m.RegisterBusy, m.RegisterBusyKind};
+        }
+        // As the audit: the state change and the settled check of the un-audit itself decide.
         return Retrying(FDm, [&]() -> TResult {
             TTransactionGuard guard(FDm);
             const TResult r = Post(c, TStockDirection::Reverse);

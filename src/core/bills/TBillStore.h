@@ -140,7 +140,8 @@ private:
     TSaveResult Refusal(const QString &code, qint64 version) const;
     bool ChangeState(const QString &code, bool audited) const;
     // The audit or un-audit itself, inside a running transaction; returns a refusal or success.
-    TResult Post(const QString &code, TStockDirection direction) const;
+    // A bill not found is refused in the entry window's words with entry.
+    TResult Post(const QString &code, TStockDirection direction, bool entry = false) const;
     TResult NotFound() const;
 
     Tdm &FDm;

@@ -6,60 +6,118 @@
 #include "../datastore/TOpLog.h"
 #include "../shell/Tdm.h"
 
+#include <QHash>
+#include <QSet>
 #include <functional>
-#include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace TStockLedger {
 
 namespace {
 
-// With returning, the statement hands back the row's count after the change.
-QString UpsertSql(bool writeColor, bool returning = false) {
+// The upsert of one or more rows whose VALUES lists are given. With returning, the statement
+// hands back each row's key and count after the change.
+QString UpsertSql(const QString &values, bool writeColor, bool returning = false) {
     // Names are snapshots of the goods; the stock row keeps at most 50 characters of each.
     static const QString sql = QStringLiteral(
         "INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDW, SpColor, SpCount, SpMoney, SpCosQty) "
-        "VALUES (:iID, :sCode, :sName, :sKg, :sDw, :sColor, :dCount, :dMoney, :dCosQty) "
+        "VALUES %1 "
         "ON CONFLICT (StockID, SpCode) DO UPDATE SET "
-        "SpName = excluded.SpName, SpKg = excluded.SpKg, SpDW = excluded.SpDW, %1"
+        "SpName = excluded.SpName, SpKg = excluded.SpKg, SpDW = excluded.SpDW, %2"
         "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4), "
         "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4), "
         "SpCosQty = ROUND(COALESCE(StockInfo.SpCosQty, 0) + excluded.SpCosQty, 4)");
-    return sql.arg(writeColor ? QStringLiteral("SpColor = excluded.SpColor, ") : QString()) +
-           (returning ? QStringLiteral(" RETURNING SpCount") : QString());
+    return sql.arg(values, writeColor ? QStringLiteral("SpColor = excluded.SpColor, ") : QString()) +
+           (returning ? QStringLiteral(" RETURNING StockID, SpCode, SpCount") : QString());
 }
 
-void BindChange(TQuery &q, int warehouseId, const TStockLine &goods, const TDecimal &dCount, const TDecimal &dMoney,
-                const TDecimal &dCosQty, bool writeColor) {
-    q.Bind("iID", warehouseId)
-        .Bind("sCode", goods.SpCode.trimmed())
-        .Bind("sName", goods.SpName.left(50))
-        .Bind("sKg", goods.SpKg.left(50))
-        .Bind("sDw", goods.SpDw.left(50));
+// The placeholders of row i of a set statement.
+const QStringList RowMarks = {QStringLiteral("w"), QStringLiteral("c"), QStringLiteral("n"),
+                              QStringLiteral("k"), QStringLiteral("d"), QStringLiteral("o"),
+                              QStringLiteral("q"), QStringLiteral("m"), QStringLiteral("p")};
+QString RowValues(int i) {
+    QStringList marks;
+    for (const QString &m : RowMarks)
+        marks << QStringLiteral(":%1%2").arg(m).arg(i);
+    return QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// Rows per set statement: 9000 bound values, well within what either engine takes in one
+// statement (the file's 32766, the server's 65535).
+constexpr int RowsPerStatement = 1000;
+
+void BindRow(TQuery &q, int i, int warehouseId, const TStockLine &goods, const TDecimal &dCount,
+             const TDecimal &dMoney, const TDecimal &dCosQty, bool writeColor) {
+    const QString n = QString::number(i);
+    q.Bind(QLatin1Char('w') + n, warehouseId)
+        .Bind(QLatin1Char('c') + n, goods.SpCode.trimmed())
+        .Bind(QLatin1Char('n') + n, goods.SpName.left(50))
+        .Bind(QLatin1Char('k') + n, goods.SpKg.left(50))
+        .Bind(QLatin1Char('d') + n, goods.SpDw.left(50));
     if (writeColor)
-        q.Bind("sColor", goods.SpColor.left(50));
+        q.Bind(QLatin1Char('o') + n, goods.SpColor.left(50));
     else
-        q.BindNull("sColor");
-    q.Bind("dCount", dCount).Bind("dMoney", dMoney).Bind("dCosQty", dCosQty).Exec();
+        q.BindNull(QLatin1Char('o') + n);
+    q.Bind(QLatin1Char('q') + n, dCount)
+        .Bind(QLatin1Char('m') + n, dMoney)
+        .Bind(QLatin1Char('p') + n, dCosQty);
 }
 
 // What a posting does to one row, summed over its lines.
 struct TRowChange {
+    int Warehouse = 0;
     TStockLine Goods; // names of the first line
     TDecimal Count;
     TDecimal Money;
     TDecimal CosQty;
     bool Outbound = false;
+    TDecimal After; // the row's count after the posting, read back under the rules
 };
 
+// A goods code as both engines match it in the stock row's key, which ignores case.
+QString KeyCode(const QString &code) {
+    return code.trimmed().toCaseFolded();
+}
+
+// The rows of a posting grouped into set statements, each in (warehouse, goods code) order. Two
+// codes that differ only in case may name one row, which one statement must not change twice:
+// the second goes into a later statement, as it went in a later upsert when rows were written
+// one by one.
+QList<QList<TRowChange *>> Statements(QList<TRowChange> &rows) {
+    QList<QList<TRowChange *>> rounds;
+    QList<QSet<std::pair<int, QString>>> taken;
+    for (TRowChange &r : rows) {
+        const std::pair<int, QString> key{r.Warehouse, KeyCode(r.Goods.SpCode)};
+        qsizetype round = 0;
+        while (round < taken.size() && taken[round].contains(key))
+            ++round;
+        if (round == taken.size()) {
+            taken.append(QSet<std::pair<int, QString>>());
+            rounds.append(QList<TRowChange *>());
+        }
+        taken[round].insert(key);
+        rounds[round].append(&r);
+    }
+    QList<QList<TRowChange *>> out;
+    for (const QList<TRowChange *> &round : rounds)
+        for (qsizetype from = 0; from < round.size(); from += RowsPerStatement)
+            out.append(round.mid(from, RowsPerStatement));
+    return out;
+}
 
 } // namespace
 
 void ChangeStock(Tdm &dm, int warehouseId, const TStockLine &goods, const TDecimal &dCount, const TDecimal &dMoney,
                  const TDecimal &dCosQty, bool writeColor) {
-    TQuery q(dm.ADOCon(), UpsertSql(writeColor));
-    BindChange(q, warehouseId, goods, dCount, dMoney, dCosQty, writeColor);
+    TQuery q(dm.ADOCon(), UpsertSql(RowValues(0), writeColor));
+    BindRow(q, 0, warehouseId, goods, dCount, dMoney, dCosQty, writeColor);
+    q.Exec();
+}
+
+QString LineQty(const QString &line) {
+    return line + QStringLiteral(".SpQty");
 }
 
 TPostOutcome Post(Tdm &dm, const TStockPosting &p) {
@@ -69,14 +127,16 @@ TPostOutcome Post(Tdm &dm, const TStockPosting &p) {
     const TDecimal dir = TDecimal::FromInt(int(p.Direction));
     const TDecimal zero;
     // Ordered by (warehouse, goods code): every audit locks rows in the same order.
-    std::map<std::pair<int, QString>, TRowChange> rows;
-    auto add = [&rows](int wh, const TStockLine &l, const TDecimal &count, const TDecimal &money,
-                       const TDecimal &cosQty, bool outbound) {
+    std::map<std::pair<int, QString>, TRowChange> byKey;
+    auto add = [&byKey](int wh, const TStockLine &l, const TDecimal &count, const TDecimal &money,
+                        const TDecimal &cosQty, bool outbound) {
         const QString code = l.SpCode.trimmed();
-        auto [it, fresh] = rows.try_emplace({wh, code});
+        auto [it, fresh] = byKey.try_emplace({wh, code});
         TRowChange &r = it->second;
-        if (fresh)
+        if (fresh) {
+            r.Warehouse = wh;
             r.Goods = l;
+        }
         r.Count += count;
         r.Money += money;
         r.CosQty += cosQty;
@@ -95,50 +155,71 @@ TPostOutcome Post(Tdm &dm, const TStockPosting &p) {
             add(wh, l, qty * sign, l.Amount.Round(4) * cost, qty * cost, leg.Sign < 0 && p.Effect != TStockEffect::Count);
         }
     }
-    if (rows.empty())
+    if (byKey.empty())
         return out;
+    QList<TRowChange> rows;
+    for (auto &[key, r] : byKey)
+        rows.append(std::move(r));
 
     const TStockRules &rules = p.Rules;
     const bool checked = rules.NoNegative || rules.NoOutWhenEmpty;
-    // One prepared statement for the whole posting. Under the rules each change hands back its
-    // row's count after it: the row stays locked by this transaction, so that count is what
-    // another workstation's audit will find.
-    TQuery upsert(dm.ADOCon(), UpsertSql(p.WriteColour, checked));
-    QList<TDecimal> counts;
-    for (const auto &[key, r] : rows) {
-        BindChange(upsert, key.first, r.Goods, r.Count, r.Money, r.CosQty, p.WriteColour);
-        out.Changes << TStockChange{key.first, key.second, r.Count, r.Outbound};
-        if (checked)
-            counts << (upsert.Next() ? TDecimal::FromVariant(upsert.Value(0)) : r.Count);
+    // One statement for all rows (a very long bill: a few), its VALUES in (warehouse, goods code)
+    // order: the server takes each row's lock as it reaches the row, so the locks come in that
+    // order as they did row by row. Under the rules every row hands back its count after the
+    // change: the row stays locked by this transaction, so that count is what another
+    // workstation's audit will find.
+    std::optional<TQuery> full; // prepared once for every statement of the full size
+    for (const QList<TRowChange *> &batch : Statements(rows)) {
+        QStringList values;
+        for (int i = 0; i < batch.size(); ++i)
+            values << RowValues(i);
+        const bool whole = batch.size() == RowsPerStatement;
+        std::optional<TQuery> part;
+        std::optional<TQuery> &q = whole ? full : part;
+        if (!q)
+            q.emplace(dm.ADOCon(), UpsertSql(values.join(QStringLiteral(", ")), p.WriteColour, checked));
+        QHash<std::pair<int, QString>, TRowChange *> byRow;
+        for (int i = 0; i < batch.size(); ++i) {
+            TRowChange &r = *batch[i];
+            BindRow(*q, i, r.Warehouse, r.Goods, r.Count, r.Money, r.CosQty, p.WriteColour);
+            r.After = r.Count;
+            byRow.insert({r.Warehouse, KeyCode(r.Goods.SpCode)}, &r);
+        }
+        q->Exec();
+        // The rows come back in no set order; one statement changes no row twice, so the key finds them.
+        while (checked && q->Next())
+            if (TRowChange *r = byRow.value({q->Value(0).toInt(), KeyCode(q->Value(1).toString())}))
+                r->After = TDecimal::FromVariant(q->Value(2));
     }
+    for (const TRowChange &r : rows)
+        out.Changes << TStockChange{r.Warehouse, r.Goods.SpCode.trimmed(), r.Count, r.Outbound};
     if (!checked)
         return out;
 
     const bool apply = p.Direction == TStockDirection::Apply;
-    for (qsizetype i = 0; i < out.Changes.size(); ++i) {
-        const TStockChange &c = out.Changes[i];
-        if (!c.Delta.IsNegative())
+    for (const TRowChange &r : rows) {
+        if (!r.Count.IsNegative())
             continue;
-        const TDecimal &after = counts[i];
-        const TDecimal before = after - c.Delta;
-        const bool emptyOut = rules.NoOutWhenEmpty && apply && c.Outbound && before <= TDecimal();
+        const TDecimal &after = r.After;
+        const TDecimal before = after - r.Count;
+        const bool emptyOut = rules.NoOutWhenEmpty && apply && r.Outbound && before <= TDecimal();
         const bool negative = rules.NoNegative && after.IsNegative();
         if (!emptyOut && !negative)
             continue;
         // The first refusal ends the posting: the warehouse's name is looked up for it alone.
-        const QString info = dm.GetCKInfo(c.Warehouse);
+        const QString info = dm.GetCKInfo(r.Warehouse);
         const QString warehouse =
-            info.isEmpty() ? QString::number(c.Warehouse) : info.mid(info.indexOf(QLatin1Char(')')) + 1);
-        const TRowChange &r = rows.at({c.Warehouse, c.SpCode});
-        const QString goods = QStringLiteral("货品[%1 %2]在仓库[%3]").arg(c.SpCode, r.Goods.SpName, warehouse);
+            info.isEmpty() ? QString::number(r.Warehouse) : info.mid(info.indexOf(QLatin1Char(')')) + 1);
+        const QString goods =
+            QStringLiteral("货品[%1 %2]在仓库[%3]").arg(r.Goods.SpCode.trimmed(), r.Goods.SpName, warehouse);
         if (emptyOut) {
             out.Refusal = goods + QStringLiteral("的库存为 %1，库存小于等于零时不允许出库，审核失败。")
                                       .arg(before.ToPlainText());
         } else {
-            const QString what = apply ? (c.Outbound ? QStringLiteral("出库") : QStringLiteral("减少"))
+            const QString what = apply ? (r.Outbound ? QStringLiteral("出库") : QStringLiteral("减少"))
                                        : QStringLiteral("去审需减少");
             out.Refusal = goods + QStringLiteral("的库存不足（现有 %1，%2 %3），不允许负库存，%4失败。")
-                                      .arg(before.ToPlainText(), what, c.Delta.Abs().ToPlainText(),
+                                      .arg(before.ToPlainText(), what, r.Count.Abs().ToPlainText(),
                                            apply ? QStringLiteral("审核") : QStringLiteral("去审"));
         }
         return out;
@@ -159,11 +240,12 @@ QString EachLeg(const std::function<QString(const TBillTypeInfo &, const QString
 
 QString MovementsSql(const TDialect &dialect) {
     return EachLeg([&](const TBillTypeInfo &t, const QString &wh, int sign) {
-        return QStringLiteral("SELECT h.%1 AS wh, d.SpCode AS code, d.SpName AS name, d.SpKg AS kg, d.SpDw AS "
-                              "dw, %2 AS qty, h.BillCode AS BillCode, '%3' AS tbl FROM %3 h JOIN %4 d ON "
-                              "d.BillCode=h.BillCode WHERE h.IsSH=%5")
-            .arg(wh, sign < 0 ? QStringLiteral("-d.SpQty") : QStringLiteral("d.SpQty"), t.Table, t.DetailTable(),
-                 dialect.Bool(true));
+        return QStringLiteral(
+                   "SELECT h.%1 AS wh, d.SpCode AS code, d.SpName AS name, d.SpKg AS kg, d.SpDw AS "
+                   "dw, %2 AS qty, h.BillCode AS BillCode, '%3' AS tbl FROM %3 h JOIN %4 d ON "
+                   "d.BillCode=h.BillCode WHERE h.IsSH=%5")
+            .arg(wh, (sign < 0 ? QStringLiteral("-") : QString()) + LineQty(QStringLiteral("d")), t.Table,
+                 t.DetailTable(), dialect.Bool(true));
     });
 }
 
@@ -173,7 +255,7 @@ QString MovementLinesSql(const TDialect &dialect, bool withinPeriod) {
     // Some line tables keep their quantities as floating point: on the server every arm gives the
     // change as one exact type, so that the arms are one union the planner reads as a whole.
     const auto change = [&](int sign) {
-        const QString qty = sign < 0 ? QStringLiteral("0-d.SpQty") : QStringLiteral("d.SpQty");
+        const QString qty = (sign < 0 ? QStringLiteral("0-") : QString()) + LineQty(QStringLiteral("d"));
         return dialect.IsServer() ? QStringLiteral("CAST(%1 AS NUMERIC(19,4))").arg(qty) : qty;
     };
     // A period's bills find their lines through the lines' index of the bill code's key.

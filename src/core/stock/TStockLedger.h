@@ -61,15 +61,20 @@ struct TPostOutcome {
     bool Ok() const { return Refusal.isEmpty(); }
 };
 
-// The per-warehouse stock rows and what audits and un-audits do to them. Every change is one
-// atomic statement (increment in place, or insert the row when it is missing), so two
-// workstations auditing at once never lose each other's changes; the rows of one posting are
-// changed in one fixed order (warehouse, goods code), so two audits never wait on each other
-// crosswise. Callers run these inside the audit's transaction. Throw TDbError.
+// The per-warehouse stock rows and what audits and un-audits do to them. Every change is an
+// atomic increment in place, or an insert of the row when it is missing, so two workstations
+// auditing at once never lose each other's changes; the rows of one posting are changed in one
+// fixed order (warehouse, goods code), so two audits never wait on each other crosswise.
+// Callers run these inside the audit's transaction. Throw TDbError.
 namespace TStockLedger {
 
-// Applies the posting: one change per (warehouse, goods) row, then the rules.
+// Applies the posting: one change per (warehouse, goods) row, all rows in one statement (a few
+// for a very long bill), then the rules.
 TPostOutcome Post(Tdm &dm, const TStockPosting &posting);
+
+// The stock quantity of a stored bill line (the line table under the given alias), as every
+// reader of lines for the stock takes it: the count in the goods' base unit.
+QString LineQty(const QString &line);
 
 // Adds the given changes to the row of (warehouse, goods), creating it when missing. The names
 // are written every time; the colour only when writeColor is set.
