@@ -56,7 +56,6 @@ int main(int argc, char **argv) {
     const int runs = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5);
     TBenchTable table;
     TBenchGoals goals;
-    TBenchSort sort;
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();
         table.Add(engine, QStringLiteral("fill %1 goods").arg(goods),
@@ -91,7 +90,7 @@ int main(int argc, char **argv) {
         for (const TBaseInfo::TListColumn &c : m.Columns)
             if (!c.Hidden)
                 sortable << c.Field;
-        sort.Measure(goals, engine, QStringLiteral("goods page"), src, sortable, runs);
+        TBenchSort::Measure(goals, engine, QStringLiteral("goods page"), src, sortable, runs);
         std::printf("%s: %d goods, %d in the top class, name search found %d\n", qPrintable(engine), all,
                     inTop, found);
     });

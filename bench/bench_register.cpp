@@ -64,7 +64,6 @@ int main(int argc, char **argv) {
     const QDate first = QDate(today.year(), today.month(), 1).addMonths(-24);
     TBenchTable table;
     TBenchGoals goals;
-    TBenchSort sort;
     TBenchTable memory;
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();
@@ -134,7 +133,7 @@ int main(int argc, char **argv) {
         for (const TRegisterColumn &c : type.RegisterColumns)
             if (!c.Hidden)
                 sortable << c.Field;
-        sort.Measure(goals, engine, QStringLiteral("register"), src, sortable, 5);
+        TBenchSort::Measure(goals, engine, QStringLiteral("register"), src, sortable, 5);
         memory.Add(engine, QStringLiteral("after the title clicks"), double(ResidentKb() - base));
 
         TBillStore store(dm, type);

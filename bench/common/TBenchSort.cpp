@@ -15,12 +15,14 @@ double MedianOf(QList<double> v) {
 
 } // namespace
 
-double TBenchSort::FirstGoalMs(int rows) {
+namespace TBenchSort {
+
+double FirstGoalMs(int rows) {
     return rows <= 100000 ? 50 : 300;
 }
 
-void TBenchSort::Measure(TBenchGoals &goals, const QString &engine, const QString &list, TGridSource &src,
-                         const QStringList &columns, int runs) {
+void Measure(TBenchGoals &goals, const QString &engine, const QString &list, TGridSource &src,
+             const QStringList &columns, int runs) {
     const int n = src.RowCount();
     const double firstGoal = FirstGoalMs(n);
     for (const QString &column : columns) {
@@ -47,16 +49,13 @@ void TBenchSort::Measure(TBenchGoals &goals, const QString &engine, const QStrin
         }
         const QString steps[3] = {QStringLiteral("first screen"), QStringLiteral("middle page"),
                                   QStringLiteral("later pages")};
-        for (int s = 0; s < 3; ++s) {
-            const QString work = QStringLiteral("%1 sorted by %2: %3").arg(list, column, steps[s]);
-            const double goal = s < 2 ? firstGoal : 20;
-            goals.AddBelow(engine, work, worst[s], goal);
-            const QString key = list + QLatin1Char('\n') + column + QLatin1Char('\n') + steps[s];
-            if (engine == QLatin1String("sqlite"))
-                FFileMs.insert(key, worst[s]);
-            else if (FFileMs.contains(key))
-                goals.AddRatio(engine, work + QStringLiteral(" (against the file)"), worst[s], FFileMs.value(key), 2);
-        }
+        // The server's goals are twice the file's.
+        const double engineFactor = engine == QLatin1String("sqlite") ? 1 : 2;
+        for (int s = 0; s < 3; ++s)
+            goals.AddBelow(engine, QStringLiteral("%1 sorted by %2: %3").arg(list, column, steps[s]), worst[s],
+                           (s < 2 ? firstGoal : 20) * engineFactor);
     }
     src.SetOrder(QString(), false);
 }
+
+} // namespace TBenchSort

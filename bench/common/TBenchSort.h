@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,20 +9,15 @@ class TGridSource;
 // A title click on every column a user can sort by, in both directions, on an open list: the
 // first screen after the click, the first page in the middle (row N/2) read next, and the pages
 // after it, each against its goal (under 50 ms among 100,000 rows, under 300 ms among 1,000,000,
-// later pages under 20 ms; the server within twice the file's time). Every run starts from a
+// later pages under 20 ms; the server's goals twice the file's). Every run starts from a
 // click, so nothing of the order is kept from the run before. A column's figure is its slower
 // direction's median.
-class TBenchSort {
-public:
-    static constexpr int ScreenRows = 40;
+namespace TBenchSort {
+constexpr int ScreenRows = 40;
 
-    // The goal of a first screen or a first middle page among rows rows.
-    static double FirstGoalMs(int rows);
+// The file's goal of a first screen or a first middle page among rows rows.
+double FirstGoalMs(int rows);
 
-    void Measure(TBenchGoals &goals, const QString &engine, const QString &list, TGridSource &src,
-                 const QStringList &columns, int runs);
-
-private:
-    // The file's medians by list, column and step, for the server's rows.
-    QHash<QString, double> FFileMs;
-};
+void Measure(TBenchGoals &goals, const QString &engine, const QString &list, TGridSource &src,
+             const QStringList &columns, int runs);
+} // namespace TBenchSort

@@ -212,11 +212,16 @@ QList<TTableDef> BuildAccountTables() {
     QList<TTableDef> t = MasterTables();
     for (const TBillTypeInfo &b : BillTypes()) {
         t.append(BillHeader(b));
-        // The columns the register shows; its open amount it computes from two others.
+        // The columns the register shows; its open amount it computes from two others. A yes/no
+        // column is left out: the file database, which keeps no statistics, would take its index
+        // for the audited bills (most of them) before the date's for a period.
         QStringList shown;
-        for (const TRegisterColumn &c : b.RegisterColumns)
-            if (!c.Hidden && t.last().Column(c.Field) && c.Field.compare(QLatin1String("NotGetMoney"), Qt::CaseInsensitive))
+        for (const TRegisterColumn &c : b.RegisterColumns) {
+            const TColumnDef *column = t.last().Column(c.Field);
+            if (!c.Hidden && column && column->Type != TColType::YesNo &&
+                c.Field.compare(QLatin1String("NotGetMoney"), Qt::CaseInsensitive))
                 shown << c.Field;
+        }
         t.last().Indexes << SortIndexes(shown, QStringLiteral("BillCode"));
         t.append(BillDetail(b));
     }
