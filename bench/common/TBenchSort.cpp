@@ -52,8 +52,8 @@ void Measure(TBenchGoals &goals, const QString &engine, const QString &list, TGr
         // The server's goals are twice the file's.
         const double engineFactor = engine == QLatin1String("sqlite") ? 1 : 2;
         for (int s = 0; s < 3; ++s)
-            goals.AddBelow(engine, QStringLiteral("%1 sorted by %2: %3").arg(list, column, steps[s]), worst[s],
-                           (s < 2 ? firstGoal : 20) * engineFactor);
+            goals.AddBelow(engine, QStringLiteral("%1 sorted by %2: %3").arg(list, column, steps[s]),
+                           worst[s], (s < 2 ? firstGoal : 20) * engineFactor);
     }
     src.SetOrder(QString(), false);
 }

@@ -5,11 +5,11 @@
 // carry ties, NULLs and texts that differ in case only, which both engines compare as equal.
 #include "TTestAccount.h"
 #include "basedata/TBaseInfo.h"
+#include "datastore/TGlobals.h"
 #include "datastore/TQuery.h"
 #include "listing/TGridSource.h"
 #include "shell/TTransactionGuard.h"
 #include "shell/Tdm.h"
-#include "datastore/TGlobals.h"
 
 #include <QTest>
 #include <memory>
@@ -23,9 +23,10 @@ constexpr int Goods = TGridSource::PageRows * 25 + 13;
 void AddVariedGoods(TTestAccount &acc) {
     const Tdm &dm = acc.Dm();
     TTransactionGuard guard(acc.Dm());
-    TQuery q(dm.ADOCon(), "INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpPrice, SpOutPrice, SpNote, "
-                          "InputDate, LastModDate, OperMan, SpState, SpLow, SpHi, SpColor, SpPinPai, SpSN, ClassID) "
-                          "VALUES (:c, :n, :k, :d, :p, :o, :note, :i, :m, :op, :s, :lo, :hi, :col, :b, :sn, 1)");
+    TQuery q(dm.ADOCon(),
+             "INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpPrice, SpOutPrice, SpNote, "
+             "InputDate, LastModDate, OperMan, SpState, SpLow, SpHi, SpColor, SpPinPai, SpSN, ClassID) "
+             "VALUES (:c, :n, :k, :d, :p, :o, :note, :i, :m, :op, :s, :lo, :hi, :col, :b, :sn, 1)");
     const QStringList cases = {"bolt", "Bolt", "BOLT", "nut"};
     const QDateTime base(QDate(2024, 3, 1), QTime(8, 0));
     // Codes in an order of their own, far from the order of any column.
@@ -102,7 +103,8 @@ private slots:
             QStringList expected;
             TQuery plain(acc.Dm().ADOCon(),
                          QStringLiteral("SELECT SpCode FROM ZlSpInfo ORDER BY %1 %2, SpCode")
-                             .arg(column, desc ? QStringLiteral("DESC NULLS LAST") : QStringLiteral("ASC NULLS FIRST")));
+                             .arg(column, desc ? QStringLiteral("DESC NULLS LAST")
+                                               : QStringLiteral("ASC NULLS FIRST")));
             plain.Exec();
             while (plain.Next())
                 expected << plain.Value(0).toString();
@@ -113,8 +115,10 @@ private slots:
                                        n / 2 - 37, n * 3 / 4, page * 3,     n - page,         n / 2 + 1};
             for (const int first : visits) {
                 const int count = qMin(page, n - first);
-                QVERIFY2(Codes(s.Rows(first, count)) == expected.mid(first, count),
-                         qPrintable(QStringLiteral("%1 %2 from row %3").arg(column, desc ? "desc" : "asc").arg(first)));
+                QVERIFY2(
+                    Codes(s.Rows(first, count)) == expected.mid(first, count),
+                    qPrintable(
+                        QStringLiteral("%1 %2 from row %3").arg(column, desc ? "desc" : "asc").arg(first)));
             }
         }
     }

@@ -15,7 +15,8 @@ QVariantList TKeyWindow::Keys(int first, int count, const TRun &run) {
         run(q,
             QStringLiteral("SELECT %1 FROM (%2) AS wms_k ORDER BY %3 LIMIT :wms_n OFFSET :wms_o")
                 .arg(FKey, FStatement, fromEnd ? FReversed : FOrder),
-            {{QStringLiteral(":wms_n"), end - begin}, {QStringLiteral(":wms_o"), fromEnd ? FRows - end : begin}});
+            {{QStringLiteral(":wms_n"), end - begin},
+             {QStringLiteral(":wms_o"), fromEnd ? FRows - end : begin}});
         QVariantList keys;
         keys.reserve(end - begin);
         while (q.next())

@@ -36,6 +36,6 @@ public:
 private:
     QString FKey, FStatement, FOrder, FReversed;
     int FRows = 0;
-    int FFirst = 0;       // the row number of FHeld's first key
-    QVariantList FHeld;   // keys in the list's order
+    int FFirst = 0;     // the row number of FHeld's first key
+    QVariantList FHeld; // keys in the list's order
 };
