@@ -134,9 +134,7 @@ TTableDef BillHeader(const TBillTypeInfo &b) {
           << Txt("UnitPhone", 255) << Txt("UnitMan", 255) << Int("CKid") << Txt("DBillCode", 255)
           << Money("BillMoney") << Money("GetedMoney") << Money("NotGetMoney") << YesNo("IsOver") << YesNo("IsPrint")
           << YesNo("IsFp") << Txt("FpCode", 50) << Txt(b.NoteColumn, 255);
-        // The home page's figures read the audited bills of a period and their amounts (months'
-        // totals, receivables and payables) from this index alone.
-        t.Indexes << QStringList{"UnitCode"} << QStringList{"dDate", "IsSH", "BillMoney", "GetedMoney"};
+        t.Indexes << QStringList{"UnitCode"};
         break;
     case THeaderLayout::Department:
         c << Txt("JhMan", 255) << Int("DeptID") << Txt("DeptName", 50) << Int("CKid") << Txt("OldBillCode", 255)
