@@ -1,10 +1,13 @@
 // The goods list page (商品资料管理) on a large account set: the page's own statement through the
 // row source, as its grid reads it: opening (count and the first screen), a top class of the
 // tree with its subclasses, contains searches on the name and the code, the first character of a
-// name, a title click on the name and a screen in the middle of that order. Each step is the
-// median of several runs. Usage: bench_goodslist [goods] [runs], defaults 100000 and 5; the
-// server row runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
+// name; then a title click on every column the page shows, with the middle of that order and the
+// pages after it, against their goals (see TBenchSort). Each step is the median of several runs.
+// Usage: bench_goodslist [goods] [runs], defaults 100000 and 5 (a million: the goals among
+// 1,000,000 rows); the server row runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a
+// PostgreSQL server.
 #include "TBenchData.h"
+#include "TBenchSort.h"
 #include "basedata/TBaseInfo.h"
 #include "basedata/TClassTree.h"
 #include "listing/TGridSource.h"
@@ -52,6 +55,7 @@ int main(int argc, char **argv) {
     const int goods = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const int runs = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5);
     TBenchTable table;
+    TBenchGoals goals;
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();
         table.Add(engine, QStringLiteral("fill %1 goods").arg(goods),
@@ -80,20 +84,19 @@ int main(int argc, char **argv) {
             Search(m, dialect, QStringLiteral("SpName"), TBenchData::SearchWord().left(1));
         table.Add(engine, "search: first character of a name",
                   Median(runs, [&] { Refresh(src, firstChar); }));
+        // Every column the page shows can be sorted by a title click.
         Refresh(src, QString());
-        table.Add(engine, "sort click: name", Median(runs, [&] {
-                      src.SetOrder(QStringLiteral("SpName"), false);
-                      src.Rows(0, ScreenRows);
-                  }));
-        table.Add(engine, "sorted by name, a screen in the middle", Median(runs, [&] {
-                      src.SetOrder(QStringLiteral("SpName"), false);
-                      src.Rows(src.RowCount() / 2, ScreenRows);
-                  }));
+        QStringList sortable;
+        for (const TBaseInfo::TListColumn &c : m.Columns)
+            if (!c.Hidden)
+                sortable << c.Field;
+        TBenchSort::Measure(goals, engine, QStringLiteral("goods page"), src, sortable, runs);
         std::printf("%s: %d goods, %d in the top class, name search found %d\n", qPrintable(engine), all,
                     inTop, found);
     });
     table.Print(
         QStringLiteral("Goods list page (TBaseInfo goods member through TGridSource), median of %1 runs")
             .arg(runs));
+    goals.Print(QStringLiteral("Goods list page: title clicks against their goals"));
     return 0;
 }

@@ -1,7 +1,7 @@
 // The home page's figures: every figure of the panel among a million audited and draft bill
 // lines (purchases, sales and their returns over the last twelve months) with the stock the
-// ledger keeps for them; and on the demo company the panel read and drawn as the home page
-// shows it.
+// ledger keeps for them, each under 200 ms (the median of five runs); and on the demo company
+// the panel read and drawn as the home page shows it.
 //
 //   bench_home [lines] [goods]     (defaults 1000000 and 100000)
 //
@@ -70,12 +70,12 @@ int main(int argc, char **argv) {
             {QStringLiteral("receivables and payables"), [&] { PartnerMoney(dm); }},
         };
         for (const auto &[name, work] : figures)
-            table.Add(engine, name, TimeMs(work));
+            goals.Below(engine, QStringLiteral("%1 among %2 bill lines").arg(name).arg(lines), work, 200);
         goals.Within(
             engine, QStringLiteral("every figure among %1 bill lines").arg(lines),
             [&] { Load(dm, TMenuRights(), today); }, 1000);
     });
-    table.Print(QStringLiteral("home page figures, one by one"));
+    table.Print(QStringLiteral("home page data"));
     goals.Print(QStringLiteral("home page figures"));
     return 0;
 }

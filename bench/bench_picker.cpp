@@ -1,7 +1,8 @@
 // The goods picker's rows on a large account set: opening the picker (the goods in use, the
 // first screen of rows; the picker counts on demand), choosing a class of the tree, a keyword
 // search, the first character typed into the key box, and the pick itself. Each step is the
-// median of several runs. The containing searches have a goal (10 ms among 1,000,000 goods):
+// median of several runs. The first search of a key in a new picker has a goal (under 10 ms among
+// 1,000,000 goods, the median of runs each with a key of the same kind never searched before):
 // keys of three or more characters with letters, of Chinese characters, of two and of one
 // character, and a common code prefix and a code fragment whose goods all lie far along the code
 // order (the search starts where the goods holding the key's pieces begin), each with how
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -114,58 +116,74 @@ int main(int argc, char **argv) {
                           return p.Filter(QStringLiteral("商品名称"), TBenchData::SearchWord().left(1));
                       });
                   }));
-        QString code;
-        table.Add(engine, "pick: the current row's code", Median(runs, [&] { p.Choose(0, code); }));
+        QString picked;
+        table.Add(engine, "pick: the current row's code", Median(runs, [&] { p.Choose(0, picked); }));
 
-        // The containing searches against their goal: the picker's search (its first screen)
-        // through the index, and the same search with the index switched off (count and first
-        // screen, as a list that counts at once), whose rows must be the same.
+        // The containing searches against their goal, each the first search of its key: every run
+        // opens a new picker and searches a key of the same kind that no picker searched before
+        // (a run's key is its run's entry of the list; the keys above are not among them). The
+        // same search with the index switched off (count and first screen, as a list that counts
+        // at once) must show the same rows.
         struct TKey {
             const char *What;
-            QString Field, Key;
+            QString Field;
+            QStringList Keys;
         };
+        const QString code = QStringLiteral("商品编码"), name = QStringLiteral("商品名称");
+        auto list = [](const char *keys) { return QString::fromUtf8(keys).split(QLatin1Char(' ')); };
         const QList<TKey> keys{
-            {"code, 3+ with letters", QStringLiteral("商品编码"), QStringLiteral("sp00123")},
-            {"name, 3+ Chinese, common", QStringLiteral("商品名称"), TBenchData::SearchWord()},
-            {"name, 3+ Chinese and digits", QStringLiteral("商品名称"), TBenchData::SearchWord() + QStringLiteral("37")},
+            {"code, 3+ with letters", code, list("sp00124 sp00235 sp00346 sp00457 sp00568 sp00679 sp00781")},
+            {"name, 3+ Chinese, common", name, list("钢丝钳 螺丝刀 钢卷尺 羊角锤 水平仪 钢锯条 安全帽")},
+            {"name, 3+ Chinese and digits", name, list("钢丝钳45 螺丝刀52 钢卷尺68 羊角锤71 水平仪84 钢锯条26 安全帽39")},
             // One goods in two hundred: where walking the code order and sorting the index's hits
             // cost about the same, and a sample of a hundred names often misses the key.
-            {"name, 3+ Chinese and a digit", QStringLiteral("商品名称"), TBenchData::SearchWord() + QStringLiteral("3")},
-            {"name, 2 Chinese, common", QStringLiteral("商品名称"), QStringLiteral("螺丝")},
-            {"name, 2 Chinese, found nowhere", QStringLiteral("商品名称"), QStringLiteral("齿轮")},
-            {"name, 2 characters, rarer", QStringLiteral("商品名称"), QStringLiteral("钳3")},
-            {"name, 1 Chinese", QStringLiteral("商品名称"), QStringLiteral("钳")},
-            {"model, 1 character", QStringLiteral("规格型号"), QStringLiteral("φ")},
-            // A tenth of the goods, every one of them in the last tenth of the code order.
-            {"code, a common prefix far along", QStringLiteral("商品编码"), QStringLiteral("SP09")},
-            // A hundredth, at the very end of the code order; its runs of three characters are
-            // found much earlier.
-            {"code, 4 characters far along", QStringLiteral("商品编码"), QStringLiteral("P099")},
+            {"name, 3+ Chinese and a digit", name, list("钢丝钳4 螺丝刀5 钢卷尺6 羊角锤7 水平仪8 钢锯条2 安全帽3")},
+            {"name, 2 Chinese, common", name, list("扳手 卷尺 垫片 手套 口罩 锯条 扎带")},
+            {"name, 2 Chinese, found nowhere", name, list("齿轮 链条 轴承 电缆 油漆 阀门 胶水")},
+            {"name, 2 characters, rarer", name, list("刀5 尺6 锤7 仪8 帽4 片2 罩9")},
+            {"name, 1 Chinese", name, list("锤 帽 仪 钉 纸 尺 罩")},
+            {"model, 1 character", QStringLiteral("规格型号"), list("φ 寸 号 型 厚 g 标")},
+            // A tenth of the goods, every one of them in the second half of the code order.
+            {"code, a common prefix far along", code, list("SP09 SP08 SP07 SP06 SP05 SP09 SP08")},
+            // A hundredth, near the end of the code order; its runs of three characters are found
+            // much earlier.
+            {"code, 4 characters far along", code, list("P099 P098 P097 P096 P095 P094 P093")},
         };
         const TDialect indexed = acc.Dm().Dialect();
         TDialect plain = indexed;
         plain.SetSearchIndex(false, false);
         for (const TKey &k : keys) {
-            const QString work = QStringLiteral("picker search, %1: «%2»").arg(QLatin1String(k.What), k.Key);
-            goals.Within(engine, work, [&] { Step(p, [&] { return p.Search(k.Field, k.Key); }); }, 10, runs);
-            const QList<QVariantList> screen = p.Source()->Rows(0, ScreenRows);
-            p.Source()->CountAll();
-            const int hits = p.RowCount();
+            const QString work = QStringLiteral("picker's first search, %1: «%2»…").arg(QLatin1String(k.What), k.Keys.first());
+            QList<double> ms;
+            QString key;
+            std::unique_ptr<TPicker> fresh;
+            for (int run = 0; run < qMin(runs, int(k.Keys.size())); ++run) {
+                key = k.Keys[run];
+                fresh = std::make_unique<TPicker>(acc.Dm(), TPickerKind::Goods);
+                Step(*fresh, [&] { return fresh->Open(); });
+                ms << TimeMs([&] { Step(*fresh, [&] { return fresh->Search(k.Field, key); }); });
+            }
+            std::sort(ms.begin(), ms.end());
+            goals.AddBelow(engine, work, ms[ms.size() / 2], 10);
+            const QList<QVariantList> screen = fresh->Source()->Rows(0, ScreenRows);
+            fresh->Source()->CountAll();
+            const int hits = fresh->RowCount();
             TSqlText where;
-            TPickers::SearchCondition(p.Def(), plain, k.Field, k.Key, where);
-            TGridSource like(acc.Dm().ADOCon(), TRowQuery{p.Def().BaseSql, p.Def().Key});
+            TPickers::SearchCondition(fresh->Def(), plain, k.Field, key, where);
+            TGridSource like(acc.Dm().ADOCon(), TRowQuery{fresh->Def().BaseSql, fresh->Def().Key});
             like.SetWhere(where);
-            const double ms = Median(qMin(runs, 3), [&] {
+            const double likeMs = Median(qMin(runs, 3), [&] {
                 like.Open();
                 like.Rows(0, ScreenRows);
             });
             const bool same = like.Rows(0, ScreenRows) == screen && like.RowCount() == hits;
-            std::printf("%s: %s finds %d of %d goods in use (without the index: %d, %.1f ms; first screen %s)\n",
-                        qPrintable(engine), qPrintable(work), hits, inUse, like.RowCount(), ms,
+            std::printf("%s: %s (last key «%s») finds %d of %d goods in use (without the index: %d, %.1f ms; first "
+                        "screen %s)\n",
+                        qPrintable(engine), qPrintable(work), qPrintable(key), hits, inUse, like.RowCount(), likeMs,
                         same ? "the same" : "DIFFERENT");
         }
         std::printf("%s: %d goods in use, %d in the top class, search found %d, picked %s\n",
-                    qPrintable(engine), inUse, inTop, found, qPrintable(code));
+                    qPrintable(engine), inUse, inTop, found, qPrintable(picked));
     });
     table.Print(
         QStringLiteral("Goods picker (TPicker) over ZlSpInfo, milliseconds (median of %1 runs)").arg(runs));

@@ -1,13 +1,17 @@
 // The purchase-receipt register among a million bill lines: opening a month (row count, the
 // first page, the footer sum), scrolling to its end, opening a whole year, the year sorted by
-// supplier with pages far from both ends, one bill loaded for its entry window, and an audit +
-// un-audit of a draft, each against the raw SQL of the same reads and writes. Resident memory is printed after each step: it must not grow with the data.
+// supplier with pages far from both ends, a title click on every column the register shows over
+// every bill (see TBenchSort), one bill loaded for its entry window, and an audit + un-audit of a
+// draft, each against the raw SQL of the same reads and writes. Resident memory is printed after
+// each step: it must not grow with the data.
 //
-//   bench_register [lines] [goods]     (defaults 1000000 and 20000)
+//   bench_register [lines] [goods] [lines per bill]     (defaults 1000000, 20000 and 10: 100,000
+//   bills; a million bills of one line each for the goals among 1,000,000 rows)
 //
 // The server row runs when WMS_BENCH_PG... (or WMS_TEST_PG...) name a PostgreSQL server.
 #include "TBenchData.h"
 #include "TBenchRaw.h"
+#include "TBenchSort.h"
 #include "bills/TBillSearch.h"
 #include "bills/TBillStore.h"
 #include "listing/TGridSource.h"
@@ -54,6 +58,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     const int goods = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
+    const int perBill = qMax(1, argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 10);
     const TBillTypeInfo &type = *FindBillType(QStringLiteral("CKJH"));
     // Two years of bills that end with last month: today's numbering is the program's own.
     const QDate today = QDate::currentDate();
@@ -69,7 +74,7 @@ int main(int argc, char **argv) {
         int bills = 0;
         table.Add(engine, QStringLiteral("fill %1 goods, %2 bill lines").arg(goods).arg(lines), TimeMs([&] {
                       TBenchData::Fill(dm, goods);
-                      bills = TBenchData::FillReceipts(dm, lines, 10, first, 24);
+                      bills = TBenchData::FillReceipts(dm, lines, perBill, first, 24);
                   }));
         const long base = ResidentKb();
         memory.Add(engine, QStringLiteral("after filling"), 0);
@@ -79,7 +84,8 @@ int main(int argc, char **argv) {
         month.BeginDate = first.addMonths(14);
         month.EndDate = first.addMonths(15).addDays(-1);
         const QString monthWhere = TBillSearch::Condition(type, dm.Dialect(), month).Sql(); // no values
-        TGridSource src(db, TRowQuery{QStringLiteral("SELECT * FROM CKJH"), {QStringLiteral("BillCode")}});
+        // The register's own statement and key, as its window builds its list.
+        TGridSource src(db, TRowQuery{TBillSearch::BaseStatement(type), {QStringLiteral("BillCode")}});
         src.SetSumFields({QStringLiteral("BillMoney")}); // as the register's footer tells it
         table.Add(engine, "register: open a month (count, first page, sum)", TimeMs([&] {
                       src.SetWhere(monthWhere);
@@ -119,6 +125,17 @@ int main(int argc, char **argv) {
         }, 20);
         src.SetOrder(QString(), false);
         memory.Add(engine, QStringLiteral("year open, last page read"), double(ResidentKb() - base));
+
+        // Every column the register shows sorted by a title click, over every bill.
+        src.SetWhere(QString());
+        src.Open();
+        src.Rows(0, Page);
+        QStringList sortable;
+        for (const TRegisterColumn &c : type.RegisterColumns)
+            if (!c.Hidden)
+                sortable << c.Field;
+        TBenchSort::Measure(goals, engine, QStringLiteral("register"), src, sortable, 5);
+        memory.Add(engine, QStringLiteral("after the title clicks"), double(ResidentKb() - base));
 
         TBillStore store(dm, type);
         const QString draft = FirstDraft(db, monthWhere);

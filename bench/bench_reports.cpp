@@ -1,7 +1,10 @@
 // The report pages among a million bill lines per family (purchases, sales, requisitions,
 // production): a month's and a year's summary and detail as the page opens them (row count,
 // the first screen, the footer sums), each against the raw statement run alone with every row
-// read (what loading the whole result costs). Resident memory is printed after each family.
+// read (what loading the whole result costs), medians of five runs that alternate which runs
+// first. Goals: a month's first screen under 100 ms and at most 1.5 times the raw statement, a
+// year's under a second, the last screen of a year's detail under 100 ms. Resident memory is
+// printed after each family.
 //
 //   bench_reports [lines per family] [goods]     (defaults 1000000 and 20000)
 //
@@ -19,6 +22,7 @@
 #include <QSqlQuery>
 #include <cstdio>
 #include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +59,13 @@ struct TFamily {
     const char *Detail;
 };
 
+double Median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+constexpr int Runs = 5;
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -69,6 +80,7 @@ int main(int argc, char **argv) {
     };
     const QDate first(2025, 1, 1);
     TBenchTable table;
+    TBenchGoals goals;
     TBenchTable memory;
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();
@@ -92,14 +104,35 @@ int main(int argc, char **argv) {
                     c.First = year ? QDate(2025, 1, 1) : QDate(2025, 6, 1);
                     c.Last = year ? QDate(2025, 12, 31) : QDate(2025, 6, 30);
                     const TSqlCondition cond = TQueryReport::Condition(dm.Dialect(), m.Shape, c);
+                    const QString raw = src.StatementWithout() + cond.Text;
                     int rows = 0;
                     const QString step = what + (year ? QStringLiteral(": a year") : QStringLiteral(": a month"));
-                    table.Add(engine, step, TimeMs([&] { rows = PageOpen(src, cond, sums); }));
-                    const QString raw = src.StatementWithout() + cond.Text;
-                    table.Add(engine, step + QStringLiteral(", raw (%1 rows)").arg(rows),
-                              TimeMs([&] { RawRun(db, raw, cond); }));
-                    table.Add(engine, step + QStringLiteral(", last screen"),
-                              TimeMs([&] { src.Rows(qMax(0, rows - Screen), Screen); }));
+                    // The page and the raw statement alternate which runs first.
+                    QList<double> ours, alone, last;
+                    for (int run = 0; run < Runs; ++run) {
+                        const auto page = [&] { ours << TimeMs([&] { rows = PageOpen(src, cond, sums); }); };
+                        const auto statement = [&] { alone << TimeMs([&] { RawRun(db, raw, cond); }); };
+                        if (run % 2 == 0) {
+                            page();
+                            statement();
+                        } else {
+                            statement();
+                            page();
+                        }
+                        if (year && !m.ReadWhole()) {
+                            PageOpen(src, cond, sums);
+                            last << TimeMs([&] { src.Rows(qMax(0, rows - Screen), Screen); });
+                        }
+                    }
+                    const double oursMs = Median(ours), rawMs = Median(alone);
+                    table.Add(engine, step + QStringLiteral(" (%1 rows)").arg(rows), oursMs);
+                    table.Add(engine, step + QStringLiteral(", raw"), rawMs);
+                    goals.AddBelow(engine, step + QStringLiteral(", first screen"), oursMs, year ? 1000 : 100);
+                    if (!year)
+                        goals.AddRatio(engine, step + QStringLiteral(", against the raw statement"), oursMs, rawMs,
+                                       1.5);
+                    if (!last.isEmpty())
+                        goals.AddBelow(engine, step + QStringLiteral(", last screen"), Median(last), 100);
                 }
             }
             memory.Add(engine, QStringLiteral("after the %1 reports").arg(QString::fromLatin1(f.Name)),
@@ -108,5 +141,6 @@ int main(int argc, char **argv) {
     });
     table.Print(QStringLiteral("report pages"));
     memory.Print(QStringLiteral("resident memory growth after filling"), QStringLiteral("KB"));
+    goals.Print(QStringLiteral("report pages against their goals"));
     return 0;
 }

@@ -193,6 +193,12 @@ const char *const Sizes[] = {"M6×20",   "M8×30",     "M10×40", "8寸",   "10�
 const char *const Units[] = {"个", "把", "台", "盒", "包", "套", "米", "卷", "只", "副"};
 const char *const Colours[] = {"红色", "黄色", "蓝色", "黑色", "白色", "银色"};
 const char *const Brands[] = {"精工", "恒力", "金锐", "固特", "安达", "宏达", "东成", "长城"};
+// Series a goods name starts with, so that names vary as a real catalogue's do: with the
+// adjectives, nouns and numbers above, 540,000 names, of which a million goods hold about
+// 460,000. None holds a character of the nouns or a digit: the searches' keys keep their shares.
+const char *const Series[] = {"博世", "牧田", "得力", "世达", "史丹利", "长江", "飞鹰", "力易得", "威克士", "田岛",
+                              "巨力", "宝工", "罗宾汉", "卡夫威", "新锐", "华盛", "永康", "中南", "美耐", "泰和",
+                              "百威", "丰源", "科达", "雅马", "凯特", "亚太", "联达", "天宇", "金鹿", "鑫源"};
 const char *const Cities[] = {"苏州", "无锡", "常州", "南京", "杭州", "宁波", "上海", "合肥", "济南", "青岛"};
 const char *const Trades[] = {"五金", "机电", "建材", "工具", "工贸", "实业", "商贸", "贸易"};
 const char *const Surnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙"};
@@ -343,7 +349,8 @@ TCounts Fill(Tdm &dm, int goods) {
             const QDateTime at = base.addDays(i % 700).addSecs(rnd.Below(36000));
             ins.Add(
                 {QStringLiteral("SP%1").arg(i, 7, 10, QLatin1Char('0')),
-                 QString(U(rnd.Pick(Adjectives)) + U(rnd.Pick(Nouns)) + QString::number(rnd.Below(90) + 10)),
+                 QString(U(rnd.Pick(Series)) + U(rnd.Pick(Adjectives)) + U(rnd.Pick(Nouns)) +
+                         QString::number(rnd.Below(90) + 10)),
                  U(rnd.Pick(Sizes)), goodsLeaves[rnd.Below(int(goodsLeaves.size()))], U(rnd.Pick(Units)),
                  price.ToSqlText(), out.ToSqlText(), price.ToSqlText(), 0, 5, 500, U(rnd.Pick(Colours)),
                  U(rnd.Pick(Brands)),
@@ -558,6 +565,17 @@ long ResidentKb() {
 }
 
 namespace {
+double Median(QList<double> v);
+} // namespace
+
+double MedianMs(int runs, const std::function<void()> &work) {
+    QList<double> ms;
+    for (int i = 0; i < qMax(1, runs); ++i)
+        ms << TimeMs(work);
+    return Median(ms);
+}
+
+namespace {
 double Median(QList<double> v) {
     std::sort(v.begin(), v.end());
     return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -593,6 +611,28 @@ void TBenchGoals::Within(const QString &engine, const QString &work, const std::
     FRows.append({engine, work, Median(a), -1, maxMs, false});
 }
 
+void TBenchGoals::Below(const QString &engine, const QString &work, const std::function<void()> &ours, double maxMs,
+                        int runs) {
+    AddBelow(engine, work, MedianMs(runs, ours), maxMs);
+}
+
+void TBenchGoals::AddBelow(const QString &engine, const QString &work, double ours, double maxMs) {
+    TRow row{engine, work, ours, -1, maxMs, false};
+    row.Strict = true;
+    FRows.append(row);
+}
+
+void TBenchGoals::AddRatio(const QString &engine, const QString &work, double ours, double reference,
+                           double maxRatio) {
+    FRows.append({engine, work, ours, reference, maxRatio, true});
+}
+
+QString TBenchGoals::TRow::GoalText() const {
+    if (IsRatio)
+        return QStringLiteral("<= %1x").arg(Goal);
+    return (Strict ? QStringLiteral("< %1 ms") : QStringLiteral("<= %1 ms")).arg(Goal);
+}
+
 int TBenchGoals::Missed() const {
     return int(std::count_if(FRows.begin(), FRows.end(), [](const TRow &r) { return !r.Met(); }));
 }
@@ -601,7 +641,7 @@ void TBenchGoals::Print(const QString &title) const {
     std::printf("\n%s (medians, milliseconds)\n", qPrintable(title));
     std::printf("%-8s%-58s%10s%10s%8s%12s%6s\n", "engine", "work", "ours", "raw", "ratio", "goal", "met");
     for (const TRow &r : FRows) {
-        const QString goal = r.IsRatio ? QStringLiteral("<= %1x").arg(r.Goal) : QStringLiteral("<= %1 ms").arg(r.Goal);
+        const QString goal = r.GoalText();
         const QString raw = r.IsRatio ? QString::number(r.Raw, 'f', 1) : QStringLiteral("-");
         const QString ratio = r.IsRatio && r.Raw > 0 ? QString::number(r.Ours / r.Raw, 'f', 2) : QStringLiteral("-");
         std::printf("%-8s%s%*s%10.1f%10s%8s%12s%6s\n", qPrintable(r.Engine), qPrintable(r.Work),
@@ -611,7 +651,7 @@ void TBenchGoals::Print(const QString &title) const {
     for (const TRow &r : FRows)
         std::printf("RESULT\t%s\t%s\t%.1f\t%s\t%s\t%s\n", qPrintable(r.Engine), qPrintable(r.Work), r.Ours,
                     r.IsRatio ? qPrintable(QString::number(r.Raw, 'f', 1)) : "-",
-                    r.IsRatio ? qPrintable(QStringLiteral("<= %1x").arg(r.Goal)) : qPrintable(QStringLiteral("<= %1 ms").arg(r.Goal)),
+                    qPrintable(r.GoalText()),
                     r.Met() ? "yes" : "NO");
     std::printf("%d met, %d missed\n", int(FRows.size()) - Missed(), Missed());
     std::fflush(stdout);

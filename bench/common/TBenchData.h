@@ -91,6 +91,13 @@ public:
                const std::function<void()> &raw, double maxRatio, int runs = 5);
     void Within(const QString &engine, const QString &work, const std::function<void()> &ours, double maxMs,
                 int runs = 5);
+    // A goal that says "under": the median must be strictly below maxMs.
+    void Below(const QString &engine, const QString &work, const std::function<void()> &ours, double maxMs,
+               int runs = 5);
+    // Medians measured elsewhere (steps that cannot be repeated alone, or one engine against the
+    // other): strictly below a time, or at most a ratio of a reference.
+    void AddBelow(const QString &engine, const QString &work, double ours, double maxMs);
+    void AddRatio(const QString &engine, const QString &work, double ours, double reference, double maxRatio);
     void Print(const QString &title) const;
     int Missed() const;
 
@@ -99,7 +106,9 @@ private:
         QString Engine, Work;
         double Ours = 0, Raw = -1, Goal = 0;
         bool IsRatio = false;
-        bool Met() const { return IsRatio ? Ours <= Goal * Raw : Ours <= Goal; }
+        bool Strict = false;
+        bool Met() const { return IsRatio ? Ours <= Goal * Raw : Strict ? Ours < Goal : Ours <= Goal; }
+        QString GoalText() const;
     };
     QList<TRow> FRows;
 };
@@ -110,6 +119,9 @@ QStringList FooterFields(const TReportMember &m);
 
 // The process's resident memory in KB (0 when it cannot be read).
 long ResidentKb();
+
+// The median of runs timings of work, in milliseconds.
+double MedianMs(int runs, const std::function<void()> &work);
 
 // Runs work and returns its milliseconds.
 template <typename F> double TimeMs(F work) {

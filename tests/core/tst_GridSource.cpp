@@ -393,11 +393,20 @@ private slots:
         QCOMPARE(once, expected);
     }
 
-    // A long keyed list reads pages far from its ends by row number from a snapshot of the
-    // order's keys: every order, with a bound condition, shows what one ordered read shows, and
-    // a new order or condition replaces the snapshot.
+    // A long keyed list reads pages far from its ends by key, from a stretch of the order's keys
+    // read alone (a key of one column), or by row number from a snapshot of the order's keys (a
+    // key of several columns): every order, with a bound condition, shows what one ordered read
+    // shows, and a new order or condition replaces the snapshot.
+    void middlePagesOfAKeyedList_data() {
+        QTest::addColumn<QStringList>("key");
+        QTest::addColumn<int>("snapshots");
+        QTest::newRow("by key") << QStringList{"SpCode"} << 0;
+        QTest::newRow("by row number") << QStringList{"SpCode", "SpName"} << 1;
+    }
     void middlePagesOfAKeyedList() {
         QFETCH_GLOBAL(QString, engine);
+        QFETCH(QStringList, key);
+        QFETCH(int, snapshots);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
         const int n = TGridSource::PageRows * 12 + 7;
@@ -405,7 +414,7 @@ private slots:
         TQuery::ExecText(acc.Dm().ADOCon(), "UPDATE ZlSpInfo SET SpPrice=ClassID*1.5 WHERE ClassID<3");
         const QString temps = engine == "pg" ? "SELECT COUNT(*) FROM pg_tables WHERE tablename LIKE 'wms_order%'"
                                              : "SELECT COUNT(*) FROM sqlite_temp_master WHERE name LIKE 'wms_order%'";
-        TGridSource s(acc.Dm().ADOCon(), TRowQuery{"SELECT SpCode, SpName, SpPrice, ClassID FROM ZlSpInfo", {"SpCode"}});
+        TGridSource s(acc.Dm().ADOCon(), TRowQuery{"SELECT SpCode, SpName, SpPrice, ClassID FROM ZlSpInfo", key});
         TSqlText where(" WHERE SpName<>");
         where += where.Param(QStringLiteral("商品7"));
         s.SetWhere(where);
@@ -424,7 +433,7 @@ private slots:
             for (int first = 0; first < n; first += 150) // across page ends
                 paged << Column(s.Rows(first, 150), 0);
             QVERIFY2(paged == expected, qPrintable(column));
-            QCOMPARE(acc.Scalar(temps).toInt(), 1);
+            QCOMPARE(acc.Scalar(temps).toInt(), snapshots);
         }
     }
 

@@ -28,6 +28,18 @@ namespace {
 
 using T = TColType;
 
+// The indexes a title click on each of columns reads along: the column then the key ascending
+// serves an ascending sort (and, read backwards, its second half); the column then the key
+// descending, read backwards, serves a descending sort, whose ties stay in key order. Both hold
+// the key, so a page far along the order is found by walking an index alone.
+QList<QStringList> SortIndexes(const QStringList &columns, const QString &key) {
+    QList<QStringList> out;
+    for (const QString &c : columns)
+        if (c.compare(key, Qt::CaseInsensitive) != 0)
+            out << QStringList{c, key} << QStringList{c, key + QStringLiteral(" DESC")};
+    return out;
+}
+
 TColumnDef Txt(const QString &n, int w) { return {n, T::Text, w}; }
 TColumnDef Int(const QString &n) { return {n, T::Integer, 0}; }
 TColumnDef Cnt(const QString &n) { return {n, T::Counter, 0}; }
@@ -58,15 +70,21 @@ QList<TTableDef> MasterTables() {
               {Txt("UserCode", 10), Int("MainKey"), Int("UpKey"), Txt("ModuleEnName", 50), Txt("ModuleChName", 100),
                Int("IfForm"), Int("CanPop")},
               {"UserCode", "MainKey"}, {}, {}, {}});
-    // A title click on the name reads the goods along an index in either direction, ties by the
-    // code in list order (ascending, also under a descending name). The class index holds the
-    // code as well: a class's codes are read from it alone (the stock view of a class).
+    // A title click on any column of the goods page reads the goods along an index in either
+    // direction, ties by the code in list order (ascending, also under a descending sort). The
+    // class index holds the code as well: a class's codes are read from it alone (the stock view
+    // of a class).
     t.append({"ZlSpInfo",
               {Txt("SpCode", 50), Txt("SpName", 50), Txt("SpKg", 50), Int("ClassID"), Txt("SpDw", 255),
                Money("SpPrice"), Money("SpOutPrice"), Money("SpCosPrice"), Dbl("SpCount"), Dbl("SpLow"), Dbl("SpHi"),
                Txt("SpColor", 50), Txt("SpPinPai", 50), Txt("SpSN", 50), Txt("SpNote", 255), Txt("SpState", 255),
                Txt("OperMan", 255), Dt("InputDate"), Dt("LastModDate")},
-              {"SpCode"}, {}, {}, {{"ClassID", "SpCode"}, {"SpName", "SpCode"}, {"SpName", "SpCode DESC"}, {"SpSN"}}});
+              {"SpCode"}, {}, {},
+              QList<QStringList>{{"ClassID", "SpCode"}} +
+                  // The columns of the goods page (商品资料管理).
+                  SortIndexes({"SpName", "SpKg", "SpDw", "SpPrice", "SpOutPrice", "SpNote", "InputDate",
+                               "LastModDate", "OperMan", "SpState", "SpLow", "SpHi", "SpColor", "SpPinPai", "SpSN"},
+                              "SpCode")});
     t.append({"ZlCustom",
               {Txt("CusCode", 50), Txt("CusName", 50), Txt("CusMan", 50), Txt("CusAddr", 50), Txt("CusPhone", 50),
                Txt("CusEmail", 50), Txt("CusUrl", 50), Txt("CusFax", 50), Txt("CusNote", 50), Txt("CusBank", 255),
@@ -194,6 +212,17 @@ QList<TTableDef> BuildAccountTables() {
     QList<TTableDef> t = MasterTables();
     for (const TBillTypeInfo &b : BillTypes()) {
         t.append(BillHeader(b));
+        // The columns the register shows; its open amount it computes from two others. A yes/no
+        // column is left out: the file database, which keeps no statistics, would take its index
+        // for the audited bills (most of them) before the date's for a period.
+        QStringList shown;
+        for (const TRegisterColumn &c : b.RegisterColumns) {
+            const TColumnDef *column = t.last().Column(c.Field);
+            if (!c.Hidden && column && column->Type != TColType::YesNo &&
+                c.Field.compare(QLatin1String("NotGetMoney"), Qt::CaseInsensitive))
+                shown << c.Field;
+        }
+        t.last().Indexes << SortIndexes(shown, QStringLiteral("BillCode"));
         t.append(BillDetail(b));
     }
     t.append({"StockInfo",

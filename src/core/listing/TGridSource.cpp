@@ -1,5 +1,6 @@
 #include "TGridSource.h"
 
+#include "TKeyWindow.h"
 #include "TOrderSnapshot.h"
 #include "TStatementText.h"
 #include "../datastore/TConnectionKeeper.h"
@@ -465,12 +466,14 @@ void TGridSource::DropPages() const {
     FPageUse.clear();
     FFirstPageCut = false;
     FWhole.reset();
+    FWindow.reset();
+    FWindowRefused = false;
     FSnapshot.reset();
     FSnapshotRefused = false;
 }
 
-QString TGridSource::OrderByNames() const {
-    const QString positions = OrderClause(false);
+QString TGridSource::OrderByNames(bool reversed) const {
+    const QString positions = OrderClause(reversed);
     if (positions.isEmpty())
         return {};
     // The clause names columns by position ("2 DESC NULLS LAST, 1"): the same with names.
@@ -484,6 +487,45 @@ QString TGridSource::OrderByNames() const {
         terms << name + (space < 0 ? QString() : term.mid(space));
     }
     return terms.join(QStringLiteral(", "));
+}
+
+std::optional<QList<QVariantList>> TGridSource::WindowRows(int first, int count) const {
+    // A long range (beyond a few pages) would bind too many keys at once.
+    if (FWindowRefused || FReadWhole || FOwnOrder || FUnion || FKey.size() != 1 || FUniqueColumns.isEmpty() ||
+        !TStatementText::PlainName(FKey.first()) || count > PageRows * 4)
+        return std::nullopt;
+    if (!FWindow) {
+        const QString order = OrderByNames(false), reversed = OrderByNames(true);
+        if (order.isEmpty() || reversed.isEmpty())
+            return std::nullopt;
+        FWindow = std::make_shared<TKeyWindow>(FKey.first(), Statement(), order, reversed, FRowCount);
+    }
+    QVariantList keys;
+    try {
+        keys = FWindow->Keys(first, count,
+                             [this](QSqlQuery &q, const QString &sql, const QList<QPair<QString, QVariant>> &extra) {
+                                 q = QSqlQuery(FDb);
+                                 q.setForwardOnly(true);
+                                 Run(q, sql, extra);
+                             });
+    } catch (const TDbError &) {
+        FWindowRefused = true; // read by the snapshot or by offset for this open and order
+        return std::nullopt;
+    }
+    if (keys.size() != count)
+        return std::nullopt;
+    QStringList marks;
+    QList<QPair<QString, QVariant>> binds;
+    for (int i = 0; i < keys.size(); ++i) {
+        marks << QStringLiteral(":wms_k%1").arg(i);
+        binds << qMakePair(marks.last(), keys[i]);
+    }
+    QSqlQuery q(FDb);
+    q.setForwardOnly(true);
+    Run(q, Wrapped() + QStringLiteral(" WHERE wms_t.%1 IN (%2)").arg(FKey.first(), marks.join(QLatin1Char(','))) +
+               OrderClause(false),
+        binds);
+    return Fetch(q);
 }
 
 std::optional<QList<QVariantList>> TGridSource::SnapshotRows(int first, int count) const {
@@ -533,11 +575,15 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
         return rows;
     if (FReadWhole)
         return Whole().mid(first, count);
-    // Far from both ends of a long list: by row number from the order's key snapshot.
+    // Far from both ends of a long list: by key from a stretch of the order's keys, or by row
+    // number from the order's key snapshot.
     constexpr int Near = PageRows * 2;
-    if (FCountKnown && FRowCount > PageRows * 10 && first >= Near && first + count <= FRowCount - Near)
+    if (FCountKnown && FRowCount > PageRows * 10 && first >= Near && first + count <= FRowCount - Near) {
+        if (std::optional<QList<QVariantList>> rows = WindowRows(first, count))
+            return *rows;
         if (std::optional<QList<QVariantList>> rows = SnapshotRows(first, count))
             return *rows;
+    }
     // A row in the second half is read from the end, in the reversed order, so that the last
     // page costs what the first does (an OFFSET walks every row it skips). Every order we set is
     // total up to rows that are alike in every column, so the reversal is exact.

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class TKeyWindow;
 class TOrderSnapshot;
 
 // The rows behind a list grid: a base statement, the condition of the last refresh and the
@@ -33,10 +34,12 @@ class TOrderSnapshot;
 //   first, so lists show in code order), up to the last column of the key the list's
 //   description names: no later column could decide, and an order that ends at the key lets
 //   either engine read a page along the key's index and stop;
-//   (a page far from both ends of a long list whose key is known is read by row number from a
-//   snapshot of the order's keys, made once per open and order in a table of the connection's own,
-//   so that it costs a few milliseconds in any order instead of a sort per page; without a usable
-//   key, or when the snapshot cannot be made, pages are read by offset as before)
+//   (a page far from both ends of a long list whose key is one column is read by key: the keys of
+//   a stretch of the order around it are read alone with an offset, which an index of the order's
+//   columns and the key answers without touching a row, and the pages near it come from those
+//   keys; a list whose key has several columns reads such a page by row number from a snapshot of
+//   the order's keys, made once per open and order in a table of the connection's own; without a
+//   usable key, or when neither can be made, pages are read by offset as before)
 // - a sort chosen: that column (NULL first when ascending, last when descending, on both
 //   engines), ties in the order above, so a sort behaves like a stable sort of the listed rows.
 // The columns that only break ties keep each engine's own place for NULL, which lets the
@@ -191,9 +194,12 @@ private:
     // The rows [first, first + count) through the order's key snapshot, made when missing;
     // nullopt when no snapshot can serve (no usable key, names that are not plain words, an error).
     std::optional<QList<QVariantList>> SnapshotRows(int first, int count) const;
-    // The ORDER BY terms of the current order by column name (for the window that numbers the
-    // snapshot); empty when a name is not a plain word.
-    QString OrderByNames() const;
+    // The rows [first, first + count) by key from a stretch of the order's keys (TKeyWindow);
+    // nullopt when the list has no single plain key among its columns or an order by names.
+    std::optional<QList<QVariantList>> WindowRows(int first, int count) const;
+    // The ORDER BY terms of the current order (reversed: backwards) by column name (for the window
+    // that numbers the snapshot); empty when a name is not a plain word.
+    QString OrderByNames(bool reversed = false) const;
     // The page, read when missing; at: the row of it wanted (the first page may be held cut at
     // ScreenRows until a row beyond is wanted).
     const QList<QVariantList> &Page(int page, int at) const;
@@ -247,6 +253,8 @@ private:
     mutable std::optional<QList<QVariantList>> FWhole; // the rows in order when reading whole
     const QList<QVariantList> &Whole() const;
     mutable QHash<int, QList<QVariantList>> FPages;
+    mutable std::shared_ptr<TKeyWindow> FWindow;       // keys of a stretch of the order
+    mutable bool FWindowRefused = false;               // it failed for this open and order
     mutable std::shared_ptr<TOrderSnapshot> FSnapshot; // the order's keys, numbered
     mutable bool FSnapshotRefused = false; // tried for this open and order, and it could not be made
     mutable QList<int> FPageUse; // least recently used first
