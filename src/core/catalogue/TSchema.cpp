@@ -1,4 +1,5 @@
 #include "TSchema.h"
+#include "../datastore/TRoundTrips.h"
 
 #include "../datastore/TPasswordHash.h"
 
@@ -217,15 +218,15 @@ QString ColumnDDL(const TColumnDef &c, const TDialect &d) {
 // Work on a connection of its own, before any data module holds it: all of it or nothing.
 void InOneTransaction(const QSqlDatabase &db, const std::function<void()> &work) {
     QSqlDatabase conn = db;
-    if (!conn.transaction())
+    if (!TRoundTrips::Begin(conn))
         throw TDbError(QStringLiteral("无法开始事务"));
     try {
         work();
     } catch (...) {
-        conn.rollback();
+        TRoundTrips::Rollback(conn);
         throw;
     }
-    if (!conn.commit())
+    if (!TRoundTrips::Commit(conn))
         throw TDbError(QStringLiteral("无法提交事务"));
 }
 

@@ -1,6 +1,7 @@
 #include "TQuery.h"
 
 #include "TConnectionKeeper.h"
+#include "TRoundTrips.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -16,7 +17,10 @@ void TQuery::Prepare() {
     for (int attempt = 0;; ++attempt) {
         FQuery = QSqlQuery(FDb);
         FQuery.setForwardOnly(true);
-        if (FQuery.prepare(FSql))
+        const bool prepared = FQuery.prepare(FSql);
+        // The driver's PREPARE, and the DEALLOCATE it sends when the query goes.
+        TRoundTrips::Add(FDb, prepared ? 2 : 1);
+        if (prepared)
             return;
         const QSqlError error = FQuery.lastError();
         if (attempt > 0 || !TConnectionKeeper::Recover(FDb, error))
@@ -35,6 +39,7 @@ TQuery &TQuery::BindNull(const QString &name) { return Bind(name, QVariant(QMeta
 TQuery &TQuery::Exec() {
     if (const QString refused = TSqlText::RefusedValue(FQuery.boundValues()); !refused.isEmpty())
         throw TDbError(refused);
+    TRoundTrips::Add(FDb);
     if (FQuery.exec())
         return *this;
     const QSqlError error = FQuery.lastError();
@@ -49,6 +54,7 @@ TQuery &TQuery::Exec() {
     FQuery.setNumericalPrecisionPolicy(precision);
     for (int i = 0; i < values.size(); ++i)
         FQuery.bindValue(i, values[i]);
+    TRoundTrips::Add(FDb);
     if (!FQuery.exec())
         throw TDbError::From(FQuery.lastError());
     return *this;
@@ -65,6 +71,7 @@ void TQuery::ExecText(const QSqlDatabase &db, const QString &sql) {
     QSqlDatabase conn = db;
     for (int attempt = 0;; ++attempt) {
         QSqlQuery q(conn);
+        TRoundTrips::Add(conn);
         if (q.exec(sql))
             return;
         const QSqlError error = q.lastError();

@@ -4,6 +4,7 @@
 #include "TStatementText.h"
 #include "../datastore/TConnectionKeeper.h"
 #include "../datastore/TQuery.h"
+#include "../datastore/TRoundTrips.h"
 #include "../catalogue/TSchema.h"
 
 #include <QHash>
@@ -138,9 +139,12 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
     for (int attempt = 0;; ++attempt) {
         bool ok;
         if (values.isEmpty() && extra.isEmpty()) {
+            TRoundTrips::Add(db);
             ok = q.exec(sql);
         } else {
             ok = q.prepare(sql);
+            // The driver's PREPARE, its EXECUTE, and the DEALLOCATE when the query goes.
+            TRoundTrips::Add(db, ok ? 3 : 1);
             if (ok) {
                 FWhere.BindTo(q);
                 for (const auto &[name, value] : extra)

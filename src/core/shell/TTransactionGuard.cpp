@@ -1,4 +1,5 @@
 #include "TTransactionGuard.h"
+#include "../datastore/TRoundTrips.h"
 
 #include "Tdm.h"
 #include "../datastore/TConnectionKeeper.h"
@@ -10,11 +11,11 @@
 TTransactionGuard::TTransactionGuard(Tdm &dm) : FDm(dm), FDb(dm.ADOCon()), FOuter(!dm.InTransaction()) {
     if (FOuter) {
         // Nothing has run yet: a connection found lost may be taken up again before the begin.
-        if (!FDb.transaction()) {
+        if (!TRoundTrips::Begin(FDb)) {
             const QSqlError error = FDb.lastError();
             if (!TConnectionKeeper::Recover(FDb, error))
                 throw TDbError::From(error);
-            if (!FDb.transaction())
+            if (!TRoundTrips::Begin(FDb))
                 throw TDbError::From(FDb.lastError());
         }
         FDm.SetRollbackOnly(false);
@@ -28,7 +29,7 @@ TTransactionGuard::~TTransactionGuard() {
     FDm.NoteTransaction(-1);
     // A lost session took its transaction with it.
     if (FOuter && FDb.isOpen())
-        FDb.rollback();
+        TRoundTrips::Rollback(FDb);
     else
         FDm.SetRollbackOnly(true);
 }
@@ -41,20 +42,20 @@ void TTransactionGuard::Commit() {
     if (!FOuter)
         return;
     if (FDm.RollbackOnly()) {
-        FDb.rollback();
+        TRoundTrips::Rollback(FDb);
         FDm.SetRollbackOnly(false);
         throw TDbError(QStringLiteral("事务中的一部分操作未完成，全部操作已撤销。"));
     }
     // The session went before the commit was sent: nothing of the unit reached the database.
     if (TConnectionKeeper::IsLost(FDb, QSqlError()))
         throw TDbError(TDbErrors::LostInTransactionText, QStringLiteral("08006"));
-    if (!FDb.commit()) {
+    if (!TRoundTrips::Commit(FDb)) {
         const QSqlError err = FDb.lastError();
         // A session gone at the commit may or may not have committed: the user is told so.
         if (TConnectionKeeper::IsLost(FDb, err))
             throw TDbError(TDbErrors::WithDetail(TDbErrors::LostAtCommitText, TDbErrors::EngineText(err)),
                            err.nativeErrorCode());
-        FDb.rollback();
+        TRoundTrips::Rollback(FDb);
         throw TDbError::From(err);
     }
 }

@@ -1,4 +1,5 @@
 #include "Tdm.h"
+#include "../datastore/TRoundTrips.h"
 
 #include "../datastore/TOpLog.h"
 
@@ -143,7 +144,7 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
         } else {
             setup(db);
             db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!db.open()) {
+            if (!TRoundTrips::Open(db)) {
                 error = TDbErrors::Describe(db.lastError());
             } else {
                 try {
