@@ -6,9 +6,15 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FDb(db), FQuery(db), FSql(sql) { Prepare(); }
+TQuery::TQuery(const QSqlDatabase &db, const QString &sql)
+    : FDb(db), FQuery(db), FSql(sql), FServer(TRoundTrips::IsServer(db)), FInline(FServer ? sql : QString()) {
+    Prepare();
+}
 
-TQuery::TQuery(const QSqlDatabase &db, const TSqlText &sql) : TQuery(db, sql.Sql()) { sql.BindTo(FQuery); }
+TQuery::TQuery(const QSqlDatabase &db, const TSqlText &sql) : TQuery(db, sql.Sql()) {
+    for (const auto &[name, value] : sql.Values())
+        Bind(name, value);
+}
 
 void TQuery::Prepare() {
     // A session known to be gone is taken up before the prepare, which would only fail.
@@ -17,6 +23,8 @@ void TQuery::Prepare() {
     for (int attempt = 0;; ++attempt) {
         FQuery = QSqlQuery(FDb);
         FQuery.setForwardOnly(true);
+        if (FServer)
+            return; // nothing goes to the server before the statement itself
         const bool prepared = FQuery.prepare(FSql);
         // The driver's PREPARE, and the DEALLOCATE it sends when the query goes.
         TRoundTrips::Add(FDb, prepared ? 2 : 1);
@@ -29,18 +37,33 @@ void TQuery::Prepare() {
 }
 
 TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
-    FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name,
-                     TSqlText::Bound(value));
+    if (FServer)
+        FInline.Bind(name, TSqlText::Bound(value));
+    else
+        FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, TSqlText::Bound(value));
     return *this;
+}
+
+TQuery &TQuery::Bind(int index, const QVariant &value) {
+    if (FServer)
+        FInline.Bind(index, value);
+    else
+        FQuery.bindValue(index, value);
+    return *this;
+}
+
+bool TQuery::Run() {
+    TRoundTrips::Add(FDb);
+    return FServer ? FQuery.exec(FInline.Text(FDb.driver())) : FQuery.exec();
 }
 
 TQuery &TQuery::BindNull(const QString &name) { return Bind(name, QVariant(QMetaType::fromType<QString>())); }
 
 TQuery &TQuery::Exec() {
-    if (const QString refused = TSqlText::RefusedValue(FQuery.boundValues()); !refused.isEmpty())
+    if (const QString refused = TSqlText::RefusedValue(FServer ? FInline.Values() : FQuery.boundValues());
+        !refused.isEmpty())
         throw TDbError(refused);
-    TRoundTrips::Add(FDb);
-    if (FQuery.exec())
+    if (Run())
         return *this;
     const QSqlError error = FQuery.lastError();
     if (!TConnectionKeeper::Recover(FDb, error))
@@ -52,10 +75,10 @@ TQuery &TQuery::Exec() {
     Prepare();
     FQuery.setForwardOnly(forwardOnly);
     FQuery.setNumericalPrecisionPolicy(precision);
-    for (int i = 0; i < values.size(); ++i)
-        FQuery.bindValue(i, values[i]);
-    TRoundTrips::Add(FDb);
-    if (!FQuery.exec())
+    if (!FServer)
+        for (int i = 0; i < values.size(); ++i)
+            FQuery.bindValue(i, values[i]);
+    if (!Run())
         throw TDbError::From(FQuery.lastError());
     return *this;
 }

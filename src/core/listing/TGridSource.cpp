@@ -4,6 +4,7 @@
 #include "TStatementText.h"
 #include "../datastore/TConnectionKeeper.h"
 #include "../datastore/TQuery.h"
+#include "../datastore/TInlineSql.h"
 #include "../datastore/TRoundTrips.h"
 #include "../catalogue/TSchema.h"
 
@@ -141,10 +142,17 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
         if (values.isEmpty() && extra.isEmpty()) {
             TRoundTrips::Add(db);
             ok = q.exec(sql);
+        } else if (TRoundTrips::IsServer(db)) {
+            // One message with the values written in, rather than prepare, execute and release.
+            TInlineSql text(sql);
+            for (const auto &[name, value] : values)
+                text.Bind(name, TSqlText::Bound(value));
+            for (const auto &[name, value] : extra)
+                text.Bind(name, TSqlText::Bound(value));
+            TRoundTrips::Add(db);
+            ok = q.exec(text.Text(db.driver()));
         } else {
             ok = q.prepare(sql);
-            // The driver's PREPARE, its EXECUTE, and the DEALLOCATE when the query goes.
-            TRoundTrips::Add(db, ok ? 3 : 1);
             if (ok) {
                 FWhere.BindTo(q);
                 for (const auto &[name, value] : extra)
