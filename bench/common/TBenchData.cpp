@@ -234,6 +234,13 @@ void TBenchAccount::ForEachEngine(const std::function<void(TBenchAccount &)> &wo
     }
 }
 
+namespace TBenchServer {
+QString Host() { return PgHost(); }
+int Port() { return PgPort(); }
+QString User() { return PgUser(); }
+QString Password() { return PgPassword(); }
+} // namespace TBenchServer
+
 TBenchAccount::TBenchAccount(const QString &engine) : FEngine(engine) {
     // WMS_BENCH_KEEP=1 keeps the account set (the file, or the server's database) for a look afterwards.
     if (qEnvironmentVariableIntValue("WMS_BENCH_KEEP") != 0) {
@@ -648,6 +655,10 @@ void TBenchGoals::Within(const QString &engine, const QString &work, const std::
     for (int i = 0; i < runs; ++i)
         a << TimeMs(ours);
     FRows.append({engine, work, Median(a), -1, maxMs, false});
+}
+
+void TBenchGoals::Measured(const QString &engine, const QString &work, double ms, double maxMs) {
+    FRows.append({engine, work, ms, -1, maxMs, false});
 }
 
 int TBenchGoals::Missed() const {

@@ -31,6 +31,7 @@ public:
     const QString &Error() const { return FError; }
     const QString &Engine() const { return FEngine; }
     Tdm &Dm() { return *FDm; }
+    const QString &DbName() const { return FDbName; }
 
 private:
     QString FEngine;
@@ -40,6 +41,14 @@ private:
     bool FOk = false;
     QString FError;
 };
+
+// The server the benchmarks use (WMS_BENCH_PG..., else WMS_TEST_PG...).
+namespace TBenchServer {
+QString Host();
+int Port();
+QString User();
+QString Password();
+} // namespace TBenchServer
 
 // Fills an empty account set: goods in a class tree of a few hundred classes (three levels),
 // a tenth as many partners in their own classes, staff in departments, two warehouses. The
@@ -103,6 +112,8 @@ public:
                const std::function<void()> &raw, double maxRatio, int runs = 5);
     void Within(const QString &engine, const QString &work, const std::function<void()> &ours, double maxMs,
                 int runs = 5);
+    // A time the caller measured itself (work that needs untimed steps between its runs).
+    void Measured(const QString &engine, const QString &work, double ms, double maxMs);
     void Print(const QString &title) const;
     int Missed() const;
 

@@ -374,33 +374,15 @@ TResult CheckText(const QString &table, const QString &column, const QString &ca
 }
 
 QStringList ExistingTables(const QSqlDatabase &db, const TDialect &d) {
-    const QString sql = d.IsServer()
-                            ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
-                                             "current_schema() AND table_type = 'BASE TABLE'")
-                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
-    TQuery q(db, sql);
-    q.Exec();
-    QStringList names;
-    while (q.Next())
-        names << q.Value(0).toString().toLower();
-    return names;
+    // The search index asks the same question in the same words: one read of the catalogue.
+    const QSet<QString> names = TDbCatalogue::LowerNames(
+        db, d.IsServer() ? QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()")
+                         : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    return QStringList(names.begin(), names.end());
 }
 
 QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &d, const QString &table) {
-    QStringList names;
-    if (d.IsServer()) {
-        TQuery q(db, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
-                                    "current_schema() AND table_name = :t"));
-        q.Bind(QStringLiteral("t"), table.toLower()).Exec();
-        while (q.Next())
-            names << q.Value(0).toString().toLower();
-    } else {
-        TQuery q(db, QStringLiteral("SELECT name FROM pragma_table_info(:t)"));
-        q.Bind(QStringLiteral("t"), table).Exec();
-        while (q.Next())
-            names << q.Value(0).toString().toLower();
-    }
-    return names;
+    return TDbCatalogue::Columns(db, d, table);
 }
 
 namespace {
@@ -691,16 +673,12 @@ bool UpgradeAddsColumn(const QString &column) {
 
 QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &d) {
     // One statement for every table: opening an account set stays quick on the server.
-    const QString sql = d.IsServer()
-                            ? QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE "
-                                             "table_schema = current_schema()")
-                            : QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) "
-                                             "AS p WHERE m.type = 'table'");
-    TQuery q(db, sql);
-    q.Exec();
+    const TDbCatalogue::TScope scope(db);
     QHash<QString, QSet<QString>> have;
-    while (q.Next())
-        have[q.Value(0).toString().toLower()].insert(q.Value(1).toString().toLower());
+    for (const QString &table : ExistingTables(db, d)) {
+        const QStringList columns = ExistingColumns(db, d, table);
+        have.insert(table, QSet<QString>(columns.begin(), columns.end()));
+    }
     QStringList missing;
     for (const TTableDef &t : AccountTables()) {
         const auto it = have.constFind(t.Name.toLower());

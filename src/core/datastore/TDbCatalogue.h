@@ -15,6 +15,25 @@ namespace TDbCatalogue {
 
 // The first column of every row of a catalogue statement, lower-cased.
 QSet<QString> LowerNames(const QSqlDatabase &db, const QString &sql);
+// The columns of a table, lower-cased.
+QStringList Columns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);
+
+// Opening an account set asks the catalogue the same questions many times over (the check, the
+// upgrade, the search index): while a scope lives on a connection, each statement of the
+// catalogue is read once and every table's columns come from one statement. Any statement run
+// through TQuery::ExecText (DDL above all) makes the scope read afresh.
+class TScope {
+public:
+    explicit TScope(const QSqlDatabase &db);
+    ~TScope();
+    TScope(const TScope &) = delete;
+    TScope &operator=(const TScope &) = delete;
+
+private:
+    QString FConnection;
+};
+// What the scopes keep of the connection is read again on its next question.
+void Forget(const QSqlDatabase &db);
 // The names of the database's indexes, lower-cased.
 QSet<QString> IndexNames(const QSqlDatabase &db, const TDialect &dialect);
 // Runs the statements under a savepoint of the running transaction; a failure undoes them alone

@@ -1,6 +1,7 @@
 #include "TQuery.h"
 
 #include "TConnectionKeeper.h"
+#include "TDbCatalogue.h"
 #include "TRoundTrips.h"
 
 #include <QSqlError>
@@ -91,6 +92,7 @@ QVariant TQuery::Value(const QString &column) const {
 }
 
 void TQuery::ExecText(const QSqlDatabase &db, const QString &sql) {
+    TDbCatalogue::Forget(db); // the statement may change what the catalogue holds
     QSqlDatabase conn = db;
     for (int attempt = 0;; ++attempt) {
         QSqlQuery q(conn);

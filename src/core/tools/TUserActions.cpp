@@ -78,6 +78,7 @@ TBillDraft GoodsBill(Tdm &dm, const TBillTypeInfo &type, int lines) {
 
 // What a list window does when it opens: the rows of the first screen and the footer sums.
 void FirstScreen(TGridSource &src, const QStringList &sums) {
+    src.SetSumFields(sums); // as the grid hands over its footer
     src.Open();
     src.Rows(0, ScreenRows);
     if (!sums.isEmpty())
