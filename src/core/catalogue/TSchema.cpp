@@ -374,10 +374,7 @@ TResult CheckText(const QString &table, const QString &column, const QString &ca
 }
 
 QStringList ExistingTables(const QSqlDatabase &db, const TDialect &d) {
-    // The search index asks the same question in the same words: one read of the catalogue.
-    const QSet<QString> names = TDbCatalogue::LowerNames(
-        db, d.IsServer() ? QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()")
-                         : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    const QSet<QString> names = TDbCatalogue::TableNames(db, d);
     return QStringList(names.begin(), names.end());
 }
 

@@ -19,8 +19,9 @@ QSet<QString> LowerNames(const QSqlDatabase &db, const QString &sql);
 QStringList Columns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);
 
 // Opening an account set asks the catalogue the same questions many times over (the check, the
-// upgrade, the search index): while a scope lives on a connection, each statement of the
-// catalogue is read once and every table's columns come from one statement. Any statement run
+// upgrade, the search index): while a scope lives on a connection, the tables, indexes, triggers
+// and every table's columns come from one statement, and any other catalogue statement is read
+// once. Any statement run
 // through TQuery::ExecText (DDL above all) makes the scope read afresh.
 class TScope {
 public:
@@ -34,8 +35,10 @@ private:
 };
 // What the scopes keep of the connection is read again on its next question.
 void Forget(const QSqlDatabase &db);
-// The names of the database's indexes, lower-cased.
+// The names of the database's tables, indexes and triggers, lower-cased.
+QSet<QString> TableNames(const QSqlDatabase &db, const TDialect &dialect);
 QSet<QString> IndexNames(const QSqlDatabase &db, const TDialect &dialect);
+QSet<QString> TriggerNames(const QSqlDatabase &db, const TDialect &dialect);
 // Runs the statements under a savepoint of the running transaction; a failure undoes them alone
 // and is reported as false (the lists and searches then go without the index). then: more work of
 // the same part, under the same savepoint.

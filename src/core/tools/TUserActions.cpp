@@ -99,8 +99,10 @@ struct TState {
     std::shared_ptr<TGridSource> List;
     TBillDraft Settlement;
 
-    void SaveNew(int lines) {
-        const TSaveResult r = Store.SaveNew(GoodsBill(Dm, Receipt, lines));
+    // The window's bill: what the user typed and picked, before the action.
+    void Type(int lines) { Draft = GoodsBill(Dm, Receipt, lines); }
+    void SaveNew() {
+        const TSaveResult r = Store.SaveNew(Draft);
         Check(r.Result);
         Code = r.Code;
     }
@@ -164,10 +166,16 @@ QList<TAction> All(Tdm &dm) {
                        station.Session().sDBName = dm.Session().sDBName;
                        Check(station.DataModuleCreate());
                        TLogin login(station);
-                       if (login.StartValues().FillNames)
-                           login.Operators();
-                       const auto op = login.FindByCode(user);
-                       Check(login.Login(user, op ? op->Name : QString(), QString()).Result);
+                       // The dialog shows the name from its list, or looks the typed code up.
+                       QString name;
+                       if (login.StartValues().FillNames) {
+                           for (const TLoginOperator &op : login.Operators())
+                               if (op.Code.trimmed() == user)
+                                   name = op.Name.trimmed();
+                       } else if (const auto op = login.FindByCode(user)) {
+                           name = op->Name;
+                       }
+                       Check(login.Login(user, name, QString()).Result);
                        TRights::MenuRights(station, user);
                    }};
     out << TAction{QStringLiteral("open a register (menu check, first screen)"), -1, {}, [s, &dm, user] {
@@ -193,7 +201,11 @@ QList<TAction> All(Tdm &dm) {
                        TBillEntry::Warehouses(dm);
                        s->Store.NextCode();
                    }};
-    out << TAction{QStringLiteral("open an entry window (stored bill)"), 6, [s] { s->SaveNew(49); },
+    out << TAction{QStringLiteral("open an entry window (stored bill)"), 6,
+                   [s] {
+                       s->Type(49);
+                       s->SaveNew();
+                   },
                    [s, &dm, user] {
                        TRights::DeniedControls(dm, user, s->Receipt.ModuleName);
                        TRights::DeniedControls(dm, user, s->Receipt.ModuleName);
@@ -206,18 +218,24 @@ QList<TAction> All(Tdm &dm) {
                        Check(picker.Open());
                        Check(picker.Search(QStringLiteral("商品名称"), QStringLiteral("货品1")));
                    }};
-    out << TAction{QStringLiteral("save a new 49-line bill"), -1, {}, [s] { s->SaveNew(49); }};
-    out << TAction{QStringLiteral("audit it from the register"), -1, [s] { s->SaveNew(49); },
+    out << TAction{QStringLiteral("save a new 49-line bill"), -1, [s] { s->Type(49); }, [s] { s->SaveNew(); }};
+    out << TAction{QStringLiteral("audit it from the register"), -1,
+                   [s] {
+                       s->Type(49);
+                       s->SaveNew();
+                   },
                    [s] { Check(s->Store.Audit(s->Code, TAuditSource::Register)); }};
     for (const int lines : {49, 5})
-        out << TAction{QStringLiteral("save + audit, %1 lines, from the register").arg(lines), 12, {}, [s, lines] {
-                           s->SaveNew(lines);
+        out << TAction{QStringLiteral("save + audit, %1 lines, from the register").arg(lines), 12,
+                       [s, lines] { s->Type(lines); },
+                       [s] {
+                           s->SaveNew();
                            Check(s->Store.Audit(s->Code, TAuditSource::Register));
                        }};
     // The window saves, then audits what it shows: the saved bill, unchanged.
     for (const int lines : {49, 5})
         out << TAction{QStringLiteral("save + audit, %1 lines, from the entry window").arg(lines), 12,
-                       [s, &dm, lines] { s->Draft = GoodsBill(dm, s->Receipt, lines); },
+                       [s, lines] { s->Type(lines); },
                        [s] {
                            const TSaveResult saved = s->Store.SaveNew(s->Draft);
                            Check(saved.Result);
@@ -227,7 +245,8 @@ QList<TAction> All(Tdm &dm) {
                        }};
     out << TAction{QStringLiteral("un-audit"), -1,
                    [s] {
-                       s->SaveNew(49);
+                       s->Type(49);
+                       s->SaveNew();
                        Check(s->Store.Audit(s->Code, TAuditSource::Register));
                    },
                    [s] { Check(s->Store.UnAudit(s->Code)); }};
