@@ -52,7 +52,8 @@ bool Recover(QSqlDatabase &db, const QSqlError &error) {
     }
     if (!inTransaction)
         throw TDbError(TDbErrors::WithDetail(TDbErrors::ConnectionLostText, detail), LostCode);
-    if (inTransaction())
+    // A unit whose BEGIN has not gone has nothing on the lost session.
+    if (inTransaction() && !TRoundTrips::BeginPending(db))
         throw TDbError(TDbErrors::WithDetail(TDbErrors::LostInTransactionText, detail), LostCode);
     db.close();
     if (!TRoundTrips::Open(db)) {

@@ -54,8 +54,10 @@ TQuery &TQuery::Bind(int index, const QVariant &value) {
 }
 
 bool TQuery::Run() {
+    if (FServer)
+        return TRoundTrips::Exec(FQuery, FDb, FInline.Text(FDb.driver()));
     TRoundTrips::Add(FDb);
-    return FServer ? FQuery.exec(FInline.Text(FDb.driver())) : FQuery.exec();
+    return FQuery.exec();
 }
 
 TQuery &TQuery::BindNull(const QString &name) { return Bind(name, QVariant(QMetaType::fromType<QString>())); }
@@ -96,8 +98,7 @@ void TQuery::ExecText(const QSqlDatabase &db, const QString &sql) {
     QSqlDatabase conn = db;
     for (int attempt = 0;; ++attempt) {
         QSqlQuery q(conn);
-        TRoundTrips::Add(conn);
-        if (q.exec(sql))
+        if (TRoundTrips::Exec(q, conn, sql))
             return;
         const QSqlError error = q.lastError();
         if (attempt > 0 || !TConnectionKeeper::Recover(conn, error))

@@ -1,10 +1,22 @@
 #include "TRoundTrips.h"
 
 #include <QAtomicInteger>
+#include <QMutex>
+#include <QSet>
 
 namespace {
 QAtomicInteger<quint64> GTurns;
+QMutex GLock;
+QSet<QString> GPending; // connections whose unit's BEGIN is still to go
+
+void SetPending(const QSqlDatabase &db, bool on) {
+    QMutexLocker lock(&GLock);
+    if (on)
+        GPending.insert(db.connectionName());
+    else
+        GPending.remove(db.connectionName());
 }
+} // namespace
 
 namespace TRoundTrips {
 
@@ -39,6 +51,39 @@ bool Commit(QSqlDatabase &db) {
 bool Rollback(QSqlDatabase &db) {
     Add(db);
     return db.rollback();
+}
+
+bool BeginWithFirst(QSqlDatabase &db) {
+    if (!IsServer(db))
+        return Begin(db);
+    SetPending(db, true);
+    return true;
+}
+
+bool BeginPending(const QSqlDatabase &db) {
+    QMutexLocker lock(&GLock);
+    return GPending.contains(db.connectionName());
+}
+
+bool End(QSqlDatabase &db, bool commit) {
+    if (BeginPending(db)) {
+        SetPending(db, false);
+        return true;
+    }
+    return commit ? Commit(db) : Rollback(db);
+}
+
+bool Exec(QSqlQuery &q, const QSqlDatabase &db, const QString &text) {
+    Add(db);
+    if (!BeginPending(db))
+        return q.exec(text);
+    SetPending(db, false);
+    if (!q.exec(QStringLiteral("BEGIN; ") + text)) {
+        // The BEGIN itself did not take: the unit has not started.
+        SetPending(db, true);
+        return false;
+    }
+    return q.nextResult();
 }
 
 } // namespace TRoundTrips

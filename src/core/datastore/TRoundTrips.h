@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtGlobal>
 
 // Requests to the database server that wait for its answer, counted over the run: every
@@ -21,5 +22,17 @@ bool Open(QSqlDatabase &db);
 bool Begin(QSqlDatabase &db);
 bool Commit(QSqlDatabase &db);
 bool Rollback(QSqlDatabase &db);
+
+// A unit of work on the server sends its BEGIN in one message with its first statement, not as a
+// round trip of its own; a unit in which nothing ran sends neither BEGIN nor its end. On a file
+// the BEGIN goes at once. Returns false when the engine refused it.
+bool BeginWithFirst(QSqlDatabase &db);
+// The unit's BEGIN has not gone yet: nothing of the unit has reached the server.
+bool BeginPending(const QSqlDatabase &db);
+// The end of a unit: COMMIT or ROLLBACK, or nothing when its BEGIN never went.
+bool End(QSqlDatabase &db, bool commit);
+// Runs text on q as one round trip, with the unit's BEGIN in front when it is still to go. On
+// true the query stands on the text's own result.
+bool Exec(QSqlQuery &q, const QSqlDatabase &db, const QString &text);
 
 } // namespace TRoundTrips

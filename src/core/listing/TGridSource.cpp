@@ -140,8 +140,7 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
     for (int attempt = 0;; ++attempt) {
         bool ok;
         if (values.isEmpty() && extra.isEmpty()) {
-            TRoundTrips::Add(db);
-            ok = q.exec(sql);
+            ok = TRoundTrips::Exec(q, db, sql);
         } else if (TRoundTrips::IsServer(db)) {
             // One message with the values written in, rather than prepare, execute and release.
             TInlineSql text(sql);
@@ -149,8 +148,7 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
                 text.Bind(name, TSqlText::Bound(value));
             for (const auto &[name, value] : extra)
                 text.Bind(name, TSqlText::Bound(value));
-            TRoundTrips::Add(db);
-            ok = q.exec(text.Text(db.driver()));
+            ok = TRoundTrips::Exec(q, db, text.Text(db.driver()));
         } else {
             ok = q.prepare(sql);
             if (ok) {

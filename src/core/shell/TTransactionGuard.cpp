@@ -10,12 +10,13 @@
 
 TTransactionGuard::TTransactionGuard(Tdm &dm) : FDm(dm), FDb(dm.ADOCon()), FOuter(!dm.InTransaction()) {
     if (FOuter) {
-        // Nothing has run yet: a connection found lost may be taken up again before the begin.
-        if (!TRoundTrips::Begin(FDb)) {
+        // Nothing has run yet: a connection found lost may be taken up again before the begin
+        // (on the server, before the first statement that carries it).
+        if (!TRoundTrips::BeginWithFirst(FDb)) {
             const QSqlError error = FDb.lastError();
             if (!TConnectionKeeper::Recover(FDb, error))
                 throw TDbError::From(error);
-            if (!TRoundTrips::Begin(FDb))
+            if (!TRoundTrips::BeginWithFirst(FDb))
                 throw TDbError::From(FDb.lastError());
         }
         FDm.SetRollbackOnly(false);
@@ -27,9 +28,9 @@ TTransactionGuard::~TTransactionGuard() {
     if (FDone)
         return;
     FDm.NoteTransaction(-1);
-    // A lost session took its transaction with it.
-    if (FOuter && FDb.isOpen())
-        TRoundTrips::Rollback(FDb);
+    // A lost session took its transaction with it; a BEGIN not yet sent is only forgotten.
+    if (FOuter && (FDb.isOpen() || TRoundTrips::BeginPending(FDb)))
+        TRoundTrips::End(FDb, false);
     else
         FDm.SetRollbackOnly(true);
 }
@@ -42,9 +43,14 @@ void TTransactionGuard::Commit() {
     if (!FOuter)
         return;
     if (FDm.RollbackOnly()) {
-        TRoundTrips::Rollback(FDb);
+        TRoundTrips::End(FDb, false);
         FDm.SetRollbackOnly(false);
         throw TDbError(QStringLiteral("事务中的一部分操作未完成，全部操作已撤销。"));
+    }
+    // Nothing of the unit went to the server: nothing to commit.
+    if (TRoundTrips::BeginPending(FDb)) {
+        TRoundTrips::End(FDb, true);
+        return;
     }
     // The session went before the commit was sent: nothing of the unit reached the database.
     if (TConnectionKeeper::IsLost(FDb, QSqlError()))
