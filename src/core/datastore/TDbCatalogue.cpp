@@ -1,5 +1,6 @@
 #include "TDbCatalogue.h"
 #include <QHash>
+#include <QMutex>
 #include <optional>
 
 #include "TDialect.h"
@@ -154,7 +155,36 @@ TScope::~TScope() {
         Kept().erase(it);
 }
 
+namespace {
+QMutex GShapeLock;
+// By connection name, then statement.
+QHash<QString, QHash<QString, TShape>> &Shapes() {
+    static QHash<QString, QHash<QString, TShape>> shapes;
+    return shapes;
+}
+} // namespace
+
+std::optional<TShape> KeptShape(const QSqlDatabase &db, const QString &statement) {
+    QMutexLocker lock(&GShapeLock);
+    const auto conn = Shapes().constFind(db.connectionName());
+    if (conn == Shapes().constEnd())
+        return std::nullopt;
+    const auto it = conn->constFind(statement);
+    if (it == conn->constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void KeepShape(const QSqlDatabase &db, const QString &statement, const TShape &shape) {
+    QMutexLocker lock(&GShapeLock);
+    Shapes()[db.connectionName()].insert(statement, shape);
+}
+
 void Forget(const QSqlDatabase &db) {
+    {
+        QMutexLocker lock(&GShapeLock);
+        Shapes().remove(db.connectionName());
+    }
     if (TKept *kept = KeptOf(db)) {
         kept->Names.clear();
         kept->Snapshot.reset();

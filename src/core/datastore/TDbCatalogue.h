@@ -4,6 +4,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QList>
+#include <QMetaType>
+#include <optional>
 #include <functional>
 
 class TDialect;
@@ -33,8 +36,18 @@ public:
 private:
     QString FConnection;
 };
-// What the scopes keep of the connection is read again on its next question.
+// What the scopes keep of the connection is read again on its next question, and the kept
+// shapes are dropped.
 void Forget(const QSqlDatabase &db);
+
+// The columns (names as the engine gives them, and types) of a list's statement, kept for the
+// connection: the same list opened again needs no statement to learn them. Dropped by Forget.
+struct TShape {
+    QStringList Names;
+    QList<QMetaType> Types;
+};
+std::optional<TShape> KeptShape(const QSqlDatabase &db, const QString &statement);
+void KeepShape(const QSqlDatabase &db, const QString &statement, const TShape &shape);
 // The names of the database's tables, indexes and triggers, lower-cased.
 QSet<QString> TableNames(const QSqlDatabase &db, const TDialect &dialect);
 QSet<QString> IndexNames(const QSqlDatabase &db, const TDialect &dialect);

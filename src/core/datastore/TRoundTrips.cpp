@@ -30,9 +30,9 @@ void Add(const QSqlDatabase &db, int turns) {
 }
 
 bool Open(QSqlDatabase &db) {
-    // Asking for encryption, the log-in's three exchanges, then the driver's six statements
-    // (version, backslash check, encoding, date style, bytea output, time zone).
-    constexpr int OpenTurns = 10;
+    // Asking for encryption, the log-in's three exchanges, then the driver's five statements
+    // (version, backslash check, encoding, date style, bytea output).
+    constexpr int OpenTurns = 9;
     const bool ok = db.open();
     Add(db, OpenTurns);
     return ok;

@@ -3,6 +3,7 @@
 #include "TOrderSnapshot.h"
 #include "TStatementText.h"
 #include "../datastore/TConnectionKeeper.h"
+#include "../datastore/TDbCatalogue.h"
 #include "../datastore/TQuery.h"
 #include "../datastore/TInlineSql.h"
 #include "../datastore/TRoundTrips.h"
@@ -254,16 +255,27 @@ void TGridSource::Open() {
     DropPages();
     FUnion = false;
     QStringList names; // as the engine gives them
-    {
+    // A condition never changes the columns: on the server a list opened again learns them from
+    // the shape kept for its statement, a round trip saved.
+    const bool server = TRoundTrips::IsServer(FDb);
+    std::optional<TDbCatalogue::TShape> shape = server ? TDbCatalogue::KeptShape(FDb, FBaseSql) : std::nullopt;
+    if (!shape) {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
         Run(q, ColumnsOnly(Statement()));
         const QSqlRecord rec = q.record();
+        shape.emplace();
         for (int i = 0; i < rec.count(); ++i) {
-            names << rec.fieldName(i);
-            FFields << TSchema::ColumnSpelling(WithoutDuplicateMark(rec.fieldName(i), FFields));
-            FTypes << rec.field(i).metaType();
+            shape->Names << rec.fieldName(i);
+            shape->Types << rec.field(i).metaType();
         }
+        if (server)
+            TDbCatalogue::KeepShape(FDb, FBaseSql, *shape);
+    }
+    for (int i = 0; i < shape->Names.size(); ++i) {
+        names << shape->Names[i];
+        FFields << TSchema::ColumnSpelling(WithoutDuplicateMark(shape->Names[i], FFields));
+        FTypes << shape->Types[i];
     }
     FUnion = !Arms().isEmpty() && ArmsNamedAlike(names);
     const QString stmt = Statement();
