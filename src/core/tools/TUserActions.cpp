@@ -50,17 +50,23 @@ void Check(const TResult &r) {
         throw TDbError(r.Message);
 }
 
-// A new goods bill of `lines` lines as the entry window hands it over.
-TBillDraft GoodsBill(Tdm &dm, const TBillTypeInfo &type, int lines) {
-    const QList<TGoods> goods = FirstGoods(dm, lines);
-    if (goods.isEmpty())
-        throw TDbError(QStringLiteral("no goods"));
+// Today's bill of the first partner, as a new window starts it.
+TBillDraft Header(Tdm &dm) {
     TBillDraft b;
     b.Patterns = dm.Session().Patterns();
     b.Date = TClock::Today();
     b.Handler = {QString(), QStringLiteral("张伟")};
     const QString partner = FirstText(dm, QStringLiteral("SELECT CusCode FROM ZlCustom ORDER BY CusCode"));
     b.Partner = {partner, partner};
+    return b;
+}
+
+// A new goods bill of `lines` lines as the entry window hands it over.
+TBillDraft GoodsBill(Tdm &dm, const TBillTypeInfo &type, int lines) {
+    const QList<TGoods> goods = FirstGoods(dm, lines);
+    if (goods.isEmpty())
+        throw TDbError(QStringLiteral("no goods"));
+    TBillDraft b = Header(dm);
     const QString warehouse = FirstText(dm, QStringLiteral("SELECT ID FROM ZlCKInfo ORDER BY ID"));
     b.Warehouse = {warehouse, warehouse};
     for (int i = 1; i <= lines; ++i) {
@@ -124,12 +130,8 @@ struct TState {
             Check(sales.Audit(saved.Code, TAuditSource::Register));
             codes << saved.Code;
         }
-        TBillDraft s;
-        s.Patterns = Dm.Session().Patterns();
-        s.Date = TClock::Today();
-        s.Handler = {QString(), QStringLiteral("张伟")};
-        const QString partner = FirstText(Dm, QStringLiteral("SELECT CusCode FROM ZlCustom ORDER BY CusCode"));
-        s.Partner = {partner, partner};
+        TBillDraft s = Header(Dm);
+        const QString partner = s.Partner.Key;
         TQuery bank(Dm.ADOCon(), QStringLiteral("SELECT iID, BankName, BankCode FROM ZlBank ORDER BY iID"));
         bank.Exec();
         if (bank.Next())
