@@ -241,6 +241,13 @@ void TBenchAccount::ForEachEngine(const std::function<void(TBenchAccount &)> &wo
     }
 }
 
+namespace TBenchServer {
+QString Host() { return PgHost(); }
+int Port() { return PgPort(); }
+QString User() { return PgUser(); }
+QString Password() { return PgPassword(); }
+} // namespace TBenchServer
+
 TBenchAccount::TBenchAccount(const QString &engine) : FEngine(engine) {
     // WMS_BENCH_KEEP=1 keeps the account set (the file, or the server's database) for a look afterwards.
     if (qEnvironmentVariableIntValue("WMS_BENCH_KEEP") != 0) {
@@ -631,6 +638,10 @@ QString TBenchGoals::TRow::GoalText() const {
     if (IsRatio)
         return QStringLiteral("<= %1x").arg(Goal);
     return (Strict ? QStringLiteral("< %1 ms") : QStringLiteral("<= %1 ms")).arg(Goal);
+}
+
+void TBenchGoals::Measured(const QString &engine, const QString &work, double ms, double maxMs) {
+    AddBelow(engine, work, ms, maxMs); // the distance goals say "under"
 }
 
 int TBenchGoals::Missed() const {

@@ -31,6 +31,7 @@ public:
     const QString &Error() const { return FError; }
     const QString &Engine() const { return FEngine; }
     Tdm &Dm() { return *FDm; }
+    const QString &DbName() const { return FDbName; }
 
 private:
     QString FEngine;
@@ -40,6 +41,14 @@ private:
     bool FOk = false;
     QString FError;
 };
+
+// The server the benchmarks use (WMS_BENCH_PG..., else WMS_TEST_PG...).
+namespace TBenchServer {
+QString Host();
+int Port();
+QString User();
+QString Password();
+} // namespace TBenchServer
 
 // Fills an empty account set: goods in a class tree of a few hundred classes (three levels),
 // a tenth as many partners in their own classes, staff in departments, two warehouses. The
@@ -98,6 +107,9 @@ public:
     // other): strictly below a time, or at most a ratio of a reference.
     void AddBelow(const QString &engine, const QString &work, double ours, double maxMs);
     void AddRatio(const QString &engine, const QString &work, double ours, double reference, double maxRatio);
+    // A time the caller measured itself (work that needs untimed steps between its runs),
+    // strictly below maxMs.
+    void Measured(const QString &engine, const QString &work, double ms, double maxMs);
     void Print(const QString &title) const;
     int Missed() const;
 

@@ -216,13 +216,13 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
             values << QStringLiteral(":v%1").arg(fixed + i);
         TQuery insert(dm.ADOCon(), QStringLiteral("INSERT INTO ZlSpInfo (%1, SpCount) VALUES (%2, 0)")
                                        .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-        QSqlQuery &q = insert.Raw();
+        TQuery &q = insert;
         const QDateTime now = TClock::Now();
-        q.bindValue(fixed, classID);
-        q.bindValue(fixed + 1, state);
-        q.bindValue(fixed + 2, dm.Session().sUserName);
-        q.bindValue(fixed + 3, now);
-        q.bindValue(fixed + 4, now);
+        q.Bind(fixed, classID);
+        q.Bind(fixed + 1, state);
+        q.Bind(fixed + 2, dm.Session().sUserName);
+        q.Bind(fixed + 3, now);
+        q.Bind(fixed + 4, now);
         const QVariant zero = TDecimal().ToSqlText();
         const QVariant nullText = QVariant(QMetaType::fromType<QString>());
         for (qsizetype r = 0; r < count; ++r) {
@@ -250,7 +250,7 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
                     break;
                 case TKind::Number: {
                     if (text.trimmed().isEmpty()) {
-                        q.bindValue(i, zero);
+                        q.Bind(i, zero);
                         continue;
                     }
                     const std::optional<TDecimal> d = TDecimal::Parse(text);
@@ -258,7 +258,7 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
                         return TResult::Fail(FailPrefix + QStringLiteral("EXCEL第 %1 行“%2”列的值“%3”不是有效的数字。")
                                                               .arg(sheetRow)
                                                               .arg(mapping.value(f.Column), text));
-                    q.bindValue(i, d->ToSqlText());
+                    q.Bind(i, d->ToSqlText());
                     continue;
                 }
                 default:
@@ -270,9 +270,9 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
                                                           .arg(mapping.value(f.Column))
                                                           .arg(s.Width));
                 if (f.Kind == TKind::Note && (s.Index < 0 || text.isEmpty()))
-                    q.bindValue(i, nullText);
+                    q.Bind(i, nullText);
                 else
-                    q.bindValue(i, TSqlText::Bound(text));
+                    q.Bind(i, TSqlText::Bound(text));
             }
             const QString key = code.toLower();
             if (codes.contains(key))

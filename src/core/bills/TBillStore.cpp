@@ -191,17 +191,33 @@ void TBillStore::InsertLines(const QString &code, const QList<TBillRows::TLineVa
         columns << cv.Column;
         updates << cv.Column + QStringLiteral(" = excluded.") + cv.Column;
     }
-    QString sql =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(FType.DetailTable(), columns.join(QStringLiteral(", ")), Placeholders(columns.size()));
+    QString conflict;
     if (upsert && !updates.isEmpty())
-        sql +=
-            QStringLiteral(" ON CONFLICT (BillCode, SH) DO UPDATE SET ") + updates.join(QStringLiteral(", "));
-    TQuery q(FDm.ADOCon(), sql);
-    for (const TBillRows::TLineValues &line : lines) {
-        q.Bind(QStringLiteral("v0"), code).Bind(QStringLiteral("v1"), line.SH);
-        for (int i = 0; i < line.Values.size(); ++i)
-            q.Bind(QStringLiteral("v%1").arg(i + 2), line.Values[i].Value);
+        conflict = QStringLiteral(" ON CONFLICT (BillCode, SH) DO UPDATE SET ") + updates.join(QStringLiteral(", "));
+    // Many lines to one statement: a bill of any length is a round trip or two to the server.
+    // Chunks stay within the older file engines' 999 values to a statement.
+    const int perRow = int(columns.size());
+    const int rowsPerStatement = qMax(1, 999 / perRow);
+    for (qsizetype first = 0; first < lines.size(); first += rowsPerStatement) {
+        const qsizetype count = qMin<qsizetype>(rowsPerStatement, lines.size() - first);
+        QStringList rows;
+        for (qsizetype r = 0; r < count; ++r) {
+            QStringList marks;
+            for (int c = 0; c < perRow; ++c)
+                marks << QStringLiteral(":r%1c%2").arg(r).arg(c);
+            rows << QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        TQuery q(FDm.ADOCon(), QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                   .arg(FType.DetailTable(), columns.join(QStringLiteral(", ")),
+                                        rows.join(QStringLiteral(", "))) +
+                                   conflict);
+        for (qsizetype r = 0; r < count; ++r) {
+            const TBillRows::TLineValues &line = lines[first + r];
+            const QString row = QStringLiteral("r%1c").arg(r);
+            q.Bind(row + QLatin1Char('0'), code).Bind(row + QLatin1Char('1'), line.SH);
+            for (int i = 0; i < line.Values.size(); ++i)
+                q.Bind(row + QString::number(i + 2), line.Values[i].Value);
+        }
         q.Exec();
     }
 }

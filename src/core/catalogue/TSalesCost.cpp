@@ -1,4 +1,5 @@
 #include "TSalesCost.h"
+#include "../datastore/TRoundTrips.h"
 
 #include "../datastore/TDecimal.h"
 #include "../datastore/TMessages.h"
@@ -121,7 +122,7 @@ void UpgradeOlder(const QSqlDatabase &db, const TDialect &d, const QStringList &
         return;
     TBusyScope busy(UpgradeBusyText);
     QSqlDatabase conn = db;
-    if (!conn.transaction())
+    if (!TRoundTrips::Begin(conn))
         throw TDbError(QStringLiteral("无法开始事务"));
     try {
         const auto add = [&](const QString &lines, const QString &column, TColType type) {
@@ -135,10 +136,10 @@ void UpgradeOlder(const QSqlDatabase &db, const TDialect &d, const QStringList &
         }
         FillEstimates(db, d);
     } catch (...) {
-        conn.rollback();
+        TRoundTrips::Rollback(conn);
         throw;
     }
-    if (!conn.commit())
+    if (!TRoundTrips::Commit(conn))
         throw TDbError(QStringLiteral("无法提交事务"));
 }
 

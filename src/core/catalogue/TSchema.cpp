@@ -1,4 +1,5 @@
 #include "TSchema.h"
+#include "../datastore/TRoundTrips.h"
 
 #include "../datastore/TPasswordHash.h"
 
@@ -246,15 +247,15 @@ QString ColumnDDL(const TColumnDef &c, const TDialect &d) {
 // Work on a connection of its own, before any data module holds it: all of it or nothing.
 void InOneTransaction(const QSqlDatabase &db, const std::function<void()> &work) {
     QSqlDatabase conn = db;
-    if (!conn.transaction())
+    if (!TRoundTrips::Begin(conn))
         throw TDbError(QStringLiteral("无法开始事务"));
     try {
         work();
     } catch (...) {
-        conn.rollback();
+        TRoundTrips::Rollback(conn);
         throw;
     }
-    if (!conn.commit())
+    if (!TRoundTrips::Commit(conn))
         throw TDbError(QStringLiteral("无法提交事务"));
 }
 
@@ -402,33 +403,12 @@ TResult CheckText(const QString &table, const QString &column, const QString &ca
 }
 
 QStringList ExistingTables(const QSqlDatabase &db, const TDialect &d) {
-    const QString sql = d.IsServer()
-                            ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
-                                             "current_schema() AND table_type = 'BASE TABLE'")
-                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
-    TQuery q(db, sql);
-    q.Exec();
-    QStringList names;
-    while (q.Next())
-        names << q.Value(0).toString().toLower();
-    return names;
+    const QSet<QString> names = TDbCatalogue::TableNames(db, d);
+    return QStringList(names.begin(), names.end());
 }
 
 QStringList ExistingColumns(const QSqlDatabase &db, const TDialect &d, const QString &table) {
-    QStringList names;
-    if (d.IsServer()) {
-        TQuery q(db, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
-                                    "current_schema() AND table_name = :t"));
-        q.Bind(QStringLiteral("t"), table.toLower()).Exec();
-        while (q.Next())
-            names << q.Value(0).toString().toLower();
-    } else {
-        TQuery q(db, QStringLiteral("SELECT name FROM pragma_table_info(:t)"));
-        q.Bind(QStringLiteral("t"), table).Exec();
-        while (q.Next())
-            names << q.Value(0).toString().toLower();
-    }
-    return names;
+    return TDbCatalogue::Columns(db, d, table);
 }
 
 namespace {
@@ -719,16 +699,12 @@ bool UpgradeAddsColumn(const QString &column) {
 
 QStringList MissingAccountColumns(const QSqlDatabase &db, const TDialect &d) {
     // One statement for every table: opening an account set stays quick on the server.
-    const QString sql = d.IsServer()
-                            ? QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE "
-                                             "table_schema = current_schema()")
-                            : QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) "
-                                             "AS p WHERE m.type = 'table'");
-    TQuery q(db, sql);
-    q.Exec();
+    const TDbCatalogue::TScope scope(db);
     QHash<QString, QSet<QString>> have;
-    while (q.Next())
-        have[q.Value(0).toString().toLower()].insert(q.Value(1).toString().toLower());
+    for (const QString &table : ExistingTables(db, d)) {
+        const QStringList columns = ExistingColumns(db, d, table);
+        have.insert(table, QSet<QString>(columns.begin(), columns.end()));
+    }
     QStringList missing;
     for (const TTableDef &t : AccountTables()) {
         const auto it = have.constFind(t.Name.toLower());

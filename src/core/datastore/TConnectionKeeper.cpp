@@ -1,4 +1,5 @@
 #include "TConnectionKeeper.h"
+#include "TRoundTrips.h"
 
 #include "TDbError.h"
 #include "TDbErrors.h"
@@ -51,10 +52,11 @@ bool Recover(QSqlDatabase &db, const QSqlError &error) {
     }
     if (!inTransaction)
         throw TDbError(TDbErrors::WithDetail(TDbErrors::ConnectionLostText, detail), LostCode);
-    if (inTransaction())
+    // A unit whose BEGIN has not gone has nothing on the lost session.
+    if (inTransaction() && !TRoundTrips::BeginPending(db))
         throw TDbError(TDbErrors::WithDetail(TDbErrors::LostInTransactionText, detail), LostCode);
     db.close();
-    if (!db.open()) {
+    if (!TRoundTrips::Open(db)) {
         const QSqlError reopen = db.lastError();
         db.close();
         throw TDbError(TDbErrors::WithDetail(TDbErrors::ConnectionLostText, TDbErrors::EngineText(reopen)), LostCode);

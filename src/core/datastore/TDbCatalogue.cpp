@@ -1,11 +1,98 @@
 #include "TDbCatalogue.h"
+#include <QHash>
+#include <QMutex>
+#include <optional>
 
 #include "TDialect.h"
 #include "TQuery.h"
 
 namespace TDbCatalogue {
 
-QSet<QString> LowerNames(const QSqlDatabase &db, const QString &sql) {
+namespace {
+
+struct TSnapshot {
+    QSet<QString> Tables, Indexes, Triggers;
+    QHash<QString, QStringList> Columns; // by lower-cased table
+};
+
+struct TKept {
+    int Scopes = 0;
+    QHash<QString, QSet<QString>> Names; // by statement
+    std::optional<TSnapshot> Snapshot;
+};
+
+const QString &TablesSql(const TDialect &d) {
+    static const QString server = QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()");
+    static const QString file = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
+    return d.IsServer() ? server : file;
+}
+const QString &IndexesSql(const TDialect &d) {
+    static const QString server =
+        QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()");
+    static const QString file = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
+    return d.IsServer() ? server : file;
+}
+const QString &TriggersSql(const TDialect &d) {
+    static const QString server =
+        QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN "
+                       "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema()");
+    static const QString file = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'");
+    return d.IsServer() ? server : file;
+}
+const QString &ColumnsSql(const TDialect &d) {
+    static const QString server =
+        QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = "
+                       "current_schema()");
+    static const QString file = QStringLiteral(
+        "SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) AS p WHERE m.type = 'table'");
+    return d.IsServer() ? server : file;
+}
+
+// The four questions as one statement: a kind, a name and (for columns) the column.
+TSnapshot ReadSnapshot(const QSqlDatabase &db, const TDialect &d) {
+    const QString sql = QStringLiteral("SELECT 't', x.*, NULL FROM (%1) AS x UNION ALL "
+                                       "SELECT 'i', x.*, NULL FROM (%2) AS x UNION ALL "
+                                       "SELECT 'g', x.*, NULL FROM (%3) AS x UNION ALL "
+                                       "SELECT 'c', x.* FROM (%4) AS x")
+                            .arg(TablesSql(d), IndexesSql(d), TriggersSql(d), ColumnsSql(d));
+    TQuery q(db, sql);
+    q.Exec();
+    TSnapshot s;
+    while (q.Next()) {
+        const QString kind = q.Value(0).toString();
+        const QString name = q.Value(1).toString().toLower();
+        if (kind == QLatin1String("t"))
+            s.Tables.insert(name);
+        else if (kind == QLatin1String("i"))
+            s.Indexes.insert(name);
+        else if (kind == QLatin1String("g"))
+            s.Triggers.insert(name);
+        else
+            s.Columns[name] << q.Value(2).toString().toLower();
+    }
+    return s;
+}
+
+const TSnapshot *SnapshotOf(TKept *kept, const QSqlDatabase &db, const TDialect &d) {
+    if (!kept)
+        return nullptr;
+    if (!kept->Snapshot)
+        kept->Snapshot = ReadSnapshot(db, d);
+    return &*kept->Snapshot;
+}
+
+// By connection name; only the thread that owns a connection uses it.
+QHash<QString, TKept> &Kept() {
+    static QHash<QString, TKept> kept;
+    return kept;
+}
+
+TKept *KeptOf(const QSqlDatabase &db) {
+    const auto it = Kept().find(db.connectionName());
+    return it == Kept().end() ? nullptr : &*it;
+}
+
+QSet<QString> ReadNames(const QSqlDatabase &db, const QString &sql) {
     TQuery q(db, sql);
     q.Exec();
     QSet<QString> names;
@@ -14,12 +101,96 @@ QSet<QString> LowerNames(const QSqlDatabase &db, const QString &sql) {
     return names;
 }
 
-QSet<QString> IndexNames(const QSqlDatabase &db, const TDialect &d) {
-    return d.IsServer()
-               ? LowerNames(db, QStringLiteral(
-                                    "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"))
-               : LowerNames(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+} // namespace
+
+QSet<QString> LowerNames(const QSqlDatabase &db, const QString &sql) {
+    TKept *kept = KeptOf(db);
+    if (!kept)
+        return ReadNames(db, sql);
+    const auto it = kept->Names.constFind(sql);
+    if (it != kept->Names.constEnd())
+        return *it;
+    return kept->Names[sql] = ReadNames(db, sql);
 }
+
+QSet<QString> TableNames(const QSqlDatabase &db, const TDialect &d) {
+    const TSnapshot *s = SnapshotOf(KeptOf(db), db, d);
+    return s ? s->Tables : ReadNames(db, TablesSql(d));
+}
+
+QSet<QString> IndexNames(const QSqlDatabase &db, const TDialect &d) {
+    const TSnapshot *s = SnapshotOf(KeptOf(db), db, d);
+    return s ? s->Indexes : ReadNames(db, IndexesSql(d));
+}
+
+QSet<QString> TriggerNames(const QSqlDatabase &db, const TDialect &d) {
+    const TSnapshot *s = SnapshotOf(KeptOf(db), db, d);
+    return s ? s->Triggers : ReadNames(db, TriggersSql(d));
+}
+
+QStringList Columns(const QSqlDatabase &db, const TDialect &d, const QString &table) {
+    QStringList names;
+    if (const TSnapshot *s = SnapshotOf(KeptOf(db), db, d))
+        return s->Columns.value(table.toLower());
+    if (d.IsServer()) {
+        TQuery q(db, QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                                    "current_schema() AND table_name = :t"));
+        q.Bind(QStringLiteral("t"), table.toLower()).Exec();
+        while (q.Next())
+            names << q.Value(0).toString().toLower();
+    } else {
+        TQuery q(db, QStringLiteral("SELECT name FROM pragma_table_info(:t)"));
+        q.Bind(QStringLiteral("t"), table).Exec();
+        while (q.Next())
+            names << q.Value(0).toString().toLower();
+    }
+    return names;
+}
+
+TScope::TScope(const QSqlDatabase &db) : FConnection(db.connectionName()) { ++Kept()[FConnection].Scopes; }
+
+TScope::~TScope() {
+    const auto it = Kept().find(FConnection);
+    if (it != Kept().end() && --it->Scopes <= 0)
+        Kept().erase(it);
+}
+
+namespace {
+QMutex GShapeLock;
+// By connection name, then statement.
+QHash<QString, QHash<QString, TShape>> &Shapes() {
+    static QHash<QString, QHash<QString, TShape>> shapes;
+    return shapes;
+}
+} // namespace
+
+std::optional<TShape> KeptShape(const QSqlDatabase &db, const QString &statement) {
+    QMutexLocker lock(&GShapeLock);
+    const auto conn = Shapes().constFind(db.connectionName());
+    if (conn == Shapes().constEnd())
+        return std::nullopt;
+    const auto it = conn->constFind(statement);
+    if (it == conn->constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void KeepShape(const QSqlDatabase &db, const QString &statement, const TShape &shape) {
+    QMutexLocker lock(&GShapeLock);
+    Shapes()[db.connectionName()].insert(statement, shape);
+}
+
+void Forget(const QSqlDatabase &db) {
+    {
+        QMutexLocker lock(&GShapeLock);
+        Shapes().remove(db.connectionName());
+    }
+    if (TKept *kept = KeptOf(db)) {
+        kept->Names.clear();
+        kept->Snapshot.reset();
+    }
+}
+
 
 bool TryUnderSavepoint(const QSqlDatabase &db, const QStringList &statements,
                        const std::function<void()> &then) {

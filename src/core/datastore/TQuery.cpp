@@ -1,13 +1,21 @@
 #include "TQuery.h"
 
 #include "TConnectionKeeper.h"
+#include "TDbCatalogue.h"
+#include "TRoundTrips.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
 
-TQuery::TQuery(const QSqlDatabase &db, const QString &sql) : FDb(db), FQuery(db), FSql(sql) { Prepare(); }
+TQuery::TQuery(const QSqlDatabase &db, const QString &sql)
+    : FDb(db), FQuery(db), FSql(sql), FServer(TRoundTrips::IsServer(db)), FInline(FServer ? sql : QString()) {
+    Prepare();
+}
 
-TQuery::TQuery(const QSqlDatabase &db, const TSqlText &sql) : TQuery(db, sql.Sql()) { sql.BindTo(FQuery); }
+TQuery::TQuery(const QSqlDatabase &db, const TSqlText &sql) : TQuery(db, sql.Sql()) {
+    for (const auto &[name, value] : sql.Values())
+        Bind(name, value);
+}
 
 void TQuery::Prepare() {
     // A session known to be gone is taken up before the prepare, which would only fail.
@@ -16,7 +24,12 @@ void TQuery::Prepare() {
     for (int attempt = 0;; ++attempt) {
         FQuery = QSqlQuery(FDb);
         FQuery.setForwardOnly(true);
-        if (FQuery.prepare(FSql))
+        if (FServer)
+            return; // nothing goes to the server before the statement itself
+        const bool prepared = FQuery.prepare(FSql);
+        // The driver's PREPARE, and the DEALLOCATE it sends when the query goes.
+        TRoundTrips::Add(FDb, prepared ? 2 : 1);
+        if (prepared)
             return;
         const QSqlError error = FQuery.lastError();
         if (attempt > 0 || !TConnectionKeeper::Recover(FDb, error))
@@ -25,17 +38,35 @@ void TQuery::Prepare() {
 }
 
 TQuery &TQuery::Bind(const QString &name, const QVariant &value) {
-    FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name,
-                     TSqlText::Bound(value));
+    if (FServer)
+        FInline.Bind(name, TSqlText::Bound(value));
+    else
+        FQuery.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, TSqlText::Bound(value));
     return *this;
+}
+
+TQuery &TQuery::Bind(int index, const QVariant &value) {
+    if (FServer)
+        FInline.Bind(index, value);
+    else
+        FQuery.bindValue(index, value);
+    return *this;
+}
+
+bool TQuery::Run() {
+    if (FServer)
+        return TRoundTrips::Exec(FQuery, FDb, FInline.Text(FDb.driver()));
+    TRoundTrips::Add(FDb);
+    return FQuery.exec();
 }
 
 TQuery &TQuery::BindNull(const QString &name) { return Bind(name, QVariant(QMetaType::fromType<QString>())); }
 
 TQuery &TQuery::Exec() {
-    if (const QString refused = TSqlText::RefusedValue(FQuery.boundValues()); !refused.isEmpty())
+    if (const QString refused = TSqlText::RefusedValue(FServer ? FInline.Values() : FQuery.boundValues());
+        !refused.isEmpty())
         throw TDbError(refused);
-    if (FQuery.exec())
+    if (Run())
         return *this;
     const QSqlError error = FQuery.lastError();
     if (!TConnectionKeeper::Recover(FDb, error))
@@ -47,9 +78,10 @@ TQuery &TQuery::Exec() {
     Prepare();
     FQuery.setForwardOnly(forwardOnly);
     FQuery.setNumericalPrecisionPolicy(precision);
-    for (int i = 0; i < values.size(); ++i)
-        FQuery.bindValue(i, values[i]);
-    if (!FQuery.exec())
+    if (!FServer)
+        for (int i = 0; i < values.size(); ++i)
+            FQuery.bindValue(i, values[i]);
+    if (!Run())
         throw TDbError::From(FQuery.lastError());
     return *this;
 }
@@ -62,10 +94,11 @@ QVariant TQuery::Value(const QString &column) const {
 }
 
 void TQuery::ExecText(const QSqlDatabase &db, const QString &sql) {
+    TDbCatalogue::Forget(db); // the statement may change what the catalogue holds
     QSqlDatabase conn = db;
     for (int attempt = 0;; ++attempt) {
         QSqlQuery q(conn);
-        if (q.exec(sql))
+        if (TRoundTrips::Exec(q, conn, sql))
             return;
         const QSqlError error = q.lastError();
         if (attempt > 0 || !TConnectionKeeper::Recover(conn, error))

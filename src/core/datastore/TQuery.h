@@ -2,6 +2,7 @@
 
 #include "TDbError.h"
 #include "TDecimal.h"
+#include "TInlineSql.h"
 #include "TSqlText.h"
 
 #include <QSqlDatabase>
@@ -9,8 +10,9 @@
 #include <QString>
 #include <QVariant>
 
-// A short-lived statement on the shared connection: prepared once, values bound by name,
-// failures thrown as TDbError. When the server connection is found lost outside a unit of work,
+// A short-lived statement on the shared connection: values bound by name (or by position), failures
+// thrown as TDbError. The file engine prepares it; the server gets it as one message with its
+// values written in (TInlineSql), one round trip. When the server connection is found lost outside a unit of work,
 // it is reopened and the statement prepared and run once more with the same values.
 class TQuery {
 public:
@@ -25,6 +27,8 @@ public:
     TQuery &Bind(const QString &name, bool value) { return Bind(name, QVariant(value)); }
     TQuery &Bind(const QString &name, const TDecimal &value) { return Bind(name, QVariant(value.ToSqlText())); }
     TQuery &BindNull(const QString &name);
+    // The index-th placeholder in the order of the text (long imports bind by position).
+    TQuery &Bind(int index, const QVariant &value);
 
     TQuery &Exec();
     bool Next() { return FQuery.next(); }
@@ -45,8 +49,11 @@ public:
 private:
     // Prepares the text on a new query, again after a reopened connection.
     void Prepare();
+    bool Run();
 
     QSqlDatabase FDb;
     QSqlQuery FQuery;
     QString FSql;
+    bool FServer = false;
+    TInlineSql FInline;
 };

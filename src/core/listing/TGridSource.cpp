@@ -4,7 +4,10 @@
 #include "TOrderSnapshot.h"
 #include "TStatementText.h"
 #include "../datastore/TConnectionKeeper.h"
+#include "../datastore/TDbCatalogue.h"
 #include "../datastore/TQuery.h"
+#include "../datastore/TInlineSql.h"
+#include "../datastore/TRoundTrips.h"
 #include "../catalogue/TSchema.h"
 
 #include <QHash>
@@ -139,7 +142,15 @@ void TGridSource::Run(QSqlQuery &q, const QString &sql, const QList<QPair<QStrin
     for (int attempt = 0;; ++attempt) {
         bool ok;
         if (values.isEmpty() && extra.isEmpty()) {
-            ok = q.exec(sql);
+            ok = TRoundTrips::Exec(q, db, sql);
+        } else if (TRoundTrips::IsServer(db)) {
+            // One message with the values written in, rather than prepare, execute and release.
+            TInlineSql text(sql);
+            for (const auto &[name, value] : values)
+                text.Bind(name, TSqlText::Bound(value));
+            for (const auto &[name, value] : extra)
+                text.Bind(name, TSqlText::Bound(value));
+            ok = TRoundTrips::Exec(q, db, text.Text(db.driver()));
         } else {
             ok = q.prepare(sql);
             if (ok) {
@@ -245,16 +256,27 @@ void TGridSource::Open() {
     DropPages();
     FUnion = false;
     QStringList names; // as the engine gives them
-    {
+    // A condition never changes the columns: on the server a list opened again learns them from
+    // the shape kept for its statement, a round trip saved.
+    const bool server = TRoundTrips::IsServer(FDb);
+    std::optional<TDbCatalogue::TShape> shape = server ? TDbCatalogue::KeptShape(FDb, FBaseSql) : std::nullopt;
+    if (!shape) {
         QSqlQuery q(FDb);
         q.setForwardOnly(true);
         Run(q, ColumnsOnly(Statement()));
         const QSqlRecord rec = q.record();
+        shape.emplace();
         for (int i = 0; i < rec.count(); ++i) {
-            names << rec.fieldName(i);
-            FFields << TSchema::ColumnSpelling(WithoutDuplicateMark(rec.fieldName(i), FFields));
-            FTypes << rec.field(i).metaType();
+            shape->Names << rec.fieldName(i);
+            shape->Types << rec.field(i).metaType();
         }
+        if (server)
+            TDbCatalogue::KeepShape(FDb, FBaseSql, *shape);
+    }
+    for (int i = 0; i < shape->Names.size(); ++i) {
+        names << shape->Names[i];
+        FFields << TSchema::ColumnSpelling(WithoutDuplicateMark(shape->Names[i], FFields));
+        FTypes << shape->Types[i];
     }
     FUnion = !Arms().isEmpty() && ArmsNamedAlike(names);
     const QString stmt = Statement();

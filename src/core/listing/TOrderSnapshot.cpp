@@ -1,4 +1,5 @@
 #include "TOrderSnapshot.h"
+#include "../datastore/TRoundTrips.h"
 
 #include "../datastore/TQuery.h"
 
@@ -69,19 +70,19 @@ std::shared_ptr<TOrderSnapshot> TOrderSnapshot::Make(const QSqlDatabase &db, con
         for (int i = 0; i < key.size(); ++i)
             columns << key[i] + QLatin1Char(' ') + SnapshotColumnType(fileTypes.value(i));
     }
-    if (!q.exec(QStringLiteral("CREATE TEMP TABLE %1 (wms_rn %2 PRIMARY KEY, %3)")
-                    .arg(snapshot->FTable, server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"),
-                         columns.join(QStringLiteral(", ")))))
+    if (!TRoundTrips::Exec(q, db, QStringLiteral("CREATE TEMP TABLE %1 (wms_rn %2 PRIMARY KEY, %3)")
+                                      .arg(snapshot->FTable, server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"),
+                                           columns.join(QStringLiteral(", ")))))
         throw TDbError::From(q.lastError());
     run(fill, QStringLiteral("INSERT INTO %1 ").arg(snapshot->FTable) + numbered);
     // The planner learns the table's size: a page is then a few hundred look-ups along the
     // key's index rather than a pass over the whole list.
-    if (server && !q.exec(QStringLiteral("ANALYZE %1").arg(snapshot->FTable)))
+    if (server && !TRoundTrips::Exec(q, db, QStringLiteral("ANALYZE %1").arg(snapshot->FTable)))
         throw TDbError::From(q.lastError());
     return snapshot;
 }
 
 TOrderSnapshot::~TOrderSnapshot() {
     QSqlQuery q(FDb);
-    q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + FTable);
+    TRoundTrips::Exec(q, FDb, QStringLiteral("DROP TABLE IF EXISTS ") + FTable);
 }

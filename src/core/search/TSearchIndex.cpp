@@ -143,13 +143,8 @@ qint64 FileTableSize(const QSqlDatabase &db, const QString &table) {
 
 TSearchIndexState State(const QSqlDatabase &db, const TDialect &d) {
     TSearchIndexState state{true, true, true};
-    const QSet<QString> tables = TDbCatalogue::LowerNames(
-        db, d.IsServer() ? QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()")
-                         : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    const QSet<QString> triggers = TDbCatalogue::LowerNames(
-        db, d.IsServer() ? QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN "
-                                          "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema()")
-                         : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+    const QSet<QString> tables = TDbCatalogue::TableNames(db, d);
+    const QSet<QString> triggers = TDbCatalogue::TriggerNames(db, d);
     for (const TSearchIndexDef &s : TSearchIndexDef::All())
         state.Starts = state.Starts && tables.contains(TSearchStarts::Table(s).toLower()) &&
                        triggers.contains(TSearchStarts::Trigger(s, "Insert").toLower()) &&

@@ -1,4 +1,5 @@
 #include "TAccountSets.h"
+#include "../datastore/TRoundTrips.h"
 #include "../datastore/TClock.h"
 #include "../datastore/TPasswordHash.h"
 #include "../catalogue/TSchema.h"
@@ -83,7 +84,7 @@ TResult TAccountSets::Connect() {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FConnName);
             if (const TResult applied = cfg.ApplyTo(db, FRegistryDb, FAppPath); !applied)
                 error = applied.Message;
-            else if (!db.open())
+            else if (!TRoundTrips::Open(db))
                 error = TDbErrors::Describe(db.lastError());
         }
         if (!error.isEmpty()) {
@@ -103,7 +104,7 @@ TResult TAccountSets::Connect() {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnName);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
+        if (!TRoundTrips::Open(db)) {
             error = TDbErrors::Describe(db.lastError());
         } else {
             // Opening an SQLite file reads nothing yet: look at the table to catch a file that

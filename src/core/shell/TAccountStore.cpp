@@ -1,4 +1,5 @@
 #include "TAccountStore.h"
+#include "../datastore/TRoundTrips.h"
 
 #include "../datastore/TPasswordHash.h"
 #include "../datastore/TGlobals.h"
@@ -33,7 +34,7 @@ TResult WithConnection(const std::function<void(QSqlDatabase &)> &setup,
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         setup(db);
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!db.open()) {
+        if (!TRoundTrips::Open(db)) {
             r = TResult::Fail(TDbErrors::Describe(db.lastError()));
         } else {
             try {
@@ -54,7 +55,7 @@ TResult WithSQLiteFile(const QString &fileName, const std::function<void(QSqlDat
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(fileName);
-        if (!db.open()) {
+        if (!TRoundTrips::Open(db)) {
             r = TResult::Fail(TDbErrors::Describe(db.lastError()));
         } else {
             try {
@@ -380,12 +381,12 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
     r = WithConnection(server(account), [&](QSqlDatabase &db) {
         if (prepared)
             TSchema::UpgradeSecrets(db, pg);
-        if (!db.transaction())
+        if (!TRoundTrips::Begin(db))
             throw TDbError(QStringLiteral("无法开始事务"));
         if (!role.isEmpty())
             GiveAccountSet(db, account, role);
         TServerSecrets::Secure(db, TServerSecrets::StationRoles(db));
-        if (!db.commit())
+        if (!TRoundTrips::Commit(db))
             throw TDbError(QStringLiteral("无法提交事务"));
     });
     if (!r)

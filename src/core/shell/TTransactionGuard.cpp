@@ -1,4 +1,5 @@
 #include "TTransactionGuard.h"
+#include "../datastore/TRoundTrips.h"
 
 #include "Tdm.h"
 #include "../datastore/TConnectionKeeper.h"
@@ -9,12 +10,13 @@
 
 TTransactionGuard::TTransactionGuard(Tdm &dm) : FDm(dm), FDb(dm.ADOCon()), FOuter(!dm.InTransaction()) {
     if (FOuter) {
-        // Nothing has run yet: a connection found lost may be taken up again before the begin.
-        if (!FDb.transaction()) {
+        // Nothing has run yet: a connection found lost may be taken up again before the begin
+        // (on the server, before the first statement that carries it).
+        if (!TRoundTrips::BeginWithFirst(FDb)) {
             const QSqlError error = FDb.lastError();
             if (!TConnectionKeeper::Recover(FDb, error))
                 throw TDbError::From(error);
-            if (!FDb.transaction())
+            if (!TRoundTrips::BeginWithFirst(FDb))
                 throw TDbError::From(FDb.lastError());
         }
         FDm.SetRollbackOnly(false);
@@ -26,9 +28,9 @@ TTransactionGuard::~TTransactionGuard() {
     if (FDone)
         return;
     FDm.NoteTransaction(-1);
-    // A lost session took its transaction with it.
-    if (FOuter && FDb.isOpen())
-        FDb.rollback();
+    // A lost session took its transaction with it; a BEGIN not yet sent is only forgotten.
+    if (FOuter && (FDb.isOpen() || TRoundTrips::BeginPending(FDb)))
+        TRoundTrips::End(FDb, false);
     else
         FDm.SetRollbackOnly(true);
 }
@@ -41,20 +43,25 @@ void TTransactionGuard::Commit() {
     if (!FOuter)
         return;
     if (FDm.RollbackOnly()) {
-        FDb.rollback();
+        TRoundTrips::End(FDb, false);
         FDm.SetRollbackOnly(false);
         throw TDbError(QStringLiteral("事务中的一部分操作未完成，全部操作已撤销。"));
+    }
+    // Nothing of the unit went to the server: nothing to commit.
+    if (TRoundTrips::BeginPending(FDb)) {
+        TRoundTrips::End(FDb, true);
+        return;
     }
     // The session went before the commit was sent: nothing of the unit reached the database.
     if (TConnectionKeeper::IsLost(FDb, QSqlError()))
         throw TDbError(TDbErrors::LostInTransactionText, QStringLiteral("08006"));
-    if (!FDb.commit()) {
+    if (!TRoundTrips::Commit(FDb)) {
         const QSqlError err = FDb.lastError();
         // A session gone at the commit may or may not have committed: the user is told so.
         if (TConnectionKeeper::IsLost(FDb, err))
             throw TDbError(TDbErrors::WithDetail(TDbErrors::LostAtCommitText, TDbErrors::EngineText(err)),
                            err.nativeErrorCode());
-        FDb.rollback();
+        TRoundTrips::Rollback(FDb);
         throw TDbError::From(err);
     }
 }

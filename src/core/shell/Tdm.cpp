@@ -1,8 +1,10 @@
 #include "Tdm.h"
+#include "../datastore/TRoundTrips.h"
 
 #include "../datastore/TOpLog.h"
 
 #include "../datastore/TConnectionKeeper.h"
+#include "../datastore/TDbCatalogue.h"
 #include "../datastore/TDbErrors.h"
 #include "../datastore/TMessages.h"
 #include "../datastore/TQuery.h"
@@ -143,10 +145,12 @@ TResult Tdm::OpenWith(const QString &driver, const std::function<void(QSqlDataba
         } else {
             setup(db);
             db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!db.open()) {
+            if (!TRoundTrips::Open(db)) {
                 error = TDbErrors::Describe(db.lastError());
             } else {
                 try {
+                    // The checks, the upgrade and the search index read the catalogue once.
+                    const TDbCatalogue::TScope catalogue(db);
                     if (!FDialect.IsServer()) {
                         TQuery::ExecText(db, QStringLiteral("PRAGMA foreign_keys = ON"));
                         // 32 MB of page cache: large lists and their searches stay in memory.
