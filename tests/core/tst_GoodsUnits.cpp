@@ -2,6 +2,7 @@
 // the partner prices, and the upgrade of an account set made before units were kept.
 #include "TTestAccount.h"
 #include "basedata/TGoodsUnits.h"
+#include "basedata/TPartnerPrices.h"
 #include "bills/TBillEntry.h"
 #include "bills/TBillStore.h"
 #include "bills/TPriceProposal.h"
@@ -274,6 +275,120 @@ private slots:
         QVERIFY(TGoodsUnits::Save(dm, "G01", "个", {renamedBarCode}).Ok);
         QCOMPARE(TGoodsUnits::Read(dm, "G01"), QList<TGoodsUnit>{renamedBarCode});
         QCOMPARE(TGoodsUnits::Breakdown(D("77"), "个", {box, carton}), QString("3箱5个"));
+    }
+
+    // Where a line's proposed price comes from, first that holds one: the partner's list, the
+    // last price (with the setting on), the customer's ratio (sales only), the goods' price; each
+    // in the unit asked for.
+    void priceProposal_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("ratio");   // the customer's CusPrice
+        QTest::addColumn<bool>("lastSale");   // an audited sale to K1 at 2.5 a piece
+        QTest::addColumn<int>("lastSetting"); // TSession::iLastPrice
+        QTest::addColumn<QString>("list");    // K1's price list: "unit=price;…" for G01
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("no partner: goods price") << "SX" << "" << "0.9" << true << 1 << "个=1" << "个" << "3";
+        QTest::newRow("goods price × factor") << "SX" << "" << "1" << false << 1 << "" << "箱" << "72";
+        QTest::newRow("the unit's own price") << "SX" << "" << "1" << false << 1 << "" << "盒" << "15";
+        QTest::newRow("ratio") << "SX" << "K1" << "0.9" << false << 1 << "" << "个" << "2.7";
+        QTest::newRow("ratio in cartons") << "SX" << "K1" << "0.9" << false << 1 << "" << "箱" << "64.8";
+        QTest::newRow("ratio rounded to the price pattern") << "SX" << "K1" << "0.333" << false << 1 << "" << "个" << "1";
+        QTest::newRow("ratio 1 changes nothing") << "SX" << "K1" << "1" << false << 1 << "" << "个" << "3";
+        QTest::newRow("ratio unset") << "SX" << "K1" << "0" << false << 1 << "" << "个" << "3";
+        QTest::newRow("ratio not for purchases") << "JH" << "K1" << "0.9" << false << 1 << "" << "个" << "2";
+        QTest::newRow("last price before ratio") << "SX" << "K1" << "0.9" << true << 1 << "" << "个" << "2.5";
+        QTest::newRow("last price × factor") << "SX" << "K1" << "0.9" << true << 1 << "" << "箱" << "60";
+        QTest::newRow("last price setting off") << "SX" << "K1" << "0.9" << true << 0 << "" << "个" << "2.7";
+        QTest::newRow("list before last price") << "SX" << "K1" << "0.9" << true << 1 << "个=2.2" << "个" << "2.2";
+        QTest::newRow("list in the base unit × factor") << "SX" << "K1" << "0.9" << true << 1 << "个=2.2" << "箱" << "52.8";
+        QTest::newRow("list in the unit") << "SX" << "K1" << "0.9" << true << 1 << "个=2.2;箱=50" << "箱" << "50";
+        QTest::newRow("list for purchases too") << "JH" << "K1" << "0.9" << false << 1 << "箱=40" << "箱" << "40";
+    }
+    void priceProposal() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, kind);
+        QFETCH(QString, partner);
+        QFETCH(QString, ratio);
+        QFETCH(bool, lastSale);
+        QFETCH(int, lastSetting);
+        QFETCH(QString, list);
+        QFETCH(QString, unit);
+        QFETCH(QString, price);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        QVERIFY(Setup(dm).isEmpty());
+        QVERIFY(TGoodsUnits::Save(dm, "G01", "个",
+                                  {{"盒", D("6"), "", std::nullopt, D("15")}, {"箱", D("24"), "", std::nullopt, std::nullopt}})
+                    .Ok);
+        TQuery(dm.ADOCon(), "UPDATE ZlCustom SET CusPrice=:r WHERE CusCode='K1'").Bind("r", D(ratio)).Exec();
+        if (lastSale) {
+            QVERIFY(Post(dm, "CKJH 1: G01 个 10 2").isEmpty());
+            QVERIFY(Post(dm, "SXCH 1: G01 个 1 2.5").isEmpty());
+        }
+        QList<TPartnerPrice> prices;
+        for (const QString &entry : list.split(';', Qt::SkipEmptyParts))
+            prices.append({"G01", entry.section('=', 0, 0), D(entry.section('=', 1))});
+        QVERIFY(TPartnerPrices::Save(dm, "K1", prices).Ok);
+        dm.Session().iLastPrice = lastSetting;
+        dm.Session().sPriceFormat = "0.00";
+
+        // As a pick proposes it: the line's unit chosen after the goods.
+        const TBillTypeInfo &t = *FindBillType(kind == "SX" ? "SXCH" : "CKJH");
+        TBillDraft b;
+        b.Partner = {partner, QString()};
+        b.Lines = TBillLines::Cleared(2);
+        bool filled = false;
+        QVERIFY(TBillEntry::FillGoodsIn(dm, t, kind, b, 0, "G01", unit, &filled).Ok && filled);
+        QCOMPARE(b.Lines[0].PackUnit, unit);
+        QCOMPARE(*b.Lines[0].Price.Value, D(price));
+        QCOMPARE(TPriceProposal::Proposed(dm, kind, partner, "G01", D(kind == "SX" ? "3" : "2") * D(Factors["G01"][unit]),
+                                          {unit, D(Factors["G01"][unit]), "个"}),
+                 unit == "盒" ? D("18") : D(price)); // the unit's own price is the pick's to give
+    }
+
+    // An account set from before units were kept gets the tables and the line columns when it is
+    // opened; its lines read as the base unit with the factor 1, and post as before.
+    void olderAccountSetUpgraded() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        QVERIFY(Setup(dm).isEmpty());
+        QVERIFY(Post(dm, "CKJH 1: G01 个 5 2 !").isEmpty());
+        const QSqlDatabase db = dm.ADOCon();
+        for (const char *table : {"ZlSpUnit", "ZlCusPrice"})
+            TQuery::ExecText(db, QString("DROP TABLE %1").arg(table));
+        for (const TBillTypeInfo &t : BillTypes())
+            for (const char *c : {"SpUnit", "SpRate", "SpUnitQty", "SpUnitPrice"})
+                if (TSchema::ExistingColumns(db, dm.Dialect(), t.DetailTable()).contains(QString(c).toLower()))
+                    TQuery::ExecText(db, QString("ALTER TABLE %1 DROP COLUMN %2").arg(t.DetailTable(), c));
+        QVERIFY(TSchema::MissingAccountTables(db, dm.Dialect()).isEmpty());
+        QVERIFY(TSchema::MissingAccountColumns(db, dm.Dialect()).isEmpty()); // what the upgrade adds does not count
+
+        TSchema::UpgradeAccountSet(db, dm.Dialect());
+        const QStringList tables = TSchema::ExistingTables(db, dm.Dialect());
+        QVERIFY(tables.contains("zlspunit") && tables.contains("zlcusprice"));
+        QVERIFY(TSchema::ExistingColumns(db, dm.Dialect(), "CKJH_2").contains("spunitprice"));
+        QCOMPARE(acc.Scalar("SELECT SpRate FROM CKJH_2").toString().toDouble(), 1.0);
+
+        const TBillTypeInfo &t = *FindBillType("CKJH");
+        const QString code = acc.Scalar("SELECT BillCode FROM CKJH").toString();
+        const std::optional<TSavedBill> saved = TBillStore(dm, t).Load(code);
+        QVERIFY(saved);
+        const TBillLine &line = saved->Input.Lines.first();
+        QCOMPARE(line.PackUnit, QString("个"));
+        QCOMPARE(line.Rate, D("1"));
+        QCOMPARE(*line.Qty.Value, D("5"));
+        QCOMPARE(*line.Price.Value, D("2"));
+        QVERIFY(TBillStore(dm, t).SameAsSaved(saved->Input));
+        QVERIFY(TBillStore(dm, t).Audit(code, TAuditSource::Register).Ok);
+        QCOMPARE(Stock(dm), (QMap<QString, TDecimal>{{"1/G01", D("5")}}));
+        QVERIFY(TGoodsUnits::Save(dm, "G01", "个", {{"箱", D("24"), "", std::nullopt, std::nullopt}}).Ok);
+        TSchema::UpgradeAccountSet(db, dm.Dialect()); // again: nothing to do
+        QCOMPARE(TGoodsUnits::Read(dm, "G01").size(), 1);
     }
 
     // The checks of the units by themselves.
