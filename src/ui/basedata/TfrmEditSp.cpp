@@ -4,6 +4,7 @@
 #include "datastore/TMessages.h"
 #include "shell/Tdm.h"
 
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
