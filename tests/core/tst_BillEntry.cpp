@@ -61,12 +61,13 @@ private slots:
     void enterSequence_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("steps"); // columns 1..9
-        const QString goods = "pick>5 - - - >6 >8 - row -";
+        // The unit column (9, shown beside 单位) comes between the goods and the quantity.
+        const QString goods = "pick>9 - - - >6 >8 - row >5";
         for (const char *t : {"CKJH", "CKTH", "SXCH", "SXTH", "LRCH", "LRTH", "SCRK", "JHCH", "JCRK", "JHRK", "JRHC"})
             QTest::newRow(t) << t << goods;
         for (const char *t : {"SPRK", "SPCK", "CKDB"})
-            QTest::newRow(t) << t << "pick>5 - - - >6 row - - -";
-        QTest::newRow("KCPD") << "KCPD" << "pick>5 - - - >8 - - row -";
+            QTest::newRow(t) << t << "pick>7 - - - >6 row >5 - -";
+        QTest::newRow("KCPD") << "KCPD" << "pick>9 - - - >8 - - row >5";
         for (const char *t : {"SRDJ", "ZCDJ"})
             QTest::newRow(t) << t << "pick>2 >3 row - - - - - -";
         for (const char *t : {"JHFK", "SXSK"})
@@ -148,8 +149,8 @@ private slots:
         const QStringList lines = CopyText(t, rows).split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].startsWith(titles[1] + '\t'));
-        QCOMPARE(lines[1], QString("G01\t羊角锤\t16oz\t把\t2\t3.5\t7.00\t\t"));
-        QCOMPARE(lines[2], QString("G02\t螺丝刀\t\t把\t1\t2\t2.00\t备用\t"));
+        QCOMPARE(lines[1], QString("G01\t羊角锤\t16oz\t把\t2\t3.5\t7.00\t\t\t"));
+        QCOMPARE(lines[2], QString("G02\t螺丝刀\t\t把\t1\t2\t2.00\t备用\t\t"));
     }
 
     void initTestCase_data() { TTestEngines::AddRows(); }
@@ -162,13 +163,13 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("row"); // the row afterwards, cells joined by |
         QTest::addColumn<bool>("filled");
-        QTest::newRow("purchase price") << "CKJH" << "JH" << "G01" << "1|G01|羊角锤|16oz|把|1|12.125||" << true;
-        QTest::newRow("return: purchase price") << "CKTH" << "TH" << "G01" << "1|G01|羊角锤|16oz|把|1|12.125||" << true;
-        QTest::newRow("sale price") << "SXCH" << "SX" << " G01 " << "1|G01|羊角锤|16oz|把|1|18||" << true;
-        QTest::newRow("kind is trimmed") << "SXTH" << " ST" << "G01" << "1|G01|羊角锤|16oz|把|1|18||" << true;
-        QTest::newRow("no price for other receipts") << "SPRK" << "RK" << "G01" << "1|G01|羊角锤|16oz|把|1|" << true;
-        QTest::newRow("unknown code") << "CKJH" << "JH" << "G99" << "1||||||||" << false;
-        QTest::newRow("unknown kind") << "CKJH" << "XX" << "G01" << "1||||||||" << false;
+        QTest::newRow("purchase price") << "CKJH" << "JH" << "G01" << "1|G01|羊角锤|16oz|把|1|12.125|||把" << true;
+        QTest::newRow("return: purchase price") << "CKTH" << "TH" << "G01" << "1|G01|羊角锤|16oz|把|1|12.125|||把" << true;
+        QTest::newRow("sale price") << "SXCH" << "SX" << " G01 " << "1|G01|羊角锤|16oz|把|1|18|||把" << true;
+        QTest::newRow("kind is trimmed") << "SXTH" << " ST" << "G01" << "1|G01|羊角锤|16oz|把|1|18|||把" << true;
+        QTest::newRow("no price for other receipts") << "SPRK" << "RK" << "G01" << "1|G01|羊角锤|16oz|把|1||把" << true;
+        QTest::newRow("unknown code") << "CKJH" << "JH" << "G99" << "1|||||||||" << false;
+        QTest::newRow("unknown kind") << "CKJH" << "XX" << "G01" << "1|||||||||" << false;
     }
     void fillGoods() {
         QFETCH_GLOBAL(QString, engine);
@@ -208,11 +209,11 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message"); // empty: filled
         QTest::addColumn<QString>("row");
-        QTest::newRow("stock row") << "3)主仓库" << "G01" << "" << "1|G01|羊角锤|16oz|把|8|10.5||";
-        QTest::newRow("no warehouse") << "" << "G01" << "请选择盘点的仓库。" << "1||||||||";
-        QTest::newRow("no stock row there") << "7)二号库" << "G01" << TBillTexts::NoStockRow << "1||||||||";
-        QTest::newRow("unknown goods") << "3)主仓库" << "G99" << TBillTexts::NoStockRow << "1||||||||";
-        QTest::newRow("already on the bill") << "3)主仓库" << "G02" << TBillTexts::DuplicateLine << "1||||||||";
+        QTest::newRow("stock row") << "3)主仓库" << "G01" << "" << "1|G01|羊角锤|16oz|把|8|10.5|||把";
+        QTest::newRow("no warehouse") << "" << "G01" << "请选择盘点的仓库。" << "1|||||||||";
+        QTest::newRow("no stock row there") << "7)二号库" << "G01" << TBillTexts::NoStockRow << "1|||||||||";
+        QTest::newRow("unknown goods") << "3)主仓库" << "G99" << TBillTexts::NoStockRow << "1|||||||||";
+        QTest::newRow("already on the bill") << "3)主仓库" << "G02" << TBillTexts::DuplicateLine << "1|||||||||";
     }
     void fillCountedGoods() {
         QFETCH_GLOBAL(QString, engine);
@@ -253,7 +254,7 @@ private slots:
         const QString g01 = "1|G01|羊角锤|16oz|把|3|10|30.00|";
         QTest::newRow("bar code") << "CKJH" << "" << "" << "6901234567892" << "1|G01|1|12.5|12.5" << "";
         QTest::newRow("goods code, sale price") << "SXCH" << "" << "" << " G01 " << "1|G01|1|18|18" << "";
-        QTest::newRow("no price for other receipts") << "SPRK" << "" << "" << "G01" << "1|G01|1||" << "";
+        QTest::newRow("no price for other receipts") << "SPRK" << "" << "" << "G01" << "1|G01|1||把" << "";
         QTest::newRow("bar code before another's goods code")
             << "CKJH" << "" << "" << "G02" << "1|G03|1|2|2" << "";
         QTest::newRow("unknown") << "CKJH" << "" << g01 << "6900000000000" << "1|G01|3|10|30"

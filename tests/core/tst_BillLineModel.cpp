@@ -259,7 +259,7 @@ private slots:
         QVERIFY(m.Change(
             [&](TBillDraft &d) { return TBillEntry::FillGoods(acc.Dm(), t, "JH", d, 1, "G02", &filled); }));
         QVERIFY(filled);
-        QCOMPARE(TBillLines::ToRow(t, m.Line(1)).join('|'), QString("2|G02|钳子||把|1|9|9.00|"));
+        QCOMPARE(TBillLines::ToRow(t, m.Line(1)).join('|'), QString("2|G02|钳子||把|1|9|9.00||把"));
         QCOMPARE(m.Total().ToSqlText(), QString("9.0000"));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes[0][0].toModelIndex().row(), 1);
@@ -291,8 +291,8 @@ private slots:
         QCOMPARE(scanned.Row, 0);
         QVERIFY(scan("G02"));
         QCOMPARE(scanned.Row, 1);
-        QCOMPARE(TBillLines::ToRow(t, m.Line(0)).join('|'), QString("1|G01|羊角锤|16oz|把|1|12.5|12.50|"));
-        QCOMPARE(TBillLines::ToRow(t, m.Line(1)).join('|'), QString("2|G02|钳子||把|2|9|18.00|"));
+        QCOMPARE(TBillLines::ToRow(t, m.Line(0)).join('|'), QString("1|G01|羊角锤|16oz|把|1|12.5|12.50||把"));
+        QCOMPARE(TBillLines::ToRow(t, m.Line(1)).join('|'), QString("2|G02|钳子||把|2|9|18.00||把"));
         QCOMPARE(m.Total().ToSqlText(), QString("30.5000"));
         QCOMPARE(added.count(), 0);
         TQuery::ExecText(

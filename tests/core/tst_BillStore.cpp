@@ -285,7 +285,7 @@ private slots:
         b.Lines = TBillLines::Padded(b.Lines);
         // The patterns are a minimum: 1.25 is not shown as 1.3, or saving again would change it.
         QCOMPARE(TBillLines::ToRow(t, b.Lines[0]),
-                 QStringList({"1", "G01", "羊角锤", "16oz", "把", "1.25", "10.00", "12.50", ""}));
+                 QStringList({"1", "G01", "羊角锤", "16oz", "把", "1.25", "10.00", "12.50", "", "把"}));
         QCOMPARE(TBillLines::ToRow(t, b.Lines[1])[5], QString("3.0"));
         QVERIFY(store.SameAsSaved(b));
         QCOMPARE(TBillLines::ToRow(t, b.Lines[1])[0] + TBillLines::ToRow(t, b.Lines[2])[0], QString("34"));

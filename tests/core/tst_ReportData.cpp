@@ -173,7 +173,8 @@ private slots:
                  QString("2024-03-04|2024-03-05 10:00:00|否"));
         QCOMPARE(in.Detail.Name, QString("从表"));
         QCOMPARE(in.Detail.Columns, QStringList({"商品编码", "商品名称", "规格型号", "单位", "单价", "颜色",
-                                                 "数量", "折扣", "折后价", "金额", "备注", "序号"}));
+                                                 "数量", "折扣", "折后价", "金额", "备注", "序号", "开单单位",
+                                                 "开单数量", "开单单价"}));
         QCOMPARE(Column(in.Detail, "序号"), QStringList({"1", "2", "3"}));
         QCOMPARE(Column(in.Detail, "商品名称"), QStringList({"羊角锤", "螺丝刀", "钢卷尺"}));
         QCOMPARE(Column(in.Detail, "数量"), QStringList({"10.0000", "0.3330", "2.5000"}));

@@ -206,6 +206,33 @@ private slots:
         // Once more with the role: still prepared, nothing changed.
         r = acc.Server({"--create-role", acc.Role});
         QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        // Prepared before goods kept units: the administrator's run without a login named makes
+        // the units' and partner prices' tables and gives them to the workstations' login.
+        {
+            QSqlDatabase admin = TTestServer::Connection("older_admin", acc.Name);
+            QVERIFY(admin.open());
+            QSqlQuery q(admin);
+            QVERIFY(q.exec("DROP TABLE ZlSpUnit") && q.exec("DROP TABLE ZlCusPrice"));
+            admin.close();
+        }
+        QSqlDatabase::removeDatabase("older_admin");
+        r = acc.Server({});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "station_units");
+            db.setHostName(TTestEngines::Host());
+            db.setPort(TTestEngines::Port());
+            db.setUserName(acc.Role);
+            db.setPassword(password);
+            db.setDatabaseName(acc.Name);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY2(q.exec("INSERT INTO ZlSpUnit (SpCode, UnitName, UnitRate) VALUES ('X1', '箱', 24)"),
+                     qPrintable(q.lastError().text()));
+            QVERIFY2(q.exec("DELETE FROM ZlCusPrice"), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("station_units");
 
         const QStringList station = ServerArgs(acc.Role, password);
         QFile json(acc.Program.path() + "/bill.json");

@@ -4,6 +4,8 @@
 #include "TUiTest.h"
 #include "basedata/TBaseInfo.h"
 #include "basedata/TBaseInfoPickers.h"
+#include "basedata/TGoodsUnits.h"
+#include "basedata/TPartnerPrices.h"
 #include "basedata/TfrmBaseBaseInfoInput.h"
 #include "basedata/TfrmZlBank.h"
 #include "basedata/TfrmZlCKInfo.h"
@@ -28,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -375,6 +378,87 @@ private slots:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(viewed);
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The goods dialog's units: typed into its grid and saved with the goods; a unit a stored
+    // bill line uses cannot be deleted, and the goods stay as they were.
+    void goodsUnitsInTheDialog() {
+        auto page = Open<TfrmZlSp>();
+        TDBGrid *grid = page->Grid();
+        for (int r = 0; r < grid->RowCount(); ++r)
+            if (grid->Value(r, "SpCode").toString() == "SD002")
+                grid->SetCurrentRow(r);
+        QCOMPARE(grid->CurrentValue("SpCode").toString(), QStringLiteral("SD002"));
+        WhenDialog([this](TfrmBaseBaseInfoInput *d) {
+            auto *units = TUiTest::Child<QTableWidget>(d, "grdUnits");
+            QCOMPARE(units->rowCount(), 0);
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "grdUnitsAdd")));
+            TypeInCell(units, 0, 0, QStringLiteral("箱"));
+            TypeInCell(units, 0, 1, "0");
+            TypeInCell(units, 0, 4, "600");
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "btnSave")));
+            QCOMPARE(FMsgs.LastText(), TGoodsUnits::BadRate.arg(QStringLiteral("箱")));
+            QVERIFY(d->isVisible());
+            TypeInCell(units, 0, 1, "24");
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "btnSave")));
+            QCOMPARE(FMsgs.LastText(), QStringLiteral("保存成功，即将关闭该窗口。"));
+        });
+        QVERIFY(Press(page->findChild<QToolButton *>("btnMod")));
+        QCOMPARE(Scalar("SELECT UnitName FROM ZlSpUnit WHERE SpCode='SD002'"), QStringLiteral("箱"));
+        QCOMPARE(TDecimal::FromVariant(FAcc->Scalar("SELECT UnitRate FROM ZlSpUnit WHERE SpCode='SD002'")),
+                 TDecimal::FromInt(24));
+        QCOMPARE(TDecimal::FromVariant(FAcc->Scalar("SELECT UnitOutPrice FROM ZlSpUnit WHERE SpCode='SD002'")),
+                 TDecimal::FromInt(600));
+
+        TQuery(FAcc->Dm().ADOCon(), "INSERT INTO CKJH (BillCode, IsSH) VALUES ('JH.X', :f)").Bind("f", false).Exec();
+        TQuery::ExecText(FAcc->Dm().ADOCon(), "INSERT INTO CKJH_2 (BillCode, SH, SpCode, SpUnit, SpRate, SpUnitQty, "
+                                              "SpQty) VALUES ('JH.X', 1, 'SD002', '箱', 24, 1, 24)");
+        WhenDialog([this](TfrmBaseBaseInfoInput *d) {
+            auto *units = TUiTest::Child<QTableWidget>(d, "grdUnits");
+            QCOMPARE(units->rowCount(), 1);
+            QCOMPARE(TUiTest::CellText(units, 0, 0), QStringLiteral("箱"));
+            ClickCell(units, 0, 0);
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "grdUnitsDel")));
+            QCOMPARE(units->rowCount(), 0);
+            d->SetFieldText("edtName", QStringLiteral("改过的名称"));
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "btnSave")));
+            QCOMPARE(FMsgs.LastText(), TGoodsUnits::InUseDelete.arg(QStringLiteral("箱")));
+            QVERIFY(d->isVisible());
+        });
+        QVERIFY(Press(page->findChild<QToolButton *>("btnMod")));
+        QCOMPARE(Scalar("SELECT COUNT(*) FROM ZlSpUnit WHERE SpCode='SD002'"), "1");
+        QVERIFY(Scalar("SELECT SpName FROM ZlSpInfo WHERE SpCode='SD002'") != QStringLiteral("改过的名称"));
+    }
+
+    // A partner's own prices, kept in its dialog: the base unit by its name when left blank.
+    void partnerPricesInTheDialog() {
+        auto page = Open<TfrmZlCustom>();
+        TDBGrid *grid = page->Grid();
+        grid->SetCurrentRow(0);
+        const QString partner = grid->CurrentValue("CusCode").toString();
+        WhenDialog([this](TfrmBaseBaseInfoInput *d) {
+            auto *prices = TUiTest::Child<QTableWidget>(d, "grdPrices");
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "grdPricesAdd")));
+            TypeInCell(prices, 0, 0, "SD002");
+            TypeInCell(prices, 0, 2, "30.5");
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "grdPricesAdd")));
+            TypeInCell(prices, 1, 0, "NO-SUCH");
+            TypeInCell(prices, 1, 2, "1");
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "btnSave")));
+            QCOMPARE(FMsgs.LastText(), TPartnerPrices::UnknownGoods.arg(2).arg("NO-SUCH"));
+            ClickCell(prices, 1, 0);
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "grdPricesDel")));
+            QVERIFY(Press(TUiTest::Child<QPushButton>(d, "btnSave")));
+            QCOMPARE(FMsgs.LastText(), QStringLiteral("保存成功，即将关闭该窗口。"));
+        });
+        QVERIFY(Press(page->findChild<QToolButton *>("btnMod")));
+        TQuery q(FAcc->Dm().ADOCon(), "SELECT SpCode, SpUnit, CusSpPrice FROM ZlCusPrice WHERE CusCode=:c");
+        q.Bind("c", partner).Exec();
+        QVERIFY(q.Next());
+        QCOMPARE(q.Text("SpCode"), QStringLiteral("SD002"));
+        QCOMPARE(q.Text("SpUnit"), Scalar("SELECT SpDw FROM ZlSpInfo WHERE SpCode='SD002'"));
+        QCOMPARE(q.Dec("CusSpPrice"), *TDecimal::Parse("30.5"));
+        QVERIFY(!q.Next());
     }
 
     void emptyListWarnsAndHiddenItemsDoNothing() {

@@ -4,6 +4,7 @@
 #include "TTestAccount.h"
 #include "datastore/TClock.h"
 #include "TUiTest.h"
+#include "basedata/TGoodsUnits.h"
 #include "bills/TBillGrid.h"
 #include "bills/TBillLineModel.h"
 #include "bills/TfrmBaseDataManager.h"
@@ -381,7 +382,7 @@ private slots:
 
         TBillGrid *g = w->Grid();
         QCOMPARE(g->objectName(), QString("strGrid"));
-        QCOMPARE(g->model()->columnCount(), 9);
+        QCOMPARE(g->model()->columnCount(), 10);
         QCOMPARE(g->model()->rowCount(), 49);
         QStringList titles;
         for (int c = 0; c < 9; ++c)
@@ -410,6 +411,60 @@ private slots:
         QVERIFY(!w->Button("btnAdd")->isEnabled());
         QVERIFY(w->Button("btnSave")->isEnabled());
         QVERIFY(!w->Button("btnSh")->isEnabled());
+    }
+
+    // A purchase in cartons with the keys: after the goods Enter leads to the unit beside 单位,
+    // the arrow keys choose the carton, the price follows it; a carton's bar code scanned adds a
+    // carton. The line keeps 4 cartons, 96 pieces in stock terms.
+    void cartonsWithTheKeyboardAndScanner() {
+        const QString base = Text("SELECT SpDw FROM ZlSpInfo WHERE SpCode='SD001'");
+        QVERIFY(TGoodsUnits::Save(FAcc->Dm(), "SD001", base,
+                                  {{QStringLiteral("箱"), TDecimal::FromInt(24), "CTN-SD001", std::nullopt, std::nullopt}})
+                    .Ok);
+        auto w = OpenNew();
+        QVERIFY(Press(Child<QToolButton>(w.get(), "btnSelectEmp")) && Press(Child<QToolButton>(w.get(), "btnSelectCustom")) &&
+                ChooseItem(w->WarehouseBox(), QString()));
+        TBillGrid *g = w->Grid();
+        const int unit = FindBillType("CKJH")->GridColumns.size() - 1;
+        QCOMPARE(g->model()->headerData(unit, Qt::Horizontal).toString(), QStringLiteral("开单单位"));
+        QCOMPARE(g->horizontalHeader()->visualIndex(unit), g->horizontalHeader()->visualIndex(4) + 1);
+        ClickCell(g, 0, 1);
+        FGoods = {QStringLiteral("SD001")};
+        Enter(); // the goods picked
+        QCOMPARE(g->CurrentColumn(), unit);
+        QCOMPARE(CellText(g, 0, unit), base);
+        auto *units = qobject_cast<QComboBox *>(Focus());
+        QVERIFY(units);
+        QCOMPARE(units->count(), 2);
+        const std::optional<TDecimal> piece = TDecimal::Parse(CellText(g, 0, 6));
+        QVERIFY(piece);
+        QTest::keyClick(units, Qt::Key_Down);
+        QCOMPARE(CellText(g, 0, unit), QStringLiteral("箱"));
+        QCOMPARE(TDecimal::Parse(CellText(g, 0, 6)), std::optional<TDecimal>(*piece * TDecimal::FromInt(24)));
+        Enter();
+        QCOMPARE(g->CurrentColumn(), 5);
+        QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
+        Type("3");
+        Enter();
+        QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
+        Type("120");
+        QCOMPARE(CellText(g, 0, 7), QString("360.00"));
+
+        QTest::mouseClick(w->ScanBox(), Qt::LeftButton);
+        QTest::keyClicks(Focus(), "CTN-SD001");
+        QTest::keyClick(Focus(), Qt::Key_Return);
+        QCOMPARE(CellText(g, 0, 5), QString("4"));
+        QCOMPARE(CellText(g, 0, 7), QString("480.00"));
+        QCOMPARE(CellText(g, 1, 1), QString());
+
+        FMsgs.Answers = {false};
+        QVERIFY(Press(w->Button("btnSave")));
+        const QString line = "SELECT %1 FROM CKJH_2 WHERE BillCode='" + w->CodeBox()->text() + "'";
+        QCOMPARE(Text(line.arg("SpUnit")), QStringLiteral("箱"));
+        QCOMPARE(TDecimal::FromVariant(FAcc->Scalar(line.arg("SpUnitQty"))), TDecimal::FromInt(4));
+        QCOMPARE(TDecimal::FromVariant(FAcc->Scalar(line.arg("SpQty"))), TDecimal::FromInt(96));
+        QCOMPARE(TDecimal::FromVariant(FAcc->Scalar(line.arg("SpMoney"))), TDecimal::FromInt(480));
+        QCOMPARE(TDecimal::FromVariant(FAcc->Scalar(line.arg("SpPrice"))), TDecimal::FromInt(5));
     }
 
     // From the supplier box to the save, with Enter alone (and the pickers' answers).
@@ -871,9 +926,9 @@ private slots:
         QVERIFY(Choose(menu, QStringLiteral("复制表格信息")));
         const QStringList lines = QApplication::clipboard()->text().split('\n');
         QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines[0], QStringLiteral("商品编码\t商品名称\t规格型号\t单位\t数量\t单价\t金额\t备注\t"));
+        QCOMPARE(lines[0], QStringLiteral("商品编码\t商品名称\t规格型号\t单位\t数量\t单价\t金额\t备注\t开单单位\t"));
         QVERIFY(lines[1].startsWith("SD001\t"));
-        QVERIFY(lines[1].endsWith("\t10\t5\t50.00\t\t"));
+        QVERIFY(lines[1].endsWith("\t10\t5\t50.00\t\t" + CellText(g, 0, 4) + "\t"));
 
         // The stored bill cannot be cleared (its stored lines would stay and be audited); the next
         // new bill of the window can.

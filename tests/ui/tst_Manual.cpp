@@ -39,7 +39,7 @@ const QString HelpDir = QStringLiteral(WMS_PROGRAM_DIR "help/");
 const QStringList Pages = {"index.html",    "start.html",   "basedata.html",  "bills.html",
                            "purchase.html", "sales.html",   "warehouse.html", "stock.html",
                            "money.html",    "reports.html", "printing.html",  "backup.html",
-                           "network.html",  "keyboard.html", "owner.html"};
+                           "network.html",  "keyboard.html", "owner.html",    "units.html"};
 
 QString Read(const QString &file) {
     QFile f(file);

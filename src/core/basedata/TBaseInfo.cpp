@@ -1,5 +1,7 @@
 #include "TBaseInfo.h"
 
+#include <tuple>
+
 #include "../datastore/Common.h"
 #include "../datastore/TDecimal.h"
 #include "../datastore/TDialect.h"
@@ -453,6 +455,14 @@ TResult Delete(Tdm &dm, const TMember &m, const QString &rowKey) {
         TQuery del(dm.ADOCon(), QStringLiteral("DELETE FROM ") + m.Table + QStringLiteral(" WHERE ") + m.RowKey +
                                     QStringLiteral("=:k"));
         del.Bind("k", RowKeyValue(m, rowKey)).Exec();
+        // The goods' further units and the partner's prices go with their row.
+        for (const auto &[table, key, column] : {std::tuple{"ZlSpInfo", "ZlSpUnit", "SpCode"},
+                                                 std::tuple{"ZlSpInfo", "ZlCusPrice", "SpCode"},
+                                                 std::tuple{"ZlCustom", "ZlCusPrice", "CusCode"}})
+            if (m.Table.compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
+                TQuery(dm.ADOCon(), QStringLiteral("DELETE FROM %1 WHERE %2=:k").arg(QLatin1String(key), QLatin1String(column)))
+                    .Bind("k", rowKey.trimmed())
+                    .Exec();
         if (del.NumRowsAffected() > 0)
             dm.WriteLog(TOpLog::Delete, m.Table, rowKey.trimmed(),
                         LogText(m, row.value(m.CodeField).trimmed(), QStringLiteral("删除")));

@@ -9,6 +9,7 @@
 #include "../datastore/TOpLog.h"
 #include "../datastore/TGlobals.h"
 #include "../shell/Tdm.h"
+#include "TGoodsUnits.h"
 
 #include <QSet>
 #include <stdexcept>
@@ -25,6 +26,7 @@ const QList<TField> &Fields() {
         {"计量单位", "cbbSpDw", "SpDw", TKind::Text},            {"入库价", "cbbSpInPrice", "SpPrice", TKind::Number},
         {"出库价", "cbbSpOutPrice", "SpOutPrice", TKind::Number}, {"备注", "cbbSpNote", "SpNote", TKind::Note},
         {"库存上限", "cbbHi", "SpHi", TKind::Number},            {"库存下限", "cbbLow", "SpLow", TKind::Number},
+        {"第二单位", "cbbUnit2", "UnitName", TKind::Unit},        {"换算数量", "cbbRate2", "UnitRate", TKind::Rate},
     };
     return fields;
 }
@@ -69,7 +71,7 @@ TSheet TemplateSheet() {
     s.Rows << QVariantList{QStringLiteral("1001"), QStringLiteral("6901234567890"), QStringLiteral("不锈钢螺丝"),
                            QStringLiteral("M6*20"), QStringLiteral("恒达"), QStringLiteral("银色"), QStringLiteral("盒"),
                            QStringLiteral("12.50"), QStringLiteral("18.00"), QStringLiteral("每盒100只"),
-                           QStringLiteral("500"), QStringLiteral("20")};
+                           QStringLiteral("500"), QStringLiteral("20"), QStringLiteral("箱"), QStringLiteral("20")};
     return s;
 }
 
@@ -89,6 +91,8 @@ const QHash<QString, QStringList> &OtherTitles() {
         {"SpNote", {"说明", "商品备注", "货品备注"}},
         {"SpHi", {"上限", "最高库存"}},
         {"SpLow", {"下限", "最低库存"}},
+        {"UnitName", {"辅助单位", "包装单位", "大单位"}},
+        {"UnitRate", {"换算率", "换算系数", "包装数量"}},
     };
     return titles;
 }
@@ -126,6 +130,30 @@ bool Chosen(const TMapping &m, const QString &column) { return !m.value(column).
 
 QString RowTag(int sheetRow) { return QStringLiteral("（EXCEL第 %1 行）").arg(sheetRow); }
 const QString FailPrefix = QStringLiteral("导入商品资料失败：");
+
+// The second unit of a sheet row: none when its name is blank (or not mapped); a name needs a
+// factor above 0 and must not be the base unit. A refusal throws the text naming the row.
+std::optional<TGoodsUnit> SecondUnit(const QVariantList &row, int unitIndex, int rateIndex, int width, int sheetRow,
+                                     const QString &baseUnit) {
+    auto cell = [&row](int i) { return i >= 0 && i < row.size() ? TWorkbook::CellText(row[i]).trimmed() : QString(); };
+    const QString name = cell(unitIndex);
+    if (name.isEmpty())
+        return std::nullopt;
+    if (width > 0 && name.size() > width)
+        throw TDbError(QStringLiteral("EXCEL第 %1 行的第二单位超过 %2 个字符。").arg(sheetRow).arg(width));
+    if (name == baseUnit)
+        throw TDbError(QStringLiteral("EXCEL第 %1 行的第二单位“%2”与计量单位相同。").arg(sheetRow).arg(name));
+    const QString text = cell(rateIndex);
+    const std::optional<TDecimal> rate = TDecimal::Parse(text);
+    if (!rate || *rate <= TDecimal())
+        throw TDbError(QStringLiteral("EXCEL第 %1 行第二单位“%2”的换算数量“%3”不是大于0的数字。")
+                           .arg(sheetRow)
+                           .arg(name, text));
+    TGoodsUnit u;
+    u.Name = name;
+    u.Rate = *rate;
+    return u;
+}
 } // namespace
 
 TCheck CheckMapping(const TMapping &m) {
@@ -165,7 +193,9 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
         int Width; // the goods column's most characters; 0 for numbers
     };
     QList<TSource> sources;
+    TSource unitSource{nullptr, -1, 0}, rateSource{nullptr, -1, 0};
     const TTableDef *goods = TSchema::FindTable(QStringLiteral("ZlSpInfo"));
+    const TTableDef *unitTable = TSchema::FindTable(QStringLiteral("ZlSpUnit"));
     for (const TField &f : Fields()) {
         if (f.Kind == TKind::Class || f.Kind == TKind::State)
             continue;
@@ -175,10 +205,21 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
             if (index < 0)
                 return TResult::Fail(FailPrefix + QStringLiteral("EXCEL表中没有“%1”列（%2）。").arg(mapping.value(f.Column), f.Label));
         }
+        if (f.Kind == TKind::Unit || f.Kind == TKind::Rate) {
+            const TColumnDef *col = unitTable ? unitTable->Column(f.Column) : nullptr;
+            (f.Kind == TKind::Unit ? unitSource : rateSource) = {&f, index, col ? col->Width : 0};
+            continue;
+        }
         const TColumnDef *col = goods ? goods->Column(f.Column) : nullptr;
         sources.append({&f, index, col ? col->Width : 0});
     }
     const QString state = mapping.value("SpState").trimmed();
+    auto baseUnit = [&sources](const QVariantList &row) {
+        for (const TSource &s : sources)
+            if (s.Field->Column == QLatin1String("SpDw") && s.Index >= 0 && s.Index < row.size())
+                return TWorkbook::CellText(row[s.Index]).trimmed();
+        return QString();
+    };
 
     // Blank rows after the last record are the sheet's formatting, not records.
     qsizetype last = sheet.Rows.size() - 1;
@@ -214,6 +255,8 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
                 << QStringLiteral("InputDate") << QStringLiteral("LastModDate");
         for (int i = 0; i < 5; ++i)
             values << QStringLiteral(":v%1").arg(fixed + i);
+        TQuery unitInsert(dm.ADOCon(), QStringLiteral("INSERT INTO ZlSpUnit (SpCode, UnitName, UnitRate, UnitSN) "
+                                                      "VALUES (:c, :n, :r, '')"));
         TQuery insert(dm.ADOCon(), QStringLiteral("INSERT INTO ZlSpInfo (%1, SpCount) VALUES (%2, 0)")
                                        .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
         TQuery &q = insert;
@@ -283,7 +326,11 @@ TResult Import(Tdm &dm, const TSheetTable &sheet, const TMapping &mapping, const
                                                       .arg(first)
                                                       .arg(sheetRow));
             sheetCodes.insert(key, sheetRow);
+            const std::optional<TGoodsUnit> unit = SecondUnit(row, unitSource.Index, rateSource.Index,
+                                                              unitSource.Width, sheetRow, baseUnit(row));
             insert.Exec();
+            if (unit)
+                unitInsert.Bind("c", code).Bind("n", unit->Name).Bind("r", unit->Rate).Exec();
             if (progress && (r % 500 == 0 || r + 1 == count) && !progress(r + 1, count))
                 return TResult::Info(QStringLiteral("导入已取消，没有导入任何商品。"));
         }

@@ -21,9 +21,11 @@ enum class TKind {
     Note,   // trimmed; left unset when unmapped or empty
     Class,  // one goods class for every row, from the class list
     State,  // one state for every row, from the fixed list
+    Unit,   // a second unit of the goods (ZlSpUnit), optional
+    Rate,   // how many base units the second unit holds: a number above 0 where a unit is given
 };
 
-// The fourteen mapping boxes of the dialog, in tab order.
+// The mapping boxes of the dialog, in tab order.
 struct TField {
     QString Label;  // "商品编码"
     QString Box;    // "cbbSpCode"

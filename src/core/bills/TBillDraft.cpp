@@ -91,6 +91,8 @@ QString *TBillLine::Text(TLineField field) {
         return &Item.Unit;
     case TLineField::Note:
         return &Note;
+    case TLineField::PackUnit:
+        return &PackUnit;
     default:
         return nullptr;
     }
@@ -126,6 +128,8 @@ bool SetCell(const TBillTypeInfo &type, TBillLine &line, int column, const QStri
     if (column <= 0 || column >= type.GridColumns.size())
         return false;
     const TGridColumn &c = type.GridColumns[column];
+    if (c.Line == TLineField::PackUnit)
+        return SetUnit(line, text);
     if (QString *t = line.Text(c.Line)) {
         *t = text;
         return true;
@@ -140,6 +144,33 @@ bool SetCell(const TBillTypeInfo &type, TBillLine &line, int column, const QStri
         return false;
     *n = typed;
     return true;
+}
+
+bool SetUnit(TBillLine &line, const QString &unit) {
+    if (!line.HasGoods())
+        return false;
+    const QString name = unit.trimmed().isEmpty() ? line.Item.Unit.trimmed() : unit.trimmed();
+    QList<TLineUnit> units = line.Units;
+    if (units.isEmpty())
+        units << TLineUnit{line.Item.Unit.trimmed(), TDecimal::FromInt(1), std::nullopt};
+    for (const TLineUnit &u : units) {
+        if (u.Name != name)
+            continue;
+        if (u.Price)
+            line.Price = TLineNumber::Plain(*u.Price);
+        else if (line.Price.Value && u.Rate != line.Rate && line.Rate != TDecimal())
+            line.Price = TLineNumber::Plain(*line.Price.Value * u.Rate / line.Rate);
+        line.PackUnit = u.Name;
+        line.Rate = u.Rate;
+        return true;
+    }
+    return false;
+}
+
+std::optional<TDecimal> BaseCount(const TBillLine &line, const TLineNumber &inUnit) {
+    if (!inUnit.Value)
+        return std::nullopt;
+    return *inUnit.Value * line.Rate;
 }
 
 int ComputedColumn(const TBillTypeInfo &type) {
@@ -158,7 +189,9 @@ std::optional<TDecimal> Computed(const TBillTypeInfo &type, const TBillLine &lin
         return std::nullopt;
     if (c.Product)
         return (*a * *b).Round(MoneyDecimals(patterns));
-    return *a - *b;
+    // The counted quantity is in the line's unit, the system quantity and the difference in the
+    // base unit: the difference stays exact whatever the unit.
+    return *a * line.Rate - *b;
 }
 
 bool Blank(const TBillTypeInfo &type, const TBillLine &line, int column, const TNumberPatterns &patterns) {

@@ -40,6 +40,16 @@ struct TLineItem {
     bool operator==(const TLineItem &) const = default;
 };
 
+// A unit a goods line may be entered in: its name, how many base units it holds, and the price
+// the line proposes in it (none: the line's price scaled by the factors).
+struct TLineUnit {
+    QString Name;
+    TDecimal Rate = TDecimal::FromInt(1);
+    std::optional<TDecimal> Price;
+
+    bool operator==(const TLineUnit &) const = default;
+};
+
 // One line of a bill, typed. The grid's columns show its fields as the catalogue maps them
 // (TGridColumn::Line); a line without an item (blank code) is an empty grid row.
 struct TBillLine {
@@ -54,6 +64,11 @@ struct TBillLine {
     TLineNumber BillSettled;
     TLineNumber BillOpen;
     QString Note;
+    // The unit the quantity and price are in (the base unit Item.Unit when blank), its factor to
+    // the base unit, and the goods' units to choose from, the base unit first.
+    QString PackUnit;
+    TDecimal Rate = TDecimal::FromInt(1);
+    QList<TLineUnit> Units;
 
     bool HasGoods() const { return !Item.Code.trimmed().isEmpty(); }
     // The number field, or nullptr for a text field.
@@ -109,8 +124,15 @@ std::optional<TDecimal> Value(const TBillTypeInfo &type, const TBillLine &line, 
 bool Invalid(const TBillTypeInfo &type, const TBillLine &line, int column);
 
 // Puts a typed text into a cell: a number column takes a number or a blank, as the column's key
-// filter allows it; anything else is refused (false) and the line stays as it was.
+// filter allows it; anything else is refused (false) and the line stays as it was. The unit
+// column takes one of the line's units: the factor follows, and the price becomes the unit's
+// proposed price, else the price scaled from the old unit to the new one.
 bool SetCell(const TBillTypeInfo &type, TBillLine &line, int column, const QString &text);
+// The line's unit by name (blank: the base unit), as the unit column takes it; false when the
+// line has no such unit.
+bool SetUnit(TBillLine &line, const QString &unit);
+// A count in the line's unit in the base unit: × the factor, exact to four decimals.
+std::optional<TDecimal> BaseCount(const TBillLine &line, const TLineNumber &inUnit);
 
 // The computed value of a line (a priced line's amount, quantity x price rounded to the money
 // pattern's decimals; a stock-taking line's difference, counted minus system, exact); nothing

@@ -1,6 +1,8 @@
 #include "TPriceProposal.h"
 #include "TBillEntry.h"
 
+#include "../basedata/TGoodsUnits.h"
+
 #include "../datastore/Common.h"
 #include "../datastore/TQuery.h"
 #include "../datastore/TGlobals.h"
@@ -32,12 +34,34 @@ bool Shows(const TBillTypeInfo &type, TLineField field) {
     return false;
 }
 
-// The goods of a line from a row that reads SpCode, SpName, SpKg and SpDw.
+// The goods of a line from a row that reads SpCode, SpName, SpKg and SpDw, in the base unit.
 void PutGoods(TBillLine &line, const TQuery &q) {
     line.Item.Code = q.Text(QStringLiteral("SpCode")).trimmed();
     line.Item.Name = q.Text(QStringLiteral("SpName")).trimmed();
     line.Item.Model = q.Text(QStringLiteral("SpKg")).trimmed();
     line.Item.Unit = q.Text(QStringLiteral("SpDw")).trimmed();
+    line.PackUnit = line.Item.Unit;
+    line.Rate = TDecimal::FromInt(1);
+    line.Units = {TLineUnit{line.Item.Unit, TDecimal::FromInt(1), std::nullopt}};
+}
+
+// The goods' further units on the line, each with the price it proposes (priced kinds): the
+// unit's own price of the kind, else the goods' price × the factor, through TPriceProposal.
+void PutUnits(Tdm &dm, TBillLine &line, const QString &kind, const QString &partner,
+              const std::optional<TDecimal> &goodsPrice) {
+    const bool purchase = kind == QLatin1String("JH") || kind == QLatin1String("TH");
+    const TPriceProposal::TUnitAsked base{line.Item.Unit, TDecimal::FromInt(1), line.Item.Unit};
+    if (goodsPrice)
+        line.Units[0].Price = TPriceProposal::Proposed(dm, kind, partner, line.Item.Code, *goodsPrice, base);
+    for (const TGoodsUnit &u : TGoodsUnits::Read(dm, line.Item.Code)) {
+        TLineUnit l{u.Name, u.Rate, std::nullopt};
+        if (goodsPrice) {
+            const std::optional<TDecimal> own = purchase ? u.InPrice : u.OutPrice;
+            l.Price = TPriceProposal::Proposed(dm, kind, partner, line.Item.Code, own ? *own : *goodsPrice * u.Rate,
+                                               {u.Name, u.Rate, line.Item.Unit});
+        }
+        line.Units << l;
+    }
 }
 
 } // namespace
@@ -56,6 +80,11 @@ TEnterStep EnterInColumn(const TBillTypeInfo &type, int column) {
 
 TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, TBillDraft &bill, int row,
                   const QString &code, bool *filled) {
+    return FillGoodsIn(dm, type, goodsKind, bill, row, code, QString(), filled);
+}
+
+TResult FillGoodsIn(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, TBillDraft &bill, int row,
+                    const QString &code, const QString &unit, bool *filled) {
     const QString c = code.trimmed();
     if (const std::optional<TResult> done = BeforeFill(bill, row, c, filled))
         return *done;
@@ -79,11 +108,15 @@ TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &goodsKind, 
             return TResult::Success();
         TBillLine &line = bill.Lines[row];
         PutGoods(line, q);
+        const bool priced = !priceColumn.isEmpty() && Shows(type, TLineField::Price);
+        PutUnits(dm, line, kind, bill.Partner.Key,
+                 priced ? std::optional<TDecimal>(q.Dec(priceColumn)) : std::nullopt);
         if (Shows(type, TLineField::Qty))
             line.Qty = TLineNumber::Plain(TDecimal::FromInt(1));
-        if (!priceColumn.isEmpty() && Shows(type, TLineField::Price))
-            line.Price = TLineNumber::Plain(
-                TPriceProposal::Proposed(dm, kind, bill.Partner.Key, line.Item.Code, q.Dec(priceColumn)));
+        if (priced)
+            line.Price = TLineNumber::Plain(*line.Units[0].Price);
+        if (!unit.trimmed().isEmpty())
+            TBillLines::SetUnit(line, unit);
         if (filled)
             *filled = true;
         return TResult::Success();
@@ -110,6 +143,7 @@ TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehou
             return TResult::Warn(TBillTexts::NoStockRow);
         TBillLine &line = bill.Lines[row];
         PutGoods(line, q);
+        PutUnits(dm, line, QString(), QString(), std::nullopt);
         line.System = TLineNumber::Plain(q.Dec(QStringLiteral("SpCount")));
         if (filled)
             *filled = true;
@@ -135,18 +169,29 @@ TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehouse,
     if (!Shows(type, qty))
         return out;
 
-    // The bar code first: a goods code that is also another goods' bar code means the latter.
+    // The bar code first, the goods' own, then a unit's (one of that unit): a goods code that is
+    // also a bar code means the goods of the bar code.
     QString goods;
     QString name;
+    QString unit;                          // blank: the base unit
+    TDecimal unitRate = TDecimal::FromInt(1);
     try {
-        for (const char *field : {"SpSN", "SpCode"}) {
+        auto find = [&](const char *field, const QString &key) {
             TQuery q(dm.ADOCon(), QStringLiteral("SELECT SpCode, SpName FROM ZlSpInfo WHERE %1=:sCode ORDER BY SpCode")
                                       .arg(QString::fromLatin1(field)));
-            q.Bind(QStringLiteral("sCode"), c).Exec();
-            if (q.Next()) {
-                goods = q.Text(QStringLiteral("SpCode")).trimmed();
-                name = q.Text(QStringLiteral("SpName")).trimmed();
-                break;
+            q.Bind(QStringLiteral("sCode"), key).Exec();
+            if (!q.Next())
+                return false;
+            goods = q.Text(QStringLiteral("SpCode")).trimmed();
+            name = q.Text(QStringLiteral("SpName")).trimmed();
+            return true;
+        };
+        if (!find("SpSN", c)) {
+            if (const std::optional<TGoodsUnits::TScanned> s = TGoodsUnits::FindBarCode(dm, c); s && find("SpCode", s->SpCode)) {
+                unit = s->Unit.Name;
+                unitRate = s->Unit.Rate;
+            } else {
+                find("SpCode", c);
             }
         }
     } catch (const TDbError &e) {
@@ -164,8 +209,15 @@ TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehouse,
         if (after.Lines[r].Item.Code.trimmed() == goods)
             row = r;
     if (row >= 0) {
+        // One of the scanned unit, counted in the line's unit when it is a whole part of it.
+        const TBillLine &line = after.Lines[row];
+        const TDecimal add = unitRate / line.Rate;
+        if (line.Rate == TDecimal() || add * line.Rate != unitRate) {
+            out.Result = TResult::Warn(ScanOtherUnit.arg(goods, line.PackUnit, unit.isEmpty() ? line.Item.Unit : unit));
+            return out;
+        }
         TLineNumber &n = *after.Lines[row].Number(qty);
-        n = TLineNumber::Plain(n.Value.value_or(TDecimal()) + TDecimal::FromInt(1));
+        n = TLineNumber::Plain(n.Value.value_or(TDecimal()) + add);
     } else {
         for (int r = 0; r < after.Lines.size() && row < 0; ++r)
             if (!after.Lines[r].HasGoods())
@@ -175,8 +227,10 @@ TScanResult ScanGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehouse,
             row = int(after.Lines.size()) - 1;
         }
         bool filled = false;
-        const TResult r = counting ? FillCountedGoods(dm, type, warehouse, after, row, goods, &filled)
-                                   : FillGoods(dm, type, type.GoodsKind, after, row, goods, &filled);
+        TResult r = counting ? FillCountedGoods(dm, type, warehouse, after, row, goods, &filled)
+                             : FillGoodsIn(dm, type, type.GoodsKind, after, row, goods, unit, &filled);
+        if (r.Ok && filled && counting && !unit.isEmpty())
+            TBillLines::SetUnit(after.Lines[row], unit);
         if (!r.Ok || !filled) {
             out.Result = r.Ok ? TResult::Warn(ScanUnknown.arg(c)) : r;
             return out;

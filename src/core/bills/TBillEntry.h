@@ -41,8 +41,12 @@ TEnterStep EnterInColumn(const TBillTypeInfo &type, int column);
 // refused with TBillTexts::DuplicateLine and nothing changes. A code the goods table does not
 // know, and any other kind, change nothing either; filled tells whether the line was written.
 // The amount is left to the recalculation.
+// The line also gets the goods' units, each with the price it proposes, in the base unit.
 TResult FillGoods(Tdm &dm, const TBillTypeInfo &type, const QString &kind, TBillDraft &bill, int row,
                   const QString &code, bool *filled = nullptr);
+// The same in one of the goods' units (blank: the base unit), its proposed price with it.
+TResult FillGoodsIn(Tdm &dm, const TBillTypeInfo &type, const QString &kind, TBillDraft &bill, int row,
+                    const QString &code, const QString &unit, bool *filled = nullptr);
 
 // The stock-taking fill: the goods must have a stock row in the counted warehouse; the goods
 // and the system quantity come from it, the counted quantity stays. Refused with
@@ -53,12 +57,17 @@ TResult FillCountedGoods(Tdm &dm, const TBillTypeInfo &type, const TRef &warehou
 // A scanned code: a barcode scanner types the code and Enter into the window's scan box.
 inline const QString ScanUnknown = QStringLiteral("没有条形码或商品编码为“%1”的商品。");
 inline const QString ScanAdded = QStringLiteral("已扫入 %1 %2，%3 %4");
+inline const QString ScanOtherUnit =
+    QStringLiteral("表格中的商品“%1”是按“%2”开单的，扫入的“%3”不能折算成整数量，请直接修改数量。");
 struct TScanResult {
     TResult Result;    // a refusal or failure: the lines are unchanged
     int Row = -1;      // the line added or counted up
     QString Done;      // what the window shows after a scan that went in: the goods and their quantity
 };
-// ScanGoods: the goods whose bar code (SpSN) is the code, else those whose goods code it is. A
+// ScanGoods: the goods whose bar code (SpSN) is the code, else the goods of the unit whose bar
+// code it is (one of that unit: a new line is in that unit, a line of the goods in another unit
+// gets the scanned unit's share of its unit, refused with ScanOtherUnit when that is no whole
+// part of it), else those whose goods code it is. A
 // line that holds the goods already gets 1 more in its quantity (the counted quantity of a
 // stock-taking); otherwise the first empty line, or a line added at the end, is filled as the
 // goods fill does (quantity 1 and the type's price; a stock-taking's system quantity from the
@@ -83,7 +92,7 @@ struct TPartnerInfo {
     QString Addr;
     QString Phone;
     QString Man;
-    TDecimal PriceRatio; // CusPrice; kept with the bill's partner, no price is computed from it
+    TDecimal PriceRatio; // CusPrice; the proposed sale prices apply it (TPriceProposal)
 };
 std::optional<TPartnerInfo> PartnerInfo(Tdm &dm, const QString &code);
 

@@ -87,7 +87,16 @@ void TBillLineModel::SetReadOnly(bool readOnly) {
 }
 
 TBillLineModel::TEnterTarget TBillLineModel::EnterFrom(int row, int column) const {
-    const TBillEntry::TEnterStep step = TBillEntry::EnterInColumn(FType, column);
+    TBillEntry::TEnterStep step = TBillEntry::EnterInColumn(FType, column);
+    // Goods of one unit have nothing to choose there: on to the quantity.
+    const bool oneUnit = row >= 0 && row < FDraft.Lines.size() && FDraft.Lines[row].Units.size() <= 1;
+    if (oneUnit && step.Column > 0 && step.Action != TBillEntry::TEnterStep::NextRow &&
+        FType.GridColumns.value(step.Column).Line == TLineField::PackUnit) {
+        const TBillEntry::TEnterStep next = TBillEntry::EnterInColumn(FType, step.Column);
+        step.Column = next.Column;
+        if (step.Action == TBillEntry::TEnterStep::MoveTo)
+            step.Action = next.Action;
+    }
     switch (step.Action) {
     case TBillEntry::TEnterStep::Nothing:
         break;

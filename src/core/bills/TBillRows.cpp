@@ -5,6 +5,7 @@
 #include "../datastore/TClock.h"
 #include "../datastore/TQuery.h"
 #include "../shell/Tdm.h"
+#include "../basedata/TGoodsUnits.h"
 
 #include <QSet>
 
@@ -79,6 +80,49 @@ bool SameValue(TColType type, const QVariant &stored, const QVariant &entered) {
         break;
     }
     return stored.toString().trimmed() == entered.toString().trimmed();
+}
+
+bool GoodsLines(const TBillTypeInfo &type) {
+    return type.Detail == TDetailLayout::GoodsWithPrice || type.Detail == TDetailLayout::GoodsWithoutPrice ||
+           type.Detail == TDetailLayout::StockTaking;
+}
+
+QVariant DecimalValue(const std::optional<TDecimal> &d) {
+    return d ? QVariant(d->ToSqlText()) : NullText();
+}
+
+// A goods line's values as the grid gives them, made what is stored: SpQty the count in the base
+// unit (a stock-taking's counted quantity SpPDQty too), SpPrice per base unit, and the unit, its
+// factor, the count and the price in it beside them. A line in the base unit stores the same as
+// before units were kept, besides the unit columns.
+void StoreUnit(const TBillTypeInfo &type, const TBillLine &line, QList<TBillRows::TColValue> &values) {
+    if (!GoodsLines(type))
+        return;
+    auto set = [&values](const QString &column, const QVariant &value) {
+        for (TBillRows::TColValue &v : values)
+            if (v.Column.compare(column, Qt::CaseInsensitive) == 0) {
+                v.Value = value;
+                return;
+            }
+        values.append({column, value});
+    };
+    const bool counting = type.Detail == TDetailLayout::StockTaking;
+    const TLineNumber &inUnit = counting ? line.Counted : line.Qty;
+    const QString unit = line.PackUnit.trimmed().isEmpty() ? line.Item.Unit.trimmed() : line.PackUnit.trimmed();
+    set(QStringLiteral("SpUnit"), unit);
+    set(QStringLiteral("SpRate"), line.Rate.ToSqlText());
+    set(QStringLiteral("SpUnitQty"), DecimalValue(inUnit.Value));
+    if (counting)
+        set(QStringLiteral("SpPDQty"), DecimalValue(TBillLines::BaseCount(line, line.Counted)));
+    else
+        set(QStringLiteral("SpQty"), DecimalValue(TBillLines::BaseCount(line, line.Qty)));
+    if (type.Detail != TDetailLayout::GoodsWithPrice)
+        return;
+    set(QStringLiteral("SpUnitPrice"), DecimalValue(line.Price.Value));
+    const bool base = line.Rate == TDecimal::FromInt(1);
+    set(QStringLiteral("SpPrice"), DecimalValue(line.Price.Value && !base && line.Rate != TDecimal()
+                                                    ? std::optional<TDecimal>(*line.Price.Value / line.Rate)
+                                                    : line.Price.Value));
 }
 
 } // namespace
@@ -222,6 +266,7 @@ QList<TBillRows::TLineValues> TBillRows::LineValues(const TBillDraft &bill) cons
             }
             values.Values.append({c->Name, value});
         }
+        StoreUnit(FType, line, values.Values);
         lines << values;
     }
     return lines;
@@ -283,6 +328,7 @@ std::optional<TSavedBill> TBillRows::Read(const QString &code, bool forWindow) c
 
 QList<TBillLine> TBillRows::StoredLines(const QString &code, bool patterns) const {
     QList<TBillLine> lines;
+    QStringList codes;
     const TNumberPatterns shown = FDm.Session().Patterns();
     TQuery l(FDm.ADOCon(),
              QStringLiteral("SELECT * FROM %1 WHERE BillCode=:c ORDER BY SH ASC").arg(FType.DetailTable()));
@@ -302,9 +348,49 @@ QList<TBillLine> TBillRows::StoredLines(const QString &code, bool patterns) cons
                 *n = {d, Display(d, g.Kind, patterns ? &shown : nullptr)};
             }
         }
+        if (GoodsLines(FType)) {
+            // The count and price in the line's unit; a line stored before units were kept is
+            // in the base unit.
+            const bool counting = FType.Detail == TDetailLayout::StockTaking;
+            const QVariant unitQty = l.Value(QStringLiteral("SpUnitQty"));
+            const QVariant rate = l.Value(QStringLiteral("SpRate"));
+            line.PackUnit = l.Text(QStringLiteral("SpUnit")).trimmed();
+            if (line.PackUnit.isEmpty())
+                line.PackUnit = line.Item.Unit;
+            line.Rate = rate.isNull() ? TDecimal::FromInt(1) : TDecimal::FromVariant(rate);
+            const int qtyColumn = FType.GridIndexOf(counting ? QStringLiteral("SpPDQty") : QStringLiteral("SpQty"));
+            if (!unitQty.isNull() && qtyColumn > 0) {
+                const TDecimal d = TDecimal::FromVariant(unitQty);
+                *line.Number(FType.GridColumns[qtyColumn].Line) = {
+                    d, Display(d, FType.GridColumns[qtyColumn].Kind, patterns ? &shown : nullptr)};
+            }
+            const int priceColumn = FType.GridIndexOf(QStringLiteral("SpPrice"));
+            if (priceColumn > 0 && !l.Value(QStringLiteral("SpUnitPrice")).isNull()) {
+                const TDecimal d = l.Dec(QStringLiteral("SpUnitPrice"));
+                line.Price = {d, Display(d, FType.GridColumns[priceColumn].Kind, patterns ? &shown : nullptr)};
+            }
+            codes << line.Item.Code;
+        }
         lines << line;
     }
+    if (!codes.isEmpty())
+        AddUnits(lines, TGoodsUnits::ReadMany(FDm, codes));
     return lines;
+}
+
+void TBillRows::AddUnits(QList<TBillLine> &lines, const QHash<QString, QList<TGoodsUnit>> &units) {
+    for (TBillLine &line : lines) {
+        line.Units = {TLineUnit{line.Item.Unit, TDecimal::FromInt(1), std::nullopt}};
+        for (const TGoodsUnit &u : units.value(line.Item.Code.trimmed()))
+            line.Units << TLineUnit{u.Name, u.Rate, std::nullopt};
+        // A unit the line keeps that the goods no longer list (the base unit renamed) stays
+        // choosable for the line as stored.
+        bool listed = false;
+        for (const TLineUnit &u : line.Units)
+            listed = listed || (u.Name == line.PackUnit && u.Rate == line.Rate);
+        if (!listed)
+            line.Units << TLineUnit{line.PackUnit, line.Rate, std::nullopt};
+    }
 }
 
 bool TBillRows::SameHeader(const TBillDraft &bill, const TBillDraft &other, const TDecimal &otherTotal) const {
@@ -386,5 +472,6 @@ QList<TBillRows::TColValue> TBillRows::StoredValues(const TBillLine &line) const
             values.append({c->Name, TBillLines::Text(FType, line, i).trimmed()});
         }
     }
+    StoreUnit(FType, line, values);
     return values;
 }

@@ -3,6 +3,9 @@
 #include "../catalogue/TBillTypes.h"
 #include "../datastore/TDecimal.h"
 #include "TBillDraft.h"
+#include "../basedata/TGoodsUnits.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QString>
@@ -62,6 +65,10 @@ public:
     // window's grid takes numbers alone), -1 when there is none; and the refusal naming it.
     static int InvalidNumberColumn(const TBillTypeInfo &type, const TBillLine &line);
     static QString NotANumber(const TBillTypeInfo &type, const TBillLine &line, int column);
+
+    // The units a loaded line may be changed to: the base unit, the goods' further units and the
+    // line's own unit.
+    static void AddUnits(QList<TBillLine> &lines, const QHash<QString, QList<TGoodsUnit>> &units);
 
 private:
     // The header columns a save of each writes, bookkeeping left out, are the same.

@@ -77,7 +77,9 @@ QList<TGridColumn> PricedGrid(const QString &priceTitle) {
             {"数量", 64, "SpQty", TCellKind::Count, true, TKeyFilter::Unsigned, L::Qty},
             {priceTitle, 76, "SpPrice", TCellKind::Price, true, TKeyFilter::Unsigned, L::Price},
             {"金额", 86, "SpMoney", TCellKind::Money, false, TKeyFilter::Any, L::Amount},
-            {"备注", 159, "SpNote", TCellKind::Text, true, TKeyFilter::Any, L::Note}};
+            {"备注", 159, "SpNote", TCellKind::Text, true, TKeyFilter::Any, L::Note},
+            // The unit the line is entered in, shown beside 单位 (the grid moves it there).
+            {"开单单位", 64, "SpUnit", TCellKind::Text, true, TKeyFilter::Any, L::PackUnit}};
 }
 
 QList<TGridColumn> QuantityGrid() {
@@ -87,7 +89,9 @@ QList<TGridColumn> QuantityGrid() {
             {"规格型号", 118, "SpKg", TCellKind::Text, false, TKeyFilter::Any, L::Model},
             {"单位", 60, "SpDw", TCellKind::Text, false, TKeyFilter::Any, L::Unit},
             {"数量", 76, "SpQty", TCellKind::Count, true, TKeyFilter::Unsigned, L::Qty},
-            {"备注", 245, "SpNote", TCellKind::Text, true, TKeyFilter::Any, L::Note}};
+            {"备注", 245, "SpNote", TCellKind::Text, true, TKeyFilter::Any, L::Note},
+            // The unit the line is entered in, shown beside 单位 (the grid moves it there).
+            {"开单单位", 64, "SpUnit", TCellKind::Text, true, TKeyFilter::Any, L::PackUnit}};
 }
 
 // ---- purchase and sales ----
@@ -95,7 +99,8 @@ QList<TGridColumn> QuantityGrid() {
 // What every bill of priced goods lines into one warehouse shares: the Enter sequence, the
 // checks, the amount column as the line's key and the total, the partner box first.
 void PricedGoods(TBillTypeInfo &t) {
-    t.GridEnterColumns = {1, 5, 6, 8};
+    // Goods picked, their unit (passed over for goods of one unit), quantity, price, note.
+    t.GridEnterColumns = {1, 9, 5, 6, 8};
     t.CheckSteps = {C::Code, C::Handler, C::Partner, C::Warehouse, C::Lines};
     t.LineKeyColumn = 7;
     t.TotalGridColumn = 7;
@@ -531,7 +536,7 @@ void Movement(TBillTypeInfo &t, const TMovement &v) {
 // ---- quantity-only bills: other in and out, transfer, stock-taking ----
 
 void QuantityBill(TBillTypeInfo &t) {
-    t.GridEnterColumns = {1, 5, 6};
+    t.GridEnterColumns = {1, 7, 5, 6};
     t.RequiredCells = {2, 5};
     t.LineKeyColumn = 5;
     t.GridColumns = QuantityGrid();
@@ -681,8 +686,10 @@ void StockTaking(TBillTypeInfo &t) {
                      {"实际库存", 70, "SpPDQty", TCellKind::Count, true, TKeyFilter::Signed, L::Counted},
                      {"系统库存", 70, "SpSysQty", TCellKind::Count, false, TKeyFilter::Any, L::System},
                      {"损溢数量", 70, "SpQty", TCellKind::Count, false, TKeyFilter::Any, L::Qty},
-                     {"备注", 159, "SpNote", TCellKind::Text, true, TKeyFilter::Any, L::Note}};
-    t.GridEnterColumns = {1, 5, 8};
+                     {"备注", 159, "SpNote", TCellKind::Text, true, TKeyFilter::Any, L::Note},
+                     {"开单单位", 64, "SpUnit", TCellKind::Text, true, TKeyFilter::Any, L::PackUnit}};
+    // Goods picked, their unit (passed over for goods of one unit), then the count.
+    t.GridEnterColumns = {1, 9, 5, 8};
     t.CheckSteps = {C::Code, C::Handler, C::Warehouse, C::Lines};
     t.RequiredCells = {2, 5, 6, 7};
     t.LineKeyColumn = 7;

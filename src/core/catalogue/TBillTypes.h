@@ -37,7 +37,8 @@ enum class TLineField {
     BillAmount, // settlement: the settled bill's amount, settled and open amounts as shown
     BillSettled,
     BillOpen,
-    Note
+    Note,
+    PackUnit // the unit a goods line is entered in (its quantity and price are per that unit)
 };
 
 // One column of the entry window's line grid. Column 0 is always the line number.

@@ -113,6 +113,15 @@ QList<TTableDef> MasterTables() {
     t.append({"ZlSpColor", {Txt("SpColor", 50)}, {}, {}, {}, {}});
     t.append({"ZlSpPinPai", {Txt("SpPinPai", 50)}, {}, {}, {}, {}});
     t.append({"ZlSpKg", {Txt("SpKg", 50)}, {}, {}, {}, {}});
+    // Further units of a goods item besides its base unit SpDw: how many base units one holds
+    // (箱 = 24), its own bar code and prices. A scan looks a bar code up.
+    t.append({"ZlSpUnit",
+              {Txt("SpCode", 50), Txt("UnitName", 50), Money("UnitRate"), Txt("UnitSN", 50), Money("UnitInPrice"),
+               Money("UnitOutPrice")},
+              {"SpCode", "UnitName"}, {}, {}, {{"UnitSN"}}});
+    // A partner's own prices: a goods item in one of its units (the base unit by its name).
+    t.append({"ZlCusPrice", {Txt("CusCode", 50), Txt("SpCode", 50), Txt("SpUnit", 50), Money("CusSpPrice")},
+              {"CusCode", "SpCode", "SpUnit"}, {}, {}, {}});
     // The operation log (TOpLog): read by period, newest last.
     t.append({"ZlOpLog",
               {Cnt("LogID"), Dt("LogTime"), Txt("UserCode", 50), Txt("HostName", 100), Txt("LogKind", 20),
@@ -174,13 +183,21 @@ TTableDef BillDetail(const TBillTypeInfo &b) {
     t.Uniques = {{"BillCode", "SH"}};
     t.Columns = {Txt("BillCode", b.BillCodeWidth), Int("SH")};
     auto &c = t.Columns;
-    auto goods = [&c] {
+    // The unit the line was entered in, its factor and the count in it; SpQty keeps the count in
+    // the base unit, so that stock and every report read one unit. A line stored before has none.
+    auto units = [&c] {
+        c << Txt("SpUnit", 50) << TColumnDef{"SpRate", T::Money, 0, QStringLiteral("1")} << Money("SpUnitQty");
+    };
+    auto goods = [&c, &units] {
         c << Txt("SpCode", 255) << Txt("SpName", 255) << Txt("SpKg", 255) << Txt("SpDw", 255) << Txt("SpColor", 50);
+        units();
     };
     switch (b.Detail) {
     case TDetailLayout::GoodsWithPrice:
         goods();
-        c << Money("SpQty") << Money("SpPrice") << Money("SpMoney") << Txt("SpNote", 255);
+        // SpPrice is per base unit (SpMoney / SpQty as far as four decimals go); the price the
+        // line was agreed at, per its unit, is SpUnitPrice.
+        c << Money("SpQty") << Money("SpPrice") << Money("SpMoney") << Txt("SpNote", 255) << Money("SpUnitPrice");
         if (b.Header == THeaderLayout::Trade)
             c << Money("JK") << Money("JKPrice");
         if (TSalesCost::Kept(b.Table))
@@ -686,12 +703,16 @@ QStringList MissingAccountTables(const QSqlDatabase &db, const TDialect &d) {
 }
 
 bool UpgradeAddsTable(const QString &table) {
-    return table.compare(QLatin1String("ZlOpLog"), Qt::CaseInsensitive) == 0;
+    for (const char *added : {"ZlOpLog", "ZlSpUnit", "ZlCusPrice"})
+        if (table.compare(QLatin1String(added), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 bool UpgradeAddsColumn(const QString &column) {
     // Columns later versions introduced, with a default that suits the rows already there.
-    for (const char *added : {"BillVersion", "LoginFails", "LastLoginFail", "CosPrice", "CosMoney", "CosGuess"})
+    for (const char *added : {"BillVersion", "LoginFails", "LastLoginFail", "CosPrice", "CosMoney", "CosGuess", "SpUnit",
+                              "SpRate", "SpUnitQty", "SpUnitPrice"})
         if (column.compare(QLatin1String(added), Qt::CaseInsensitive) == 0)
             return true;
     return false;

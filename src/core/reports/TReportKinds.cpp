@@ -4,26 +4,31 @@
 
 namespace {
 
+// What a printed line shows of the unit it was entered in: the unit, the count and the price in
+// it (a line stored before units were kept: the base unit's).
+const QString UnitFields = QStringLiteral(", COALESCE(SpUnit, SpDW) AS 开单单位, COALESCE(SpUnitQty, SpQty) AS 开单数量");
+const QString UnitPriceField = QStringLiteral(", COALESCE(SpUnitPrice, SpPrice) AS 开单单价");
+
 // The lines of the priced and the quantity-only goods bills, over the detail table given.
 QString PurchaseLines(const QString &table) {
     return QStringLiteral(
                "SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,SpPrice AS "
                "单价,SpColor AS 颜色,SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,SpMoney AS 金额,SpNote AS "
-               "备注, SH AS 序号 FROM ") +
-           table + QStringLiteral(" WHERE BillCode=:sCode ");
+               "备注, SH AS 序号") +
+           UnitFields + UnitPriceField + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE BillCode=:sCode ");
 }
 QString SalesLines(const QString &table) {
     return QStringLiteral(
                "SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,SpColor AS "
                "颜色,SpPrice AS 单价,SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,SpMoney AS 金额,SpNote AS "
-               "备注, SH AS 序号 FROM ") +
-           table + QStringLiteral(" WHERE BillCode=:sCode ");
+               "备注, SH AS 序号") +
+           UnitFields + UnitPriceField + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE BillCode=:sCode ");
 }
 QString StockLines(const QString &table) {
     return QStringLiteral(
                "SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,SpColor AS "
-               "颜色,SpQty AS 数量,SpNote AS 备注, SH AS 序号 FROM ") +
-           table + QStringLiteral(" WHERE BillCode=:sCode ");
+               "颜色,SpQty AS 数量,SpNote AS 备注, SH AS 序号") +
+           UnitFields + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE BillCode=:sCode ");
 }
 QString AllLines(const QString &table) {
     return QStringLiteral("SELECT * FROM ") + table + QStringLiteral("_2 WHERE BillCode=:sCode");

@@ -385,6 +385,10 @@ TResult PrepareServer(const TServerLogin &login, const QString &accountSet, cons
             throw TDbError(QStringLiteral("无法开始事务"));
         if (!role.isEmpty())
             GiveAccountSet(db, account, role);
+        // Without a login named, the tables an upgrade just made (the administrator owns them)
+        // go to the workstations' login that owns the others, when there is one.
+        else if (const QStringList stations = TServerSecrets::StationRoles(db); prepared && stations.size() == 1)
+            GiveAccountSet(db, account, stations.first());
         TServerSecrets::Secure(db, TServerSecrets::StationRoles(db));
         if (!TRoundTrips::Commit(db))
             throw TDbError(QStringLiteral("无法提交事务"));

@@ -5,6 +5,7 @@
 #include "datastore/TMessages.h"
 #include "catalogue/TSchema.h"
 #include "shell/Tdm.h"
+#include "shell/TTransactionGuard.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -284,6 +285,7 @@ void TfrmBaseBaseInfoInput::PrepareAdd() {
     FRowKey.clear();
     setWindowTitle(QStringLiteral("新增记录"));
     ClearInputs(this);
+    RowPrepared();
     FocusField(FMember.AddFocus);
 }
 
@@ -301,6 +303,7 @@ bool TfrmBaseBaseInfoInput::PrepareEdit(const QString &key) {
     }
     Fill(values);
     FRowKey = key.trimmed();
+    RowPrepared();
     FocusField(FMember.EditFocus.isEmpty() ? FMember.AddFocus : FMember.EditFocus);
     return true;
 }
@@ -317,6 +320,7 @@ bool TfrmBaseBaseInfoInput::PrepareView(const QString &key) {
     FRowKey = key.trimmed();
     SetViewOnly(this);
     FOpt = 2;
+    RowPrepared();
     setWindowTitle(QStringLiteral("查看记录"));
     btnClose->setFocus();
     return true;
@@ -387,6 +391,32 @@ bool TfrmBaseBaseInfoInput::SaveEdit() {
     return true;
 }
 
+bool TfrmBaseBaseInfoInput::SaveWith(bool isNew, const TResult &checked, QWidget *focusOnRefusal,
+                                     const std::function<TResult(Tdm &)> &extra) {
+    Tdm *dm = Tdm::Instance();
+    if (!dm)
+        return false;
+    auto refuse = [&](const TResult &r) {
+        ShowResult(r);
+        if (focusOnRefusal)
+            focusOnRefusal->setFocus();
+        return false;
+    };
+    if (!checked.Ok)
+        return refuse(checked);
+    try {
+        TTransactionGuard guard(*dm);
+        if (!(isNew ? TfrmBaseBaseInfoInput::SaveNew() : TfrmBaseBaseInfoInput::SaveEdit()))
+            return false;
+        if (const TResult r = extra(*dm); !r.Ok)
+            return refuse(r);
+        guard.Commit();
+    } catch (const TDbError &e) {
+        return refuse(TResult::Fail(QStringLiteral("提示：") + e.Text()));
+    }
+    return true;
+}
+
 void TfrmBaseBaseInfoInput::Notify() {
     emit Saved(FRowKey);
     emit TBaseInfoEvents::Instance().RowSaved(FMember.Table, FRowKey);
@@ -396,6 +426,7 @@ void TfrmBaseBaseInfoInput::btnAddClick() {
     FOpt = 0;
     setWindowTitle(QStringLiteral("新增记录"));
     ClearInputs(this);
+    RowPrepared();
     FocusField(FMember.AddFocus);
     btnSave->setEnabled(true);
     btnAdd->setEnabled(false);

@@ -4,6 +4,9 @@
 #include "basedata/TBaseInfo.h"
 
 #include <QHash>
+#include <functional>
+
+class Tdm;
 
 class QComboBox;
 
@@ -43,6 +46,14 @@ signals:
     void Saved(const QString &rowKey);
 
 protected:
+    // After the fields were cleared for a new row or filled from a stored one (FOpt set): what a
+    // dialog keeps besides the member's fields.
+    virtual void RowPrepared() {}
+    // The row saved (isNew: added) together with what the dialog keeps beside it (extra, after
+    // the row; checked: the dialog's own check of it, shown with the focus on focusOnRefusal when
+    // refused), in one unit of work: a refusal of either saves neither.
+    bool SaveWith(bool isNew, const TResult &checked, QWidget *focusOnRefusal,
+                  const std::function<TResult(Tdm &)> &extra);
     // Focus, list or selection for a refused check or save.
     void FocusOutcome(const TBaseInfo::TOutcome &outcome);
     void FocusField(const QString &name);

@@ -1,5 +1,8 @@
 #include "TfrmBaseBaseInfoManager.h"
 
+#include "TfrmEditCustom.h"
+#include "TfrmEditSp.h"
+
 #include "TBaseInfoPickers.h"
 #include "TfrmBaseBaseInfoInput.h"
 #include "admin/TRightsUi.h"
@@ -216,7 +219,14 @@ bool TfrmBaseBaseInfoManager::HasRows() {
 
 
 TfrmBaseBaseInfoInput *TfrmBaseBaseInfoManager::CreateEditForm() {
-    return FMember ? new TfrmBaseBaseInfoInput(*FMember, this) : nullptr;
+    if (!FMember)
+        return nullptr;
+    // The goods keep their units, the partners their prices, beside the fields.
+    if (FMember->Id == QLatin1String("Sp"))
+        return new TfrmEditSp(this);
+    if (FMember->Id == QLatin1String("Custom"))
+        return new TfrmEditCustom(this);
+    return new TfrmBaseBaseInfoInput(*FMember, this);
 }
 
 void TfrmBaseBaseInfoManager::OpenDialog(int opt) {

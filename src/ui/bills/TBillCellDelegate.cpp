@@ -4,6 +4,8 @@
 #include "bills/TBillLineModel.h"
 
 #include <QColor>
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -25,8 +27,23 @@ private:
 
 } // namespace
 
+bool TBillCellDelegate::UnitColumn(int column) const {
+    return column > 0 && column < FType.GridColumns.size() && FType.GridColumns[column].Line == TLineField::PackUnit;
+}
+
 QWidget *TBillCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                          const QModelIndex &index) const {
+    if (UnitColumn(index.column())) {
+        // The goods' units, the base unit first; a choice is committed at once.
+        auto *combo = new QComboBox(parent);
+        combo->setFrame(false);
+        if (const auto *lines = qobject_cast<const TBillLineModel *>(index.model()))
+            for (const TLineUnit &u : lines->Line(index.row()).Units)
+                combo->addItem(u.Name);
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, combo] { emit const_cast<TBillCellDelegate *>(this)->commitData(combo); });
+        return combo;
+    }
     auto *editor = new QLineEdit(parent);
     editor->setFrame(false);
     if (index.column() > 0 && index.column() < FType.GridColumns.size())
@@ -37,6 +54,14 @@ QWidget *TBillCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
 }
 
 void TBillCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        const int i = combo->findText(index.data(Qt::EditRole).toString());
+        if (i >= 0 && i != combo->currentIndex()) {
+            const QSignalBlocker quiet(combo);
+            combo->setCurrentIndex(i);
+        }
+        return;
+    }
     auto *e = qobject_cast<QLineEdit *>(editor);
     const QString text = index.data(Qt::EditRole).toString();
     // A change written back while typing must not move the cursor.
@@ -48,6 +73,8 @@ void TBillCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                      const QModelIndex &index) const {
     if (auto *e = qobject_cast<QLineEdit *>(editor))
         model->setData(index, e->text(), Qt::EditRole);
+    else if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->currentIndex() >= 0)
+        model->setData(index, combo->currentText(), Qt::EditRole);
 }
 
 void TBillCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {

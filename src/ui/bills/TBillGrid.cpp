@@ -31,6 +31,17 @@ TBillGrid::TBillGrid(TBillLineModel *lines, QWidget *parent) : QTableView(parent
     const QList<TGridColumn> &columns = lines->Type().GridColumns;
     for (int i = 0; i < columns.size(); ++i)
         setColumnWidth(i, columns[i].Width);
+    // The line's unit is kept last in the catalogue (the columns before it keep their numbers)
+    // and shown beside the base unit.
+    int unit = -1, packUnit = -1;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].Line == TLineField::Unit)
+            unit = i;
+        if (columns[i].Line == TLineField::PackUnit)
+            packUnit = i;
+    }
+    if (unit > 0 && packUnit > 0)
+        h->moveSection(h->visualIndex(packUnit), h->visualIndex(unit) + 1);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
