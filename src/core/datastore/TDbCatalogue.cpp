@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <optional>
 
+#include "TCatalogueChanges.h"
 #include "TDialect.h"
 #include "TQuery.h"
 
@@ -17,6 +18,7 @@ struct TSnapshot {
 
 struct TKept {
     int Scopes = 0;
+    quint64 Changes = 0; // TCatalogueChanges' count when what is kept was read
     QHash<QString, QSet<QString>> Names; // by statement
     std::optional<TSnapshot> Snapshot;
 };
@@ -89,7 +91,15 @@ QHash<QString, TKept> &Kept() {
 
 TKept *KeptOf(const QSqlDatabase &db) {
     const auto it = Kept().find(db.connectionName());
-    return it == Kept().end() ? nullptr : &*it;
+    if (it == Kept().end())
+        return nullptr;
+    // A statement since may have changed the catalogue: read it again.
+    if (const quint64 changes = TCatalogueChanges::Count(db); it->Changes != changes) {
+        it->Names.clear();
+        it->Snapshot.reset();
+        it->Changes = changes;
+    }
+    return &*it;
 }
 
 QSet<QString> ReadNames(const QSqlDatabase &db, const QString &sql) {
@@ -157,9 +167,13 @@ TScope::~TScope() {
 
 namespace {
 QMutex GShapeLock;
-// By connection name, then statement.
-QHash<QString, QHash<QString, TShape>> &Shapes() {
-    static QHash<QString, QHash<QString, TShape>> shapes;
+struct TShapes {
+    quint64 Changes = 0;
+    QHash<QString, TShape> ByStatement;
+};
+// By connection name.
+QHash<QString, TShapes> &Shapes() {
+    static QHash<QString, TShapes> shapes;
     return shapes;
 }
 } // namespace
@@ -167,17 +181,22 @@ QHash<QString, QHash<QString, TShape>> &Shapes() {
 std::optional<TShape> KeptShape(const QSqlDatabase &db, const QString &statement) {
     QMutexLocker lock(&GShapeLock);
     const auto conn = Shapes().constFind(db.connectionName());
-    if (conn == Shapes().constEnd())
+    if (conn == Shapes().constEnd() || conn->Changes != TCatalogueChanges::Count(db))
         return std::nullopt;
-    const auto it = conn->constFind(statement);
-    if (it == conn->constEnd())
+    const auto it = conn->ByStatement.constFind(statement);
+    if (it == conn->ByStatement.constEnd())
         return std::nullopt;
     return *it;
 }
 
 void KeepShape(const QSqlDatabase &db, const QString &statement, const TShape &shape) {
     QMutexLocker lock(&GShapeLock);
-    Shapes()[db.connectionName()].insert(statement, shape);
+    TShapes &kept = Shapes()[db.connectionName()];
+    if (const quint64 changes = TCatalogueChanges::Count(db); kept.Changes != changes) {
+        kept.ByStatement.clear();
+        kept.Changes = changes;
+    }
+    kept.ByStatement.insert(statement, shape);
 }
 
 void Forget(const QSqlDatabase &db) {

@@ -1,7 +1,7 @@
 #include "TQuery.h"
 
 #include "TConnectionKeeper.h"
-#include "TDbCatalogue.h"
+#include "TCatalogueChanges.h"
 #include "TRoundTrips.h"
 
 #include <QSqlError>
@@ -94,7 +94,7 @@ QVariant TQuery::Value(const QString &column) const {
 }
 
 void TQuery::ExecText(const QSqlDatabase &db, const QString &sql) {
-    TDbCatalogue::Forget(db); // the statement may change what the catalogue holds
+    TCatalogueChanges::Note(db); // the statement may change what the catalogue holds
     QSqlDatabase conn = db;
     for (int attempt = 0;; ++attempt) {
         QSqlQuery q(conn);
