@@ -119,7 +119,7 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);
         QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
-        QCOMPARE(TSchema::AccountTables().size(), 56);
+        QCOMPARE(TSchema::AccountTables().size(), 58); // with the goods units and partner prices
         QVERIFY(TSchema::MissingAccountTables(acc.Dm().ADOCon(), acc.Dm().Dialect()).isEmpty());
         for (const TTableDef &t : TSchema::AccountTables()) {
             TQuery q(acc.Dm().ADOCon(), "SELECT * FROM " + t.Name + " WHERE 1=2");

@@ -373,6 +373,8 @@ private slots:
         QVERIFY(tables.contains("zlspunit") && tables.contains("zlcusprice"));
         QVERIFY(TSchema::ExistingColumns(db, dm.Dialect(), "CKJH_2").contains("spunitprice"));
         QCOMPARE(acc.Scalar("SELECT SpRate FROM CKJH_2").toString().toDouble(), 1.0);
+        QCOMPARE(acc.Scalar("SELECT SpUnit FROM CKJH_2").toString(), QString("个")); // the reports read it
+        QCOMPARE(acc.Scalar("SELECT SpUnitQty FROM CKJH_2").toString().toDouble(), 5.0);
 
         const TBillTypeInfo &t = *FindBillType("CKJH");
         const QString code = acc.Scalar("SELECT BillCode FROM CKJH").toString();

@@ -667,6 +667,7 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
     TSalesCost::UpgradeOlder(db, d, withoutCost);
     AddMissingTables(db, d, have);
     AddMissingModules(db);
+    QStringList withoutUnits;
     for (const TTableDef &t : AccountTables()) {
         if (!have.contains(t.Name.toLower()))
             continue;
@@ -676,7 +677,18 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
             if (ExistingColumns(db, d, t.Name).contains(c.Name.toLower()))
                 continue;
             TQuery::ExecText(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t.Name, ColumnDDL(c, d)));
+            if (c.Name == QLatin1String("SpUnit"))
+                withoutUnits << t.Name;
         }
+    }
+    // The lines stored before units were kept are in the base unit: they say so, once, so that
+    // reports read every line's unit and count alike.
+    for (const QString &table : withoutUnits) {
+        const bool priced = FindTable(table)->Column(QStringLiteral("SpUnitPrice")) != nullptr;
+        const bool counting = FindTable(table)->Column(QStringLiteral("SpPDQty")) != nullptr;
+        TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET SpUnit=SpDw, SpUnitQty=%2%3 WHERE SpUnit IS NULL")
+                                 .arg(table, counting ? QStringLiteral("SpPDQty") : QStringLiteral("SpQty"),
+                                      priced ? QStringLiteral(", SpUnitPrice=SpPrice") : QString()));
     }
     AddMissingIndexes(db, d, have);
     if (TSearchIndex::Complete(db, d))

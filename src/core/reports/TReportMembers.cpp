@@ -61,12 +61,14 @@ QList<TReportColumn> SalesDetail(const char *codeTitle, const char *nameTitle) {
                     {"数量", "SpQty", K::Count},
                     {"单价", "SpPrice", K::Money},
                     {"金额", "SpMoney", K::Money},
-                    {"备注", "SpNote"}});
+                    {"备注", "SpNote"},
+                    {"开单单位", "SpUnit"},
+                    {"开单数量", "SpUnitQty", K::Count}});
 }
 
 QString SalesDetailSql(const char *table) {
     return QStringLiteral("SELECT a.UnitCode,a.TheUnit, a.BillCode, a.dDate,a.ISSH,a.SHMan, a.DBillCode,a.SXMan,"
-                          "b.SpCode,b.SpName,b.SpKG,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote FROM %1 a LEFT JOIN "
+                          "b.SpCode,b.SpName,b.SpKG,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote,b.SpUnit,b.SpUnitQty FROM %1 a LEFT JOIN "
                           "%1_2 b ON a.BillCode=b.BillCode")
         .arg(QLatin1String(table));
 }
@@ -364,24 +366,24 @@ QList<TReportMember> Build() {
          GoodsSum("规格", "SpKg", "SpDW", "采购总数量", "采购总金额"), "采购总数量,采购总金额",
          "生成货品采购汇总表出错：", E, Hidden, "btSPCKSum"},
         {"TfrmGYTHDetail", "供应商退货明细表", {"mmGYTHDetail", "mmSPTHDetail"},
-         "SELECT a.UnitCode,a.TheUnit, a.BillCode, a.dDate,a.tHMan,a.DBillCode, a.CKID,a.ISSH,a.SHMan,b.SpCode,b.SpName,b.SpKg,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote FROM  CKTH a LEFT JOIN CKTH_2 b ON a.BillCode=b.BillCode",
+         "SELECT a.UnitCode,a.TheUnit, a.BillCode, a.dDate,a.tHMan,a.DBillCode, a.CKID,a.ISSH,a.SHMan,b.SpCode,b.SpName,b.SpKg,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote,b.SpUnit,b.SpUnitQty FROM  CKTH a LEFT JOIN CKTH_2 b ON a.BillCode=b.BillCode",
          {},
          Columns({{"供应商编码", "UnitCode"}, {"供应商名称", "TheUnit"}, {"单据编号", "BillCode"},
                   {"业务日期", "dDate", K::Date}, {"经手人", "tHMan"}, {"原始单号", "DBillCode"},
                   {"仓库编号", "CKID", K::Integer}, {"审核状态", "ISSH", K::YesNo}, {"审核人", "SHMan"},
                   {"商品编码", "SpCode"}, {"商品名称", "SpName"}, {"规格", "SpKg"}, {"单位", "SpDW"},
                   {"数量", "SpQty", K::Money}, {"单价", "SpPrice", K::Money}, {"金额", "SpMoney", K::Money},
-                  {"备注", "SpNote"}}),
+                  {"备注", "SpNote"}, {"开单单位", "SpUnit"}, {"开单数量", "SpUnitQty", K::Count}}),
          "数量,金额", "统计供应商退货明细表出错：", E, Bill, "btGYTHDetail"},
         {"TfrmGYGHDetail", "供应商供货明细表", {"mmGYDetail", "mmSPDetail"},
-         "SELECT a.UnitCode,a.TheUnit, a.BillCode, a.dDate,a.JHMan,a.DBillCode, a.CKID,a.ISSH,a.SHMan,b.SpCode,b.SpName,b.SpKg,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote FROM  CKJH a LEFT JOIN CKJH_2 b ON a.BillCode=b.BillCode",
+         "SELECT a.UnitCode,a.TheUnit, a.BillCode, a.dDate,a.JHMan,a.DBillCode, a.CKID,a.ISSH,a.SHMan,b.SpCode,b.SpName,b.SpKg,b.SpDW,b.SpQty,b.SpPrice,b.SpMoney,b.SpNote,b.SpUnit,b.SpUnitQty FROM  CKJH a LEFT JOIN CKJH_2 b ON a.BillCode=b.BillCode",
          {},
          Columns({{"单据编号", "BillCode"}, {"业务日期", "dDate", K::Date}, {"经手人", "JHMan"},
                   {"原始单号", "DBillCode"}, {"仓库编号", "CKID", K::Integer}, {"审核状态", "ISSH", K::YesNo},
                   {"审核人", "SHMan"}, {"货品编码", "SpCode"}, {"货品名称", "SpName"}, {"货品规格", "SpKg"},
                   {"单位", "SpDW"}, {"数量", "SpQty", K::Count}, {"单价", "SpPrice", K::Money},
-                  {"金额", "SpMoney", K::Money}, {"备注", "SpNote"}, {"供应商名称", "TheUnit"},
-                  {"供应商编码", "UnitCode"}}),
+                  {"金额", "SpMoney", K::Money}, {"备注", "SpNote"}, {"开单单位", "SpUnit"},
+                  {"开单数量", "SpUnitQty", K::Count}, {"供应商名称", "TheUnit"}, {"供应商编码", "UnitCode"}}),
          "数量,金额", "统计供应商明细表出错：", E, Bill, "btGYGHDetail"},
         {"TfrmGYTHSum", "采购退货明细报表", {"mmGYTHSum"},
          PartnerSumSql("CKTH"), PartnerGroup, PartnerSum("供应商编码", "供应商名称", "退货总数量", "退货总金额"),
