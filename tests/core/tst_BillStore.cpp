@@ -964,58 +964,6 @@ private slots:
         QVERIFY(!f.Audited(table, saved.Code));
     }
 
-    // A sale whose lines repeat goods: each goods' row moves by the sum of its lines, each line
-    // keeps the cost of its goods over both warehouses (none: 0), and the un-audit clears the
-    // costs and takes back exactly what was posted; through the register and the entry window.
-    void saleWithRepeatedGoods_data() {
-        QTest::addColumn<bool>("entry");
-        QTest::newRow("register") << false;
-        QTest::newRow("entry window") << true;
-    }
-    void saleWithRepeatedGoods() {
-        QFETCH_GLOBAL(QString, engine);
-        QFETCH(bool, entry);
-        TFixture f(engine);
-        QVERIFY2(f.Ok(), qPrintable(f.Error()));
-        ActiveSession().iIfZeroStock = 1;
-        ActiveSession().iNoOutStock = 1;
-        f.SetStock(1, "G01", "10", "50", "10");
-        f.SetStock(2, "G01", "10", "70", "10");
-        f.SetStock(1, "G02", "2");
-        const TBillTypeInfo &t = Type("SXCH");
-        TBillStore store(f.Dm(), t);
-        const TSaveResult saved = store.SaveNew(
-            Bill(t, {Line(1, "G01", "3", "9"), Line(2, "G02", "1.5", "4"), Line(3, "G01", "2.25", "9")}));
-        QVERIFY(saved);
-        const std::optional<TSavedBill> loaded = store.Load(saved.Code);
-        QVERIFY(loaded);
-        TBillDraft bill = loaded->Input;
-        bill.Version = saved.Version;
-        const TResult r =
-            entry ? store.AuditEntry(bill).Result : store.Audit(saved.Code, TAuditSource::Register);
-        QVERIFY2(r.Ok, qPrintable(r.Message));
-        QCOMPARE(f.Stock(1, "G01") + " " + f.Stock(1, "G02") + " " + f.Stock(2, "G01"),
-                 QString("4.7500/50.0000/10.0000 0.5000/0.0000/0.0000 10.0000/70.0000/10.0000"));
-        auto costs = [&] {
-            QStringList out;
-            TQuery q(f.Dm().ADOCon(),
-                     "SELECT SH, CosPrice, CosMoney, CosGuess FROM SXCH_2 WHERE BillCode=:c ORDER BY SH");
-            q.Bind("c", saved.Code).Exec();
-            while (q.Next())
-                out << q.Text("SH") + " " +
-                           (q.Value("CosPrice").isNull()
-                                ? QString("-")
-                                : q.Dec("CosPrice").ToSqlText() + " " + q.Dec("CosMoney").ToSqlText() +
-                                      (q.Value("CosGuess").toBool() ? " guessed" : ""));
-            return out;
-        };
-        QCOMPARE(costs(), QStringList({"1 6.0000 18.0000", "2 0.0000 0.0000", "3 6.0000 13.5000"}));
-        QVERIFY(store.UnAudit(saved.Code).Ok);
-        QCOMPARE(costs(), QStringList({"1 -", "2 -", "3 -"}));
-        QCOMPARE(f.Stock(1, "G01") + " " + f.Stock(1, "G02"),
-                 QString("10.0000/50.0000/10.0000 2.0000/0.0000/0.0000"));
-    }
-
     // Un-auditing a receipt whose goods were sold meanwhile would leave stock negative.
     void unAuditHonoursNoNegativeStock() {
         QFETCH_GLOBAL(QString, engine);

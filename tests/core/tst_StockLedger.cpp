@@ -571,6 +571,72 @@ private slots:
                 "货品[L2200 羊角锤]在仓库[主仓库]的库存不足（现有 1，出库 2），不允许负库存，审核失败。"));
     }
 
+    // A sale whose lines repeat goods, through the register and through the entry window: each
+    // goods' row moves by the sum of its lines, each line keeps the cost of its goods over both
+    // warehouses (none: 0), and the un-audit clears the costs and takes back exactly what it posted.
+    void saleWithRepeatedGoods_data() {
+        QTest::addColumn<bool>("entry");
+        QTest::newRow("register") << false;
+        QTest::newRow("entry window") << true;
+    }
+    void saleWithRepeatedGoods() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(bool, entry);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        for (const char *sql : {"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '主仓库')",
+                                "INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓库')",
+                                "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount, SpMoney, SpCosQty) VALUES "
+                                "(1, 'G01', '羊角锤', 10, 50, 10), (2, 'G01', '羊角锤', 10, 70, 10), (1, 'G02', '螺丝刀', 2, 0, 0)"})
+            TQuery::ExecText(dm.ADOCon(), sql);
+        ActiveSession().iIfZeroStock = 1;
+        ActiveSession().iNoOutStock = 1;
+        const TBillTypeInfo &t = *FindBillType("SXCH");
+        TBillDraft b;
+        b.Date = QDate(2024, 3, 4);
+        b.Handler = {QString(), "李四"};
+        b.Partner = {"GY001", "上海精工五金"};
+        b.Warehouse = {"1", "主仓库"};
+        for (const auto &[code, qty] : {std::pair{"G01", "3"}, std::pair{"G02", "1.5"}, std::pair{"G01", "2.25"}}) {
+            TBillLine l = TBillLines::Empty(int(b.Lines.size()) + 1);
+            l.Item = {code, "货品", "", "个"};
+            l.Qty = TLineNumber::Parse(qty);
+            l.Price = TLineNumber::Parse("9");
+            b.Lines << l;
+        }
+        b.Lines = TBillLines::Padded(b.Lines);
+        b.Recalc(t);
+        TBillStore store(dm, t);
+        const TSaveResult saved = store.SaveNew(b);
+        QVERIFY2(saved, qPrintable(saved.Result.Message));
+        b.Code = saved.Code;
+        b.Version = saved.Version;
+        const TResult r = entry ? store.AuditEntry(b).Result : store.Audit(saved.Code, TAuditSource::Register);
+        QVERIFY2(r.Ok, qPrintable(r.Message));
+        auto stock = [&](int wh, const char *code) -> QString {
+            const TRow row = Read(dm, wh, code);
+            return row.Count + "/" + row.Money + "/" + row.CosQty;
+        };
+        QCOMPARE(stock(1, "G01") + " " + stock(1, "G02") + " " + stock(2, "G01"),
+                 QString("4.7500/50.0000/10.0000 0.5000/0.0000/0.0000 10.0000/70.0000/10.0000"));
+        auto costs = [&] {
+            QStringList out;
+            TQuery q(dm.ADOCon(), "SELECT SH, CosPrice, CosMoney, CosGuess FROM SXCH_2 WHERE BillCode=:c ORDER BY SH");
+            q.Bind("c", saved.Code).Exec();
+            while (q.Next())
+                out << q.Text("SH") + " " +
+                           (q.Value("CosPrice").isNull() ? QString("-")
+                                                         : q.Dec("CosPrice").ToSqlText() + " " + q.Dec("CosMoney").ToSqlText() +
+                                                               (q.Value("CosGuess").toBool() ? " guessed" : ""));
+            return out;
+        };
+        QCOMPARE(costs(), QStringList({"1 6.0000 18.0000", "2 0.0000 0.0000", "3 6.0000 13.5000"}));
+        QVERIFY(store.UnAudit(saved.Code).Ok);
+        QCOMPARE(costs(), QStringList({"1 -", "2 -", "3 -"}));
+        QCOMPARE(stock(1, "G01") + " " + stock(1, "G02"), QString("10.0000/50.0000/10.0000 2.0000/0.0000/0.0000"));
+    }
+
     void cleanupTestCase() { FAccounts.clear(); }
 
 private:
