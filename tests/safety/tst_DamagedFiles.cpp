@@ -502,16 +502,17 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QString>("missing");
+        // The columns' sort indexes go first: the file database drops no indexed column.
         for (const QString &engine : TTestEngines::Available()) {
             QTest::addRow("%s: a goods column", qPrintable(engine))
                 << engine
-                << QStringList{"ALTER TABLE CKJH DROP COLUMN BillVersion",
-                               "ALTER TABLE ZlSpInfo DROP COLUMN SpDw"}
+                << QStringList{"ALTER TABLE CKJH DROP COLUMN BillVersion", "DROP INDEX IX_ZlSpInfo_SpDw_SpCode",
+                               "DROP INDEX IX_ZlSpInfo_SpDw_SpCodeDesc", "ALTER TABLE ZlSpInfo DROP COLUMN SpDw"}
                 << "ZlSpInfo.SpDw";
             QTest::addRow("%s: a bill's note", qPrintable(engine))
                 << engine
-                << QStringList{"ALTER TABLE CKJH DROP COLUMN BillVersion",
-                               "ALTER TABLE CKJH DROP COLUMN JhNote"}
+                << QStringList{"ALTER TABLE CKJH DROP COLUMN BillVersion", "DROP INDEX IX_CKJH_JhNote_BillCode",
+                               "DROP INDEX IX_CKJH_JhNote_BillCodeDesc", "ALTER TABLE CKJH DROP COLUMN JhNote"}
                 << "CKJH.JhNote";
         }
     }
