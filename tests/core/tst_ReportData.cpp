@@ -235,10 +235,10 @@ private slots:
                 const TReportTemplate tpl = TReportTemplate::FromFile(file.filePath());
                 const QString html = tpl.Render(in);
                 QVERIFY2(html.contains(ActiveSession().sCompanyName), qPrintable(file.fileName()));
-                // A report says which period it covers (the stock view and the stock value are of a moment,
-                // not a period).
+                // A report says which period it covers (the stock view, the stock value and the reorder
+                // suggestion are of a moment, not a period).
                 if (!kind->IsBill && kind->Name != QLatin1String("btStockView") &&
-                    kind->Name != QLatin1String("btStockMoney"))
+                    kind->Name != QLatin1String("btStockMoney") && kind->Name != QLatin1String("btReorder"))
                     QVERIFY2(html.contains(QStringLiteral("统计期间：2025-03-01 至 2025-03-31")), qPrintable(file.fileName()));
             } catch (const TReportError &e) {
                 QFAIL(qPrintable(e.Text()));
