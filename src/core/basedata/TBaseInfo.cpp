@@ -455,6 +455,8 @@ TResult Delete(Tdm &dm, const TMember &m, const QString &rowKey) {
         TQuery del(dm.ADOCon(), QStringLiteral("DELETE FROM ") + m.Table + QStringLiteral(" WHERE ") + m.RowKey +
                                     QStringLiteral("=:k"));
         del.Bind("k", RowKeyValue(m, rowKey)).Exec();
+        // Read now: the file's count is the connection's last statement's.
+        const bool deleted = del.NumRowsAffected() > 0;
         // The goods' further units and the partner's prices go with their row.
         for (const auto &[table, key, column] : {std::tuple{"ZlSpInfo", "ZlSpUnit", "SpCode"},
                                                  std::tuple{"ZlSpInfo", "ZlCusPrice", "SpCode"},
@@ -463,7 +465,7 @@ TResult Delete(Tdm &dm, const TMember &m, const QString &rowKey) {
                 TQuery(dm.ADOCon(), QStringLiteral("DELETE FROM %1 WHERE %2=:k").arg(QLatin1String(key), QLatin1String(column)))
                     .Bind("k", rowKey.trimmed())
                     .Exec();
-        if (del.NumRowsAffected() > 0)
+        if (deleted)
             dm.WriteLog(TOpLog::Delete, m.Table, rowKey.trimmed(),
                         LogText(m, row.value(m.CodeField).trimmed(), QStringLiteral("删除")));
         guard.Commit();

@@ -59,17 +59,38 @@ QList<TGoodsUnit> WithBase(Tdm &dm, const QString &spCode) {
 
 QHash<QString, QList<TGoodsUnit>> ReadMany(Tdm &dm, const QStringList &spCodes) {
     QHash<QString, QList<TGoodsUnit>> out;
-    TQuery q(dm.ADOCon(), QStringLiteral("SELECT %1 FROM ZlSpUnit WHERE SpCode=:c ORDER BY UnitRate, UnitName")
-                              .arg(Columns));
-    const QSet<QString> codes(spCodes.cbegin(), spCodes.cend());
-    for (const QString &code : codes) {
+    QStringList codes;
+    for (const QString &code : spCodes) {
         const QString c = code.trimmed();
-        if (c.isEmpty() || out.contains(c))
-            continue;
-        q.Bind(QStringLiteral("c"), c).Exec();
-        QList<TGoodsUnit> &units = out[c];
-        while (q.Next())
-            units << FromRow(q);
+        if (!c.isEmpty() && !out.contains(c)) {
+            out.insert(c, {});
+            codes << c;
+        }
+    }
+    // A bill's goods in one statement (a few hundred codes to a statement): a line each would
+    // cost a round trip each on the server.
+    constexpr int PerStatement = 500;
+    for (qsizetype from = 0; from < codes.size(); from += PerStatement) {
+        const QStringList part = codes.mid(from, PerStatement);
+        QStringList marks;
+        for (int i = 0; i < part.size(); ++i)
+            marks << QStringLiteral(":c%1").arg(i);
+        TQuery q(dm.ADOCon(), QStringLiteral("SELECT %1 FROM ZlSpUnit WHERE SpCode IN (%2) ORDER BY SpCode, UnitRate, UnitName")
+                                  .arg(Columns, marks.join(QStringLiteral(", "))));
+        for (int i = 0; i < part.size(); ++i)
+            q.Bind(QStringLiteral("c%1").arg(i), part[i]);
+        q.Exec();
+        while (q.Next()) {
+            const QString c = q.Text(QStringLiteral("SpCode")).trimmed();
+            // The key ignores case on both engines: the code as the caller wrote it.
+            auto it = out.find(c);
+            if (it == out.end())
+                for (auto i = out.begin(); i != out.end(); ++i)
+                    if (i.key().compare(c, Qt::CaseInsensitive) == 0)
+                        it = i;
+            if (it != out.end())
+                it.value() << FromRow(q);
+        }
     }
     return out;
 }
