@@ -429,7 +429,8 @@ TResult TPicker::SearchFrom(const TSqlText &where, const QString &fieldCaption, 
     if (field && KeepsOwnOrder()) {
         QStringList columns;
         for (const TPickField &f : FDef.SearchFields)
-            columns << f.Column;
+            if (!f.Column.isEmpty()) // 全部 searches the others together
+                columns << f.Column;
         const TRowSample rows =
             TRowSample::Kept(FDm.ADOCon(), FDm.Dialect(), FDef.Table, FDef.Key.first(), columns);
         if (!rows.IsEmpty()) {

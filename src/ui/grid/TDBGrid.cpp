@@ -168,12 +168,13 @@ struct TDBGrid::TPrivate {
     QHash<QString, QString> Samples; // by field, lower case: SetColumnSample
 
     // The width a column's sample needs, with its title and the cell's room; 0 without one.
-    // Without one, numbers and dates are measured by their kind's sample.
-    int SampleWidth(int logical) const {
+    // byKind: without a saved layout, numbers and dates are measured by their kind's sample too
+    // (a width the operator chose is kept).
+    int SampleWidth(int logical, bool byKind = false) const {
         const TColKind kind = Model->Kind(logical);
         const QFontMetrics body = View->fontMetrics();
         int widest = body.horizontalAdvance(Samples.value(Fields().value(logical).toLower()));
-        if (Open())
+        if (byKind && Open())
             widest = qMax(widest, body.horizontalAdvance(TGridText::KindSample(kind, Src()->Patterns())));
         if (widest == 0)
             return 0;
@@ -566,7 +567,7 @@ void TDBGrid::RestoreLayout(const QString &fileName) {
     QHeaderView *h = d->Header();
     if (!QFileInfo::exists(fileName)) {
         for (int i = 0; i < h->count(); ++i)
-            h->resizeSection(i, qMax(DefaultColumnWidth, d->SampleWidth(i)));
+            h->resizeSection(i, qMax(DefaultColumnWidth, d->SampleWidth(i, true)));
         return;
     }
     QList<TGridLayoutColumn> cols;
