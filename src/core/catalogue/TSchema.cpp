@@ -66,7 +66,7 @@ QList<TTableDef> MasterTables() {
                Money("SpPrice"), Money("SpOutPrice"), Money("SpCosPrice"), Dbl("SpCount"), Dbl("SpLow"), Dbl("SpHi"),
                Txt("SpColor", 50), Txt("SpPinPai", 50), Txt("SpSN", 50), Txt("SpNote", 255), Txt("SpState", 255),
                Txt("OperMan", 255), Dt("InputDate"), Dt("LastModDate")},
-              {"SpCode"}, {}, {}, {{"ClassID", "SpCode"}, {"SpName", "SpCode"}, {"SpName", "SpCode DESC"}}});
+              {"SpCode"}, {}, {}, {{"ClassID", "SpCode"}, {"SpName", "SpCode"}, {"SpName", "SpCode DESC"}, {"SpSN"}}});
     t.append({"ZlCustom",
               {Txt("CusCode", 50), Txt("CusName", 50), Txt("CusMan", 50), Txt("CusAddr", 50), Txt("CusPhone", 50),
                Txt("CusEmail", 50), Txt("CusUrl", 50), Txt("CusFax", 50), Txt("CusNote", 50), Txt("CusBank", 255),
