@@ -23,8 +23,8 @@ struct TPickField {
     int Width = 100;
     // A search entry over several columns at once (全部): a row is found when any of them holds
     // the key. Equal: further columns matched only as a whole (a bar code). Column stays empty.
-    QStringList Together;
-    QStringList Equal;
+    QStringList Together = {};
+    QStringList Equal = {};
 };
 
 struct TPickerDef {
