@@ -402,7 +402,8 @@ private slots:
         QTest::addColumn<QString>("detail");
         const QByteArray tpl = MadeFile(true, {});
         const QByteArray emptyDb = MadeFile(false, {"CREATE TABLE Other (x INTEGER)"});
-        const QByteArray dropped = MadeFile(true, {"ALTER TABLE ZlSpInfo DROP COLUMN SpNote"});
+        const QByteArray dropped = MadeFile(true, {"DROP INDEX IX_ZlSpInfo_SpNote_SpCode", "DROP INDEX IX_ZlSpInfo_SpNote_SpCodeDesc",
+                                                  "ALTER TABLE ZlSpInfo DROP COLUMN SpNote"});
         QTest::newRow("empty") << QByteArray() << QStringLiteral("账套文件是空文件。");
         QTest::newRow("dropped column") << dropped << QStringLiteral("数据库不是有效的账套，缺少字段：ZlSpInfo.SpNote");
         QTest::newRow("text") << QByteArray(4096, 'x') << QStringLiteral("账套文件不是有效的数据库文件（文件已损坏或格式不对）。");
