@@ -219,6 +219,29 @@ private slots:
             QCOMPARE(Dec(whole[i][value]), Dec(paged[value]));
         }
         QCOMPARE(view.Sums({"StockMoney"}).first(), total);
+
+        // The footer under a condition, summed as the view opens or asked for later, agrees with
+        // the rows the condition shows.
+        TSqlText goods;
+        QVERIFY(TStockView::SearchRows(QStringLiteral("商品编码"), QStringLiteral("G1"), true, QString(), goods).Ok);
+        const TSqlText conditions[] = {TStockView::WarehouseRows(QStringLiteral("2)")), goods,
+                                       TStockView::ClassRows(QStringLiteral("999"))};
+        for (const TSqlText &where : conditions) {
+            TGridSource part(f.Dm().ADOCon(), TStockView::Rows());
+            part.SetWhere(where);
+            part.SetSumFields({QStringLiteral("SpCount"), QStringLiteral("StockMoney")});
+            part.Open();
+            TDecimal count, money;
+            for (const QVariantList &row : part.Rows(0, part.RowCount())) {
+                count += Dec(row[part.FieldIndex("SpCount")]);
+                money += Dec(row[part.FieldIndex("StockMoney")]);
+            }
+            QCOMPARE(part.Sums({"SpCount", "StockMoney"}), (QVector<TDecimal>{count, money}));
+            TGridSource asked(f.Dm().ADOCon(), TStockView::Rows()); // no footer named at opening
+            asked.SetWhere(where);
+            asked.Open();
+            QCOMPARE(asked.Sums({"StockMoney"}).first(), money);
+        }
     }
 
     // Picking goods in a bill proposes the partner's last audited price of the bill's kind,

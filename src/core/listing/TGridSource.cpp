@@ -300,7 +300,7 @@ void TGridSource::Open() {
         bool counted = false;
         if (!sumColumns.isEmpty()) {
             try {
-                Run(q, Aggregate(exprs));
+                Run(q, Aggregate(exprs, true));
                 counted = q.next();
             } catch (const TDbError &) {
                 // A column the engine cannot sum: count alone, and the footer finds out on its own.
@@ -725,11 +725,12 @@ QString TGridSource::SumExpression(int column) const {
 
 // A column list on the common table expression names every column by position, whatever the
 // statement calls it (aliases, names that occur twice).
-QString TGridSource::Aggregate(const QStringList &exprs) const {
+QString TGridSource::Aggregate(const QStringList &exprs, bool sums) const {
     QStringList names;
     for (int i = 0; i < FFields.size(); ++i)
         names << QStringLiteral("c%1").arg(i + 1);
-    return QStringLiteral("WITH wms_t(") + names.join(QLatin1Char(',')) + QStringLiteral(") AS (") + Statement() +
+    const QString rows = sums && !FWholeSql.isEmpty() && !FUnion ? WithCondition(FWholeSql) : Statement();
+    return QStringLiteral("WITH wms_t(") + names.join(QLatin1Char(',')) + QStringLiteral(") AS (") + rows +
            QStringLiteral(") SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM wms_t");
 }
 
@@ -764,7 +765,7 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
     }
     if (exprs.isEmpty())
         return sums;
-    const QString sql = Aggregate(exprs);
+    const QString sql = Aggregate(exprs, true);
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);

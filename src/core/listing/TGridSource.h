@@ -226,8 +226,9 @@ private:
     QString WithCondition(const QString &base) const;
     void DropPages() const;
     // The statement as a common table expression whose columns are named c1, c2, ... by position,
-    // followed by " SELECT <exprs> FROM wms_t".
-    QString Aggregate(const QStringList &exprs) const;
+    // followed by " SELECT <exprs> FROM wms_t". Sums run over every row of the condition, so
+    // they read the statement made for every row at once, when there is one.
+    QString Aggregate(const QStringList &exprs, bool sums = false) const;
     QString SumExpression(int column) const;
 
     QSqlDatabase FDb;
