@@ -441,6 +441,14 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
     }
     if (goods == 0 || partners == 0)
         throw TDbError(QStringLiteral("FillBills needs the goods and partners of Fill"));
+    // A line carries its goods' own name, model, unit and colour, as picking the goods writes them.
+    QList<QVariantList> goodsRows;
+    {
+        TQuery q(db, QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpColor FROM ZlSpInfo ORDER BY SpCode"));
+        q.Exec();
+        while (q.Next())
+            goodsRows.append({q.Value(0), q.Value(1), q.Value(2), q.Value(3), q.Value(4)});
+    }
     const int bills = (lines + perBill - 1) / perBill;
     const QDate last = firstMonth.addMonths(months).addDays(-1);
     const qint64 span = firstMonth.daysTo(last) + 1;
@@ -488,15 +496,13 @@ int FillBills(Tdm &dm, const QString &billTable, int lines, int perBill, const Q
         const int n = qMin(perBill, lines - written);
         TDecimal total;
         for (int sh = 1; sh <= n; ++sh) {
-            const int g = 1 + rnd.Below(goods);
+            const QVariantList &g = goodsRows[rnd.Below(int(goodsRows.size()))];
             const TDecimal qty = TDecimal::FromInt(1 + rnd.Below(50));
             const TDecimal price = TDecimal::FromRaw(int64_t(100 + rnd.Below(99900)) * 100);
             const TDecimal money = (qty * price).Round(2);
             total = total + money;
-            pending.append({code, sh, QStringLiteral("SP%1").arg(g, 7, 10, QLatin1Char('0')),
-                      QString(U(rnd.Pick(Adjectives)) + U(rnd.Pick(Nouns))), U(rnd.Pick(Sizes)),
-                      U(rnd.Pick(Units)), U(rnd.Pick(Colours)), qty.ToSqlText(), price.ToSqlText(),
-                      money.ToSqlText(), QString()});
+            pending.append({code, sh, g[0], g[1], g[2], g[3], g[4], qty.ToSqlText(), price.ToSqlText(),
+                            money.ToSqlText(), QString()});
         }
         written += n;
         const bool audited = b % 5 != 4;
