@@ -9,7 +9,8 @@
 //   - the entry window's 保存 of a new bill then its 审核 (the store's save, then the entry
 //     window's audit), then the register's 反审核; against a hand-written save of the header and
 //     all lines in one statement, then the same audit.
-// Saving a new 49-line purchase receipt is printed too.
+// Every line is in cartons of 24 (the stock moves 24 times the count). Saving a new 49-line
+// purchase receipt is printed too.
 //
 //   bench_audit [goods]     (default 100000)
 //
@@ -27,6 +28,10 @@
 
 namespace {
 
+// Every line is entered in cartons of 24 of the goods' base unit.
+const QString Carton = QStringLiteral("箱");
+const TDecimal CartonRate = TDecimal::FromInt(24);
+
 // A new bill of `lines` lines over every seventh goods, as the entry window hands it over.
 TBillDraft Draft(const TBillTypeInfo &t, int lines) {
     TBillDraft b;
@@ -38,8 +43,10 @@ TBillDraft Draft(const TBillTypeInfo &t, int lines) {
         TBillLine l = TBillLines::Empty(i);
         l.Item = {QStringLiteral("SP%1").arg(i * 7, 7, 10, QLatin1Char('0')), QStringLiteral("货品%1").arg(i),
                   QStringLiteral("规格"), QStringLiteral("个")};
+        l.PackUnit = Carton;
+        l.Rate = CartonRate;
         l.Qty = TLineNumber::Plain(TDecimal::FromInt(i % 9 + 1));
-        l.Price = TLineNumber::Parse(QStringLiteral("12.35"));
+        l.Price = TLineNumber::Parse(QStringLiteral("296.40"));
         b.Lines << l;
     }
     b.Lines = TBillLines::Padded(b.Lines);
@@ -52,8 +59,10 @@ QList<TBenchRaw::TLine> RawLines(const TBillDraft &b) {
     QList<TBenchRaw::TLine> out;
     for (const TBillLine &l : b.Lines)
         if (l.HasGoods())
-            out.append({l.Item.Code, l.Item.Name, l.Item.Model, l.Item.Unit, QString(), l.Qty.Value.value_or(TDecimal()),
-                        l.Price.Value.value_or(TDecimal()), l.Amount.Value.value_or(TDecimal())});
+            out.append({l.Item.Code, l.Item.Name, l.Item.Model, l.Item.Unit, QString(),
+                        l.Qty.Value.value_or(TDecimal()) * l.Rate, l.Price.Value.value_or(TDecimal()) / l.Rate,
+                        l.Amount.Value.value_or(TDecimal()), l.PackUnit, l.Rate, l.Qty.Value.value_or(TDecimal()),
+                        l.Price.Value.value_or(TDecimal())});
     return out;
 }
 
@@ -91,6 +100,15 @@ int main(int argc, char **argv) {
                 for (int i = 0; i < sizes.size(); ++i)
                     TBenchData::FillBills(dm, sale.Table, sizes[i], sizes[i], QDate(2025, i + 1, 1), 1);
                 TQuery::ExecText(db, QStringLiteral("UPDATE %1 SET IsSH=FALSE").arg(sale.Table));
+                // The stored lines in cartons too: the count and price as entered beside the base ones.
+                TQuery(db, QStringLiteral("UPDATE %1 SET SpUnit=:u, SpRate=:r, SpUnitQty=SpQty, SpUnitPrice=SpPrice, "
+                                          "SpQty=SpQty*:r2, SpPrice=ROUND(SpPrice/:r3, 4)")
+                               .arg(sale.DetailTable()))
+                    .Bind("u", Carton)
+                    .Bind("r", CartonRate)
+                    .Bind("r2", CartonRate)
+                    .Bind("r3", CartonRate)
+                    .Exec();
                 TQuery q(db, QStringLiteral("SELECT BillCode FROM %1 ORDER BY BillCode").arg(sale.Table));
                 q.Exec();
                 while (q.Next())

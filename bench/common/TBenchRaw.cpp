@@ -218,9 +218,9 @@ QString Save(const QSqlDatabase &db, const TBillTypeInfo &type, const QDate &dat
         .Exec();
     QStringList values;
     for (int i = 0; i < lines.size(); ++i)
-        values << QStringLiteral("(:c, %1, :g%1, :n%1, :k%1, :d%1, :o%1, :q%1, :p%1, :m%1)").arg(i);
+        values << QStringLiteral("(:c, %1, :g%1, :n%1, :k%1, :d%1, :o%1, :q%1, :p%1, :m%1, :u%1, :r%1, :uq%1, :up%1)").arg(i);
     TQuery d(db, QStringLiteral("INSERT INTO %1 (BillCode, SH, SpCode, SpName, SpKg, SpDw, SpColor, SpQty, SpPrice, "
-                                "SpMoney) VALUES %2")
+                                "SpMoney, SpUnit, SpRate, SpUnitQty, SpUnitPrice) VALUES %2")
                      .arg(type.DetailTable(), values.join(QStringLiteral(", "))));
     d.Bind(QStringLiteral("c"), code);
     for (int i = 0; i < lines.size(); ++i) {
@@ -233,7 +233,11 @@ QString Save(const QSqlDatabase &db, const TBillTypeInfo &type, const QDate &dat
             .Bind(QLatin1Char('o') + n, l.Colour)
             .Bind(QLatin1Char('q') + n, l.Qty)
             .Bind(QLatin1Char('p') + n, l.Price)
-            .Bind(QLatin1Char('m') + n, l.Money);
+            .Bind(QLatin1Char('m') + n, l.Money)
+            .Bind(QLatin1Char('u') + n, l.Unit)
+            .Bind(QLatin1Char('r') + n, l.Rate)
+            .Bind(QStringLiteral("uq") + n, l.UnitQty)
+            .Bind(QStringLiteral("up") + n, l.UnitPrice);
     }
     d.Exec();
     Log(db, TOpLog::Add, type.Table, code, type.Name + QStringLiteral("：保存新单据"));

@@ -21,9 +21,12 @@ namespace TBenchRaw {
 // one statement, the operation-log row. False, rolled back, when refused. Throws TDbError.
 bool Audit(const QSqlDatabase &db, const TBillTypeInfo &type, const QString &code, int sign, bool rules = false);
 
+// Qty and Price in the base unit; Unit, Rate, UnitQty and UnitPrice as the line was entered.
 struct TLine {
     QString Code, Name, Kg, Dw, Colour;
     TDecimal Qty, Price, Money;
+    QString Unit;
+    TDecimal Rate, UnitQty, UnitPrice;
 };
 // A new bill of a trade type (partner, one warehouse) saved by hand in one transaction: the
 // day's next code read, the header, every line in one statement, the operation-log row.
