@@ -63,11 +63,14 @@ void RawRun(const QSqlDatabase &db, const QString &sql, const QDate &first, cons
 QString HandGrossByGoods(const TDialect &d) {
     const QString arm = QStringLiteral("SELECT b.SpCode, b.SpName, b.SpKg, b.SpDw, %1b.SpQty AS Qty, %1b.SpMoney AS "
                                        "Amount, %1COALESCE(b.CosMoney, 0) AS Cost FROM %2 a JOIN %2_2 b ON "
-                                       "a.BillCode=b.BillCode WHERE a.IsSH=%3 AND a.dDate>=:f AND a.dDate<:t");
+                                       "%4=%5 WHERE a.IsSH=%3 AND a.dDate>=:f AND a.dDate<:t");
+    // On the server the lines are found through their index of the code's key (citext compares
+    // by lowering both sides at every comparison).
+    const QString lineKey = d.CodeKey(QStringLiteral("b.BillCode")), headKey = d.CodeKey(QStringLiteral("a.BillCode"));
     return QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SUM(Qty), SUM(Amount), SUM(Cost), SUM(Amount)-SUM(Cost) "
                           "FROM (%1 UNION ALL %2) g GROUP BY SpCode, SpName, SpKg, SpDw")
-        .arg(arm.arg(QString(), QStringLiteral("SXCH"), d.Bool(true)),
-             arm.arg(QStringLiteral("-"), QStringLiteral("SXTH"), d.Bool(true)));
+        .arg(arm.arg(QString(), QStringLiteral("SXCH"), d.Bool(true), lineKey, headKey),
+             arm.arg(QStringLiteral("-"), QStringLiteral("SXTH"), d.Bool(true), lineKey, headKey));
 }
 
 // Stock rows for every goods in each warehouse, with a costed quantity and its money.
@@ -131,7 +134,7 @@ int main(int argc, char **argv) {
                   TimeMs([&] { PageOpen(dm, QStringLiteral("TfrmAgeYFBill"), QDate(2025, 12, 1), asOf); }));
         goals.Within(engine, QStringLiteral("stock view of 100,000 stock rows: count, screen, value sum"),
                      [&] {
-                         TGridSource src(db, TStockView::Rows());
+                         TGridSource src(db, TStockView::Rows(dm.Dialect()));
                          src.SetWhere(TStockView::AllRows());
                          src.SetSumFields({QStringLiteral("SpCount"), QStringLiteral("StockMoney")});
                          src.Open();

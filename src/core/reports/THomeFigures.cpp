@@ -7,6 +7,7 @@
 #include "../shell/Tdm.h"
 #include "../stock/TStockWarning.h"
 
+#include <QHash>
 #include <QMap>
 #include <algorithm>
 
@@ -49,9 +50,10 @@ QString BothSides(const Tdm &dm, const TFlow &flow, const QString &select, const
     const QString audited = QStringLiteral("a.IsSH=") + dm.Dialect().Bool(true);
     auto side = [&](const TBillTypeInfo &t, const QString &columns, const QString &p) {
         QString from = t.Table + QStringLiteral(" a");
-        if (lines)
-            from += QStringLiteral(" INNER JOIN ") + t.DetailTable() +
-                    QStringLiteral(" b ON b.BillCode=a.BillCode");
+        if (lines) // the lines found through their index of the bill code's key
+            from += QStringLiteral(" INNER JOIN ") + t.DetailTable() + QStringLiteral(" b ON ") +
+                    dm.Dialect().CodeKey(QStringLiteral("b.BillCode")) + QLatin1Char('=') +
+                    dm.Dialect().CodeKey(QStringLiteral("a.BillCode"));
         return QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND a.dDate>=:%4from AND a.dDate<:%4to")
             .arg(columns, from, audited, p);
     };
@@ -67,25 +69,25 @@ void BindPeriod(TQuery &q, const QDate &from, const QDate &to) {
 
 QList<TMonthAmount> Monthly(Tdm &dm, const TFlow &flow, const QDate &today) {
     const QDate first = MonthOf(today).addMonths(1 - Months);
-    QStringList sums;
-    for (int i = 0; i < Months; ++i)
-        sums << QStringLiteral("SUM(CASE WHEN dDate>=:a%1 AND dDate<:b%1 THEN v ELSE 0 END) AS m%1").arg(i);
+    // One sum per calendar month, grouped by the month's text: one pass over the period's bills
+    // rather than a test of every bill against every month.
     const QString amount = QStringLiteral("a.") + flow.Out.AmountColumn;
-    const QString sql = QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) +
-                        QStringLiteral(" FROM (") +
-                        BothSides(dm, flow, QStringLiteral("a.dDate, %1 AS v").arg(amount),
-                                  QStringLiteral("a.dDate, -a.%1").arg(flow.Return.AmountColumn), false) +
-                        QStringLiteral(") x");
+    const QString month = dm.Dialect().MonthText(QStringLiteral("a.dDate"));
+    const QString sql = QStringLiteral("SELECT m, SUM(v) AS v FROM (") +
+                        BothSides(dm, flow, QStringLiteral("%1 AS m, %2 AS v").arg(month, amount),
+                                  QStringLiteral("%1, -a.%2").arg(month, flow.Return.AmountColumn), false) +
+                        QStringLiteral(") x GROUP BY m");
     TQuery q(dm.ADOCon(), sql);
-    for (int i = 0; i < Months; ++i)
-        q.Bind(QStringLiteral("a%1").arg(i), Moment(first.addMonths(i)))
-            .Bind(QStringLiteral("b%1").arg(i), Moment(first.addMonths(i + 1)));
     BindPeriod(q, first, first.addMonths(Months));
     q.Exec();
-    const bool any = q.Next();
+    QHash<QString, TDecimal> byMonth;
+    while (q.Next())
+        byMonth.insert(q.Text(QStringLiteral("m")).trimmed(), q.Dec(QStringLiteral("v")));
     QList<TMonthAmount> out;
-    for (int i = 0; i < Months; ++i)
-        out.append({first.addMonths(i), any ? q.Dec(QStringLiteral("m%1").arg(i)) : TDecimal()});
+    for (int i = 0; i < Months; ++i) {
+        const QDate m = first.addMonths(i);
+        out.append({m, byMonth.value(m.toString(QStringLiteral("yyyy-MM")))});
+    }
     return out;
 }
 

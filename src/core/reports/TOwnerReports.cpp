@@ -137,15 +137,16 @@ void AddStockValue(QList<TReportMember> &out) {
 namespace TOwnerReports {
 
 QString SalesLinesSql(const TDialect &d) {
-    const QString month = d.IsServer() ? QStringLiteral("to_char(a.dDate, 'YYYY-MM')") : QStringLiteral("substr(a.dDate, 1, 7)");
+    const QString month = d.MonthText(QStringLiteral("a.dDate"));
     QStringList parts;
     for (const QString &table : TSalesCost::Tables()) {
         const QString sign = table == QLatin1String("SXTH") ? QStringLiteral("-") : QString();
         parts << QStringLiteral("SELECT a.UnitCode, a.TheUnit, a.SXMan, %1 AS BillMonth, b.SpCode, b.SpName, b.SpKg, "
                                 "b.SpDw, %2b.SpQty AS Qty, %2b.SpMoney AS Amount, %2COALESCE(b.%3, 0) AS Cost, CASE WHEN "
-                                "b.%4=%5 THEN 1 ELSE 0 END AS Guess FROM %6 a JOIN %6_2 b ON a.BillCode=b.BillCode "
+                                "b.%4=%5 THEN 1 ELSE 0 END AS Guess FROM %6 a JOIN %6_2 b ON %7=%8 "
                                 "WHERE a.IsSH=%5 AND a.dDate>=:wms_from AND a.dDate<:wms_to")
-                     .arg(month, sign, TSalesCost::MoneyColumn, TSalesCost::GuessColumn, d.Bool(true), table);
+                     .arg(month, sign, TSalesCost::MoneyColumn, TSalesCost::GuessColumn, d.Bool(true), table,
+                          d.CodeKey(QStringLiteral("b.BillCode")), d.CodeKey(QStringLiteral("a.BillCode")));
     }
     return parts.join(QStringLiteral(" UNION ALL "));
 }
