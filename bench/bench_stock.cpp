@@ -108,7 +108,7 @@ int main(int argc, char **argv) {
         // The stock view: every row, a class with the classes below it, a warehouse.
         const QList<TClassTree::TClassRow> classes = TClassTree::Load(dm, QStringLiteral("ZlSpClass"));
         const QString someClass = TClassTree::DescendantIds(classes, classes.value(0).MainID);
-        TGridSource view(db, TStockView::Rows());
+        TGridSource view(db, TStockView::Rows(dm.Dialect()));
         const QList<QPair<QString, TSqlText>> listings = {
             {QStringLiteral("stock view: every row"), TStockView::AllRows()},
             {QStringLiteral("stock view: a class and those below (%1 ids)").arg(someClass.count(',') + 1),
@@ -155,7 +155,7 @@ int main(int argc, char **argv) {
             throw TDbError(small.Error());
         fillAudited(small.Dm(), 10000, 100000);
         TStockLedger::Recount(small.Dm());
-        TGridSource whole(small.Dm().ADOCon(), TStockView::Rows());
+        TGridSource whole(small.Dm().ADOCon(), TStockView::Rows(small.Dm().Dialect()));
         whole.SetWhere(TStockView::AllRows());
         whole.Open();
         int read = 0;

@@ -8,7 +8,9 @@
 #include "bills/TPriceProposal.h"
 #include "catalogue/TSchema.h"
 #include "datastore/TQuery.h"
+#include "listing/TGridSource.h"
 #include "stock/TStockLedger.h"
+#include "stock/TStockView.h"
 
 #include <QTest>
 
@@ -199,6 +201,41 @@ private slots:
                 QCOMPARE(q.Dec("SpRate"), D(factor));
                 QCOMPARE(q.Dec("SpQty"), q.Dec("SpUnitQty") * D(factor));
             }
+        }
+    }
+
+    // The stock view shows a count in the goods' whole units beside the base count, on its pages
+    // and in what is exported or printed; goods without a whole unit above the base show none.
+    void stockViewInUnits() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        Tdm &dm = acc.Dm();
+        QVERIFY(Setup(dm).isEmpty());
+        for (const char *bill : {"CKJH 1: G01 个 77 2, G02 斤 7 3", "CKJH 2: G01 箱 2 100", "CKJH 2: G01 盒 1 10"})
+            QVERIFY(Post(dm, bill).isEmpty());
+        try {
+            TGridSource view(dm.ADOCon(), TStockView::Rows(dm.Dialect()));
+            view.SetRowFiller(TStockView::UnitCounts());
+            view.SetWhere(TStockView::AllRows());
+            view.Open();
+            const int id = view.FieldIndex("StockID"), code = view.FieldIndex("SpCode"), shown = view.FieldIndex("UnitCount");
+            QVERIFY(id >= 0 && code >= 0 && shown >= 0);
+            auto key = [&](const QVariantList &row) -> QString { return row[id].toString() + "/" + row[code].toString(); };
+            const QMap<QString, QString> expected = {{"1/G01", "3箱5个"}, {"1/G02", ""}, {"2/G01", "2箱1盒"}};
+            QMap<QString, QString> paged, exported;
+            for (const QVariantList &row : view.Rows(0, view.RowCount()))
+                paged[key(row)] = row[shown].toString();
+            auto next = view.ReadAll();
+            QVariantList row;
+            while (next(row))
+                exported[key(row)] = row[shown].toString();
+            QCOMPARE(paged, expected);
+            QCOMPARE(exported, expected);
+        } catch (const TDbError &e) {
+            QFAIL(qPrintable(e.Text()));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
         }
     }
 

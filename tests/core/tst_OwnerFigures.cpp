@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(own, total);
 
         // The stock view: each row's unit cost and value, paged and read whole, and the sum.
-        TGridSource view(f.Dm().ADOCon(), TStockView::Rows());
+        TGridSource view(f.Dm().ADOCon(), TStockView::Rows(f.Dm().Dialect()));
         view.SetWhere(TStockView::AllRows());
         view.Open();
         QCOMPARE(view.RowCount(), rows.size());
@@ -227,7 +227,7 @@ private slots:
         const TSqlText conditions[] = {TStockView::WarehouseRows(QStringLiteral("2)")), goods,
                                        TStockView::ClassRows(QStringLiteral("999"))};
         for (const TSqlText &where : conditions) {
-            TGridSource part(f.Dm().ADOCon(), TStockView::Rows());
+            TGridSource part(f.Dm().ADOCon(), TStockView::Rows(f.Dm().Dialect()));
             part.SetWhere(where);
             part.SetSumFields({QStringLiteral("SpCount"), QStringLiteral("StockMoney")});
             part.Open();
@@ -237,7 +237,7 @@ private slots:
                 money += Dec(row[part.FieldIndex("StockMoney")]);
             }
             QCOMPARE(part.Sums({"SpCount", "StockMoney"}), (QVector<TDecimal>{count, money}));
-            TGridSource asked(f.Dm().ADOCon(), TStockView::Rows()); // no footer named at opening
+            TGridSource asked(f.Dm().ADOCon(), TStockView::Rows(f.Dm().Dialect())); // no footer named at opening
             asked.SetWhere(where);
             asked.Open();
             QCOMPARE(asked.Sums({"StockMoney"}).first(), money);

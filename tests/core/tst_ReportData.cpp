@@ -198,6 +198,58 @@ private slots:
         QVERIFY(untouched.Variables.isEmpty());
     }
 
+    // A printed line shows the unit it was entered in with its count and price in that unit (the
+    // base count and price stay in 数量 and 单价); a line stored before units were kept prints its
+    // base unit, count and price. One bill of each way the lines are read: by printed names, every
+    // column of the table, a stock-taking (its counted quantity).
+    void printsEnteredUnit() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        for (const char *name : {"btCKJH", "btSCRK", "btKCPD"}) {
+            const TReportKind &kind = *FindReportKind(name);
+            const TBillTypeInfo *t = nullptr;
+            for (const TBillTypeInfo &b : BillTypes())
+                if (b.ReportKind == kind.Name)
+                    t = &b;
+            QVERIFY(t);
+            const QString code = f.InsertAnyBill(*t);
+            const bool priced = t->Detail == TDetailLayout::GoodsWithPrice;
+            const bool counting = t->Detail == TDetailLayout::StockTaking;
+            const QString qty = counting ? "SpPDQty" : "SpQty";
+            const QString update = "UPDATE " + t->DetailTable() + " SET SpDw='个', %1 WHERE SH=%2";
+            f.Exec(update.arg("SpUnit='箱', SpRate=24, SpUnitQty=3, " + qty + "=72" +
+                                  (priced ? ", SpUnitPrice=120, SpPrice=5, SpMoney=360" : ""),
+                              "1"));
+            f.Exec(update.arg("SpUnit=NULL, SpUnitQty=NULL, " + qty + "=5" +
+                                  (priced ? ", SpUnitPrice=NULL, SpPrice=2, SpMoney=10" : ""),
+                              "2"));
+            f.Exec("DELETE FROM " + t->DetailTable() + " WHERE SH=3");
+
+            TReportInput in;
+            QVERIFY(LoadBillReport(f.Dm(), kind, f.Register(*t), code, &in));
+            QCOMPARE(Column(in.Detail, "开单单位"), QStringList({"箱", "个"}));
+            QStringList counts, prices;
+            for (const QString &v : Column(in.Detail, "开单数量"))
+                counts << TDecimal::Parse(v).value_or(TDecimal::FromInt(-1)).ToSqlText();
+            QCOMPARE(counts, QStringList({"3.0000", "5.0000"}));
+            if (priced) {
+                for (const QString &v : Column(in.Detail, "开单单价"))
+                    prices << TDecimal::Parse(v).value_or(TDecimal::FromInt(-1)).ToSqlText();
+                QCOMPARE(prices, QStringList({"120.0000", "2.0000"}));
+            }
+            // The template beside the program prints them (a stock-taking's prints its three counts
+            // in the base unit, side by side).
+            if (counting)
+                continue;
+            const QString html =
+                TReportTemplate::FromFile(ReportTemplatePath(WMS_SOURCE_DIR "/programdir/", kind)).Render(in);
+            QVERIFY2(html.contains(">箱<"), name);
+            if (priced)
+                QVERIFY2(html.contains(">120.00<") && html.contains(">2.00<"), name);
+        }
+    }
+
     // Every template beside the program, filled with a bill of its kind (the lines as its detail
     // statement reads them) or with a list: a broken template fails here, not at the customer's.
     void everyTemplateRenders() {

@@ -41,7 +41,7 @@ private slots:
                 .Bind("c", QString(code))
                 .Exec();
         auto listed = [&](const TSqlText &where) {
-            TGridSource source(dm.ADOCon(), TStockView::Rows());
+            TGridSource source(dm.ADOCon(), TStockView::Rows(dm.Dialect()));
             source.SetWhere(where);
             source.Open();
             QStringList out;

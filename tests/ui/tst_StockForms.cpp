@@ -106,7 +106,10 @@ private slots:
                                 "INSERT INTO ZlSpInfo (SpCode, SpName, ClassID) VALUES ('G2', 'O''Brien', 0)",
                                 "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (1, 'G1', '羊角锤', 4)",
                                 "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (2, 'G1', '羊角锤', 12)",
-                                "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (2, 'G2', 'O''Brien', 1.5)"})
+                                "INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount) VALUES (2, 'G2', 'O''Brien', 1.5)",
+                                "UPDATE ZlSpInfo SET SpDw='把' WHERE SpCode='G1'",
+                                "UPDATE StockInfo SET SpDW='把' WHERE SpCode='G1'",
+                                "INSERT INTO ZlSpUnit (SpCode, UnitName, UnitRate) VALUES ('G1', '盒', 5)"})
             TQuery::ExecText(FAcc->Dm().ADOCon(), sql);
         ActiveSession().sCountFormat = "0.0";
         std::unique_ptr<TfrmViewStock> page(qobject_cast<TfrmViewStock *>(TFormRegistry::Instance().CreatePage("mmViewStock")));
@@ -120,6 +123,12 @@ private slots:
         QCOMPARE(grid->FooterText(grid->Source()->FieldIndex("SpCount")), QString("17.5"));
         QCOMPARE(grid->VisibleTitles().first(), QString("仓库名称"));
         QVERIFY(Child<QToolButton>(page.get(), "btnView")->isHidden());
+        // Beside the count, the count in the goods' boxes.
+        QVERIFY(grid->VisibleTitles().contains("多单位数量"));
+        QStringList inUnits;
+        for (int row = 0; row < grid->RowCount(); ++row)
+            inUnits << grid->DisplayText(row, grid->Source()->FieldIndex("UnitCount"));
+        QCOMPARE(inUnits, QStringList({"", "2盒2把", ""}));
 
         // A class lists itself and the classes below it.
         QTreeWidget *tree = page->ClassTree();

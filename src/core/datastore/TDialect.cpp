@@ -77,6 +77,14 @@ QString TDialect::CodeKey(const QString &column) const {
     return IsServer() ? QStringLiteral("(lower(%1::text) COLLATE \"C\")").arg(column) : column;
 }
 
+QString TDialect::JoinedLines(const QString &expr) const {
+    return (IsServer() ? QStringLiteral("string_agg(%1, '\n')") : QStringLiteral("group_concat(%1, '\n')")).arg(expr);
+}
+
+QString TDialect::MonthText(const QString &column) const {
+    return IsServer() ? QStringLiteral("to_char(%1, 'YYYY-MM')").arg(column) : QStringLiteral("substr(%1, 1, 7)").arg(column);
+}
+
 QString TDialect::FirstRow(const QString &select) const { return select + QStringLiteral(" LIMIT 1"); }
 
 QString TDialect::ColumnType(TColType type, int width) const {

@@ -62,6 +62,10 @@ public:
     // at a fraction of a citext comparison's cost. The same expression in the index and in the
     // join, or the planner would not see the index.
     QString CodeKey(const QString &column) const;
+    // An aggregate that joins a text expression's values of a group, a line break between them.
+    QString JoinedLines(const QString &expr) const;
+    // A date or time column's calendar month as text "yyyy-MM" (the file keeps dates as ISO text).
+    QString MonthText(const QString &column) const;
     // Appends the "first row only" clause to a SELECT.
     QString FirstRow(const QString &select) const;
     TSqlText FirstRow(const TSqlText &select) const { return select + QStringLiteral(" LIMIT 1"); }

@@ -645,6 +645,13 @@ QList<QVariantList> TGridSource::ReadRows(int first, int count) const {
     return rows;
 }
 
+QList<QVariantList> TGridSource::FilledRows(int first, int count) const {
+    QList<QVariantList> rows = ReadRows(first, count);
+    if (FFiller && !rows.isEmpty())
+        FFiller(FFields, rows);
+    return rows;
+}
+
 const QList<QVariantList> &TGridSource::Page(int page, int at) const {
     auto it = FPages.find(page);
     const bool readOn = it != FPages.end() && page == 0 && FFirstPageCut && at >= it->size();
@@ -659,7 +666,7 @@ const QList<QVariantList> &TGridSource::Page(int page, int at) const {
     // again. A row beyond reads the whole page.
     const bool cut = page == 0 && !readOn && FCountKnown && FPageRows > ScreenRows && FRowCount > ScreenRows &&
                      at < ScreenRows;
-    QList<QVariantList> rows = ReadRows(page * FPageRows, cut ? ScreenRows : FPageRows);
+    QList<QVariantList> rows = FilledRows(page * FPageRows, cut ? ScreenRows : FPageRows);
     if (page == 0)
         FFirstPageCut = cut;
     FPageUse.removeOne(page);
@@ -683,7 +690,7 @@ QList<QVariantList> TGridSource::Rows(int first, int count) const {
         return {};
     // A long range is read at once rather than through (and out of) the pages in memory.
     if (count > PageRows * 4)
-        return ReadRows(first, count);
+        return FilledRows(first, count);
     QList<QVariantList> rows;
     rows.reserve(count);
     for (int r = first; r < first + count; ++r) {
@@ -804,6 +811,30 @@ bool TGridSource::SharesValue(int column) const {
 }
 
 std::function<bool(QVariantList &row)> TGridSource::ReadAll() const {
+    if (FFiller) {
+        // A page's worth of rows read ahead and filled together.
+        auto next = std::make_shared<std::function<bool(QVariantList &)>>(Unfilled());
+        auto batch = std::make_shared<QList<QVariantList>>();
+        auto at = std::make_shared<qsizetype>(0);
+        return [next, batch, at, filler = FFiller, fields = FFields](QVariantList &row) {
+            if (*at >= batch->size()) {
+                batch->clear();
+                *at = 0;
+                QVariantList read;
+                while (batch->size() < PageRows && (*next)(read))
+                    batch->append(read);
+                if (batch->isEmpty())
+                    return false;
+                filler(fields, *batch);
+            }
+            row = batch->at((*at)++);
+            return true;
+        };
+    }
+    return Unfilled();
+}
+
+std::function<bool(QVariantList &row)> TGridSource::Unfilled() const {
     if (FReadWhole) {
         auto rows = std::make_shared<QList<QVariantList>>(Whole());
         auto at = std::make_shared<qsizetype>(0);

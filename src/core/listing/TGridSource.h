@@ -147,6 +147,14 @@ public:
     void FetchMore();
     void CountAll();
 
+    // A column whose values are not the database's but worked out from the other columns of the
+    // rows shown, a batch at a time (a page as it is read, a stretch of rows for export and
+    // printing): the statement gives the column (empty), the filler its values, e.g. a count in
+    // the goods' units with the units of the batch's goods read at once. The database neither
+    // sorts nor searches by such a column. The filler may throw TDbError.
+    using TRowFiller = std::function<void(const QStringList &fields, QList<QVariantList> &rows)>;
+    void SetRowFiller(TRowFiller filler) { FFiller = std::move(filler); }
+
     // Runs the statement anew: column names, row count. Pages read before are dropped.
     void Open();
     bool IsOpen() const { return FOpen; }
@@ -249,6 +257,11 @@ private:
     QList<QMetaType> FTypes;
     int FRowCount = 0;
     QStringList FSumFields;
+    TRowFiller FFiller;
+    // The rows read for a page or a range, filled (FFiller).
+    QList<QVariantList> FilledRows(int first, int count) const;
+    // ReadAll without the filler.
+    std::function<bool(QVariantList &row)> Unfilled() const;
     QHash<int, TDecimal> FOpenSums; // the sums counted with the rows at Open, by column
     bool FReadWhole = false;
     mutable std::optional<QList<QVariantList>> FWhole; // the rows in order when reading whole

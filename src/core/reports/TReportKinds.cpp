@@ -30,15 +30,20 @@ QString StockLines(const QString &table) {
                "颜色,SpQty AS 数量,SpNote AS 备注, SH AS 序号") +
            UnitFields + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE BillCode=:sCode ");
 }
+// Every column of the lines, by the table's own names, and the entered unit's fields as above.
 QString AllLines(const QString &table) {
-    return QStringLiteral("SELECT * FROM ") + table + QStringLiteral("_2 WHERE BillCode=:sCode");
+    return QStringLiteral("SELECT *") + UnitFields + UnitPriceField + QStringLiteral(" FROM ") + table +
+           QStringLiteral("_2 WHERE BillCode=:sCode");
 }
 
 QList<TReportKind> Build() {
     const QString stockTaking = QStringLiteral("SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS "
                                                "规格型号,SpColor AS 颜色,SpPDQty AS 实际库存,SpSysQty "
                                                "AS 系统库存,SpDW AS 单位,SpQty AS 损溢数量,SpNote AS 备注, "
-                                               "SH AS 序号 FROM KCPD_2 WHERE BillCode=:sCode ");
+                                               "SH AS 序号") +
+                               // The counted quantity in the unit it was counted in.
+                               QStringLiteral(", COALESCE(SpUnit, SpDW) AS 开单单位, COALESCE(SpUnitQty, SpPDQty) AS "
+                                              "开单数量 FROM KCPD_2 WHERE BillCode=:sCode ");
     const QString income =
         QStringLiteral("SELECT FeeName AS 费用项目,FeeMoney AS 收入金额,FeeNote AS 备注, SH AS 序号 "
                        "FROM SRDJ_2 WHERE BillCode=:sCode ");

@@ -3,6 +3,7 @@
 #include "../datastore/Common.h"
 #include "../datastore/TDecimal.h"
 #include "../datastore/TDialect.h"
+#include "../basedata/TGoodsUnits.h"
 
 #include <QRegularExpression>
 
@@ -29,7 +30,7 @@ constexpr TField Fields[] = {{"商品编码", "b.SpCode"}, {"商品名称", "b.S
                              {"计量单位", "b.SpDW"},   {"颜色", "b.SpColor"}};
 } // namespace
 
-TRowQuery Rows() {
+TRowQuery Rows(const TDialect &d) {
     // The columns looked up for each stock row: (table alias, table, its key = the stock row's
     // column, the column read).
     struct TLookUp {
@@ -59,15 +60,28 @@ TRowQuery Rows() {
     const QString ownCost =
         QStringLiteral("(SELECT %1 FROM StockInfo wms_s WHERE wms_s.SpCode=b.SpCode)").arg(UnitCostOf(QStringLiteral("wms_s")));
     const QString value = QStringLiteral("%1 AS UnitCost, ROUND(b.SpCount*%1, 4) AS StockMoney");
-    const auto select = [](const QStringList &looked, const QString &cost, const QString &from) -> QString {
-        return QStringLiteral("SELECT b.StockID, b.SpCode, %1, b.SpName, b.SpKg, b.SpDW, b.SpCount, %2 FROM StockInfo b%3")
-                   .arg(looked.join(QStringLiteral(", ")), cost, from) +
+    // The goods' further units as lines of "factor name" (UnitCounts makes the shown text of them):
+    // per row one look-up of the goods' few units; at once one grouped pass over every unit.
+    const QString units = d.JoinedLines(
+        QStringLiteral("CAST(%1.UnitRate AS varchar(40)) || ' ' || CAST(%1.UnitName AS varchar(50))"));
+    const QString ownUnits =
+        QStringLiteral("(SELECT %1 FROM ZlSpUnit wms_v WHERE wms_v.SpCode=b.SpCode)").arg(units.arg(QStringLiteral("wms_v")));
+    const QString allUnits =
+        QStringLiteral(" LEFT JOIN (SELECT wms_v.SpCode, %1 AS Units FROM ZlSpUnit wms_v GROUP BY wms_v.SpCode) wms_u ON "
+                       "wms_u.SpCode=b.SpCode")
+            .arg(units.arg(QStringLiteral("wms_v")));
+    const auto select = [](const QStringList &looked, const QString &unitLines, const QString &cost,
+                           const QString &from) -> QString {
+        return QStringLiteral("SELECT b.StockID, b.SpCode, %1, b.SpName, b.SpKg, b.SpDW, b.SpCount, %2 AS UnitCount, %3 "
+                              "FROM StockInfo b%4")
+                   .arg(looked.join(QStringLiteral(", ")), unitLines, cost, from) +
                Join;
     };
-    return {select(perRow, value.arg(ownCost), QString()),
+    return {select(perRow, ownUnits, value.arg(ownCost), QString()),
             {QStringLiteral("StockID"), QStringLiteral("SpCode")},
-            select(joined, value.arg(QStringLiteral("COALESCE(wms_p.UnitCost, 0)")),
-                   joins.join(QString()) + QStringLiteral(" LEFT JOIN (%1) wms_p ON wms_p.SpCode=b.SpCode").arg(UnitCosts()))};
+            select(joined, QStringLiteral("wms_u.Units"), value.arg(QStringLiteral("COALESCE(wms_p.UnitCost, 0)")),
+                   joins.join(QString()) + QStringLiteral(" LEFT JOIN (%1) wms_p ON wms_p.SpCode=b.SpCode").arg(UnitCosts()) +
+                       allUnits)};
 }
 
 QString UnitCostOf(const QString &alias) {
@@ -92,6 +106,7 @@ const QList<TColumn> &Columns() {
         {QStringLiteral("规格型号"), QStringLiteral("SpKg"), K::Text},
         {QStringLiteral("单位"), QStringLiteral("SpDW"), K::Text},
         {QStringLiteral("库存数量"), QStringLiteral("SpCount"), K::Count},
+        {UnitCountTitle, QStringLiteral("UnitCount"), K::Text},
         {QStringLiteral("单位成本"), QStringLiteral("UnitCost"), K::Price},
         {QStringLiteral("库存金额"), QStringLiteral("StockMoney"), K::Money},
     };
@@ -106,6 +121,35 @@ const QStringList &SearchFields() {
         return l;
     }();
     return fields;
+}
+
+TGridSource::TRowFiller UnitCounts() {
+    return [](const QStringList &fields, QList<QVariantList> &rows) {
+        // The server names the columns in lower case.
+        auto column = [&fields](const char *name) {
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        const int count = column("SpCount"), unit = column("SpDW"), out = column("UnitCount");
+        if (count < 0 || unit < 0 || out < 0)
+            return;
+        for (QVariantList &row : rows) {
+            if (out >= row.size())
+                continue;
+            QList<TGoodsUnit> units;
+            for (const QString &line : row[out].toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const qsizetype space = line.indexOf(QLatin1Char(' '));
+                const std::optional<TDecimal> rate = TDecimal::Parse(line.left(space).trimmed());
+                if (space > 0 && rate)
+                    units.append({line.mid(space + 1).trimmed(), *rate, QString(), std::nullopt, std::nullopt});
+            }
+            row[out] = units.isEmpty()
+                           ? QString()
+                           : TGoodsUnits::Breakdown(TDecimal::FromVariant(row.value(count)), row.value(unit).toString(), units);
+        }
+    };
 }
 
 TSqlText AllRows() { return TSqlText(Join); }

@@ -21,13 +21,18 @@ inline const QString LayoutName = QStringLiteral("TfrmViewStock");
 
 // The statement and the columns that tell its rows apart (the warehouse and goods keys come
 // first so that a page is read along the stock rows' own key).
-TRowQuery Rows();
+TRowQuery Rows(const TDialect &d);
 // The goods' cost price as its sales are costed: the average purchase cost over every warehouse
 // (the stock rows' cost money over their costed quantity, to four places), 0 where nothing is
 // costed. UnitCostOf is the expression over the stock rows of the alias, grouped by goods;
 // UnitCosts a statement of SpCode and UnitCost for every goods in stock.
 QString UnitCostOf(const QString &alias);
 QString UnitCosts();
+// The count in the goods' units ("3箱5个") beside the base count, for goods with further units:
+// the statement gives the goods' units in the column, the filler the text of them for the rows
+// read (TGridSource::SetRowFiller).
+inline const QString UnitCountTitle = QStringLiteral("多单位数量");
+TGridSource::TRowFiller UnitCounts();
 // The page's columns in order: {title, field, kind}.
 struct TColumn {
     QString Title;

@@ -262,7 +262,8 @@ QList<TAction> All(Tdm &dm) {
                        Check(store->AuditEntry(s->Settlement).Result);
                    }};
     out << TAction{QStringLiteral("the stock view's first screen"), 3, {}, [&dm] {
-                       TGridSource src(dm.ADOCon(), TStockView::Rows());
+                       TGridSource src(dm.ADOCon(), TStockView::Rows(dm.Dialect()));
+                       src.SetRowFiller(TStockView::UnitCounts());
                        src.SetWhere(TStockView::AllRows());
                        FirstScreen(src, {QStringLiteral("SpCount")});
                    }};

@@ -114,7 +114,8 @@ TfrmViewStock::TfrmViewStock(QWidget *parent) : TfrmBaseQueryManager(parent) {
     FLayout->addWidget(FSplitter, 1);
 
     if (Tdm *dm = Tdm::Instance()) {
-        FSource = std::make_shared<TGridSource>(dm->ADOCon(), TStockView::Rows());
+        FSource = std::make_shared<TGridSource>(dm->ADOCon(), TStockView::Rows(dm->Dialect()));
+        FSource->SetRowFiller(TStockView::UnitCounts());
         for (const TStockView::TColumn &c : TStockView::Columns()) {
             DBGrid->SetColumnKind(c.Field, c.Kind);
             DBGrid->SetColumnTitle(c.Field, c.Title);
