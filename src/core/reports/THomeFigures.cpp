@@ -126,16 +126,19 @@ QList<TMonthAmount> Purchases(Tdm &dm, const QDate &today) {
 
 QList<TBestSeller> BestSellers(Tdm &dm, const QDate &today) {
     const TFlow flow = Flow("SXSK");
-    // The ten found first, then their goods' names (only ten rows to look up).
+    // The ten found first, then their goods' names (only ten rows to look up). The lines are
+    // grouped by the code's key, which the server hashes as plain text where the code itself
+    // would be lowered at every comparison; the same groups either way.
     const QString sql =
         QStringLiteral(
-            "SELECT b.SpCode, g.SpName, b.Qty, b.Money FROM (SELECT SpCode, SUM(q) AS Qty, SUM(m) AS "
+            "SELECT b.SpCode, g.SpName, b.Qty, b.Money FROM (SELECT MIN(SpCode) AS SpCode, SUM(q) AS Qty, SUM(m) AS "
             "Money FROM (") +
         BothSides(dm, flow, QStringLiteral("b.SpCode, b.SpQty AS q, b.SpMoney AS m"),
                   QStringLiteral("b.SpCode, -b.SpQty, -b.SpMoney"), true) +
-        QStringLiteral(") x GROUP BY SpCode HAVING SUM(q)>0 ORDER BY SUM(q) DESC, SpCode LIMIT %1) b "
+        QStringLiteral(") x GROUP BY %2 HAVING SUM(q)>0 ORDER BY SUM(q) DESC, MIN(SpCode) LIMIT %1) b "
                        "LEFT JOIN ZlSpInfo g ON g.SpCode=b.SpCode ORDER BY b.Qty DESC, b.SpCode")
-            .arg(BestCount);
+            .arg(BestCount)
+            .arg(dm.Dialect().CodeKey(QStringLiteral("SpCode")));
     TQuery q(dm.ADOCon(), sql);
     const QDate first = MonthOf(today);
     BindPeriod(q, first, first.addMonths(1));
