@@ -238,6 +238,7 @@ private:
     // they read the statement made for every row at once, when there is one.
     QString Aggregate(const QStringList &exprs, bool sums = false) const;
     QString SumExpression(int column) const;
+    static int64_t RawSum(const QVariant &v);
 
     QSqlDatabase FDb;
     QString FBaseSql;
