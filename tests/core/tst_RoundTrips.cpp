@@ -46,11 +46,6 @@ private slots:
         const int turns = int(TRoundTrips::Count() - before);
         qInfo("%-55s %3d round trips (goal %s)", qPrintable(a.Name), turns,
               a.Goal < 0 ? "none" : qPrintable(QString::number(a.Goal)));
-        // Known to be over their goals still: the login's reads of the account set and the
-        // operator. Taken off this list as they are cut.
-        static const QStringList over = {QStringLiteral("login to the main window")};
-        if (a.Goal >= 0 && over.contains(a.Name))
-            QEXPECT_FAIL("", "over its goal still", Continue);
         if (a.Goal >= 0)
             QVERIFY2(turns <= a.Goal, qPrintable(QStringLiteral("%1 round trips, goal %2").arg(turns).arg(a.Goal)));
     }
