@@ -170,7 +170,8 @@ private slots:
             return seen;
         };
         const QStringList all = {QStringLiteral("admin)超级管理员"), QStringLiteral("u1)张三"),
-                                 QStringLiteral("u2)李四"), QStringLiteral("u3)王五"), QStringLiteral("u4)张三")};
+                                 QStringLiteral("u2)李四"), QStringLiteral("u3)王五"),
+                                 QStringLiteral("u4)张三")};
         QCOMPARE(operators(), all);
         AddOperator(acc, "u5", QStringLiteral("赵六"), "", 1);
         QCOMPARE(operators(), all + QStringList{QStringLiteral("u5)赵六")});

@@ -413,7 +413,8 @@ std::optional<TSavedBill> TBillStore::Load(const QString &code) const {
 }
 
 bool TBillStore::HoldsWritten(const TBillDraft &bill) const {
-    if (!FWritten || bill.Version < 0 || FWritten->Version != bill.Version || FWritten->Code != bill.Code.trimmed())
+    if (!FWritten || bill.Version < 0 || FWritten->Version != bill.Version ||
+        FWritten->Code != bill.Code.trimmed())
         return false;
     // A department typed by name is looked up at each save: the stored one may be another.
     if (bill.Partner.Key.trimmed().isEmpty() && !bill.Partner.IsEmpty())
@@ -585,8 +586,9 @@ TEntryAuditResult TBillStore::AuditEntry(const TBillDraft &bill) {
             // row at that version, and the stored bill need not be read back to compare.
             if (!HoldsWritten(bill) || !ChangeState(code, true, bill.Version)) {
                 // State and version in one read; a refusal here has written nothing.
-                TQuery q(FDm.ADOCon(),
-                         QStringLiteral("SELECT IsSH, BillVersion FROM %1 WHERE BillCode=:c").arg(FType.Table));
+                TQuery q(
+                    FDm.ADOCon(),
+                    QStringLiteral("SELECT IsSH, BillVersion FROM %1 WHERE BillCode=:c").arg(FType.Table));
                 q.Bind(QStringLiteral("c"), code).Exec();
                 if (!q.Next())
                     return {TResult::Warn(m.NotSaved), std::nullopt};

@@ -505,9 +505,9 @@ namespace {
 // A table's check constraints on the server: name and definition.
 using TChecks = QList<QPair<QString, QString>>;
 
-const QString ServerChecksSql = QStringLiteral(
-    "SELECT CAST(conname AS TEXT), pg_get_constraintdef(oid) FROM pg_constraint WHERE contype = 'c' AND conrelid = "
-    "CAST(%1 AS regclass)");
+const QString ServerChecksSql =
+    QStringLiteral("SELECT CAST(conname AS TEXT), pg_get_constraintdef(oid) FROM "
+                   "pg_constraint WHERE contype = 'c' AND conrelid = CAST(%1 AS regclass)");
 
 // The length checks among them on the columns that are narrower than width (names to drop).
 QStringList NarrowChecks(const TChecks &checks, const QStringList &columns, int width) {
@@ -521,7 +521,8 @@ QStringList NarrowChecks(const TChecks &checks, const QStringList &columns, int 
     return narrow;
 }
 
-QStringList NarrowServerChecks(const QSqlDatabase &db, const QString &table, const QStringList &columns, int width) {
+QStringList NarrowServerChecks(const QSqlDatabase &db, const QString &table, const QStringList &columns,
+                               int width) {
     TQuery q(db, ServerChecksSql.arg(QStringLiteral(":t")));
     q.Bind("t", table.toLower()).Exec();
     TChecks checks;
@@ -553,14 +554,14 @@ TUpgradeRows ReadUpgradeRows(const QSqlDatabase &db, const TDialect &d, const QS
         parts << QStringLiteral("SELECT 'k', x.*, CAST(NULL AS TEXT) FROM (%1) AS x")
                      .arg(ServerChecksSql.arg(QStringLiteral("'zluserinfo'")));
     if (have.contains(QStringLiteral("zlfunmodule")))
-        parts << QStringLiteral("SELECT 'm', CAST(MainKey AS TEXT), CAST(NULL AS TEXT), CAST(NULL AS TEXT) FROM "
-                                "ZlFunModule");
+        parts << QStringLiteral(
+            "SELECT 'm', CAST(MainKey AS TEXT), CAST(NULL AS TEXT), CAST(NULL AS TEXT) FROM ZlFunModule");
     // A workstation's login on a secured server account set cannot read them; the administrator's
     // upgrade that secured it hashed them first.
     if (users && TServerSecrets::HashesReadable(db)) {
         rows.Secrets.emplace();
-        parts << QStringLiteral("SELECT 's', CAST(UserCode AS TEXT), CAST(UserPassWord AS TEXT), CAST(UserDaan AS "
-                                "TEXT) FROM ZlUserInfo");
+        parts << QStringLiteral("SELECT 's', CAST(UserCode AS TEXT), CAST(UserPassWord AS TEXT), "
+                                "CAST(UserDaan AS TEXT) FROM ZlUserInfo");
     }
     if (parts.isEmpty())
         return rows;

@@ -53,10 +53,11 @@ const QString &ColumnsSql(const TDialect &d) {
 
 // The server's columns (table, column) that the connected login may not read; a file has none.
 // The privilege is asked of every column, but only the few refused come back.
-const QString UnreadableSql = QStringLiteral(
-    "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n "
-    "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r' AND a.attnum > 0 AND NOT "
-    "a.attisdropped AND NOT has_column_privilege(c.oid, a.attnum, 'SELECT')");
+const QString UnreadableSql =
+    QStringLiteral("SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                   "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
+                   "c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped AND "
+                   "NOT has_column_privilege(c.oid, a.attnum, 'SELECT')");
 
 // The questions as one statement: a kind, a name and (for columns) the column.
 TSnapshot ReadSnapshot(const QSqlDatabase &db, const TDialect &d) {

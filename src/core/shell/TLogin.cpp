@@ -140,15 +140,16 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
         // On the server the operator's password is checked in the same statement when the
         // operator may try now (the wait below, asked of the stored values); a try the statement
         // did not answer asks on its own.
-        const QString check = server ? QStringLiteral(", CASE WHEN UseState=1 AND (COALESCE(LoginFails, 0)<:fails OR "
-                                                      "LastLoginFail IS NULL OR LastLoginFail>:now OR "
-                                                      "LastLoginFail<=:waited) THEN %1 END AS Matches")
-                                           .arg(TServerSecrets::CheckPasswordCall)
-                                     : QString();
-        TQuery q(FDm.ADOCon(),
-                 FDm.Dialect().FirstRow(QStringLiteral("SELECT UserCode, UserName, %1UseState, LoginFails, "
-                                                       "LastLoginFail%2 FROM ZlUserInfo WHERE UserCode=:sCode")
-                                            .arg(server ? QString() : QStringLiteral("UserPassWord, "), check)));
+        const QString check =
+            server ? QStringLiteral(", CASE WHEN UseState=1 AND (COALESCE(LoginFails, 0)<:fails OR "
+                                    "LastLoginFail IS NULL OR LastLoginFail>:now OR "
+                                    "LastLoginFail<=:waited) THEN %1 END AS Matches")
+                         .arg(TServerSecrets::CheckPasswordCall)
+                   : QString();
+        TQuery q(FDm.ADOCon(), FDm.Dialect().FirstRow(
+                                   QStringLiteral("SELECT UserCode, UserName, %1UseState, LoginFails, "
+                                                  "LastLoginFail%2 FROM ZlUserInfo WHERE UserCode=:sCode")
+                                       .arg(server ? QString() : QStringLiteral("UserPassWord, "), check)));
         q.Bind("sCode", code);
         if (server)
             q.Bind("fails", TLoginText::FailsBeforeWait)
@@ -177,13 +178,15 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
             if (!server)
                 return SameSecret(q.Value("UserPassWord"), password);
             const QVariant said = q.Value("Matches");
-            return said.isNull() ? ServerSays(FDm, TServerSecrets::CheckPasswordSql, {{"c", code}, {"p", password}})
-                                 : said.toBool();
+            return said.isNull()
+                       ? ServerSays(FDm, TServerSecrets::CheckPasswordSql, {{"c", code}, {"p", password}})
+                       : said.toBool();
         };
         if (state.isNull() || state.toInt() != 1 || !matches()) {
             note(code, false, QStringLiteral("密码错误"), [&] {
-                TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET LoginFails=COALESCE(LoginFails, 0)+1, "
-                                                    "LastLoginFail=:t WHERE UserCode=:sCode"))
+                TQuery(FDm.ADOCon(),
+                       QStringLiteral("UPDATE ZlUserInfo SET LoginFails=COALESCE(LoginFails, 0)+1, "
+                                      "LastLoginFail=:t WHERE UserCode=:sCode"))
                     .Bind("t", FDm.Dialect().DateTimeValue(now))
                     .Bind("sCode", code)
                     .Exec();

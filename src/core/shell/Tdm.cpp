@@ -262,9 +262,10 @@ void Tdm::StartupSettingsRead() {
     TSession &g = FSession;
     // The company and the operators in one statement: the login dialog comes next.
     TQuery q(ADOCon(), QStringLiteral("SELECT 'c', CAST(CompanyName AS TEXT), CAST(CompanyAddr AS TEXT), "
-                                      "CAST(CompanyPhone AS TEXT), CAST(CompanyFax AS TEXT), CAST(CompanyMan AS TEXT), "
-                                      "CAST(CompanyEmail AS TEXT) FROM ZlCompany UNION ALL SELECT 'o', CAST(UserCode AS "
-                                      "TEXT), CAST(UserName AS TEXT), NULL, NULL, NULL, NULL FROM ZlUserInfo"));
+                                      "CAST(CompanyPhone AS TEXT), CAST(CompanyFax AS TEXT), "
+                                      "CAST(CompanyMan AS TEXT), CAST(CompanyEmail AS TEXT) FROM ZlCompany "
+                                      "UNION ALL SELECT 'o', CAST(UserCode AS TEXT), CAST(UserName AS TEXT), "
+                                      "NULL, NULL, NULL, NULL FROM ZlUserInfo"));
     q.Exec();
     bool company = false;
     QList<QPair<QString, QString>> operators;

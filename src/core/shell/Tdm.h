@@ -8,10 +8,10 @@
 #include "TSession.h"
 
 #include <QDateTime>
-#include <QObject>
-#include <QSqlDatabase>
 #include <QList>
+#include <QObject>
 #include <QPair>
+#include <QSqlDatabase>
 #include <functional>
 #include <optional>
 
