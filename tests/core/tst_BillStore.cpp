@@ -457,6 +457,87 @@ private slots:
         QCOMPARE(store.SaveEdit(first).Result.Message, t.Msg.EditAudited);
     }
 
+    // The entry window audits the bill it has just saved without reading it back: it holds what
+    // this store wrote at that version. A change since, by the window or by another workstation,
+    // still goes the long way (saved first, or refused), and a save rolled back with its audit is
+    // never taken for what is stored.
+    void entryAuditOfWhatTheWindowSaved() {
+        QFETCH_GLOBAL(QString, engine);
+        TFixture f(engine);
+        QVERIFY2(f.Ok(), qPrintable(f.Error()));
+        const auto count = [&](const QString &code) { return f.Stock(1, code).section('/', 0, 0); };
+        const TBillTypeInfo &t = Type("CKJH");
+        TBillStore window(f.Dm(), t), other(f.Dm(), t);
+        const auto saveNew = [](TBillStore &store, TBillDraft b) {
+            const TSaveResult r = store.SaveNew(b);
+            b.Code = r.Code;
+            b.Version = r.Version;
+            return b;
+        };
+
+        // As saved: posted as it stands.
+        const TBillDraft asSaved = saveNew(window, Bill(t, {Line(1, "G01", "2", "5")}));
+        TEntryAuditResult r = window.AuditEntry(asSaved);
+        QVERIFY2(r, qPrintable(r.Result.Message));
+        QVERIFY(!r.Saved);
+        QVERIFY(f.Audited("CKJH", asSaved.Code));
+        QCOMPARE(count("G01"), QString("2.0000"));
+
+        // Changed in the window after its save: saved, then the change is posted.
+        TBillDraft edited = saveNew(window, Bill(t, {Line(1, "G01", "3", "5")}));
+        SetCell(t, edited, 0, 5, "4");
+        edited.Recalc(t);
+        r = window.AuditEntry(edited);
+        QVERIFY2(r, qPrintable(r.Result.Message));
+        QVERIFY(r.Saved);
+        QCOMPARE(f.Lines("CKJH", edited.Code), QStringList({"1 G01 4.0000 5.0000 20.0000 "}));
+        QCOMPARE(count("G01"), QString("6.0000"));
+
+        // Changed by another workstation after the window's save: refused, nothing posted.
+        const TBillDraft overtaken = saveNew(window, Bill(t, {Line(1, "G01", "5", "5")}));
+        TBillDraft theirs = other.Load(overtaken.Code)->Input;
+        SetCell(t, theirs, 0, 5, "50");
+        theirs.Recalc(t);
+        QVERIFY(other.SaveEdit(theirs));
+        r = window.AuditEntry(overtaken);
+        QVERIFY(!r);
+        QVERIFY(r.Stale);
+        QCOMPARE(r.Result.Message, TBillTexts::ChangedElsewhere);
+        QVERIFY(!f.Audited("CKJH", overtaken.Code));
+        QCOMPARE(count("G01"), QString("6.0000"));
+
+        // The window's save inside an audit that was refused is rolled back; another workstation's
+        // save then stores other lines at the very version it had. The window reads that bill,
+        // types its own lines again and audits: its lines are saved and posted, not the stored ones.
+        ActiveSession().iIfZeroStock = 1;
+        const TBillTypeInfo &sale = Type("SXCH");
+        TBillStore seller(f.Dm(), sale), elsewhere(f.Dm(), sale);
+        f.SetStock(1, "G02", "5", "5", "5");
+        TBillDraft mine = saveNew(seller, Bill(sale, {Line(1, "G02", "1", "1")}));
+        SetCell(sale, mine, 0, 5, "9");
+        mine.Recalc(sale);
+        r = seller.AuditEntry(mine);
+        QVERIFY(!r);
+        QVERIFY(!r.Stale);
+        QCOMPARE(f.Lines("SXCH", mine.Code), QStringList({"1 G02 1.0000 1.0000 1.0000 "}));
+        TBillDraft three = elsewhere.Load(mine.Code)->Input;
+        SetCell(sale, three, 0, 5, "3");
+        three.Recalc(sale);
+        const TSaveResult stored = elsewhere.SaveEdit(three);
+        QVERIFY(stored);
+        QCOMPARE(stored.Version, mine.Version + 1); // what the rolled-back save had
+        mine = seller.Load(mine.Code)->Input;
+        SetCell(sale, mine, 0, 5, "9");
+        mine.Recalc(sale);
+        f.Exec("UPDATE StockInfo SET SpCount=20 WHERE StockID=1 AND SpCode='G02'");
+        r = seller.AuditEntry(mine);
+        QVERIFY2(r, qPrintable(r.Result.Message));
+        QVERIFY(r.Saved);
+        QCOMPARE(f.Lines("SXCH", mine.Code), QStringList({"1 G02 9.0000 1.0000 9.0000 "}));
+        QCOMPARE(count("G02"), QString("11.0000"));
+        ActiveSession().iIfZeroStock = 0;
+    }
+
     // A stored bill keeps at least one line; a code used again after its bill was deleted is a
     // new bill that a window still holding the old one cannot change.
     void lastLineAndAReusedCode() {

@@ -159,14 +159,28 @@ private slots:
         QVERIFY(!login.FindByCode("nobody"));
         QVERIFY(!login.FindByCode(""));
 
-        // Every operator with its own code, names trimmed: the two 张三 stay apart.
-        QStringList seen;
-        for (const TLoginOperator &op : login.Operators())
-            seen << op.Code + ")" + op.Name;
-        seen.sort();
-        QCOMPARE(seen, (QStringList{QStringLiteral("admin)超级管理员"), QStringLiteral("u1)张三"),
-                                    QStringLiteral("u2)李四"), QStringLiteral("u3)王五"),
-                                    QStringLiteral("u4)张三")}));
+        // Every operator with its own code, names trimmed: the two 张三 stay apart. The first
+        // dialog shows the list the start-up read with the company; a later one reads it again.
+        acc.Dm().StartupSettingsRead();
+        const auto operators = [&] {
+            QStringList seen;
+            for (const TLoginOperator &op : login.Operators())
+                seen << op.Code + ")" + op.Name;
+            seen.sort();
+            return seen;
+        };
+        const QStringList all = {QStringLiteral("admin)超级管理员"), QStringLiteral("u1)张三"),
+                                 QStringLiteral("u2)李四"), QStringLiteral("u3)王五"),
+                                 QStringLiteral("u4)张三")};
+        QCOMPARE(operators(), all);
+        AddOperator(acc, "u5", QStringLiteral("赵六"), "", 1);
+        QCOMPARE(operators(), all + QStringList{QStringLiteral("u5)赵六")});
+
+        // The start-up's list served the login of the start only: a dialog after it reads afresh.
+        acc.Dm().StartupSettingsRead();
+        QVERIFY(login.Login("admin", QStringLiteral("超级管理员"), "").Result.Ok);
+        AddOperator(acc, "u6", QStringLiteral("孙七"), "", 1);
+        QVERIFY(operators().contains(QStringLiteral("u6)孙七")));
     }
 
     void startValues_data() {
@@ -441,9 +455,11 @@ private slots:
         QCOMPARE(change.Result.Kind, TMsgKind::Error);
         QCOMPARE(change.Caption, QStringLiteral("错误提示"));
 
-        // Look-ups fail quietly: the dialogs keep what they show.
+        // Look-ups fail quietly: the dialogs keep what they show. The first dialog's list was read
+        // at start-up, before the table went.
         QVERIFY(!login.FindByCode("admin"));
         QVERIFY(!login.QuestionOf("admin"));
+        QCOMPARE(login.Operators().size(), 1);
         QVERIFY(login.Operators().isEmpty());
     }
 };

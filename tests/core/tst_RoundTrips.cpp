@@ -46,15 +46,6 @@ private slots:
         const int turns = int(TRoundTrips::Count() - before);
         qInfo("%-55s %3d round trips (goal %s)", qPrintable(a.Name), turns,
               a.Goal < 0 ? "none" : qPrintable(QString::number(a.Goal)));
-        // Known to be over their goals still: the login's reads of the account set and the
-        // operator; the entry window's read of the stored bill, again to compare before its
-        // audit. Taken off this list as they are cut.
-        static const QStringList over = {QStringLiteral("login to the main window"),
-                                         QStringLiteral("open an entry window (stored bill)"),
-                                         QStringLiteral("save + audit, 49 lines, from the entry window"),
-                                         QStringLiteral("save + audit, 5 lines, from the entry window")};
-        if (a.Goal >= 0 && over.contains(a.Name))
-            QEXPECT_FAIL("", "over its goal still", Continue);
         if (a.Goal >= 0)
             QVERIFY2(turns <= a.Goal, qPrintable(QStringLiteral("%1 round trips, goal %2").arg(turns).arg(a.Goal)));
     }

@@ -53,6 +53,8 @@ private slots:
         QVERIFY2(FAcc->Ok(), qPrintable(FAcc->Error()));
         AddOperator(*FAcc, "u1", QStringLiteral("张三"), "Secret");
         AddOperator(*FAcc, "u4", QStringLiteral("张三"), "other"); // a second operator of the same name
+        // The start-up's read, as the program makes it before its login dialog: with the operators.
+        FAcc->Dm().StartupSettingsRead();
         FMsg = TScriptedMessages();
         SetMessages(&FMsg);
     }

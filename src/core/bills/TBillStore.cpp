@@ -263,6 +263,7 @@ TSaveResult TBillStore::SaveNew(const TBillDraft &bill) {
                 InsertLines(code, lines, false);
                 FDm.WriteLog(TOpLog::Add, FType.Table, code, FType.Name + QStringLiteral("：保存新单据"));
                 guard.Commit();
+                NoteWritten(guard.Outermost(), code, firstVersion, bill);
                 return {TResult::Success(), code, firstVersion};
             }
             return {TResult::Warn(TBillTexts::CodesTaken), QString()};
@@ -347,6 +348,7 @@ TSaveResult TBillStore::SaveEdit(const TBillDraft &bill) {
         const qint64 version = ReadVersion(code).value_or(-1);
         FDm.WriteLog(TOpLog::Edit, FType.Table, code, FType.Name + QStringLiteral("：保存修改"));
         guard.Commit();
+        NoteWritten(guard.Outermost(), code, version, bill);
         return {TResult::Success(), code, version};
     } catch (const TDbError &e) {
         if (m.SavePrefix.isEmpty())
@@ -410,6 +412,27 @@ std::optional<TSavedBill> TBillStore::Load(const QString &code) const {
     return saved;
 }
 
+bool TBillStore::HoldsWritten(const TBillDraft &bill) const {
+    if (!FWritten || bill.Version < 0 || FWritten->Version != bill.Version ||
+        FWritten->Code != bill.Code.trimmed())
+        return false;
+    // A department typed by name is looked up at each save: the stored one may be another.
+    if (bill.Partner.Key.trimmed().isEmpty() && !bill.Partner.IsEmpty())
+        return false;
+    try {
+        return FRows.SameWrites(bill, FWritten->Bill);
+    } catch (const TDbError &) {
+        return false;
+    }
+}
+
+void TBillStore::NoteWritten(bool committed, const QString &code, qint64 version, const TBillDraft &bill) {
+    if (committed && version >= 0)
+        FWritten = TWritten{code, version, bill};
+    else
+        FWritten.reset();
+}
+
 bool TBillStore::SameAsSaved(const TBillDraft &bill) const {
     try {
         return FRows.SameAsStored(bill);
@@ -445,14 +468,18 @@ std::optional<qint64> TBillStore::ReadVersion(const QString &code) const {
     return q.Value(0).toLongLong();
 }
 
-bool TBillStore::ChangeState(const QString &code, bool audited) const {
+bool TBillStore::ChangeState(const QString &code, bool audited, qint64 version) const {
     const TDialect &d = FDm.Dialect();
     const QString from = audited ? QStringLiteral("(IsSH=%1 OR IsSH IS NULL)").arg(d.Bool(false))
                                  : QStringLiteral("IsSH=%1").arg(d.Bool(true));
     // Exactly one row changes for the one workstation that wins; every other sees none.
-    TQuery q(FDm.ADOCon(), QStringLiteral("UPDATE %1 SET IsSH=%2, SHMan=:m WHERE BillCode=:c AND %3")
-                               .arg(FType.Table, d.Bool(audited), from));
-    q.Bind(QStringLiteral("m"), FDm.Session().sUserName.trimmed()).Bind(QStringLiteral("c"), code).Exec();
+    TQuery q(FDm.ADOCon(), QStringLiteral("UPDATE %1 SET IsSH=%2, SHMan=:m WHERE BillCode=:c AND %3%4")
+                               .arg(FType.Table, d.Bool(audited), from,
+                                    version >= 0 ? QStringLiteral(" AND BillVersion=:v") : QString()));
+    q.Bind(QStringLiteral("m"), FDm.Session().sUserName.trimmed()).Bind(QStringLiteral("c"), code);
+    if (version >= 0)
+        q.Bind(QStringLiteral("v"), QVariant(version));
+    q.Exec();
     return q.NumRowsAffected() == 1;
 }
 
@@ -466,6 +493,12 @@ TResult TBillStore::Post(const QString &code, TStockDirection direction, bool en
             return entry ? TResult::Warn(m.NotSaved) : NotFound();
         return TResult::Warn(apply ? m.AlreadyAudited : m.AlreadyDraft);
     }
+    return PostTaken(code, direction);
+}
+
+TResult TBillStore::PostTaken(const QString &code, TStockDirection direction) const {
+    const TBillMessages &m = FType.Msg;
+    const bool apply = direction == TStockDirection::Apply;
     // A payment or receipt may have been saved against the bill since the first look.
     if (!apply && IsSettled(code))
         return TResult::Warn(m.Settled);
@@ -540,38 +573,60 @@ TEntryAuditResult TBillStore::AuditEntry(const TBillDraft &bill) {
                 return {TResult::Warn(m.AlreadyAudited), std::nullopt};
             return {TResult{false, m.EntryBusy, m.EntryBusyKind}, std::nullopt};
         }
+        const auto stale = [] {
+            TEntryAuditResult r{TResult::Warn(TBillTexts::ChangedElsewhere), std::nullopt};
+            r.Stale = true;
+            return r;
+        };
         return Retrying(FDm, [&]() -> TEntryAuditResult {
             TTransactionGuard guard(FDm);
-            // State and version in one read; a refusal here has written nothing.
-            TQuery q(FDm.ADOCon(),
-                     QStringLiteral("SELECT IsSH, BillVersion FROM %1 WHERE BillCode=:c").arg(FType.Table));
-            q.Bind(QStringLiteral("c"), code).Exec();
-            if (!q.Next())
-                return {TResult::Warn(m.NotSaved), std::nullopt};
-            if (q.Value(0).toBool())
-                return {TResult::Warn(m.AlreadyAudited), std::nullopt};
-            if (bill.Version >= 0 && q.Value(1).toLongLong() != bill.Version) {
-                TEntryAuditResult r{TResult::Warn(TBillTexts::ChangedElsewhere), std::nullopt};
-                r.Stale = true;
-                return r;
-            }
             bool saved = false;
-            if (!SameAsSaved(bill)) {
-                const TCheckResult check = CheckBill(bill, TOpType::otEdit);
-                if (!check)
-                    return {check.Result, check.Step};
-                const TSaveResult r = SaveEdit(bill);
-                if (!r) {
-                    TEntryAuditResult out{r.Result, std::nullopt};
-                    out.Stale = r.Stale;
-                    return out;
+            TSaveResult written;
+            // The window holds what this store saved: the audit's state change takes the header
+            // row at that version, and the stored bill need not be read back to compare.
+            if (!HoldsWritten(bill) || !ChangeState(code, true, bill.Version)) {
+                // State and version in one read; a refusal here has written nothing.
+                TQuery q(
+                    FDm.ADOCon(),
+                    QStringLiteral("SELECT IsSH, BillVersion FROM %1 WHERE BillCode=:c").arg(FType.Table));
+                q.Bind(QStringLiteral("c"), code).Exec();
+                if (!q.Next())
+                    return {TResult::Warn(m.NotSaved), std::nullopt};
+                if (q.Value(0).toBool())
+                    return {TResult::Warn(m.AlreadyAudited), std::nullopt};
+                qint64 version = q.Value(1).toLongLong();
+                if (bill.Version >= 0 && version != bill.Version)
+                    return stale();
+                if (!SameAsSaved(bill)) {
+                    const TCheckResult check = CheckBill(bill, TOpType::otEdit);
+                    if (!check)
+                        return {check.Result, check.Step};
+                    written = SaveEdit(bill);
+                    if (!written) {
+                        TEntryAuditResult out{written.Result, std::nullopt};
+                        out.Stale = written.Stale;
+                        return out;
+                    }
+                    saved = true;
+                    version = written.Version;
                 }
-                saved = true;
+                // At the version compared: a save by another workstation since then is not
+                // posted in place of the lines the window shows.
+                if (!ChangeState(code, true, version)) {
+                    const std::optional<bool> audited = ReadAudited(code);
+                    if (!audited)
+                        return {TResult::Warn(m.NotSaved), std::nullopt};
+                    if (*audited)
+                        return {TResult::Warn(m.AlreadyAudited), std::nullopt};
+                    return stale();
+                }
             }
-            const TResult posted = Post(code, TStockDirection::Apply);
+            const TResult posted = PostTaken(code, TStockDirection::Apply);
             if (!posted)
                 return {posted, std::nullopt};
             guard.Commit();
+            if (saved)
+                NoteWritten(guard.Outermost(), code, written.Version, bill);
             return {TResult::Success(), std::nullopt, saved};
         });
     } catch (const TDbError &e) {

@@ -138,11 +138,30 @@ private:
     bool LockDraft(const QString &code, qint64 version) const;
     // Why LockDraft changed nothing, as the save's refusal.
     TSaveResult Refusal(const QString &code, qint64 version) const;
-    bool ChangeState(const QString &code, bool audited) const;
+    // Takes the header row with the state change itself; with version >= 0 only while the bill
+    // is still at that version. False when no row changed.
+    bool ChangeState(const QString &code, bool audited, qint64 version = -1) const;
     // The audit or un-audit itself, inside a running transaction; returns a refusal or success.
     // A bill not found is refused in the entry window's words with entry.
     TResult Post(const QString &code, TStockDirection direction, bool entry = false) const;
+    // What follows the state change: stock, cost, the type's own effect and the log.
+    TResult PostTaken(const QString &code, TStockDirection direction) const;
     TResult NotFound() const;
+
+    // What this store last saw committed: the bill as the window handed it to a save, and the
+    // version it was stored at. Every writer of a bill moves its version, and a new bill starts
+    // at a random one, so while the header row is at that version the stored bill is this one.
+    struct TWritten {
+        QString Code;
+        qint64 Version = -1;
+        TBillDraft Bill;
+    };
+    std::optional<TWritten> FWritten;
+    // The window holds exactly the bill this store wrote at the window's version.
+    bool HoldsWritten(const TBillDraft &bill) const;
+    // After a save: kept only when its own guard committed (a save inside a larger unit may
+    // still be rolled back, and its version then comes round again with other lines).
+    void NoteWritten(bool committed, const QString &code, qint64 version, const TBillDraft &bill);
 
     Tdm &FDm;
     const TBillTypeInfo &FType;

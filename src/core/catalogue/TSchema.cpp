@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 const TColumnDef *TTableDef::Column(const QString &name) const {
     for (const TColumnDef &c : Columns)
@@ -476,14 +477,7 @@ void AddMissingTables(const QSqlDatabase &db, const TDialect &d, QStringList &ha
 // The catalogue's rows that an older account set lacks (a menu entry added since), with every
 // operator's right to them: admin may use them, the others until an administrator allows them
 // may not, as for an operator added now.
-void AddMissingModules(const QSqlDatabase &db) {
-    QSet<int> known;
-    {
-        TQuery q(db, QStringLiteral("SELECT MainKey FROM ZlFunModule"));
-        q.Exec();
-        while (q.Next())
-            known.insert(q.Value(0).toInt());
-    }
+void AddMissingModules(const QSqlDatabase &db, const QSet<int> &known) {
     QList<TFunModuleRow> missing;
     for (const TFunModuleRow &r : FunModuleCatalogue())
         if (!known.contains(r.MainKey))
@@ -507,20 +501,84 @@ void AddMissingModules(const QSqlDatabase &db) {
 }
 } // namespace
 
-// The server's length checks on a table's columns that are narrower than width (names to drop).
-QStringList NarrowServerChecks(const QSqlDatabase &db, const QString &table, const QStringList &columns, int width) {
+namespace {
+// A table's check constraints on the server: name and definition.
+using TChecks = QList<QPair<QString, QString>>;
+
+const QString ServerChecksSql =
+    QStringLiteral("SELECT CAST(conname AS TEXT), pg_get_constraintdef(oid) FROM "
+                   "pg_constraint WHERE contype = 'c' AND conrelid = CAST(%1 AS regclass)");
+
+// The length checks among them on the columns that are narrower than width (names to drop).
+QStringList NarrowChecks(const TChecks &checks, const QStringList &columns, int width) {
     QStringList narrow;
-    TQuery q(db, QStringLiteral("SELECT conname, pg_get_constraintdef(oid) FROM pg_constraint WHERE contype = 'c' "
-                                "AND conrelid = CAST(:t AS regclass)"));
-    q.Bind("t", table.toLower()).Exec();
-    while (q.Next()) {
-        const QString def = q.Value(1).toString().toLower();
+    for (const auto &[name, definition] : checks) {
+        const QString def = definition.toLower();
         for (const QString &c : columns)
             if (def.contains(c.toLower()) && !def.contains(QStringLiteral("<= %1").arg(width)))
-                narrow << q.Value(0).toString();
+                narrow << name;
     }
     return narrow;
 }
+
+QStringList NarrowServerChecks(const QSqlDatabase &db, const QString &table, const QStringList &columns,
+                               int width) {
+    TQuery q(db, ServerChecksSql.arg(QStringLiteral(":t")));
+    q.Bind("t", table.toLower()).Exec();
+    TChecks checks;
+    while (q.Next())
+        checks.append({q.Value(0).toString(), q.Value(1).toString()});
+    return NarrowChecks(checks, columns, width);
+}
+} // namespace
+
+namespace {
+// What the upgrade reads of the account set's own rows, asked in one statement: the server's
+// checks on the operators' table, the menu catalogue's keys and, where the login may read them,
+// the operators' stored secrets.
+struct TUpgradeRows {
+    TChecks UserChecks;
+    QSet<int> ModuleKeys;
+    struct TSecrets {
+        QString Code;
+        QVariant Password, Answer;
+    };
+    std::optional<QList<TSecrets>> Secrets; // nothing when the login may not read them
+};
+
+TUpgradeRows ReadUpgradeRows(const QSqlDatabase &db, const TDialect &d, const QStringList &have) {
+    const bool users = have.contains(QStringLiteral("zluserinfo"));
+    TUpgradeRows rows;
+    QStringList parts;
+    if (users && d.IsServer())
+        parts << QStringLiteral("SELECT 'k', x.*, CAST(NULL AS TEXT) FROM (%1) AS x")
+                     .arg(ServerChecksSql.arg(QStringLiteral("'zluserinfo'")));
+    if (have.contains(QStringLiteral("zlfunmodule")))
+        parts << QStringLiteral(
+            "SELECT 'm', CAST(MainKey AS TEXT), CAST(NULL AS TEXT), CAST(NULL AS TEXT) FROM ZlFunModule");
+    // A workstation's login on a secured server account set cannot read them; the administrator's
+    // upgrade that secured it hashed them first.
+    if (users && TServerSecrets::HashesReadable(db)) {
+        rows.Secrets.emplace();
+        parts << QStringLiteral("SELECT 's', CAST(UserCode AS TEXT), CAST(UserPassWord AS TEXT), "
+                                "CAST(UserDaan AS TEXT) FROM ZlUserInfo");
+    }
+    if (parts.isEmpty())
+        return rows;
+    TQuery q(db, parts.join(QStringLiteral(" UNION ALL ")));
+    q.Exec();
+    while (q.Next()) {
+        const QString kind = q.Value(0).toString();
+        if (kind == QLatin1String("k"))
+            rows.UserChecks.append({q.Value(1).toString(), q.Value(2).toString()});
+        else if (kind == QLatin1String("m"))
+            rows.ModuleKeys.insert(q.Value(1).toInt());
+        else
+            rows.Secrets->append({q.Value(1).toString(), q.Value(2), q.Value(3)});
+    }
+    return rows;
+}
+} // namespace
 
 void WidenServerChecks(const QSqlDatabase &db, const QString &table, const QStringList &narrow,
                        const QStringList &columns, int width) {
@@ -577,12 +635,13 @@ void WidenFileChecks(const QSqlDatabase &db, const QString &table, const QString
 // made room for a hash, the columns that count wrong passwords added, and every password and
 // answer still kept as text hashed, all in one transaction. A value is hashed only while it is
 // still the text that was read, so two workstations opening the set together hash it once.
-void UpgradeSecrets(const QSqlDatabase &db, const TDialect &d) {
+namespace {
+void UpgradeSecretsFrom(const QSqlDatabase &db, const TDialect &d, const TUpgradeRows &rows) {
     const TTableDef *users = FindTable(QStringLiteral("ZlUserInfo"));
     const QStringList columns = ExistingColumns(db, d, users->Name);
     const QStringList secrets{QStringLiteral("UserPassWord"), QStringLiteral("UserDaan")};
     const QStringList narrow =
-        d.IsServer() ? NarrowServerChecks(db, users->Name, secrets, TPasswordHash::StoredWidth) : QStringList();
+        d.IsServer() ? NarrowChecks(rows.UserChecks, secrets, TPasswordHash::StoredWidth) : QStringList();
     const QString fileTable =
         d.IsServer() ? QString() : WidenedFileTable(db, users->Name, secrets, TPasswordHash::StoredWidth);
     QList<const TColumnDef *> missing;
@@ -593,21 +652,16 @@ void UpgradeSecrets(const QSqlDatabase &db, const TDialect &d) {
         QString Code, Column, Text;
     };
     QList<TPlain> plain;
-    // A workstation's login on a secured server account set cannot read them; the administrator's
-    // upgrade that secured it hashed them first.
-    if (TServerSecrets::HashesReadable(db)) {
-        TQuery q(db, QStringLiteral("SELECT UserCode, UserPassWord, UserDaan FROM ZlUserInfo"));
-        q.Exec();
-        while (q.Next())
+    if (rows.Secrets)
+        for (const TUpgradeRows::TSecrets &u : *rows.Secrets)
             for (const QString &s : secrets) {
-                const QVariant v = q.Value(s);
+                const QVariant v = s == QLatin1String("UserPassWord") ? u.Password : u.Answer;
                 // An empty answer allows no recovery and is left so; a NULL password never matched.
                 if (v.isNull() || TPasswordHash::IsHash(v.toString()) ||
                     (s == QLatin1String("UserDaan") && v.toString().trimmed().isEmpty()))
                     continue;
-                plain.append({q.Text("UserCode"), s, v.toString()});
+                plain.append({u.Code, s, v.toString()});
             }
-    }
     if (narrow.isEmpty() && fileTable.isEmpty() && missing.isEmpty() && plain.isEmpty())
         return;
     InOneTransaction(db, [&] {
@@ -622,6 +676,12 @@ void UpgradeSecrets(const QSqlDatabase &db, const TDialect &d) {
                 .Bind("old", p.Text)
                 .Exec();
     });
+}
+
+} // namespace
+
+void UpgradeSecrets(const QSqlDatabase &db, const TDialect &d) {
+    UpgradeSecretsFrom(db, d, ReadUpgradeRows(db, d, {QStringLiteral("zluserinfo")}));
 }
 
 void UpgradeRegistry(const QSqlDatabase &db, const TDialect &d) {
@@ -655,8 +715,9 @@ void UpgradeRegistry(const QSqlDatabase &db, const TDialect &d) {
 
 void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
     QStringList have = ExistingTables(db, d);
+    const TUpgradeRows rows = ReadUpgradeRows(db, d, have);
     if (have.contains(QStringLiteral("zluserinfo")))
-        UpgradeSecrets(db, d);
+        UpgradeSecretsFrom(db, d, rows);
     // Sales lines from before they kept their cost get it estimated, with the columns, at once.
     QStringList withoutCost;
     for (const QString &t : TSalesCost::Tables()) {
@@ -666,7 +727,7 @@ void UpgradeAccountSet(const QSqlDatabase &db, const TDialect &d) {
     }
     TSalesCost::UpgradeOlder(db, d, withoutCost);
     AddMissingTables(db, d, have);
-    AddMissingModules(db);
+    AddMissingModules(db, rows.ModuleKeys);
     QStringList withoutUnits;
     for (const TTableDef &t : AccountTables()) {
         if (!have.contains(t.Name.toLower()))

@@ -1,5 +1,7 @@
 #include "TServerSecrets.h"
 
+#include "../datastore/TDbCatalogue.h"
+#include "../datastore/TDialect.h"
 #include "../datastore/TQuery.h"
 
 namespace {
@@ -231,10 +233,13 @@ QStringList StationRoles(const QSqlDatabase &db) {
 bool HashesReadable(const QSqlDatabase &db) {
     if (db.driverName() != QLatin1String("QPSQL"))
         return true;
-    TQuery q(db, QStringLiteral("SELECT has_column_privilege('public.zluserinfo', 'userpassword', 'SELECT') AND "
-                                "has_column_privilege('public.zluserinfo', 'userdaan', 'SELECT')"));
-    q.Exec();
-    return q.Next() && q.Value(0).toBool();
+    // From the catalogue's snapshot while an account set is being opened.
+    const QSet<QString> unreadable =
+        TDbCatalogue::UnreadableColumns(db, TDialect(TDBEngine::PostgreSQL), QStringLiteral("zluserinfo"));
+    for (const QString &c : HashColumns)
+        if (unreadable.contains(c.toLower()))
+            return false;
+    return true;
 }
 
 } // namespace TServerSecrets

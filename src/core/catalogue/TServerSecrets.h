@@ -27,7 +27,8 @@ inline const QStringList HashColumns = {QStringLiteral("UserPassWord"), QStringL
 // was set (the wrong-password count goes back to 0). change_question: true when password, old
 // question and old answer matched and the new question and answer hash were set. Codes and
 // questions compare without regard to case, passwords and answers exactly.
-inline const QString CheckPasswordSql = QStringLiteral("SELECT wms_secrets.check_password(:c, :p)");
+inline const QString CheckPasswordCall = QStringLiteral("wms_secrets.check_password(:c, :p)");
+inline const QString CheckPasswordSql = QStringLiteral("SELECT ") + CheckPasswordCall;
 inline const QString SetPasswordSql = QStringLiteral("SELECT wms_secrets.set_password(:c, :old, :h)");
 inline const QString RecoverPasswordSql = QStringLiteral("SELECT wms_secrets.recover_password(:c, :q, :a, :h)");
 inline const QString ChangeQuestionSql =

@@ -14,6 +14,7 @@ namespace {
 struct TSnapshot {
     QSet<QString> Tables, Indexes, Triggers;
     QHash<QString, QStringList> Columns; // by lower-cased table
+    QHash<QString, QSet<QString>> Unreadable; // by lower-cased table
 };
 
 struct TKept {
@@ -50,13 +51,23 @@ const QString &ColumnsSql(const TDialect &d) {
     return d.IsServer() ? server : file;
 }
 
-// The four questions as one statement: a kind, a name and (for columns) the column.
+// The server's columns (table, column) that the connected login may not read; a file has none.
+// The privilege is asked of every column, but only the few refused come back.
+const QString UnreadableSql =
+    QStringLiteral("SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                   "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
+                   "c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped AND "
+                   "NOT has_column_privilege(c.oid, a.attnum, 'SELECT')");
+
+// The questions as one statement: a kind, a name and (for columns) the column.
 TSnapshot ReadSnapshot(const QSqlDatabase &db, const TDialect &d) {
-    const QString sql = QStringLiteral("SELECT 't', x.*, NULL FROM (%1) AS x UNION ALL "
-                                       "SELECT 'i', x.*, NULL FROM (%2) AS x UNION ALL "
-                                       "SELECT 'g', x.*, NULL FROM (%3) AS x UNION ALL "
-                                       "SELECT 'c', x.* FROM (%4) AS x")
-                            .arg(TablesSql(d), IndexesSql(d), TriggersSql(d), ColumnsSql(d));
+    QString sql = QStringLiteral("SELECT 't', x.*, NULL FROM (%1) AS x UNION ALL "
+                                 "SELECT 'i', x.*, NULL FROM (%2) AS x UNION ALL "
+                                 "SELECT 'g', x.*, NULL FROM (%3) AS x UNION ALL "
+                                 "SELECT 'c', x.* FROM (%4) AS x")
+                      .arg(TablesSql(d), IndexesSql(d), TriggersSql(d), ColumnsSql(d));
+    if (d.IsServer())
+        sql += QStringLiteral(" UNION ALL SELECT 'x', x.* FROM (%1) AS x").arg(UnreadableSql);
     TQuery q(db, sql);
     q.Exec();
     TSnapshot s;
@@ -69,6 +80,8 @@ TSnapshot ReadSnapshot(const QSqlDatabase &db, const TDialect &d) {
             s.Indexes.insert(name);
         else if (kind == QLatin1String("g"))
             s.Triggers.insert(name);
+        else if (kind == QLatin1String("x"))
+            s.Unreadable[name].insert(q.Value(2).toString().toLower());
         else
             s.Columns[name] << q.Value(2).toString().toLower();
     }
@@ -154,6 +167,19 @@ QStringList Columns(const QSqlDatabase &db, const TDialect &d, const QString &ta
         while (q.Next())
             names << q.Value(0).toString().toLower();
     }
+    return names;
+}
+
+QSet<QString> UnreadableColumns(const QSqlDatabase &db, const TDialect &d, const QString &table) {
+    if (!d.IsServer())
+        return {};
+    if (const TSnapshot *s = SnapshotOf(KeptOf(db), db, d))
+        return s->Unreadable.value(table.toLower());
+    TQuery q(db, QStringLiteral("SELECT x.attname FROM (%1) AS x WHERE x.relname = :t").arg(UnreadableSql));
+    q.Bind(QStringLiteral("t"), table.toLower()).Exec();
+    QSet<QString> names;
+    while (q.Next())
+        names.insert(q.Value(0).toString().toLower());
     return names;
 }
 

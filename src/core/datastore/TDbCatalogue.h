@@ -22,10 +22,10 @@ QSet<QString> LowerNames(const QSqlDatabase &db, const QString &sql);
 QStringList Columns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);
 
 // Opening an account set asks the catalogue the same questions many times over (the check, the
-// upgrade, the search index): while a scope lives on a connection, the tables, indexes, triggers
-// and every table's columns come from one statement, and any other catalogue statement is read
-// once. Any statement run
-// through TQuery::ExecText (DDL above all) makes the scope read afresh.
+// upgrade, the search index): while a scope lives on a connection, the tables, indexes, triggers,
+// every table's columns and the columns the login may not read come from one statement, and any
+// other catalogue statement is read once. Any statement run through TQuery::ExecText (DDL above
+// all) makes the scope read afresh.
 class TScope {
 public:
     explicit TScope(const QSqlDatabase &db);
@@ -48,6 +48,8 @@ struct TShape {
 };
 std::optional<TShape> KeptShape(const QSqlDatabase &db, const QString &statement);
 void KeepShape(const QSqlDatabase &db, const QString &statement, const TShape &shape);
+// The columns of a table the connected login may not read, lower-cased (none on a file).
+QSet<QString> UnreadableColumns(const QSqlDatabase &db, const TDialect &dialect, const QString &table);
 // The names of the database's tables, indexes and triggers, lower-cased.
 QSet<QString> TableNames(const QSqlDatabase &db, const TDialect &dialect);
 QSet<QString> IndexNames(const QSqlDatabase &db, const TDialect &dialect);

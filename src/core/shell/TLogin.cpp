@@ -14,6 +14,7 @@
 #include "Tdm.h"
 
 #include <QVariant>
+#include <functional>
 
 namespace {
 
@@ -72,6 +73,11 @@ TLoginStart TLogin::StartValues() const {
 
 QList<TLoginOperator> TLogin::Operators() const {
     QList<TLoginOperator> list;
+    if (const auto kept = FDm.TakeStartOperators()) {
+        for (const auto &[code, name] : *kept)
+            list.append({code.trimmed(), name.trimmed()});
+        return list;
+    }
     try {
         // The code goes with each name so that two operators of the same name stay apart.
         TQuery q(FDm.ADOCon(), QStringLiteral("SELECT UserCode, UserName FROM ZlUserInfo"));
@@ -112,18 +118,46 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
     TLoginOperator who;
     // On the server the password is verified there: the workstations' login cannot read it.
     const bool server = FDm.Dialect().IsServer();
+    const QDateTime now = TClock::Now();
     try {
-        TTransactionGuard guard(FDm);
-        const auto refused = [&](const QString &why, const TLoginReply &reply) {
-            NoteLogin(FDm, code, false, why);
+        // The reads go first; what a try writes is its own unit of work: the change of its
+        // count of wrong passwords together with its log entry, an entry alone as one statement.
+        const auto note = [&](const QString &signer, bool ok, const QString &text,
+                              const std::function<void()> &count = {}) {
+            if (!count) {
+                NoteLogin(FDm, signer, ok, text);
+                return;
+            }
+            TTransactionGuard guard(FDm);
+            count();
+            NoteLogin(FDm, signer, ok, text);
             guard.Commit();
+        };
+        const auto refused = [&](const QString &why, const TLoginReply &reply) {
+            note(code, false, why);
             return reply;
         };
-        TQuery q(FDm.ADOCon(),
-                 FDm.Dialect().FirstRow(QStringLiteral("SELECT UserCode, UserName, %1UseState, LoginFails, "
-                                                       "LastLoginFail FROM ZlUserInfo WHERE UserCode=:sCode")
-                                            .arg(server ? QString() : QStringLiteral("UserPassWord, "))));
-        q.Bind("sCode", code).Exec();
+        // On the server the operator's password is checked in the same statement when the
+        // operator may try now (the wait below, asked of the stored values); a try the statement
+        // did not answer asks on its own.
+        const QString check =
+            server ? QStringLiteral(", CASE WHEN UseState=1 AND (COALESCE(LoginFails, 0)<:fails OR "
+                                    "LastLoginFail IS NULL OR LastLoginFail>:now OR "
+                                    "LastLoginFail<=:waited) THEN %1 END AS Matches")
+                         .arg(TServerSecrets::CheckPasswordCall)
+                   : QString();
+        TQuery q(FDm.ADOCon(), FDm.Dialect().FirstRow(
+                                   QStringLiteral("SELECT UserCode, UserName, %1UseState, LoginFails, "
+                                                  "LastLoginFail%2 FROM ZlUserInfo WHERE UserCode=:sCode")
+                                       .arg(server ? QString() : QStringLiteral("UserPassWord, "), check)));
+        q.Bind("sCode", code);
+        if (server)
+            q.Bind("fails", TLoginText::FailsBeforeWait)
+                .Bind("now", FDm.Dialect().DateTimeValue(now))
+                .Bind("waited", FDm.Dialect().DateTimeValue(now.addSecs(-TLoginText::WaitSeconds)))
+                .Bind("c", code)
+                .Bind("p", password);
+        q.Exec();
         if (!q.Next())
             return refused(QStringLiteral("没有此操作员"),
                            Refuse(TLoginText::UnknownCode, TLoginText::Caption, TLoginField::Code));
@@ -131,7 +165,6 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
         if (!state.isNull() && state.toInt() == 0)
             return refused(QStringLiteral("操作员已停用"), Refuse(TLoginText::Stopped, TLoginText::Caption, TLoginField::None));
         const int fails = q.Value("LoginFails").toInt();
-        const QDateTime now = TClock::Now();
         if (fails >= TLoginText::FailsBeforeWait) {
             const QDateTime last = q.Value("LastLoginFail").toDateTime();
             const qint64 waited = last.isValid() ? last.secsTo(now) : TLoginText::WaitSeconds;
@@ -142,28 +175,37 @@ TLoginReply TLogin::Login(const QString &codeText, const QString &nameText,
         }
         // Any state other than 1 (NULL included) may not log in either; it reads as a wrong password.
         const auto matches = [&] {
-            return server ? ServerSays(FDm, TServerSecrets::CheckPasswordSql, {{"c", code}, {"p", password}})
-                          : SameSecret(q.Value("UserPassWord"), password);
+            if (!server)
+                return SameSecret(q.Value("UserPassWord"), password);
+            const QVariant said = q.Value("Matches");
+            return said.isNull()
+                       ? ServerSays(FDm, TServerSecrets::CheckPasswordSql, {{"c", code}, {"p", password}})
+                       : said.toBool();
         };
         if (state.isNull() || state.toInt() != 1 || !matches()) {
-            TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET LoginFails=COALESCE(LoginFails, 0)+1, "
-                                                "LastLoginFail=:t WHERE UserCode=:sCode"))
-                .Bind("t", FDm.Dialect().DateTimeValue(now))
-                .Bind("sCode", code)
-                .Exec();
-            return refused(QStringLiteral("密码错误"),
-                           Refuse(TLoginText::WrongPassword, TLoginText::Caption, TLoginField::Password));
+            note(code, false, QStringLiteral("密码错误"), [&] {
+                TQuery(FDm.ADOCon(),
+                       QStringLiteral("UPDATE ZlUserInfo SET LoginFails=COALESCE(LoginFails, 0)+1, "
+                                      "LastLoginFail=:t WHERE UserCode=:sCode"))
+                    .Bind("t", FDm.Dialect().DateTimeValue(now))
+                    .Bind("sCode", code)
+                    .Exec();
+            });
+            return Refuse(TLoginText::WrongPassword, TLoginText::Caption, TLoginField::Password);
         }
-        if (fails != 0)
+        who = {q.Text("UserCode").trimmed(), q.Text("UserName").trimmed()};
+        const auto clearFails = [&] {
             TQuery(FDm.ADOCon(), QStringLiteral("UPDATE ZlUserInfo SET LoginFails=0 WHERE UserCode=:sCode"))
                 .Bind("sCode", code)
                 .Exec();
-        who = {q.Text("UserCode").trimmed(), q.Text("UserName").trimmed()};
-        NoteLogin(FDm, who.Code, true, QStringLiteral("登录成功：") + who.Name);
-        guard.Commit();
+        };
+        note(who.Code, true, QStringLiteral("登录成功：") + who.Name,
+             fails != 0 ? std::function<void()>(clearFails) : std::function<void()>());
     } catch (const TDbError &e) {
         return DbFailure(FDm, e, TLoginText::DbErrorPrefix);
     }
+    // The list read at start-up served the first dialog only.
+    FDm.TakeStartOperators();
 
     // The stored code and name: the dialog shows them after its look-ups, and a name list that
     // was not brought up to date cannot put another operator's name into the bills.

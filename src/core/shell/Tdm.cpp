@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QtEndian>
+#include <utility>
 
 namespace {
 
@@ -100,6 +101,7 @@ QSqlDatabase Tdm::ADOCon() const { return QSqlDatabase::database(FConnName, fals
 bool Tdm::Connected() const { return QSqlDatabase::contains(FConnName) && ADOCon().isOpen(); }
 
 void Tdm::Close() {
+    FStartOperators.reset();
     TConnectionKeeper::Forget(FConnName);
     if (QSqlDatabase::contains(FConnName)) {
         {
@@ -258,20 +260,37 @@ TResult Tdm::DataModuleCreate() {
 
 void Tdm::StartupSettingsRead() {
     TSession &g = FSession;
-    TQuery q(ADOCon(), QStringLiteral("SELECT * FROM ZlCompany"));
+    // The company and the operators in one statement: the login dialog comes next.
+    TQuery q(ADOCon(), QStringLiteral("SELECT 'c', CAST(CompanyName AS TEXT), CAST(CompanyAddr AS TEXT), "
+                                      "CAST(CompanyPhone AS TEXT), CAST(CompanyFax AS TEXT), "
+                                      "CAST(CompanyMan AS TEXT), CAST(CompanyEmail AS TEXT) FROM ZlCompany "
+                                      "UNION ALL SELECT 'o', CAST(UserCode AS TEXT), CAST(UserName AS TEXT), "
+                                      "NULL, NULL, NULL, NULL FROM ZlUserInfo"));
     q.Exec();
-    if (q.Next()) {
-        g.sCompanyName = q.Text("CompanyName");
-        g.sCompanyAddr = q.Text("CompanyAddr");
-        g.sCompanyPhone = q.Text("CompanyPhone");
-        g.sCompanyFax = q.Text("CompanyFax");
-        g.sCompanyMan = q.Text("CompanyMan");
-        g.sCompanyEmail = q.Text("CompanyEmail");
+    bool company = false;
+    QList<QPair<QString, QString>> operators;
+    while (q.Next()) {
+        if (q.Value(0).toString() == QLatin1String("o")) {
+            operators.append({q.Value(1).toString(), q.Value(2).toString()});
+        } else if (!company) {
+            company = true;
+            g.sCompanyName = q.Value(1).toString();
+            g.sCompanyAddr = q.Value(2).toString();
+            g.sCompanyPhone = q.Value(3).toString();
+            g.sCompanyFax = q.Value(4).toString();
+            g.sCompanyMan = q.Value(5).toString();
+            g.sCompanyEmail = q.Value(6).toString();
+        }
     }
+    FStartOperators = operators;
     const int dbType = Glob().iDBType;
     TSysSetIni::ReadSettings(FAppPath, FSession);
     // The engine in use was chosen at program start and stays for the run.
     Glob().iDBType = dbType;
+}
+
+std::optional<QList<QPair<QString, QString>>> Tdm::TakeStartOperators() {
+    return std::exchange(FStartOperators, std::nullopt);
 }
 
 bool Tdm::HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue) const {

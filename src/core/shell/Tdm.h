@@ -8,9 +8,12 @@
 #include "TSession.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSqlDatabase>
 #include <functional>
+#include <optional>
 
 // The next bill code cannot be given: the day's numbers are used up, or a stored code's
 // sequence is not a number. The text says which, for the operator.
@@ -41,8 +44,12 @@ public:
     // The same on a primary and its standby: the one that takes writes.
     TResult OpenServerDatabase(const TServerAddress &address, const QString &user, const QString &password,
                                const QString &dbName, const TServerTls &tls = {});
-    // Settings read of start-up: company values, SysSet.ini (created when missing), switches.
+    // Settings read of start-up: company values, SysSet.ini (created when missing), switches;
+    // with the company, the operators for the login dialog that follows.
     void StartupSettingsRead();
+    // The operators (code, name, as stored) read at start-up, once: the first login dialog shows
+    // them without asking the server again; nothing after that, or after a login.
+    std::optional<QList<QPair<QString, QString>>> TakeStartOperators();
     void Close();
 
     QSqlDatabase ADOCon() const;
@@ -93,6 +100,7 @@ private:
     QString FAppPath;
     QString FConnName;
     TSession FSession;
+    std::optional<QList<QPair<QString, QString>>> FStartOperators;
     TDialect FDialect;
     int FTransactionDepth = 0;
     bool FRollbackOnly = false;

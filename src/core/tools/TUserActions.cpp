@@ -199,7 +199,6 @@ QList<TAction> All(Tdm &dm) {
     out << TAction{QStringLiteral("open an entry window (new bill)"), 6, {}, [s, &dm, user] {
                        TRights::MenuRights(dm, user);
                        TRights::DeniedControls(dm, user, s->Receipt.ModuleName);
-                       TRights::DeniedControls(dm, user, s->Receipt.ModuleName);
                        TBillEntry::Warehouses(dm);
                        s->Store.NextCode();
                    }};
@@ -209,7 +208,6 @@ QList<TAction> All(Tdm &dm) {
                        s->SaveNew();
                    },
                    [s, &dm, user] {
-                       TRights::DeniedControls(dm, user, s->Receipt.ModuleName);
                        TRights::DeniedControls(dm, user, s->Receipt.ModuleName);
                        TBillEntry::Warehouses(dm);
                        if (!s->Store.Load(s->Code))

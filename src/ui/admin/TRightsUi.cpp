@@ -9,19 +9,19 @@
 #include <QAction>
 #include <QWidget>
 
-void ModuleIfTrue(QWidget *form, const QString &moduleName) {
+QStringList ModuleIfTrue(QWidget *form, const QString &moduleName) {
     Tdm *dm = Tdm::Instance();
     if (!form || !dm)
-        return;
+        return {};
     QStringList denied;
     try {
         denied = TRights::DeniedControls(*dm, ActiveSession().sUserCode, moduleName);
     } catch (const TDbError &e) {
         ShowError(QStringLiteral("错误：") + e.Text());
-        return;
+        return {};
     }
     if (denied.isEmpty())
-        return;
+        return denied;
     // Names match exactly; this only ever disables.
     for (QWidget *w : form->findChildren<QWidget *>())
         if (!w->objectName().isEmpty() && denied.contains(w->objectName()))
@@ -29,4 +29,5 @@ void ModuleIfTrue(QWidget *form, const QString &moduleName) {
     for (QAction *a : form->findChildren<QAction *>())
         if (!a->objectName().isEmpty() && denied.contains(a->objectName()))
             a->setEnabled(false);
+    return denied;
 }

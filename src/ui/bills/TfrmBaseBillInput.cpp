@@ -5,7 +5,6 @@
 #include "TBillHeader.h"
 #include "TBillScanBox.h"
 #include "TReportHandOff.h"
-#include "admin/TRights.h"
 #include "admin/TRightsUi.h"
 #include "basedata/TfrmSelectCustom.h"
 #include "basedata/TfrmSelectEmp.h"
@@ -183,15 +182,8 @@ void TfrmBaseBillInput::showEvent(QShowEvent *event) {
     if (FShown)
         return;
     FShown = true;
-    ModuleIfTrue(this, FType.ModuleName);
-    // The rights stay in force when the bill's course enables buttons later.
-    if (Tdm *dm = Tdm::Instance()) {
-        try {
-            FDenied = TRights::DeniedControls(*dm, ActiveSession().sUserCode, FType.ModuleName);
-        } catch (const TDbError &) {
-            // ModuleIfTrue has reported it
-        }
-    }
+    // The rights stay in force when the bill's course enables buttons later: read once, kept.
+    FDenied = ModuleIfTrue(this, FType.ModuleName);
     ApplyModeControls();
     ApplyButtons();
     if (FOpt == TOpType::otView)
