@@ -74,6 +74,9 @@ int main(int argc, char **argv) {
         for (const TBillTypeInfo &t : BillTypes())
             if (t.HasStockEffect())
                 TQuery::ExecText(dm.ADOCon(), QStringLiteral("UPDATE %1 SET IsSH=TRUE").arg(t.Table));
+        // A tenth of the goods sold by the carton of 24 as well, which the stock view shows.
+        TQuery::ExecText(dm.ADOCon(), QStringLiteral("INSERT INTO ZlSpUnit (SpCode, UnitName, UnitRate) SELECT SpCode, "
+                                                     "'箱', 24 FROM ZlSpInfo WHERE SpCode LIKE '%3'"));
     };
     TBenchAccount::ForEachEngine([&](TBenchAccount &acc) {
         const QString &engine = acc.Engine();
@@ -109,6 +112,7 @@ int main(int argc, char **argv) {
         const QList<TClassTree::TClassRow> classes = TClassTree::Load(dm, QStringLiteral("ZlSpClass"));
         const QString someClass = TClassTree::DescendantIds(classes, classes.value(0).MainID);
         TGridSource view(db, TStockView::Rows(dm.Dialect()));
+        view.SetRowFiller(TStockView::UnitCounts()); // as the window shows the count in units
         const QList<QPair<QString, TSqlText>> listings = {
             {QStringLiteral("stock view: every row"), TStockView::AllRows()},
             {QStringLiteral("stock view: a class and those below (%1 ids)").arg(someClass.count(',') + 1),
@@ -156,6 +160,7 @@ int main(int argc, char **argv) {
         fillAudited(small.Dm(), 10000, 100000);
         TStockLedger::Recount(small.Dm());
         TGridSource whole(small.Dm().ADOCon(), TStockView::Rows(small.Dm().Dialect()));
+        whole.SetRowFiller(TStockView::UnitCounts());
         whole.SetWhere(TStockView::AllRows());
         whole.Open();
         int read = 0;

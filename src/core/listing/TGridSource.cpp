@@ -92,7 +92,7 @@ QVariant Normalized(const QVariant &v, const QMetaType &type) {
 } // namespace
 
 TGridSource::TGridSource(const QSqlDatabase &db, const TRowQuery &query)
-    : FDb(db), FBaseSql(query.Sql), FKey(query.Key), FWholeSql(query.WholeSql) {}
+    : FDb(db), FBaseSql(query.Sql), FKey(query.Key), FWholeSql(query.WholeSql), FWholeSums(query.WholeSums) {}
 
 QString TGridSource::StatementWithout() const {
     return TStatementText::CutBeforeWhere(FBaseSql);
@@ -290,7 +290,7 @@ void TGridSource::Open() {
         bool counted = false;
         if (!sumColumns.isEmpty()) {
             try {
-                Run(q, Aggregate(exprs, true));
+                Run(q, Aggregate(exprs, SumsReadWhole(sumColumns)));
                 counted = q.next();
             } catch (const TDbError &) {
                 // A column the engine cannot sum: count alone, and the footer finds out on its own.

@@ -61,6 +61,9 @@ struct TRowQuery {
     QString Sql;
     QStringList Key;
     QString WholeSql; // empty: Sql
+    // The columns whose per-row look-ups make a sum over every row dear: a sum of one of them
+    // reads the whole form (where each look-up is one join), a sum of others the paged form.
+    QStringList WholeSums;
 };
 
 class TGridSource {
@@ -245,6 +248,9 @@ private:
     TNumberPatterns FPatterns;
     QStringList FKey;
     QString FWholeSql;
+    QStringList FWholeSums;
+    // Whether sums of these columns read the whole form (see TRowQuery::WholeSums).
+    bool SumsReadWhole(const QList<int> &columns) const;
     TSqlText FWhere;
     bool FWhereSet = false;
     QString FOrderColumn;

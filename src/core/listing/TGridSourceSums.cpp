@@ -35,6 +35,13 @@ QString TGridSource::SumExpression(int column) const {
                          : QStringLiteral("SUM(CAST(ROUND(%1*10000) AS INTEGER))").arg(col);
 }
 
+bool TGridSource::SumsReadWhole(const QList<int> &columns) const {
+    for (const int c : columns)
+        if (c >= 0 && c < FFields.size() && FWholeSums.contains(FFields[c], Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // A column list on the common table expression names every column by position, whatever the
 // statement calls it (aliases, names that occur twice).
 QString TGridSource::Aggregate(const QStringList &exprs, bool sums) const {
@@ -67,17 +74,18 @@ QVector<TDecimal> TGridSource::SumsAt(const QList<int> &columns) const {
         return sums;
     }
     QStringList exprs;
-    QList<int> places;
+    QList<int> places, summed;
     for (int i = 0; i < columns.size(); ++i) {
         const int c = columns[i];
         if (c < 0 || c >= FFields.size())
             continue;
         exprs << SumExpression(c);
         places << i;
+        summed << c;
     }
     if (exprs.isEmpty())
         return sums;
-    const QString sql = Aggregate(exprs, true);
+    const QString sql = Aggregate(exprs, SumsReadWhole(summed));
     QSqlQuery q(FDb);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);

@@ -61,15 +61,12 @@ TRowQuery Rows(const TDialect &d) {
         QStringLiteral("(SELECT %1 FROM StockInfo wms_s WHERE wms_s.SpCode=b.SpCode)").arg(UnitCostOf(QStringLiteral("wms_s")));
     const QString value = QStringLiteral("%1 AS UnitCost, ROUND(b.SpCount*%1, 4) AS StockMoney");
     // The goods' further units as lines of "factor name" (UnitCounts makes the shown text of them):
-    // per row one look-up of the goods' few units; at once one grouped pass over every unit.
+    // one look-up of the goods' few units per row in both forms, so that counting and summing,
+    // which do not read the column, never read the units.
     const QString units = d.JoinedLines(
         QStringLiteral("CAST(%1.UnitRate AS varchar(40)) || ' ' || CAST(%1.UnitName AS varchar(50))"));
     const QString ownUnits =
         QStringLiteral("(SELECT %1 FROM ZlSpUnit wms_v WHERE wms_v.SpCode=b.SpCode)").arg(units.arg(QStringLiteral("wms_v")));
-    const QString allUnits =
-        QStringLiteral(" LEFT JOIN (SELECT wms_v.SpCode, %1 AS Units FROM ZlSpUnit wms_v GROUP BY wms_v.SpCode) wms_u ON "
-                       "wms_u.SpCode=b.SpCode")
-            .arg(units.arg(QStringLiteral("wms_v")));
     const auto select = [](const QStringList &looked, const QString &unitLines, const QString &cost,
                            const QString &from) -> QString {
         return QStringLiteral("SELECT b.StockID, b.SpCode, %1, b.SpName, b.SpKg, b.SpDW, b.SpCount, %2 AS UnitCount, %3 "
@@ -77,11 +74,14 @@ TRowQuery Rows(const TDialect &d) {
                    .arg(looked.join(QStringLiteral(", ")), unitLines, cost, from) +
                Join;
     };
-    return {select(perRow, ownUnits, value.arg(ownCost), QString()),
-            {QStringLiteral("StockID"), QStringLiteral("SpCode")},
-            select(joined, QStringLiteral("wms_u.Units"), value.arg(QStringLiteral("COALESCE(wms_p.UnitCost, 0)")),
-                   joins.join(QString()) + QStringLiteral(" LEFT JOIN (%1) wms_p ON wms_p.SpCode=b.SpCode").arg(UnitCosts()) +
-                       allUnits)};
+    TRowQuery rows(select(perRow, ownUnits, value.arg(ownCost), QString()),
+                   {QStringLiteral("StockID"), QStringLiteral("SpCode")},
+                   select(joined, ownUnits, value.arg(QStringLiteral("COALESCE(wms_p.UnitCost, 0)")),
+                          joins.join(QString()) +
+                              QStringLiteral(" LEFT JOIN (%1) wms_p ON wms_p.SpCode=b.SpCode").arg(UnitCosts())));
+    // The value's sum joins the goods' unit costs once; the count's reads the stock rows alone.
+    rows.WholeSums = {QStringLiteral("UnitCost"), QStringLiteral("StockMoney")};
+    return rows;
 }
 
 QString UnitCostOf(const QString &alias) {
