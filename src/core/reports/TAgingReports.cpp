@@ -79,7 +79,7 @@ QString StatementSql(const TDialect &d, TSide side) {
                "dDate>=:wms_from THEN 1 ELSE 0 END) AS Moves FROM moves GROUP BY UnitCode), shown AS (SELECT * FROM "
                "totals WHERE Opening<>0 OR Moves>0) "
                "SELECT * FROM ("
-               "SELECT h.UnitCode, c.CusName AS TheUnit, 0 AS Part, NULL AS dDate, NULL AS BillCode, '期初余额' AS "
+               "SELECT h.UnitCode, c.CusName AS TheUnit, 0 AS RowKind, NULL AS dDate, NULL AS BillCode, '期初余额' AS "
                "BillKind, NULL AS Debit, NULL AS Credit, h.Opening AS Balance FROM shown h LEFT JOIN ZlCustom c ON "
                "c.CusCode=h.UnitCode "
                "UNION ALL SELECT m.UnitCode, c.CusName, 1, m.dDate, m.BillCode, m.BillKind, m.Debit, m.Credit, "

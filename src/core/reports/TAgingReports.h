@@ -23,11 +23,11 @@ inline constexpr int BandBorders[] = {30, 60, 90};
 // table, read through "SELECT * FROM (...) s".
 QString OpenBillsSql(const TDialect &dialect, TSide side);
 
-// The statement of every partner with a balance or a move: per partner an opening row (Part 0,
+// The statement of every partner with a balance or a move: per partner an opening row (RowKind 0,
 // the balance before :wms_from), each audited bill and receipt (payment) from :wms_from up to
-// before :wms_to (Part 1) with Debit (bills; returns negative), Credit (receipts) and the
-// running Balance, and a closing row (Part 2); columns UnitCode, TheUnit, Part, dDate, BillCode,
-// BillKind, Debit, Credit, Balance. Filtered through the alias s.
+// before :wms_to (RowKind 1) with Debit (bills; returns negative), Credit (receipts) and the
+// running Balance, and a closing row (RowKind 2); columns UnitCode, TheUnit, RowKind, dDate,
+// BillCode, BillKind, Debit, Credit, Balance. Filtered through the alias s.
 QString StatementSql(const TDialect &dialect, TSide side);
 
 void AddPages(QList<TReportMember> &out);
