@@ -13,6 +13,7 @@
 #include "stock/TStockView.h"
 
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -148,6 +149,17 @@ QMap<QString, TDecimal> Stock(Tdm &dm) {
     return stock;
 }
 
+// Runs a test's body; a database error or any other exception fails the test with its text.
+void Checked(const std::function<void()> &body) {
+    try {
+        body();
+    } catch (const TDbError &e) {
+        QFAIL(qPrintable(e.Text()));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+}
+
 } // namespace
 
 class TestGoodsUnits : public QObject {
@@ -214,7 +226,7 @@ private slots:
         QVERIFY(Setup(dm).isEmpty());
         for (const char *bill : {"CKJH 1: G01 个 77 2, G02 斤 7 3", "CKJH 2: G01 箱 2 100", "CKJH 2: G01 盒 1 10"})
             QVERIFY(Post(dm, bill).isEmpty());
-        try {
+        Checked([&] {
             TGridSource view(dm.ADOCon(), TStockView::Rows(dm.Dialect()));
             view.SetRowFiller(TStockView::UnitCounts());
             view.SetWhere(TStockView::AllRows());
@@ -232,24 +244,12 @@ private slots:
                 exported[key(row)] = row[shown].toString();
             QCOMPARE(paged, expected);
             QCOMPARE(exported, expected);
-        } catch (const TDbError &e) {
-            QFAIL(qPrintable(e.Text()));
-        } catch (const std::exception &e) {
-            QFAIL(e.what());
-        }
+        });
     }
 
     // 3 cartons of 24 at 120.00 a carton: 72 pieces worth 360.00, the line read back in cartons;
     // the un-audit takes exactly that back.
-    void cartonPostsPiecesAndMoney() {
-        try {
-            cartonPosts();
-        } catch (const TDbError &e) {
-            QFAIL(qPrintable(e.Text()));
-        } catch (const std::exception &e) {
-            QFAIL(e.what());
-        }
-    }
+    void cartonPostsPiecesAndMoney() { Checked([this] { cartonPosts(); }); }
 
 private:
     void cartonPosts() {

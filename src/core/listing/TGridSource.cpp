@@ -48,10 +48,7 @@ TRowKey RowKeyOf(const QStringList &key, const QStringList &fields) {
         return found;
     int last = -1;
     for (const QString &k : key) {
-        int at = -1;
-        for (int i = 0; i < fields.size() && at < 0; ++i)
-            if (fields[i].compare(k, Qt::CaseInsensitive) == 0)
-                at = i;
+        const int at = TGridSource::FieldIndexIn(fields, k);
         if (at < 0)
             return {};
         last = qMax(last, at);
@@ -412,10 +409,12 @@ const QList<QVariantList> &TGridSource::Whole() const {
     return *FWhole;
 }
 
-int TGridSource::FieldIndex(const QString &name) const {
+int TGridSource::FieldIndex(const QString &name) const { return FieldIndexIn(FFields, name); }
+
+int TGridSource::FieldIndexIn(const QStringList &fields, const QString &name) {
     const QString n = name.trimmed();
-    for (int i = 0; i < FFields.size(); ++i)
-        if (FFields[i].compare(n, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(n, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

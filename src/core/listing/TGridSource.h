@@ -163,6 +163,8 @@ public:
     bool IsOpen() const { return FOpen; }
     QStringList FieldNames() const { return FFields; }
     int FieldIndex(const QString &name) const; // without regard to case; -1 when absent
+    // The same among any list of field names (the server names them in lower case).
+    static int FieldIndexIn(const QStringList &fields, const QString &name);
     // The value type the driver reports for a column (invalid when unknown).
     QMetaType FieldType(int column) const;
     int RowCount() const { return FRowCount; }

@@ -198,10 +198,7 @@ QHash<int, QString> FooterSums(const TGridSource &source, const QList<int> &colu
         return texts;
     // Quantities of different units do not add up (3 台 and 2 盒 are not 5 of anything): a
     // quantity column is summed only while every row has the same unit. Amounts always add.
-    int unit = -1;
-    for (int i = 0; i < fields.size() && unit < 0; ++i)
-        if (fields[i].compare(QLatin1String("SpDw"), Qt::CaseInsensitive) == 0)
-            unit = i;
+    int unit = TGridSource::FieldIndexIn(fields, QStringLiteral("SpDw"));
     for (int i = 0; i < columns.size() && unit < 0; ++i)
         if (const QString t = titles.value(i).trimmed(); t == QLatin1String("单位") || t == QLatin1String("计量单位"))
             unit = columns[i];

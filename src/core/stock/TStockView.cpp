@@ -66,9 +66,8 @@ TRowQuery Rows(const TDialect &d) {
     // the counts never read the units; the value's sum reads the whole form, whose grouped units
     // the server leaves out of the sum and the file reads once.
     const QString units = d.JoinedLines(
-        QStringLiteral("CAST(%1.UnitRate AS varchar(40)) || ' ' || CAST(%1.UnitName AS varchar(50))"));
-    const QString ownUnits =
-        QStringLiteral("(SELECT %1 FROM ZlSpUnit wms_v WHERE wms_v.SpCode=b.SpCode)").arg(units.arg(QStringLiteral("wms_v")));
+        QStringLiteral("CAST(wms_v.UnitRate AS varchar(40)) || ' ' || CAST(wms_v.UnitName AS varchar(50))"));
+    const QString ownUnits = QStringLiteral("(SELECT %1 FROM ZlSpUnit wms_v WHERE wms_v.SpCode=b.SpCode)").arg(units);
     const auto select = [](const QStringList &looked, const QString &unitLines, const QString &cost,
                            const QString &from) -> QString {
         return QStringLiteral("SELECT b.StockID, b.SpCode, %1, b.SpName, b.SpKg, b.SpDW, b.SpCount, %2 AS UnitCount, %3 "
@@ -76,8 +75,8 @@ TRowQuery Rows(const TDialect &d) {
                    .arg(looked.join(QStringLiteral(", ")), unitLines, cost, from) +
                Join;
     };
-    const QString unitLines = QStringLiteral("SELECT wms_v.SpCode, %1 AS Lines FROM ZlSpUnit wms_v GROUP BY wms_v.SpCode")
-                                  .arg(units.arg(QStringLiteral("wms_v")));
+    const QString unitLines =
+        QStringLiteral("SELECT wms_v.SpCode, %1 AS Lines FROM ZlSpUnit wms_v GROUP BY wms_v.SpCode").arg(units);
     TRowQuery rows(select(perRow, ownUnits, value.arg(ownCost), QString()),
                    {QStringLiteral("StockID"), QStringLiteral("SpCode")},
                    select(joined, QStringLiteral("wms_u.Lines"), value.arg(QStringLiteral("COALESCE(wms_p.UnitCost, 0)")),
@@ -130,14 +129,9 @@ const QStringList &SearchFields() {
 
 TGridSource::TRowFiller UnitCounts() {
     return [](const QStringList &fields, QList<QVariantList> &rows) {
-        // The server names the columns in lower case.
-        auto column = [&fields](const char *name) {
-            for (int i = 0; i < fields.size(); ++i)
-                if (fields[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        };
-        const int count = column("SpCount"), unit = column("SpDW"), out = column("UnitCount");
+        const int count = TGridSource::FieldIndexIn(fields, QStringLiteral("SpCount")),
+                  unit = TGridSource::FieldIndexIn(fields, QStringLiteral("SpDW")),
+                  out = TGridSource::FieldIndexIn(fields, QStringLiteral("UnitCount"));
         if (count < 0 || unit < 0 || out < 0)
             return;
         for (QVariantList &row : rows) {
