@@ -615,6 +615,38 @@ private slots:
         }
     }
 
+    // Rows carry a decimal column as a number, the nearest double, on both engines (the server
+    // hands its decimals over as text), whatever the rows are read for: a page or every row at once.
+    void rowsCarryNumbersAsNumbers() {
+        QFETCH_GLOBAL(QString, engine);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        const QStringList prices = {"0.1", "-1234.5678", "60642222247.0869", "0", "-0.0001", "", "7"};
+        QList<TGood> goods;
+        for (int i = 0; i < prices.size(); ++i)
+            goods.append({QStringLiteral("N%1").arg(i), "x", prices[i], {}, 1});
+        AddGoods(acc, goods);
+        TGridSource s(acc.Dm().ADOCon(), TRowQuery("SELECT SpCode, SpPrice FROM ZlSpInfo", {"SpCode"}));
+        s.Open();
+        QList<QVariantList> rows = s.Rows(0, 100);
+        QList<QVariantList> whole;
+        const auto next = s.ReadAll();
+        for (QVariantList row; next(row);)
+            whole << row;
+        QCOMPARE(whole, rows);
+        QCOMPARE(rows.size(), prices.size());
+        for (int i = 0; i < prices.size(); ++i) {
+            const QVariant v = rows[i].value(1);
+            if (prices[i].isEmpty()) {
+                QVERIFY(v.isNull());
+                continue;
+            }
+            // The file keeps a whole number as an integer.
+            QVERIFY2(v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong, v.typeName());
+            QCOMPARE(v.toDouble(), prices[i].toDouble());
+        }
+    }
+
     void sumsOfColumnsWithTheSameName() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);

@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <optional>
 
@@ -77,11 +78,29 @@ QString WithoutDuplicateMark(const QString &name, const QStringList &before) {
 
 // The server hands exact decimals over as text; rows carry numbers as numbers on both engines,
 // as the file database gives them (sums and exports go through TDecimal and stay exact).
+// The text is the server's plain decimal ("-1234.5600"): read from its ASCII characters at once,
+// which QString::toDouble (through the locale's rules, a third of a whole list's reading on the
+// server) is not. Both give the nearest double; anything else goes the long way.
 QVariant Normalized(const QVariant &v, const QMetaType &type) {
     if (type.id() != QMetaType::Double || v.typeId() != QMetaType::QString || v.isNull())
         return v;
+    const QString text = v.toString();
+    char ascii[64];
+    const qsizetype n = text.size();
+    bool plain = n > 0 && n <= qsizetype(sizeof ascii);
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+        ascii[i] = char(c);
+    }
+    if (plain) {
+        double d = 0;
+        const auto [end, error] = std::from_chars(ascii, ascii + n, d);
+        if (error == std::errc() && end == ascii + n)
+            return QVariant(d);
+    }
     bool ok = false;
-    const double d = v.toString().toDouble(&ok);
+    const double d = text.toDouble(&ok);
     return ok ? QVariant(d) : v;
 }
 
