@@ -104,6 +104,8 @@ private slots:
         QVERIFY2(f.Ok(), qPrintable(f.Acc.Error()));
         QCOMPARE(f.Acc.Scalar("SELECT current_setting('standard_conforming_strings')").toString(), QStringLiteral("on"));
         QCOMPARE(f.Acc.Scalar("SELECT pg_encoding_to_char(pg_char_to_encoding(current_setting('client_encoding')))").toString(), QStringLiteral("UTF8"));
+        // Not a matter of quoting, but pinned the same way: reports group in memory.
+        QCOMPARE(f.Acc.Scalar("SELECT current_setting('work_mem')").toString(), QString::fromLatin1(TDialect::ServerWorkMem));
         if (engine != "pg-scs-off")
             return;
         const QString conn = QStringLiteral("raw_scs");

@@ -12,7 +12,8 @@ QString TDialect::DriverName() const {
 
 QString TDialect::ServerConnectOptions(const TServerTls &tls) {
     return QStringLiteral("connect_timeout=8;client_encoding=UTF8;"
-                          "options='-c standard_conforming_strings=on -c client_encoding=UTF8';") +
+                          "options='-c standard_conforming_strings=on -c client_encoding=UTF8 -c work_mem=%1';")
+               .arg(ServerWorkMem) +
            tls.ConnectOptions();
 }
 

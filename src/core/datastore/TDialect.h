@@ -28,6 +28,12 @@ public:
     // standard_conforming_strings off a backslash in a literal would be an escape), then the
     // encryption asked for (tls.Problem() must be empty).
     static QString ServerConnectOptions(const TServerTls &tls = {});
+    // The memory each sort or hash of a session's statement may take before it goes to disk. A
+    // year's report groups a million bill lines into some hundred thousand goods: with the
+    // server's default of 4 MB the planner sorts them all by their texts (a year's gross profit
+    // 5.7 s), with this it hashes them (2.3 s). A handful of workstations, each reading one
+    // report at a time, stay far within a small server's memory.
+    static constexpr const char *ServerWorkMem = "64MB";
 
     // Single quotes, inner quotes doubled: only for texts the program itself fixes (dates,
     // constants). Anything the user typed or the data holds is bound (TSqlText, TQuery::Bind).
