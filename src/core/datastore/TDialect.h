@@ -31,8 +31,8 @@ public:
     // The memory each sort or hash of a session's statement may take before it goes to disk. A
     // year's report groups a million bill lines into some hundred thousand goods: with the
     // server's default of 4 MB the planner sorts them all by their texts (a year's gross profit
-    // 5.7 s), with this it hashes them (2.3 s). A handful of workstations, each reading one
-    // report at a time, stay far within a small server's memory.
+    // 5.7 s), with this it hashes them (2.3 s). A session takes it only while a statement needs
+    // it; a hash may take twice as much in each parallel worker.
     static constexpr const char *ServerWorkMem = "64MB";
 
     // Single quotes, inner quotes doubled: only for texts the program itself fixes (dates,
