@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstdio>
 #include <unistd.h>
 #include <algorithm>
@@ -38,7 +39,7 @@ int PageOpen(TGridSource &src, const TSqlCondition &cond, const QStringList &sum
     return src.RowCount();
 }
 
-// The statement alone, every row read.
+// The statement alone, every value of every row read, as the page has them.
 void RawRun(const QSqlDatabase &db, const QString &sql, const TSqlCondition &cond) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -48,8 +49,10 @@ void RawRun(const QSqlDatabase &db, const QString &sql, const TSqlCondition &con
         q.bindValue(name, value);
     if (!q.exec())
         throw TDbError(q.lastError().text());
+    const int columns = q.record().count();
     while (q.next())
-        q.value(0);
+        for (int i = 0; i < columns; ++i)
+            q.value(i);
 }
 
 struct TFamily {
