@@ -500,6 +500,31 @@ private slots:
         }
     }
 
+    // A text's order ignores case, read whole or paged alike, and ties fall back to the columns
+    // from the first on: an empty text first going up, last going down.
+    void textOrderIgnoresCase_data() {
+        QTest::addColumn<bool>("desc");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("up") << false << QStringList{"C06", "C02", "C04", "C01", "C05", "C03"};
+        QTest::newRow("down") << true << QStringList{"C03", "C01", "C05", "C02", "C04", "C06"};
+    }
+    void textOrderIgnoresCase() {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(bool, desc);
+        QFETCH(QStringList, codes);
+        TTestAccount acc(engine);
+        QVERIFY2(acc.Ok(), qPrintable(acc.Error()));
+        AddGoods(acc, {{"C01", "b", "1", {}, 1}, {"C02", "A", "1", {}, 1}, {"C03", "c", "1", {}, 1},
+                       {"C04", "a", "1", {}, 1}, {"C05", "B", "1", {}, 1}, {"C06", "", "1", {}, 1}});
+        for (const bool whole : {false, true}) {
+            TGridSource s(acc.Dm().ADOCon(), "SELECT SpCode, SpName, SpPrice FROM ZlSpInfo");
+            s.SetReadWhole(whole);
+            s.SetOrder("SpName", desc);
+            s.Open();
+            QCOMPARE(Column(s.Rows(0, 10), 0), codes);
+        }
+    }
+
     void orderChosenBeforeOpenIsChecked() {
         QFETCH_GLOBAL(QString, engine);
         TTestAccount acc(engine);

@@ -442,6 +442,23 @@ QMetaType TGridSource::FieldType(int column) const {
     return column >= 0 && column < FTypes.size() ? FTypes[column] : QMetaType();
 }
 
+QString TGridSource::OrderTerm(int column) const {
+    // A result read whole is sorted whole. The server compares a case-blind text (citext) by
+    // lowering both sides at every comparison: sorting a summary of 19,000 goods by code took
+    // 150 ms of its 370. The lowered text in byte order is the same order where the database
+    // collates as C does (and the file's order elsewhere), at a fraction of the cost. A page
+    // read along an index keeps the column's own order.
+    if (FReadWhole && !FUnion && IsServer(FDb) && FieldType(column).id() == QMetaType::QString) {
+        const QString name = FFields.value(column);
+        int named = 0;
+        for (const QString &f : FFields)
+            named += f.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+        if (named == 1 && TStatementText::PlainName(name))
+            return QStringLiteral("lower(wms_t.%1::text) COLLATE \"C\"").arg(name);
+    }
+    return QString::number(column + 1);
+}
+
 QString TGridSource::OrderClause(bool reversed) const {
     QStringList terms;
     const int k = FOrderColumn.isEmpty() ? -1 : FieldIndex(FOrderColumn);
@@ -450,16 +467,15 @@ QString TGridSource::OrderClause(bool reversed) const {
         // A key column holds no NULL on the server, and the file database puts NULL there
         // anyway: without the words the server can walk the key's index.
         if (FUniqueColumns.contains(k))
-            terms << QString::number(k + 1) + (desc ? QStringLiteral(" DESC") : QString());
+            terms << OrderTerm(k) + (desc ? QStringLiteral(" DESC") : QString());
         else
-            terms << QString::number(k + 1) +
-                         (desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+            terms << OrderTerm(k) + (desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
     }
     // A result read whole is read once: until the user sorts, its order needs no ties broken
     // for pages to fit together, and sorting a grouped result on every column would cost more
     // than grouping it.
     if (FReadWhole && k < 0)
-        return FOwnOrder ? QString() : QStringLiteral(" ORDER BY 1");
+        return FOwnOrder ? QString() : QStringLiteral(" ORDER BY ") + OrderTerm(0);
     // Ties (and the whole order when the statement has none) by the columns from the first on,
     // as far as the table's key: the columns after it never decide, and an order that ends at
     // the key lets both engines read a page along an index and stop.
@@ -467,7 +483,7 @@ QString TGridSource::OrderClause(bool reversed) const {
         const int last = FKeyPrefix > 0 ? FKeyPrefix : int(FFields.size());
         for (int i = 0; i < last; ++i)
             if (i != k)
-                terms << QString::number(i + 1) + (reversed ? QStringLiteral(" DESC") : QString());
+                terms << OrderTerm(i) + (reversed ? QStringLiteral(" DESC") : QString());
     }
     return terms.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }

@@ -226,6 +226,9 @@ private:
     bool FOnDemand = false;
     bool FCountKnown = true;
     QString OrderClause(bool reversed = false) const;
+    // What orders by the column in that clause: its position, or for a text read whole on the
+    // server an expression of it (see the definition).
+    QString OrderTerm(int column) const;
     bool CanReverse() const;
     QString Wrapped() const;
     // The statement (a union at its top, else wrapped) with the order's clause.
